@@ -1,0 +1,54 @@
+// The one main of every test program: a QApplication on the offscreen platform, a private
+// registry file, and the entry for child processes that a test starts from its own program.
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace {
+std::map<std::string, tidewell::test::ChildMain> &children()
+{
+    static std::map<std::string, tidewell::test::ChildMain> map;
+    return map;
+}
+} // namespace
+
+namespace tidewell::test {
+bool RegisterChild(const char *name, ChildMain fn)
+{
+    children()[name] = fn;
+    return true;
+}
+} // namespace tidewell::test
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    if (argc >= 3 && std::strcmp(argv[1], "--tidewell-child") == 0) {
+        QCoreApplication app(argc, argv);
+        const auto it = children().find(argv[2]);
+        if (it == children().end())
+            return 127;
+        QStringList args;
+        for (int i = 3; i < argc; ++i)
+            args << QString::fromLocal8Bit(argv[i]);
+        return it->second(args);
+    }
+
+    QTemporaryDir scratch;
+    if (qEnvironmentVariableIsEmpty("TIDEWELL_REGISTRY"))
+        qputenv("TIDEWELL_REGISTRY", (scratch.path() + QStringLiteral("/registry.sqlite")).toLocal8Bit());
+    qputenv("TIDEWELL_TEST_SCRATCH", scratch.path().toLocal8Bit());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <mysql.h>
+
+namespace tidewell::test {
+
+// A function a test runs in a child process: "<test program> --tidewell-child NAME ARGS...".
+using ChildMain = int (*)(const QStringList &args);
+bool RegisterChild(const char *name, ChildMain fn);
+#define TIDEWELL_TEST_CHILD(name, fn) \
+    static const bool tidewell_child_##name = ::tidewell::test::RegisterChild(#name, fn)
+
+// The path of the running test program, for starting children.
+QString TestProgram();
+// A folder private to this test program run, removed at its end.
+QString ScratchDir();
+
+// The private server that scripts/test starts. Without it the calling test fails.
+struct ServerSettings {
+    QString host;
+    unsigned port = 0;
+    QString user;
+    QString password;
+    QString socket;
+};
+bool HaveServer();
+ServerSettings Server();
+
+// A fresh database on the test server for one fixture, dropped again by the destructor.
+class TestDatabase
+{
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    const QString &name() const { return m_name; }
+    // Runs statements on the fixture's own administrative connection (database selected);
+    // a refused statement fails the test with the server's text.
+    void exec(const QString &sql);
+    // The first column of every row of a query.
+    QStringList column(const QString &sql);
+    QString scalar(const QString &sql);
+    MYSQL *handle() const { return m_mysql; }
+
+private:
+    MYSQL *m_mysql = nullptr;
+    QString m_name;
+};
+
+// A plain client connection to the test server (no database selected); nullptr on failure.
+MYSQL *ConnectRaw(const QString &database = QString());
+
+} // namespace tidewell::test
