@@ -1,5 +1,5 @@
 // The one main of every test program: a QApplication on the offscreen platform, a private
-// registry file, and the entry for child processes that a test starts from its own program.
+// registry file and password file, and the entry for child processes that a test starts from its own program.
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -45,6 +45,8 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     if (qEnvironmentVariableIsEmpty("TIDEWELL_REGISTRY"))
         qputenv("TIDEWELL_REGISTRY", (scratch.path() + QStringLiteral("/registry.sqlite")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("TIDEWELL_SECRETS_FILE"))
+        qputenv("TIDEWELL_SECRETS_FILE", (scratch.path() + QStringLiteral("/secrets.json")).toLocal8Bit());
     qputenv("TIDEWELL_TEST_SCRATCH", scratch.path().toLocal8Bit());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
