@@ -1,9 +1,9 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/Registry.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -117,10 +117,7 @@ QString RegistryStore::defaultFileName()
     const QByteArray env = qgetenv("TIDEWELL_REGISTRY");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.config");
-    return dir + QStringLiteral("/Tidewell/registry.sqlite");
+    return UserConfigFolder() + QStringLiteral("/registry.sqlite");
 }
 
 void RegistryStore::closeDb() const

@@ -1,4 +1,5 @@
 #include "platform/secrets/SecretStore.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #ifdef TIDEWELL_HAVE_KEYCHAIN
 #include <QDBusConnection>
@@ -25,10 +25,7 @@ QString secretsFile()
     const QByteArray env = qgetenv("TIDEWELL_SECRETS_FILE");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath() + QStringLiteral("/.config");
-    return dir + QStringLiteral("/Tidewell/secrets.json");
+    return UserConfigFolder() + QStringLiteral("/secrets.json");
 }
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
