@@ -1,0 +1,56 @@
+#include "kit/KitTexts.h"
+
+#include <array>
+
+namespace {
+
+struct Entry {
+    KitText id;
+    const char *text;
+};
+
+// In the order of the enumeration; checked at compile time below.
+constexpr std::array kTexts{
+    Entry{KitText::ShellNoMemory, "No memory"},
+    Entry{KitText::ShellFileNotFound, "File is not found"},
+    Entry{KitText::ShellDirectoryNotFound, "Directory is not found"},
+    Entry{KitText::ShellTooManyOpenFiles, "Too many open files"},
+    Entry{KitText::ShellProtectionError, "Protection error"},
+    Entry{KitText::ShellSeparateDataSegments, "Library requires separate data segments for each task"},
+    Entry{KitText::ShellNoMemoryToRun, "No memory to run"},
+    Entry{KitText::ShellWrongSystemVersion, "Wrong system version"},
+    Entry{KitText::ShellCorruptedFile, "Corrupted file"},
+    Entry{KitText::ShellNotAProgramFile, "Not a program file"},
+    Entry{KitText::ShellOldProgramFormat, "Old program file format"},
+    Entry{KitText::ShellUnknownFileType, "Unknown file type"},
+    Entry{KitText::ShellObsoleteFileType, "Obsolete file type"},
+    Entry{KitText::ShellRepeatedRun, "Repeated program running is impossible"},
+    Entry{KitText::ShellPackedFile, "Try to run packed file"},
+    Entry{KitText::ShellLibraryCorrupted, "One of libraries is corrupted"},
+    Entry{KitText::ShellNeed32Bits, "Need 32-bits support"},
+    // The text as users of earlier versions know it, spelling included.
+    Entry{KitText::ShellUnknownError, "Uknown error!"},
+
+    Entry{KitText::UnableToCreateDirectory, "Unable to create directory"},
+    Entry{KitText::ListIndexOutOfBounds, "List index out of bounds (%1)"},
+    Entry{KitText::PutObjectToUndefinedItem, "PutObject to undefined item"},
+};
+
+constexpr bool tableInOrder()
+{
+    if (kTexts.size() != std::size_t(KitText::Count_))
+        return false;
+    for (std::size_t i = 0; i < kTexts.size(); ++i)
+        if (std::size_t(kTexts[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(tableInOrder(), "every KitText needs its text, in enumeration order");
+
+} // namespace
+
+QString KitString(KitText id)
+{
+    const auto i = std::size_t(id);
+    return i < kTexts.size() ? QString::fromUtf8(kTexts[i].text) : QString();
+}

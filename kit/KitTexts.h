@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// The kit's own texts: one table inside the kit, kept apart from the program's language files.
+// Add an id here and its text in KitTexts.cpp; the ids are never stored, so their order may change.
+enum class KitText {
+    // Shell start errors, by the system's error code (see ShellErrorText).
+    ShellNoMemory,
+    ShellFileNotFound,
+    ShellDirectoryNotFound,
+    ShellTooManyOpenFiles,
+    ShellProtectionError,
+    ShellSeparateDataSegments,
+    ShellNoMemoryToRun,
+    ShellWrongSystemVersion,
+    ShellCorruptedFile,
+    ShellNotAProgramFile,
+    ShellOldProgramFormat,
+    ShellUnknownFileType,
+    ShellObsoleteFileType,
+    ShellRepeatedRun,
+    ShellPackedFile,
+    ShellLibraryCorrupted,
+    ShellNeed32Bits,
+    ShellUnknownError,
+
+    // Folders and lists.
+    UnableToCreateDirectory,
+    ListIndexOutOfBounds,     // one %1: the index
+    PutObjectToUndefinedItem,
+
+    Count_
+};
+
+QString KitString(KitText id);
