@@ -1,0 +1,229 @@
+#pragma once
+
+// The plain routines that every writer of MySQL text shares: identifier quoting, value escaping,
+// the names of column types, table types, row formats, table options, flush commands, client
+// character sets and foreign-key actions, the parsing of the type and option texts the server
+// reports, and the packed server version.
+
+#include "platform/db/DbDataSet.h"
+
+#include <QObject>
+#include <QString>
+#include <initializer_list>
+
+class DbSession;
+
+// The enumerations live in a namespace so that the property storage finds their member names; a
+// published property of one of these types must name it qualified (MyTypes::TEncodingType).
+namespace MyTypes {
+Q_NAMESPACE
+
+// Column types; the ordinals are passed to plugins and never change.
+enum TMyFieldType : quint8 {
+    myftTinyInt, myftSmallInt, myftMediumInt, myftInteger, myftBigInt, myftFloat, myftDouble,
+    myftDecimal, myftDate, myftDateTime, myftTimestamp, myftTime, myftYear, myftChar, myftVarChar,
+    myftTinyBlob, myftBlob, myftMediumBlob, myftLongBlob, myftTinyText, myftText, myftMediumText,
+    myftLongText, myftEnum, myftSet, myftGeometry, myftUnknown
+};
+Q_ENUM_NS(TMyFieldType)
+
+enum TMyFieldFlag { myffAutoIncrement, myffBinary, myffNotNull, myffUnsigned, myffZeroFill, myffPriKey, myffUnique };
+Q_ENUM_NS(TMyFieldFlag)
+
+enum TMyTableType { myttMyISAM, myttISAM, myttHeap, myttMerge, myttInnoDB, myttBDB, myttGemini };
+Q_ENUM_NS(TMyTableType)
+
+enum TMyRowFormat { myrfDefault, myrfFixed, myrfDynamic, myrfCompressed };
+Q_ENUM_NS(TMyRowFormat)
+
+// The bit numbers of a table's changed-options set.
+enum TMyTableOptionKind {
+    mytoCheckSum, mytoDelayKeyWrite, mytoPackKeys, mytoAutoIncrement, mytoAvgRowLength, mytoMinRows,
+    mytoMaxRows, mytoUnion, mytoPassword, mytoRowFormat, mytoRaidType
+};
+Q_ENUM_NS(TMyTableOptionKind)
+
+enum TMyFlushOption { myfoHosts, myfoLogs, myfoPrivileges, myfoTables, myfoTablesWithReadLock, myfoStatus };
+Q_ENUM_NS(TMyFlushOption)
+
+// The client character set stored with a registration.
+enum TEncodingType { etNone, et866, etKoi8r, etKoi8u, etCp1251, etIso88592, etCp1250 };
+Q_ENUM_NS(TEncodingType)
+
+enum TMyReferenceAction { myraRestrict, myraNoAction, myraCascade, myraSetNull, myraSetDefault };
+Q_ENUM_NS(TMyReferenceAction)
+} // namespace MyTypes
+
+using MyTypes::TEncodingType;
+using MyTypes::TMyFieldFlag;
+using MyTypes::TMyFieldType;
+using MyTypes::TMyFlushOption;
+using MyTypes::TMyReferenceAction;
+using MyTypes::TMyRowFormat;
+using MyTypes::TMyTableOptionKind;
+using MyTypes::TMyTableType;
+using enum MyTypes::TEncodingType;
+using enum MyTypes::TMyFieldFlag;
+using enum MyTypes::TMyFieldType;
+using enum MyTypes::TMyFlushOption;
+using enum MyTypes::TMyReferenceAction;
+using enum MyTypes::TMyRowFormat;
+using enum MyTypes::TMyTableOptionKind;
+using enum MyTypes::TMyTableType;
+
+// A set of members of a small enumeration; member k is bit k of Bits().
+template <typename E>
+class TEnumSet
+{
+public:
+    constexpr TEnumSet() = default;
+    constexpr TEnumSet(std::initializer_list<E> members)
+    {
+        for (E m : members)
+            include(m);
+    }
+    static constexpr TEnumSet FromBits(quint32 bits)
+    {
+        TEnumSet s;
+        s.m_bits = bits;
+        return s;
+    }
+    constexpr bool contains(E m) const { return m_bits & Bit(m); }
+    constexpr void include(E m) { m_bits |= Bit(m); }
+    constexpr void exclude(E m) { m_bits &= ~Bit(m); }
+    constexpr bool isEmpty() const { return m_bits == 0; }
+    constexpr quint32 Bits() const { return m_bits; }
+    constexpr bool operator==(const TEnumSet &) const = default;
+
+private:
+    static constexpr quint32 Bit(E m) { return 1u << unsigned(m); }
+    quint32 m_bits = 0;
+};
+
+using TMyFieldFlags = TEnumSet<TMyFieldFlag>;
+using TMyReferenceActions = TEnumSet<TMyReferenceAction>;
+
+// What the quoting and capability routines read of a registered database (TMyDatabase).
+class IMyDatabaseTraits
+{
+public:
+    virtual ~IMyDatabaseTraits() = default;
+    virtual bool GetUseQuotes() const = 0;
+    // The packed server version; 0 while it is not known.
+    virtual int GetServerVersion() const = 0;
+};
+
+// What the table-option routines read of a table's options object (TMyTableOptions).
+class IMyTableOptionValues
+{
+public:
+    virtual ~IMyTableOptionValues() = default;
+    virtual bool GetCheckSum() const = 0;
+    virtual bool GetDelayKeyWrite() const = 0;
+    virtual bool GetPackKeys() const = 0;
+    virtual qint64 GetMinRows() const = 0;
+    virtual qint64 GetMaxRows() const = 0;
+    // Comma-separated table names of a MERGE table.
+    virtual QString GetUnion() const = 0;
+    virtual TMyRowFormat GetRowFormat() const = 0;
+};
+
+// Packed server versions from which a server offers a feature.
+namespace MyVersion {
+constexpr int MinMaxRows = 32200;
+constexpr int CheckSum = 32300;
+constexpr int TableComment = 32300;
+constexpr int MyISAM = 32300;
+constexpr int PackKeys = 32300;
+constexpr int TableStatus = 32300;
+constexpr int TemporaryTables = 32302;
+constexpr int DelayKeyWrite = 32303;
+constexpr int Quotes = 32306;
+constexpr int RowFormat = 32306;
+constexpr int BerkeleyDB = 32315;
+constexpr int ShowCreateTable = 32320;
+constexpr int Merge = 32325;
+constexpr int Gemini = 32334;
+constexpr int InnoDB = 32334;
+constexpr int ForeignKeys = 32344;
+constexpr int OnDelete = 32350;
+constexpr int ReferenceQuotes = 32350;
+constexpr int CreateTableForeignKeys = 32350;
+constexpr int UnsignedFloat = 40002;
+constexpr int OnUpdate = 40008;
+constexpr int Geometry = 40100;
+// Dropping and naming foreign keys: from 40013, but not in 40100.
+constexpr bool SupportsDropForeignKey(int version) { return version >= 40013 && version != 40100; }
+} // namespace MyVersion
+
+// ---- identifiers --------------------------------------------------------------------------
+
+// The name in backticks, embedded backticks doubled (a name already in backticks is not trusted and
+// is quoted again); unchanged when empty or when the server (a known version below 32306) has no
+// backticks.
+QString BacktickName(const QString &name, int serverVersion);
+// The identifier rule of every SQL builder: BacktickName when the database uses quotes; otherwise,
+// and without a database, a plain identifier stays bare and any other name is still quoted.
+QString QuoteName(const QString &name, const IMyDatabaseTraits *database);
+// As QuoteName, but quoting by choice only on servers that accept quoted referenced tables (32350).
+QString QuoteReferenceName(const QString &name, const IMyDatabaseTraits *database);
+
+// ---- values -------------------------------------------------------------------------------
+
+// Backslash escapes of one character: \\ \' \" \0 \b \t \n \r \Z; any other character stands for itself.
+QString EscapeSQLChar(QChar c);
+// A value for SQL text. For a numeric field type a value that reads as a number is returned bare;
+// anything else is escaped by the client library (on the session when it is connected) and, with
+// quote, put in single quotes.
+QString EscapeSQLValue(const QString &value, DbFieldType type, bool quote, const DbSession *session = nullptr);
+// The same for exact bytes; with quote, binary types (Blob, Bytes) give a hexadecimal literal.
+QString EscapeSQLValue(const QByteArray &value, DbFieldType type, bool quote, const DbSession *session = nullptr);
+// The SQL literal of a field's current value: "" for no field, NULL, 'yyyy-MM-dd' dates,
+// 'HH:mm:ss' times, 'yyyy-MM-dd HH:mm:ss' date-times (the date alone at midnight; fractions of a
+// second kept), bare numbers, X'..' for binary data, else escaped text in quotes. A date or time the
+// server wrote that does not read as one (a zero date, a TIME beyond a day) is quoted as it stands.
+QString FieldToSQLValue(const DbField *field);
+
+// ---- column types -------------------------------------------------------------------------
+
+QString FieldTypeName(TMyFieldType type);
+int DefaultFieldSize(TMyFieldType type);
+int DefaultFieldDecimals(TMyFieldType type);
+TMyFieldType FieldTypeFromText(const QString &typeText);
+// "('a','b')" of "enum('a','b')" or "set(...)"; empty for other types.
+QString ValuesFromTypeText(const QString &typeText);
+TMyFieldFlags FieldFlagsFromClientFlags(unsigned flags);
+
+// ---- tables -------------------------------------------------------------------------------
+
+QString TableTypeName(TMyTableType type);
+TMyTableType TableTypeFromName(const QString &name);
+bool IsTransactionalTableType(TMyTableType type);
+QString RowFormatName(TMyRowFormat format);
+TMyRowFormat RowFormatFromIndex(int index);
+QString TableOptionText(const IMyTableOptionValues *options, TMyTableOptionKind kind);
+QString TableOptionClause(const IMyTableOptionValues *options, TMyTableOptionKind kind,
+                          const IMyDatabaseTraits *database);
+// The value of one option in a create-options text as the server reports it
+// ("max_rows=100 checksum=1 row_format=dynamic"); empty when absent.
+QString TableOptionValue(const QString &createOptions, TMyTableOptionKind kind);
+
+// ---- flush, character sets, foreign keys ----------------------------------------------------
+
+QString FlushOptionCaption(TMyFlushOption option);
+QString FlushOptionSQL(TMyFlushOption option);
+QString CharsetName(TEncodingType charset);
+QString ReferenceActionName(TMyReferenceAction action);
+TMyReferenceAction ReferenceActionFromName(const QString &name);
+// Rule 0 is ON DELETE, rule 1 ON UPDATE.
+TMyReferenceActions SupportedReferenceActions(int rule, const IMyDatabaseTraits *database);
+
+// ---- server version -----------------------------------------------------------------------
+
+// The server information text of the session's connection; empty without a session.
+QString ServerInfoText(const DbSession *session);
+// The packed version from the first three numbers of the server information; 0 when there is none.
+int ServerVersionNumber(const DbSession *session);
+int ServerVersionNumber(const QString &serverInfo);
+bool IsMariaDB(const DbSession *session);
+bool IsMariaDB(const QString &serverInfo);

@@ -1,0 +1,27 @@
+#pragma once
+
+// The database layer over the MySQL client library, in one include.
+//
+//   DbConnection  parameters shared by a registered database's sessions (host, port, database,
+//                 login, password, client flags, character set, login prompt), BeforeConnect and
+//                 AfterDisconnect, and the connection's own session.
+//   DbSession     one client handle: connect, auto-commit, transactions, ping, server information,
+//                 shutdown; its last error.
+//   DbQuery       one statement on a session: Execute() without result, Open() with a stored or
+//                 streamed result; raising or quiet error mode; exact values; column descriptions.
+//   DbScript      a script run statement by statement, stopping at (or reporting) refused ones.
+//   DbSqlScanner  the statement splitter that knows literals, quoted names and comments.
+//   DbMonitor     the hub that sees every statement and session operation, passwords masked.
+//   DbDataSet     a result held in memory: typed fields, navigation, bookmarks, linked controls.
+//   DbText        identifier quoting, value escaping on the session, number and version reading.
+//   EDatabaseError the failure: server text, error number, SQLSTATE, statement number in a script.
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbMonitor.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbScanner.h"
+#include "platform/db/DbScript.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbText.h"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/db/DbError.h"
+#include "platform/db/DbScanner.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class DbSession;
+
+// Runs a script statement by statement on a connected session. The script is split by
+// DbSqlScanner, so a ";" inside a literal, a quoted name or a comment never splits. Statements are
+// numbered from 1.
+//
+// A refused statement stops the run: without an OnError handler Execute() raises EDatabaseError with
+// the server's text and the statement's number in StatementIndex(); with one, the handler gets the
+// error and decides through Stop (true when called) whether the run ends, and Execute() returns
+// normally (Stopped() and ErrorCount() tell what happened). AfterExecute runs in every case.
+class DbScript
+{
+public:
+    explicit DbScript(DbSession *session = nullptr) : m_session(session) {}
+
+    DbSession *Session() const { return m_session; }
+    void SetSession(DbSession *session) { m_session = session; }
+    const QString &Script() const { return m_script; }
+    void SetScript(const QString &script) { m_script = script; }
+
+    std::function<void(DbScript &)> BeforeExecute;
+    std::function<void(DbScript &, const DbStatementSpan &statement, int number)> BeforeStatement;
+    // After each statement that ran, also a refused one when the run goes on.
+    std::function<void(DbScript &, const DbStatementSpan &statement, int number)> AfterStatement;
+    std::function<void(DbScript &, const EDatabaseError &error, bool &stop)> OnError;
+    std::function<void(DbScript &)> AfterExecute;
+
+    void Execute();
+
+    // Of the last run.
+    const QList<DbStatementSpan> &Statements() const { return m_statements; }
+    int ErrorCount() const { return m_errorCount; }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    DbSession *m_session;
+    QString m_script;
+    QList<DbStatementSpan> m_statements;
+    int m_errorCount = 0;
+    bool m_stopped = false;
+};

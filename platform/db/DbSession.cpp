@@ -1,0 +1,378 @@
+#include "platform/db/DbSession.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbMonitor.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbText.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+
+#include <algorithm>
+
+DbSession::DbSession(DbConnection *connection)
+{
+    SetConnection(connection);
+}
+
+DbSession::~DbSession()
+{
+    Close();
+    const std::vector<DbQuery *> queries = m_queries;
+    for (DbQuery *q : queries)
+        q->Unbind();
+    if (m_connection)
+        m_connection->Detach(this);
+}
+
+void DbSession::SetConnection(DbConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    if (m_connection)
+        m_connection->Detach(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->Attach(this);
+}
+
+bool DbSession::Connect()
+{
+    if (m_handle)
+        return true;
+    if (!m_connection) {
+        const EDatabaseError e(QStringLiteral("The session has no connection"));
+        RecordError(e);
+        throw e;
+    }
+    if (m_isMain || !m_connection->Connected()) {
+        try {
+            if (!m_connection->Connect())
+                return false;
+        } catch (const EDatabaseError &e) {
+            RecordError(e);
+            throw;
+        }
+        if (m_isMain)
+            return true;
+    }
+    Open();
+    return true;
+}
+
+void DbSession::Disconnect()
+{
+    if (m_isMain && m_connection)
+        m_connection->Disconnect();
+    else
+        Close();
+}
+
+void DbSession::Open()
+{
+    const DbConnection &c = *m_connection;
+    unsigned port = 0;
+    const QString portText = c.Port().trimmed();
+    if (!portText.isEmpty()) {
+        bool ok = false;
+        port = portText.toUInt(&ok);
+        if (!ok || port > 65535) {
+            const EDatabaseError e(QStringLiteral("Invalid port number: %1").arg(c.Port()));
+            RecordError(e);
+            throw e;
+        }
+    }
+
+    MYSQL *h = mysql_init(nullptr);
+    if (!h) {
+        const EDatabaseError e(QStringLiteral("The client library could not make a handle"));
+        RecordError(e);
+        throw e;
+    }
+    // A lost connection must be noticed, never replaced behind the caller's back.
+    my_bool off = 0, on = 1;
+    mysql_optionsv(h, MYSQL_OPT_RECONNECT, &off);
+    const QByteArray charset = c.EffectiveCharset().toUtf8();
+    mysql_optionsv(h, MYSQL_SET_CHARSET_NAME, charset.constData());
+    if (c.HasClientFlag(dbcfCompress))
+        mysql_optionsv(h, MYSQL_OPT_COMPRESS, nullptr);
+    const QByteArray ca = c.SslCaFile().toUtf8();
+    if (c.HasClientFlag(dbcfSSL)) {
+        // Encryption without checking whom we talk to protects nothing: refuse a server that does
+        // not offer SSL and one whose certificate does not verify.
+        mysql_optionsv(h, MYSQL_OPT_SSL_ENFORCE, &on);
+        mysql_optionsv(h, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        if (!ca.isEmpty())
+            mysql_optionsv(h, MYSQL_OPT_SSL_CA, ca.constData());
+    }
+    const unsigned long flags =
+        (c.ClientFlags() & (dbcfConnectWithDb | dbcfCompress | dbcfInteractive | dbcfSSL)) | CLIENT_MULTI_RESULTS;
+    const QByteArray host = c.Host().toUtf8(), login = c.Login().toUtf8(), password = c.Password().toUtf8(),
+                     database = c.Database().toUtf8();
+    if (!mysql_real_connect(h, host.isEmpty() ? nullptr : host.constData(), login.constData(),
+                            password.constData(), database.isEmpty() ? nullptr : database.constData(), port,
+                            nullptr, flags)) {
+        const EDatabaseError e = EDatabaseError::FromHandle(h);
+        mysql_close(h);
+        RecordError(e);
+        Report(QStringLiteral("CONNECT"), false);
+        throw e;
+    }
+    m_handle = h;
+    m_inTransaction = false;
+    if (mysql_autocommit(h, EffectiveAutoCommit()) != 0) {
+        const EDatabaseError e = RecordHandleError();
+        mysql_close(h);
+        m_handle = nullptr;
+        Report(QStringLiteral("CONNECT"), false);
+        throw e;
+    }
+    ClearError();
+    Report(QStringLiteral("CONNECT"), true);
+}
+
+void DbSession::Close()
+{
+    if (!m_handle)
+        return;
+    // Results read from this handle cannot outlive it.
+    const std::vector<DbQuery *> queries = m_queries;
+    for (DbQuery *q : queries)
+        q->Close();
+    m_busy = nullptr;
+    mysql_close(m_handle);
+    m_handle = nullptr;
+    m_inTransaction = false;
+    Report(QStringLiteral("DISCONNECT"), true);
+}
+
+void DbSession::SetAutoCommit(bool on)
+{
+    if (on == m_autoCommit)
+        return;
+    m_autoCommit = on;
+    ApplyAutoCommit();
+}
+
+void DbSession::SetTransactSafe(bool on)
+{
+    if (on == m_transactSafe)
+        return;
+    m_transactSafe = on;
+    ApplyAutoCommit();
+}
+
+void DbSession::ApplyAutoCommit()
+{
+    if (!m_handle)
+        return;
+    if (mysql_autocommit(m_handle, EffectiveAutoCommit()) != 0)
+        throw RecordHandleError();
+    // Switching auto-commit on ends the open transaction on the server.
+    if (EffectiveAutoCommit())
+        m_inTransaction = false;
+}
+
+void DbSession::RequireConnected()
+{
+    if (m_handle)
+        return;
+    const EDatabaseError e(QStringLiteral("Not connected to the server"));
+    RecordError(e);
+    throw e;
+}
+
+void DbSession::StartTransaction()
+{
+    RequireConnected();
+    if (!m_transactSafe)
+        return;
+    // Without auto-commit the server has a transaction open already.
+    if (EffectiveAutoCommit())
+        RunControl("BEGIN", QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void DbSession::Commit()
+{
+    EndTransaction(true);
+}
+
+void DbSession::Rollback()
+{
+    EndTransaction(false);
+}
+
+void DbSession::EndTransaction(bool commit)
+{
+    RequireConnected();
+    if (EffectiveAutoCommit() && !m_inTransaction)
+        return;
+    const QString text = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    if (m_busy) {
+        const EDatabaseError e(QStringLiteral("The session is still reading the rows of a statement"),
+                               CR_COMMANDS_OUT_OF_SYNC);
+        RecordError(e);
+        throw e;
+    }
+    const my_bool failed = commit ? mysql_commit(m_handle) : mysql_rollback(m_handle);
+    if (failed) {
+        const EDatabaseError e = RecordHandleError();
+        Report(text, false);
+        throw e;
+    }
+    m_inTransaction = false;
+    ClearError();
+    Report(text, true);
+}
+
+void DbSession::RunControl(const char *sql, const QString &report)
+{
+    RequireConnected();
+    DbQuery query(this);
+    query.SetSQL(QString::fromLatin1(sql));
+    query.SetReportText(report);
+    query.Execute();
+}
+
+void DbSession::Ping()
+{
+    RequireConnected();
+    if (mysql_ping(m_handle) != 0)
+        throw RecordHandleError();
+    ClearError();
+}
+
+QString DbSession::ServerInfo() const
+{
+    return m_handle ? QString::fromUtf8(mysql_get_server_info(m_handle)) : QString();
+}
+
+int DbSession::ServerVersion() const
+{
+    return DbPackServerVersion(ServerInfo());
+}
+
+bool DbSession::IsMariaDB() const
+{
+    return DbIsMariaDBInfo(ServerInfo());
+}
+
+unsigned long DbSession::ThreadId() const
+{
+    return m_handle ? mysql_thread_id(m_handle) : 0;
+}
+
+void DbSession::Shutdown()
+{
+    RequireConnected();
+    const int version = ServerVersion();
+    // The SHUTDOWN statement came with MariaDB 10.0.4 and MySQL 5.7.9; MySQL 8 dropped the client
+    // call's command.
+    const bool statement = IsMariaDB() ? version >= 100004 : version >= 50709;
+    if (statement) {
+        RunControl("SHUTDOWN", QStringLiteral("SHUTDOWN"));
+        return;
+    }
+    if (mysql_shutdown(m_handle, SHUTDOWN_DEFAULT) != 0) {
+        const EDatabaseError e = RecordHandleError();
+        Report(QStringLiteral("SHUTDOWN"), false);
+        throw e;
+    }
+    ClearError();
+    Report(QStringLiteral("SHUTDOWN"), true);
+}
+
+QString DbSession::Description() const
+{
+    if (!m_connection)
+        return QString();
+    const DbConnection &c = *m_connection;
+    QString s = c.Login() + QLatin1Char('@') + (c.Host().isEmpty() ? QStringLiteral("localhost") : c.Host());
+    if (!c.Port().isEmpty())
+        s += QLatin1Char(':') + c.Port();
+    if (!c.Database().isEmpty())
+        s += QLatin1Char('/') + c.Database();
+    return s;
+}
+
+bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
+{
+    *sent = false;
+    if (!m_handle) {
+        RecordError(EDatabaseError(QStringLiteral("Not connected to the server")));
+        return false;
+    }
+    if (m_busy && m_busy != query) {
+        RecordError(EDatabaseError(QStringLiteral("The session is still reading the rows of another statement"),
+                                   CR_COMMANDS_OUT_OF_SYNC));
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    *sent = true;
+    if (mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        RecordHandleError();
+        return false;
+    }
+    ClearError();
+    return true;
+}
+
+void DbSession::Report(const QString &sql, bool ok)
+{
+    DbMonitor::Instance().Report(this, sql, ok, ok ? 0 : m_lastErrorCode, ok ? QString() : m_lastError);
+}
+
+bool DbSession::DrainResults()
+{
+    if (!m_handle)
+        return false;
+    while (mysql_more_results(m_handle)) {
+        const int r = mysql_next_result(m_handle);
+        if (r > 0) {
+            RecordHandleError();
+            return false;
+        }
+        if (r < 0)
+            break;
+        if (MYSQL_RES *res = mysql_use_result(m_handle)) {
+            mysql_free_result(res);
+        } else if (mysql_field_count(m_handle) != 0) {
+            RecordHandleError();
+            return false;
+        }
+    }
+    return true;
+}
+
+void DbSession::RecordError(const EDatabaseError &error)
+{
+    m_lastErrorCode = error.ErrorCode();
+    m_lastError = error.Message();
+    m_lastSqlState = error.SqlState();
+}
+
+EDatabaseError DbSession::RecordHandleError()
+{
+    const EDatabaseError e = EDatabaseError::FromHandle(m_handle);
+    RecordError(e);
+    return e;
+}
+
+void DbSession::ClearError()
+{
+    m_lastErrorCode = 0;
+    m_lastError.clear();
+    m_lastSqlState.clear();
+}
+
+void DbSession::AddQuery(DbQuery *query)
+{
+    m_queries.push_back(query);
+}
+
+void DbSession::RemoveQuery(DbQuery *query)
+{
+    m_queries.erase(std::remove(m_queries.begin(), m_queries.end(), query), m_queries.end());
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/db/DbError.h"
+
+#include <QString>
+#include <vector>
+
+class DbConnection;
+class DbQuery;
+
+// One client handle on a connection's parameters: connect and disconnect, auto-commit and
+// transactions, ping, server information and shutdown. Statements run on it through DbQuery (one
+// statement, with or without result), DbScript (a script) and DbDataSet (a result held in memory).
+// Every statement and every session operation (CONNECT, DISCONNECT, BEGIN, COMMIT, ROLLBACK) is
+// reported to the DbMonitor.
+//
+// Transactions: with AutoCommit off and TransactSafe on, the session works in a transaction that
+// Commit() or Rollback() ends; otherwise every statement is committed by the server as it runs, and
+// StartTransaction() opens an explicit transaction (when TransactSafe) that Commit() or Rollback()
+// ends. Disconnecting leaves uncommitted work to the server, which rolls it back.
+//
+// The session never reconnects by itself: after the server went away, Ping() and every statement
+// fail until the session is disconnected and connected again.
+class DbSession
+{
+public:
+    explicit DbSession(DbConnection *connection = nullptr);
+    ~DbSession();
+    DbSession(const DbSession &) = delete;
+    DbSession &operator=(const DbSession &) = delete;
+
+    DbConnection *Connection() const { return m_connection; }
+    // Binds the session to another connection (a connected session is disconnected first).
+    void SetConnection(DbConnection *connection);
+
+    // Connects the connection first when it is not connected; false when its login prompt was
+    // cancelled. A refusal raises EDatabaseError with the server's text.
+    bool Connect();
+    void Disconnect();
+    bool Connected() const { return m_handle != nullptr; }
+
+    bool AutoCommit() const { return m_autoCommit; }
+    void SetAutoCommit(bool on);
+    // Whether the session manages transactions at all (the server has transactional tables).
+    bool TransactSafe() const { return m_transactSafe; }
+    void SetTransactSafe(bool on);
+
+    void StartTransaction();
+    // Raise EDatabaseError when the session is not connected.
+    void Commit();
+    void Rollback();
+    bool InTransaction() const { return m_inTransaction; }
+
+    // Asks the server to answer; raises EDatabaseError when it does not.
+    void Ping();
+    // The server's version text as it reports it ("10.11.6-MariaDB-log"); empty when not connected.
+    QString ServerInfo() const;
+    // The packed version (major * 10000 + minor * 100 + release); 0 when not connected.
+    int ServerVersion() const;
+    bool IsMariaDB() const;
+    // The server's id of this session's connection; 0 when not connected.
+    unsigned long ThreadId() const;
+    // Asks the server to shut down (the SHUTDOWN statement where the server has it, else the client
+    // library's shutdown call); raises EDatabaseError when refused.
+    void Shutdown();
+
+    // The client handle, nullptr when not connected. Use it only for what this layer does not offer.
+    MYSQL *Handle() const { return m_handle; }
+
+    // The last failure of an operation on this session (cleared by each successful one).
+    unsigned LastErrorCode() const { return m_lastErrorCode; }
+    const QString &LastError() const { return m_lastError; }
+    const QString &LastSqlState() const { return m_lastSqlState; }
+
+    // "login@host:port/database", for monitors and messages.
+    QString Description() const;
+
+private:
+    friend class DbConnection;
+    friend class DbQuery;
+
+    void Open();
+    void Close();
+    bool EffectiveAutoCommit() const { return m_autoCommit || !m_transactSafe; }
+    void ApplyAutoCommit();
+    // Runs a control statement (BEGIN, SHUTDOWN ...) reporting it under its own text.
+    void RunControl(const char *sql, const QString &report);
+    void EndTransaction(bool commit);
+
+    void RequireConnected();
+    // Statement path of DbQuery: sends the text; false (error recorded) when it was not sent or the
+    // server refused it. *sent tells whether it reached the server.
+    bool Send(const QString &sql, const DbQuery *query, bool *sent);
+    // Reports a statement or operation to the monitor, with the session's last error when it failed.
+    void Report(const QString &sql, bool ok);
+    // Reads and discards every further result of the last statement; false on a failure in them.
+    bool DrainResults();
+    void SetBusy(DbQuery *query) { m_busy = query; }
+    DbQuery *Busy() const { return m_busy; }
+    void RecordError(const EDatabaseError &error);
+    EDatabaseError RecordHandleError();
+    void ClearError();
+    void AddQuery(DbQuery *query);
+    void RemoveQuery(DbQuery *query);
+
+    DbConnection *m_connection = nullptr;
+    MYSQL *m_handle = nullptr;
+    bool m_isMain = false;
+    bool m_autoCommit = true;
+    bool m_transactSafe = false;
+    bool m_inTransaction = false;
+    DbQuery *m_busy = nullptr;
+    std::vector<DbQuery *> m_queries;
+    unsigned m_lastErrorCode = 0;
+    QString m_lastError;
+    QString m_lastSqlState;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class DbSession;
+
+// The SQL text rules every part of the program shares: one identifier quoting, value escaping by
+// the client library, number and version reading.
+
+// The identifier in backticks with every embedded backtick doubled; the one quoting rule of the
+// program. Pre-quoted input is not trusted: "`a`" becomes "```a```".
+QString DbQuoteIdentifier(const QString &name);
+
+// True for a name that the server reads as an identifier without quotes: ASCII letters, digits,
+// "_" and "$", not starting with a digit.
+bool DbIsPlainIdentifier(const QString &name);
+
+// Escapes a value for a literal between single quotes with the client library: on the session's live
+// handle when it is connected (its character set and SQL mode count), else without a session.
+QByteArray DbEscapeBytes(const QByteArray &bytes, const DbSession *session = nullptr);
+QString DbEscapeString(const QString &text, const DbSession *session = nullptr);
+// The escaped text in single quotes.
+QString DbQuoteString(const QString &text, const DbSession *session = nullptr);
+// X'..' with the bytes in hexadecimal: the literal for binary data (X'' for no bytes).
+QString DbHexLiteral(const QByteArray &bytes);
+
+// True when the text reads as a decimal number literal: an optional sign, digits with an optional
+// fraction, an optional exponent; no blanks.
+bool DbIsNumberText(const QString &text);
+
+// The packed version major * 10000 + minor * 100 + release from the first three numbers of a server
+// information text ("10.11.6-MariaDB-1:10.11.6+maria~ubu2204" gives 101106); a leading "5.5.5-" that
+// some servers put before their real version is skipped. 0 when the text holds no number; never fails.
+int DbPackServerVersion(const QString &serverInfo);
+// True when the server information text names the MariaDB family.
+bool DbIsMariaDBInfo(const QString &serverInfo);

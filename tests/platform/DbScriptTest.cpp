@@ -1,0 +1,205 @@
+#include "tests/platform/DbFixture.h"
+
+#include "platform/db/DbMonitor.h"
+#include "platform/db/DbScanner.h"
+#include "platform/db/DbScript.h"
+
+#include <QStringList>
+
+namespace {
+QStringList Texts(const QString &script)
+{
+    QStringList out;
+    for (const DbStatementSpan &s : DbSqlScanner::Split(script))
+        out << s.Text;
+    return out;
+}
+} // namespace
+
+TEST(DbSqlScanner, SplitsOnlyAtSemicolonsOutsideLiteralsNamesAndComments)
+{
+    const struct {
+        const char *script;
+        QStringList statements;
+    } cases[] = {
+        {"SELECT 1;SELECT 2", {"SELECT 1", "SELECT 2"}},
+        {"  SELECT 1 ;\r\n\r\n", {"SELECT 1"}},
+        {"INSERT INTO t VALUES ('a;b', \"c;d\");", {"INSERT INTO t VALUES ('a;b', \"c;d\")"}},
+        {"SELECT 'it''s;', 'back\\';slash';", {"SELECT 'it''s;', 'back\\';slash'"}},
+        {"SELECT \"dq\\\";x\";", {"SELECT \"dq\\\";x\""}},
+        {"CREATE TABLE `a;b``;c` (x INT);", {"CREATE TABLE `a;b``;c` (x INT)"}},
+        {"SELECT 1 # a;b\n+ 1;", {"SELECT 1 # a;b\n+ 1"}},
+        {"SELECT 1 -- a;b\r\n- 1;", {"SELECT 1 -- a;b\r\n- 1"}},
+        {"SELECT 1 --1;SELECT 2", {"SELECT 1 --1", "SELECT 2"}}, // "--1" is no comment
+        {"SELECT /* a;\nb */ 1;", {"SELECT /* a;\nb */ 1"}},
+        {"-- heading\n/* note */ SELECT 1;", {"SELECT 1"}},
+        {"SELECT 1; -- trailing\n/* only comments */ ; ;", {"SELECT 1"}},
+        {"/*!40101 SET NAMES utf8 */;", {"/*!40101 SET NAMES utf8 */"}},
+        {"SELECT 'unterminated;", {"SELECT 'unterminated;"}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Texts(QString::fromUtf8(c.script)), c.statements);
+    }
+}
+
+TEST(DbSqlScanner, GivesStartLengthAndLineOfEachStatement)
+{
+    const QString script = QStringLiteral("SELECT 1;\r\n-- two\r\nSELECT\r\n 2; SELECT 3;\nSELECT 4\r");
+    const QList<DbStatementSpan> s = DbSqlScanner::Split(script);
+    ASSERT_EQ(s.size(), 4);
+    const int lines[] = {1, 3, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(script.mid(s[i].Start, s[i].Length), s[i].Text);
+        EXPECT_EQ(s[i].Line, lines[i]);
+    }
+    EXPECT_EQ(s[1].Text, QStringLiteral("SELECT\r\n 2"));
+    EXPECT_EQ(DbStripComments(QStringLiteral("a /* x */ b -- y\nc '#no'")), QStringLiteral("a   b  \nc '#no'"));
+}
+
+TEST(DbMonitorMask, HidesPasswordLiteralsOnly)
+{
+    const struct {
+        const char *sql;
+        const char *masked;
+    } cases[] = {
+        {"GRANT ALL ON *.* TO 'u'@'h' IDENTIFIED BY 'se''cr;et'", "GRANT ALL ON *.* TO 'u'@'h' IDENTIFIED BY '***'"},
+        {"CREATE USER 'u'@'%' IDENTIFIED BY \"pw\"", "CREATE USER 'u'@'%' IDENTIFIED BY \"***\""},
+        {"ALTER USER u IDENTIFIED BY PASSWORD '*ABC'", "ALTER USER u IDENTIFIED BY PASSWORD '***'"},
+        {"CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('x') OR unix_socket",
+         "CREATE USER u IDENTIFIED VIA ed25519 USING PASSWORD('***') OR unix_socket"},
+        {"CREATE USER u IDENTIFIED WITH mysql_native_password AS '*HASH'",
+         "CREATE USER u IDENTIFIED WITH mysql_native_password AS '***'"},
+        {"SET PASSWORD FOR 'u'@'h' = PASSWORD('new')", "SET PASSWORD FOR 'u'@'h' = PASSWORD('***')"},
+        {"set password = 'new'", "set password = '***'"},
+        {"SELECT OLD_PASSWORD ( 'x' ), 'kept'", "SELECT OLD_PASSWORD ( '***' ), 'kept'"},
+        {"CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='pw'", "CHANGE MASTER TO MASTER_USER='r', MASTER_PASSWORD='***'"},
+        {"SELECT 'IDENTIFIED BY' AS x, 'by'", "SELECT 'IDENTIFIED BY' AS x, 'by'"},
+        {"UPDATE t SET password = 'not a login'", "UPDATE t SET password = 'not a login'"},
+        {"SELECT 1 /* IDENTIFIED BY */", "SELECT 1 /* IDENTIFIED BY */"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DbMaskPasswords(QString::fromUtf8(c.sql)), QString::fromUtf8(c.masked)) << c.sql;
+}
+
+class DbScriptTest : public DbFixture
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(session.Connect()); }
+    DbSession session{&connection};
+};
+
+TEST_F(DbScriptTest, StopsAtTheRefusedStatementAndNamesItsNumber)
+{
+    DbScript script(&session);
+    script.SetScript(QStringLiteral(
+        "-- setup; with a semicolon in a comment\r\n"
+        "CREATE TABLE `odd;name` (v VARCHAR(40)) COMMENT 'a;b';\r\n"
+        "INSERT INTO `odd;name` VALUES ('x;y'), (\"it\\'s; fine\") /* ; */;\r\n"
+        "INSERT INTO missing VALUES (1);\r\n"
+        "INSERT INTO `odd;name` VALUES ('never');\r\n"));
+    try {
+        script.Execute();
+        FAIL() << "the third statement was not refused";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.StatementIndex(), 3);
+        EXPECT_EQ(e.ErrorCode(), 1146u);
+        EXPECT_EQ(e.Message(), QStringLiteral("Table '%1.missing' doesn't exist").arg(db.name()));
+    }
+    EXPECT_EQ(script.Statements().size(), 4);
+    EXPECT_TRUE(script.Stopped());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT v FROM `odd;name` ORDER BY v")),
+              (QStringList{"it's; fine", "x;y"}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                       "DATABASE() AND TABLE_NAME = 'odd;name'")),
+              QStringLiteral("a;b"));
+}
+
+TEST_F(DbScriptTest, AnErrorHandlerMayGoOnAndSeesEveryEvent)
+{
+    QStringList log;
+    DbScript script(&session);
+    script.SetScript(QStringLiteral("CREATE TABLE t (n INT); INSERT INTO nope VALUES (1); INSERT INTO t VALUES (2)"));
+    script.BeforeExecute = [&](DbScript &) { log << QStringLiteral("begin"); };
+    script.BeforeStatement = [&](DbScript &, const DbStatementSpan &s, int n) { log << QStringLiteral("%1>%2").arg(n).arg(s.Text.left(6)); };
+    script.AfterStatement = [&](DbScript &, const DbStatementSpan &, int n) { log << QStringLiteral("%1<").arg(n); };
+    script.OnError = [&](DbScript &, const EDatabaseError &e, bool &stop) {
+        EXPECT_TRUE(stop);
+        log << QStringLiteral("error %1").arg(e.StatementIndex());
+        stop = false;
+    };
+    script.AfterExecute = [&](DbScript &) { log << QStringLiteral("end"); };
+    script.Execute();
+    EXPECT_EQ(log, (QStringList{"begin", "1>CREATE", "1<", "2>INSERT", "error 2", "2<", "3>INSERT", "3<", "end"}));
+    EXPECT_EQ(script.ErrorCount(), 1);
+    EXPECT_FALSE(script.Stopped());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT n FROM t")), QStringLiteral("2"));
+
+    // A handler that stops ends the run without raising.
+    log.clear();
+    script.OnError = [&](DbScript &, const EDatabaseError &, bool &) { log << QStringLiteral("stop"); };
+    EXPECT_NO_THROW(script.Execute()); // t exists now: the first statement fails
+    EXPECT_EQ(log, (QStringList{"begin", "1>CREATE", "stop", "end"}));
+    EXPECT_TRUE(script.Stopped());
+}
+
+TEST_F(DbScriptTest, TheMonitorSeesEverySessionOperationInOrderWithPasswordsMasked)
+{
+    connection.Disconnect();
+    struct Seen {
+        QString sql, result;
+        const DbSession *session;
+    };
+    std::vector<Seen> first;
+    QStringList second;
+    DbMonitor &monitor = DbMonitor::Instance();
+    const int a = monitor.Subscribe([&](const DbMonitorEvent &e) { first.push_back({e.Sql, e.Result, e.Session}); });
+    const int b = monitor.Subscribe([&](const DbMonitorEvent &e) {
+        second << e.Sql;
+        // Subscribers are called in the order they subscribed.
+        EXPECT_EQ(first.size(), size_t(second.size()));
+    });
+
+    const QString user = QStringLiteral("tw_mon_%1").arg(db.name());
+    DbSession work(&connection);
+    work.SetAutoCommit(false);
+    work.SetTransactSafe(true);
+    ASSERT_TRUE(work.Connect());
+    DbQuery q(&work, DbQuery::ErrorMode::Quiet);
+    q.Execute(QStringLiteral("CREATE TABLE t (n INT) ENGINE=InnoDB"));
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    work.Commit();
+    q.Execute(QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY 'Secret;1'").arg(user));
+    q.Execute(QStringLiteral("DROP USER '%1'@'localhost'").arg(user));
+    q.Execute(QStringLiteral("SELECT * FROM nowhere"));
+    connection.Disconnect();
+    monitor.Unsubscribe(a);
+    monitor.Unsubscribe(b);
+
+    QStringList sql;
+    for (const Seen &s : first)
+        sql << s.sql;
+    const QStringList expected{
+        "CONNECT", // the connection's own session
+        "CONNECT",
+        "CREATE TABLE t (n INT) ENGINE=InnoDB",
+        "INSERT INTO t VALUES (1)",
+        "COMMIT",
+        QStringLiteral("CREATE USER '%1'@'localhost' IDENTIFIED BY '***'").arg(user),
+        QStringLiteral("DROP USER '%1'@'localhost'").arg(user),
+        "SELECT * FROM nowhere",
+        "DISCONNECT",
+        "DISCONNECT",
+    };
+    EXPECT_EQ(sql, expected);
+    EXPECT_EQ(second, expected);
+    ASSERT_EQ(first.size(), size_t(expected.size()));
+    EXPECT_EQ(first[0].session, &connection.Session());
+    EXPECT_EQ(first[1].session, &work);
+    EXPECT_EQ(first[4].result, QStringLiteral("OK"));
+    EXPECT_EQ(first[7].result, QStringLiteral("Table '%1.nowhere' doesn't exist").arg(db.name()));
+    EXPECT_EQ(first[8].session, &work); // bound sessions end before the connection's own
+    EXPECT_FALSE(sql.join(QLatin1Char('\n')).contains(QStringLiteral("Secret")));
+}

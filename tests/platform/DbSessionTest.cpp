@@ -1,0 +1,200 @@
+#include "tests/platform/DbFixture.h"
+
+#include "platform/db/DbText.h"
+
+#include <QStringList>
+
+using tidewell::test::Server;
+
+class DbSessionTest : public DbFixture
+{
+};
+
+TEST_F(DbSessionTest, WrongPasswordRaisesTheServersRefusal)
+{
+    connection.SetPassword(QStringLiteral("not the password"));
+    DbSession session(&connection);
+    try {
+        session.Connect();
+        FAIL() << "connected with a wrong password";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1045u);
+        EXPECT_EQ(e.SqlState(), QStringLiteral("28000"));
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Access denied for user '") + Server().user))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(session.Connected());
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(session.LastErrorCode(), 1045u);
+}
+
+TEST_F(DbSessionTest, SessionsShareTheConnectionsParametersAndEndWithIt)
+{
+    DbSession a(&connection), b(&connection);
+    ASSERT_TRUE(a.Connect()); // connects the connection first
+    EXPECT_TRUE(connection.Connected());
+    ASSERT_TRUE(b.Connect());
+    // Each session is its own server session, in the connection's database.
+    EXPECT_NE(a.ThreadId(), b.ThreadId());
+    EXPECT_NE(a.ThreadId(), connection.Session().ThreadId());
+    EXPECT_EQ(Scalar(b, QStringLiteral("SELECT DATABASE()")), db.name());
+    EXPECT_EQ(Scalar(a, QStringLiteral("SELECT @@character_set_client")), QStringLiteral("utf8mb4"));
+
+    connection.Disconnect();
+    EXPECT_FALSE(a.Connected());
+    EXPECT_FALSE(b.Connected());
+
+    // A connection destroyed first leaves its sessions unbound, not dangling.
+    auto temporary = std::make_unique<DbConnection>();
+    tidewell::test::ConfigureConnection(*temporary);
+    DbSession orphan(temporary.get());
+    ASSERT_TRUE(orphan.Connect());
+    temporary.reset();
+    EXPECT_FALSE(orphan.Connected());
+    EXPECT_EQ(orphan.Connection(), nullptr);
+    EXPECT_THROW(orphan.Connect(), EDatabaseError);
+}
+
+TEST_F(DbSessionTest, BeforeConnectAndAfterDisconnectComeInPairs)
+{
+    QStringList events;
+    connection.BeforeConnect = [&](DbConnection &) { events << QStringLiteral("before"); };
+    connection.AfterDisconnect = [&](DbConnection &) { events << QStringLiteral("after"); };
+
+    ASSERT_TRUE(connection.Connect());
+    connection.Disconnect();
+    EXPECT_EQ(events, (QStringList{"before", "after"}));
+
+    // A refused connect still stops what BeforeConnect started.
+    events.clear();
+    connection.SetPassword(QStringLiteral("wrong"));
+    EXPECT_THROW(connection.Connect(), EDatabaseError);
+    EXPECT_EQ(events, (QStringList{"before", "after"}));
+
+    // So does a cancelled login prompt; nothing is connected then.
+    events.clear();
+    connection.SetLoginPrompt(true);
+    connection.OnLoginPrompt = [](DbConnection &, QString &, QString &) { return false; };
+    EXPECT_FALSE(connection.Connect());
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(events, (QStringList{"before", "after"}));
+}
+
+TEST_F(DbSessionTest, LoginPromptSuppliesTheCredentials)
+{
+    connection.SetPassword(QString());
+    connection.SetLoginPrompt(true);
+    QString askedLogin;
+    connection.OnLoginPrompt = [&](DbConnection &, QString &login, QString &password) {
+        askedLogin = login;
+        password = Server().password;
+        return true;
+    };
+    DbSession session(&connection);
+    ASSERT_TRUE(session.Connect());
+    EXPECT_EQ(askedLogin, Server().user);
+    EXPECT_EQ(connection.Password(), Server().password);
+}
+
+TEST_F(DbSessionTest, PingNeverReconnectsSilently)
+{
+    DbSession session(&connection);
+    ASSERT_TRUE(session.Connect());
+    EXPECT_NO_THROW(session.Ping());
+    const unsigned long id = session.ThreadId();
+
+    db.exec(QStringLiteral("KILL %1").arg(id));
+    EXPECT_THROW(session.Ping(), EDatabaseError);
+    EXPECT_EQ(session.ThreadId(), id);
+    DbQuery q(&session, DbQuery::ErrorMode::Quiet);
+    EXPECT_FALSE(q.Execute(QStringLiteral("SELECT 1")));
+
+    // Reconnecting is the caller's decision.
+    session.Disconnect();
+    ASSERT_TRUE(session.Connect());
+    EXPECT_NE(session.ThreadId(), id);
+    EXPECT_NO_THROW(session.Ping());
+}
+
+TEST_F(DbSessionTest, TransactionsCommitAndRollBack)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (n INT) ENGINE=InnoDB"));
+    auto count = [&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")); };
+
+    DbSession session(&connection);
+    EXPECT_THROW(session.Commit(), EDatabaseError); // not connected
+    session.SetAutoCommit(false);
+    session.SetTransactSafe(true);
+    ASSERT_TRUE(session.Connect());
+    DbQuery q(&session);
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(count(), QStringLiteral("0")); // not visible to others yet
+    session.Rollback();
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("0"));
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    session.Commit();
+    EXPECT_EQ(count(), QStringLiteral("1"));
+
+    // With auto-commit on, statements commit at once unless a transaction was started.
+    session.SetAutoCommit(true);
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(count(), QStringLiteral("2"));
+    session.StartTransaction();
+    EXPECT_TRUE(session.InTransaction());
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (4)"));
+    EXPECT_EQ(count(), QStringLiteral("2"));
+    session.Rollback();
+    EXPECT_FALSE(session.InTransaction());
+    EXPECT_EQ(count(), QStringLiteral("2"));
+
+    // A session that is not transaction-safe lets the server commit every statement.
+    session.SetAutoCommit(false);
+    session.SetTransactSafe(false);
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (5)"));
+    EXPECT_EQ(count(), QStringLiteral("3"));
+}
+
+TEST_F(DbSessionTest, ServerInformationAndPackedVersion)
+{
+    DbSession session(&connection);
+    EXPECT_EQ(session.ServerVersion(), 0);
+    EXPECT_TRUE(session.ServerInfo().isEmpty());
+    ASSERT_TRUE(session.Connect());
+    EXPECT_TRUE(session.IsMariaDB()) << session.ServerInfo().toStdString();
+    EXPECT_EQ(session.ServerVersion(), int(mysql_get_server_version(session.Handle())));
+    EXPECT_EQ(session.ServerVersion() / 100, 1011); // the sandbox runs 10.11
+}
+
+TEST_F(DbSessionTest, SslIsRefusedWhenTheServerCannotProveItself)
+{
+    // The sandbox server offers no certificate the client could verify: an SSL connection must fail
+    // rather than fall back to an unencrypted or unverified one.
+    connection.SetClientFlag(dbcfSSL, true);
+    DbSession session(&connection);
+    EXPECT_THROW(session.Connect(), EDatabaseError);
+    EXPECT_FALSE(session.Connected());
+}
+
+TEST_F(DbSessionTest, BadParametersAndUnprivilegedShutdownRaise)
+{
+    connection.SetPort(QStringLiteral("33o6"));
+    EXPECT_THROW(connection.Connect(), EDatabaseError);
+
+    const QString user = QStringLiteral("tw_noshut_%1").arg(db.name());
+    db.exec(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'pw'").arg(user));
+    DbConnection limited;
+    tidewell::test::ConfigureConnection(limited);
+    limited.SetLogin(user);
+    limited.SetPassword(QStringLiteral("pw"));
+    DbSession session(&limited);
+    ASSERT_TRUE(session.Connect());
+    try {
+        session.Shutdown();
+        ADD_FAILURE() << "an account without the privilege shut the server down";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1227u) << e.Message().toStdString();
+    }
+    EXPECT_NO_THROW(session.Ping());
+    limited.Disconnect();
+    db.exec(QStringLiteral("DROP USER '%1'@'%'").arg(user));
+}
