@@ -1,0 +1,9 @@
+#pragma once
+
+// Small value types of the class library's windowed controls.
+
+// The frame drawn around a control's client area.
+enum TBorderStyle : unsigned char { bsNone, bsSingle };
+
+// Which scroll bars a control shows.
+enum TScrollStyle : unsigned char { ssNone, ssHorizontal, ssVertical, ssBoth };
