@@ -154,6 +154,17 @@ constexpr int OnUpdate = 40008;
 constexpr int Geometry = 40100;
 // Dropping and naming foreign keys: from 40013, but not in 40100.
 constexpr bool SupportsDropForeignKey(int version) { return version >= 40013 && version != 40100; }
+
+// Forms that later servers added, renamed or removed.
+constexpr int FullProcessList = 32307; // SHOW FULL PROCESSLIST
+constexpr int EngineClause = 40018;    // ENGINE= beside TYPE= (4.1 has it from 4.1.2)
+constexpr int ShowEngines = 40102;     // SHOW ENGINES; SHOW TABLE STATUS names the column "Engine"
+constexpr int GlobalStatus = 50002;    // SHOW STATUS and SHOW VARIABLES give the session's values
+constexpr int TypeClauseRemoved = 50500; // TYPE= refused
+constexpr bool SupportsEngineClause(int version)
+{
+    return version >= EngineClause && !(version >= 40100 && version < ShowEngines);
+}
 } // namespace MyVersion
 
 // ---- identifiers --------------------------------------------------------------------------

@@ -296,37 +296,13 @@ private:
 
     void readItems(TCollection *coll)
     {
-        // Items come back in the order of their numbers, however many there are (name order
-        // would put Item10 before Item2). Names without a number follow in name order.
-        struct Entry {
-            qint64 number;
-            int order;
-            QString name;
-        };
-        std::vector<Entry> entries;
-        const QStringList names = m_reg.getKeyNames();
-        for (int i = 0; i < names.size(); ++i) {
-            const QString &n = names[i];
-            if (!n.startsWith(QLatin1String("Item")))
-                continue;
-            bool ok = false;
-            qint64 number = n.mid(4).toLongLong(&ok);
-            if (!ok || number < 0)
-                number = -1;
-            entries.push_back({number, i, n});
-        }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-            const bool aNum = a.number >= 0, bNum = b.number >= 0;
-            if (aNum != bNum)
-                return aNum;
-            return aNum ? a.number < b.number : a.order < b.order;
-        });
+        const QStringList names = CollectionItemKeys(m_reg.getKeyNames());
         coll->BeginUpdate();
         try {
             coll->Clear();
-            for (const Entry &entry : entries) {
+            for (const QString &name : names) {
                 TCollectionItem *item = coll->Add();
-                inSubKey(entry.name, false, [&] { readObject(PublishedObject(item)); });
+                inSubKey(name, false, [&] { readObject(PublishedObject(item)); });
             }
         } catch (...) {
             coll->EndUpdate();
@@ -345,6 +321,38 @@ bool findColumns(const PublishedObject &obj, QMetaProperty *p)
 }
 
 } // namespace
+
+QStringList CollectionItemKeys(const QStringList &subKeys)
+{
+    // Items come back in the order of their numbers, however many there are (name order would
+    // put Item10 before Item2). Names without a number follow in name order.
+    struct Entry {
+        qint64 number;
+        int order;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    for (int i = 0; i < subKeys.size(); ++i) {
+        const QString &n = subKeys[i];
+        if (!n.startsWith(QLatin1String("Item")))
+            continue;
+        bool ok = false;
+        qint64 number = n.mid(4).toLongLong(&ok);
+        if (!ok || number < 0)
+            number = -1;
+        entries.push_back({number, i, n});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        const bool aNum = a.number >= 0, bNum = b.number >= 0;
+        if (aNum != bNum)
+            return aNum;
+        return aNum ? a.number < b.number : a.order < b.order;
+    });
+    QStringList names;
+    for (const Entry &entry : entries)
+        names << entry.name;
+    return names;
+}
 
 // ---- TRegistryStorage ----
 

@@ -111,6 +111,9 @@ private:
     std::unique_ptr<TRegistryStorage> m_storage;
 };
 
+// The subkeys of a stored collection that hold its items, in the order the items are loaded.
+QStringList CollectionItemKeys(const QStringList &subKeys);
+
 // Plain routines: no filter, no events; a key that cannot be made raises "Cannot create key: %s".
 void SaveObjectToRegistry(const PublishedObject &obj, RegistryRoot root, const QString &key);
 bool LoadObjectFromRegistry(const PublishedObject &obj, RegistryRoot root, const QString &key);

@@ -30,3 +30,10 @@ class EListError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A text that does not read as the value asked for (a number, a date).
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
