@@ -104,7 +104,7 @@ TsohoCustomGrid::TsohoCustomGrid(QWidget *parent) : QAbstractScrollArea(parent)
 
 TsohoCustomGrid::~TsohoCustomGrid()
 {
-    delete m_inplaceEdit.data();
+    FreeEditor();
 }
 
 void TsohoCustomGrid::Initialize()
@@ -561,10 +561,6 @@ void TsohoCustomGrid::DoAfterCellEdit()
 // ---------------------------------------------------------------------------------------------
 // In-place editor mode
 
-void TsohoCustomGrid::UpdateEdit() {}
-void TsohoCustomGrid::HideEdit() {}
-void TsohoCustomGrid::UpdateEditLocation() {}
-
 bool TsohoCustomGrid::CanEditShow()
 {
     const TGridOptions options = m_layout.Options;
@@ -574,10 +570,14 @@ bool TsohoCustomGrid::CanEditShow()
 
 void TsohoCustomGrid::SetEditorMode(bool value)
 {
-    if (value)
+    if (value) {
         ShowEditor();
-    else
+        // Switched on from outside (or by F2) the editor starts with the caret after the text.
+        if (m_inplaceEdit)
+            m_inplaceEdit->Deselect();
+    } else {
         HideEditor();
+    }
 }
 
 void TsohoCustomGrid::ShowEditor()
@@ -596,11 +596,6 @@ void TsohoCustomGrid::HideEditor()
     HideEdit();
     if (wasOn)
         InvalidateCell(m_current.X, m_current.Y);
-}
-
-void TsohoCustomGrid::ShowEditorChar(QChar)
-{
-    ShowEditor();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -728,6 +723,8 @@ void TsohoCustomGrid::ChangeSizeSteps(const TGridDrawInfo *oldInfo, int oldColCo
     }
     UpdateScrollRange();
     SizeChanged(oldColCount, oldRowCount);
+    // An editor that stays on screen follows a current cell the size change moved.
+    UpdateEdit();
 }
 
 void TsohoCustomGrid::AdjustSize(int Index, int Amount, bool Rows)

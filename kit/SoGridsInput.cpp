@@ -192,6 +192,10 @@ void TsohoCustomGrid::KeyPress(QChar &Key)
 void TsohoCustomGrid::mousePressEvent(QMouseEvent *event)
 {
     MouseDown(event->button(), event->modifiers(), event->position().toPoint(), false);
+    // A press on the cell that opened the editor and a second one on the editor make a
+    // double click there.
+    if (m_inplaceEdit && event->button() == Qt::LeftButton)
+        m_inplaceEdit->SetClickTime(event->timestamp());
 }
 
 void TsohoCustomGrid::mouseDoubleClickEvent(QMouseEvent *event)
@@ -506,6 +510,11 @@ void TsohoCustomGrid::TimedScroll(TGridScrollDirections Direction)
 void TsohoCustomGrid::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    // Taken back from the editor while it hides: nothing to show again.
+    if (m_focusFromEditor) {
+        m_focusFromEditor = false;
+        return;
+    }
     InvalidateRect(Selection());
     UpdateEdit();
 }
@@ -519,8 +528,13 @@ void TsohoCustomGrid::focusOutEvent(QFocusEvent *event)
         return;
     HideEdit();
     // Leaving the grid for another control ends the editing; switching windows does not.
-    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-    if (leaving && !m_layout.Options.testFlag(goAlwaysShowEditor))
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        LeaveGrid();
+}
+
+void TsohoCustomGrid::LeaveGrid()
+{
+    if (!m_layout.Options.testFlag(goAlwaysShowEditor))
         HideEditor();
 }
 

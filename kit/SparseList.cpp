@@ -89,6 +89,11 @@ void TSparsePointerArray::RecomputeHighBound()
     m_highBound = -1;
 }
 
+int TSparsePointerArray::SectionCount() const
+{
+    return int(std::count_if(m_directory.begin(), m_directory.end(), [](const Section &s) { return bool(s); }));
+}
+
 int TSparsePointerArray::ForAll(const TSparseApply &Apply) const
 {
     for (std::size_t s = 0; s < m_directory.size(); ++s) {
@@ -257,6 +262,22 @@ void TStringSparseList::Exchange(int Index1, int Index2)
     m_list.Exchange(Index1, Index2);
 }
 
+void TStringSparseList::Move(int CurIndex, int NewIndex)
+{
+    m_list.Move(CurIndex, NewIndex);
+    Changed();
+}
+
+int TStringSparseList::ItemCount() const
+{
+    int items = 0;
+    m_list.ForAll([&items](int, void *) {
+        ++items;
+        return 0;
+    });
+    return items;
+}
+
 void TStringSparseList::Clear()
 {
     m_list.ForAll([](int, void *value) {
@@ -280,12 +301,7 @@ void TStringSparseList::Error()
 
 void TStringSparseList::WriteData(QDataStream &Stream) const
 {
-    qint32 present = 0;
-    m_list.ForAll([&present](int, void *) {
-        ++present;
-        return 0;
-    });
-    Stream << present;
+    Stream << qint32(ItemCount());
     m_list.ForAll([&Stream](int index, void *value) {
         Stream << qint32(index) << ItemOf(value)->Text;
         return 0;

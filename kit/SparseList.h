@@ -40,6 +40,8 @@ public:
     int HighBound() const { return m_highBound; }
     int MaxIndex() const;
     int SectionSize() const { return m_sectionSize; }
+    // The sections made so far: what the array costs beside its directory.
+    int SectionCount() const;
 
 private:
     using Section = std::unique_ptr<void *[]>;
@@ -81,6 +83,7 @@ public:
     void Move(int CurIndex, int NewIndex);
     void Clear();
     int ForAll(const TSparseApply &Apply) const;
+    int SectionCount() const { return m_list->SectionCount(); }
 
 private:
     void CheckIndex(int Index) const;
@@ -129,6 +132,9 @@ public:
     virtual void Delete(int Index);
     // Swaps two items without notification.
     virtual void Exchange(int Index1, int Index2);
+    // Takes the item (or the empty slot) at CurIndex out and puts it at NewIndex; the ones
+    // between shift toward the gap.
+    void Move(int CurIndex, int NewIndex);
     virtual void Clear();
 
     virtual void Changed();
@@ -139,6 +145,10 @@ public:
     void WriteData(QDataStream &Stream) const;
     // Reads that form, inserting each text at its index without object.
     void ReadData(QDataStream &Stream);
+
+    // The items present and the sections that hold them.
+    int ItemCount() const;
+    int SectionCount() const { return m_list.SectionCount(); }
 
 private:
     struct Item {

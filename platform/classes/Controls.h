@@ -7,3 +7,6 @@ enum TBorderStyle : unsigned char { bsNone, bsSingle };
 
 // Which scroll bars a control shows.
 enum TScrollStyle : unsigned char { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// Horizontal placement of text in a control or cell.
+enum TAlignment : unsigned char { taLeftJustify, taRightJustify, taCenter };
