@@ -34,6 +34,31 @@ constexpr std::array kTexts{
     Entry{KitText::UnableToCreateDirectory, "Unable to create directory"},
     Entry{KitText::ListIndexOutOfBounds, "List index out of bounds (%1)"},
     Entry{KitText::PutObjectToUndefinedItem, "PutObject to undefined item"},
+
+    Entry{KitText::ButtonOK, "OK"},
+    Entry{KitText::ButtonCancel, "Cancel"},
+    Entry{KitText::ButtonHelp, "&Help"},
+    Entry{KitText::ButtonYes, "&Yes"},
+    Entry{KitText::ButtonNo, "&No"},
+    Entry{KitText::ButtonClose, "&Close"},
+    Entry{KitText::ButtonAbort, "A&bort"},
+    Entry{KitText::ButtonRetry, "&Repeat"},
+    Entry{KitText::ButtonIgnore, "&Ignore"},
+    Entry{KitText::ButtonAll, "&All"},
+
+    Entry{KitText::ErrorPlayWaveResource, "Error play of WAV-resource!"},
+    Entry{KitText::SourceNotBitmapGraphic, "Source is not TsohoBitmapGraphic!"},
+
+    Entry{KitText::NavFirstRecord, "First record"},
+    Entry{KitText::NavPriorRecord, "Previous record"},
+    Entry{KitText::NavNextRecord, "Next record"},
+    Entry{KitText::NavLastRecord, "Last record"},
+    Entry{KitText::NavInsertRecord, "Insert record"},
+    Entry{KitText::NavDeleteRecord, "Delete record"},
+    Entry{KitText::NavEditRecord, "Edit record"},
+    Entry{KitText::NavPostChanges, "Save changes"},
+    Entry{KitText::NavCancelChanges, "Cancel changes"},
+    Entry{KitText::NavRefresh, "Refresh"},
 };
 
 constexpr bool tableInOrder()

@@ -30,6 +30,34 @@ enum class KitText {
     ListIndexOutOfBounds,     // one %1: the index
     PutObjectToUndefinedItem,
 
+    // Captions of the standard button kinds.
+    ButtonOK,
+    ButtonCancel,
+    ButtonHelp,
+    ButtonYes,
+    ButtonNo,
+    ButtonClose,
+    ButtonAbort,
+    ButtonRetry,
+    ButtonIgnore,
+    ButtonAll,
+
+    // Sound and pictures.
+    ErrorPlayWaveResource,
+    SourceNotBitmapGraphic,
+
+    // Hints of the navigator buttons.
+    NavFirstRecord,
+    NavPriorRecord,
+    NavNextRecord,
+    NavLastRecord,
+    NavInsertRecord,
+    NavDeleteRecord,
+    NavEditRecord,
+    NavPostChanges,
+    NavCancelChanges,
+    NavRefresh,
+
     Count_
 };
 
