@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/KitImages.h"
+#include "platform/classes/Controls.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -13,8 +14,6 @@ class QPainter;
 // The kit's own bitmap picture format, small drawing helpers (centring, aligned text, 3-D frames)
 // and the three image lists the kit shares.
 
-// Horizontal text alignment.
-enum TAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
 // A bitmap that carries a data block besides its picture: four 32-bit values that describe the
 // block, and the block itself. Its files are plain bitmap files under the extension "zbmp",

@@ -63,8 +63,8 @@ void WriteRow(TSparseList &data, int ARow, int colCount, bool storesNothing, Wri
 }
 
 // Draws a text at the top of a rectangle, placed left, right or centred, clipped and without
-// wrapping; line breaks in the text start new lines.
-void DrawTextInRect(QPainter &painter, const QString &text, const QRect &rect, TAlignment alignment)
+// wrapping; line breaks in the text start new lines. Unlike captions, cell data shows "&" as it is.
+void drawCellText(QPainter &painter, const QString &text, const QRect &rect, TAlignment alignment)
 {
     int flags = Qt::AlignTop;
     switch (alignment) {
@@ -603,7 +603,7 @@ void TsohoStringGrid::DrawCellText(QPainter &painter, int ACol, int ARow, const 
 {
     if (ACol < 0 || ARow < 0)
         return;
-    DrawTextInRect(painter, Cells(ACol, ARow), ARect.adjusted(2, 2, -2, -2),
+    drawCellText(painter, Cells(ACol, ARow), ARect.adjusted(2, 2, -2, -2),
                    TAlignment(m_colAligns.Value(ACol, taLeftJustify)));
 }
 
@@ -674,7 +674,7 @@ void TsohoStringGrid::DrawFixedButtons(QPainter &painter)
         painter.fillRect(rect, FixedColor());
         painter.setFont(m_fixedFont.Font);
         painter.setPen(m_fixedFont.Color);
-        DrawTextInRect(painter, Cells(button.Left, button.Top), rect.adjusted(2, 2, -2, -2), taCenter);
+        drawCellText(painter, Cells(button.Left, button.Top), rect.adjusted(2, 2, -2, -2), taCenter);
         DrawButtonFrame(painter, rect, false);
     }
 }
