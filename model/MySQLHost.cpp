@@ -2,6 +2,7 @@
 
 #include "model/BaseMeta.h"
 #include "model/MySQLHelpers.h"
+#include "model/MySQLUsers.h"
 #include "model/SessionScope.h"
 #include "platform/db/DbQuery.h"
 
@@ -57,20 +58,6 @@ void ReadVariables(TVariables &list, DbQuery &query, const QString &sql)
 
 } // namespace
 
-// ---- TMetaUsers ----
-
-void TMetaUsers::Load()
-{
-    m_loading = true;
-    try {
-        DoLoad();
-    } catch (...) {
-        m_loading = false;
-        throw;
-    }
-    m_loading = false;
-}
-
 // ---- variables ----
 
 void TVariable::Assign(const TPersistent *source)
@@ -98,11 +85,7 @@ void TMyVariables::Load()
     if (!session)
         return;
     const TConnectScope scope(*session);
-    try {
-        session->Ping();
-    } catch (const EDatabaseError &) {
-        // The statements below then fail quietly and the list stays as it is.
-    }
+    PingQuietly(*session);
     // From 5.0.2 the plain statements give the values of this session only.
     const bool global = ServerVersionNumber(session) >= MyVersion::GlobalStatus;
     DbQuery query(session, DbQuery::ErrorMode::Quiet);
@@ -333,6 +316,16 @@ void TMyHost::KillProcess(qint64 id)
         throw EDatabaseError(QStringLiteral("Not connected to the server"));
     const TConnectScope scope(m_transaction);
     DbQuery(&m_transaction).Execute(QStringLiteral("KILL %1").arg(id));
+}
+
+TMyUsers *TMyHost::Users() const
+{
+    return static_cast<TMyUsers *>(THost::Users());
+}
+
+std::unique_ptr<TMetaUsers> TMyHost::CreateUsers()
+{
+    return std::make_unique<TMyUsers>(this);
 }
 
 TMyVariables *TMyHost::Variables() const

@@ -12,6 +12,7 @@
 
 class THost;
 class TMyHost;
+class TMyUsers;
 
 // ---- accounts ----
 
@@ -244,6 +245,8 @@ public:
     // Ends another connection of the server (KILL); the server's refusal raises EDatabaseError.
     void KillProcess(qint64 id);
 
+    // The account list (accounts and privileges of the server).
+    TMyUsers *Users() const;
     TMyVariables *Variables() const;
     TMyProcesses *Processes() const;
     DbConnection &Connection() { return m_connection; }
@@ -251,8 +254,7 @@ public:
     const DbSession &Transaction() const { return m_transaction; }
 
 protected:
-    // The MySQL account list comes with the accounts model; until then a host has none.
-    std::unique_ptr<TMetaUsers> CreateUsers() override { return nullptr; }
+    std::unique_ptr<TMetaUsers> CreateUsers() override;
     virtual std::unique_ptr<TMyVariables> CreateVariables();
     virtual std::unique_ptr<TMyProcesses> CreateProcesses();
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The MySQL schema model and server access in one include: the SQL text helpers, the host with its
-// variables and processes, the registered databases and their repository.
+// accounts, variables and processes, the registered databases and their repository.
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLHelpers.h"
 #include "model/MySQLHost.h"
 #include "model/MySQLRepository.h"
+#include "model/MySQLUsers.h"

@@ -44,3 +44,13 @@ private:
     DbConnection *m_connection = nullptr;
     DbSession *m_session = nullptr;
 };
+
+// Asks the server to answer before a loader's statements; a failure is left to those statements,
+// which then fail on their own.
+inline void PingQuietly(DbSession &session)
+{
+    try {
+        session.Ping();
+    } catch (const EDatabaseError &) {
+    }
+}

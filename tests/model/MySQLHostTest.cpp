@@ -47,7 +47,8 @@ TEST_F(MyHostTest, DisconnectedHostGivesEmptyListsAndSendsNothing)
     host.Refresh();
     EXPECT_EQ(host.Variables()->Count(), 0);
     EXPECT_EQ(host.Processes()->Count(), 0);
-    EXPECT_EQ(host.Users(), nullptr);
+    ASSERT_NE(host.Users(), nullptr);
+    EXPECT_EQ(host.Users()->Count(), 0);
     EXPECT_TRUE(monitor.statements.isEmpty()) << monitor.statements.join(" | ").toStdString();
     EXPECT_EQ(host.GetServerVersion(), 0);
     EXPECT_THROW(host.KillProcess(1), EDatabaseError);
