@@ -1,9 +1,11 @@
 #pragma once
 
 // The MySQL schema model and server access in one include: the SQL text helpers, the host with its
-// variables and processes, the registered databases and their repository.
+// variables and processes, the registered databases and their repository, tables and columns.
 
 #include "model/MySQLDatabase.h"
+#include "model/MySQLFields.h"
 #include "model/MySQLHelpers.h"
 #include "model/MySQLHost.h"
 #include "model/MySQLRepository.h"
+#include "model/MySQLTables.h"
