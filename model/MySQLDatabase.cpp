@@ -527,10 +527,26 @@ TMyFields *TMyDatabase::GetTableFields(const QString &tableName, bool load)
     return TableChildren(tableName, load, &TMyTable::Fields);
 }
 
+TMetaIndices *TMyDatabase::GetTableIndices(const QString &tableName, bool load)
+{
+    return TableChildren(tableName, load, &TMyTable::Indices);
+}
+
 TMyField *TMyDatabase::FindField(const QString &tableName, const QString &fieldName, bool load)
 {
     const TMyFields *fields = GetTableFields(tableName, load);
     return fields ? fields->FindByName(fieldName) : nullptr;
+}
+
+TMetaIndex *TMyDatabase::FindIndex(const QString &tableName, const QString &indexName, bool load)
+{
+    const TMetaIndices *indices = GetTableIndices(tableName, load);
+    return indices ? indices->FindByName(indexName) : nullptr;
+}
+
+TMetaForeignKeys *TMyDatabase::GetTableForeignKeys(const QString &tableName, bool load)
+{
+    return TableChildren(tableName, load, &TMyTable::ForeignKeys);
 }
 
 // ---- functions ----

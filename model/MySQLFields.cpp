@@ -437,11 +437,7 @@ QString TMyField::GetAlterSQL() const
 
 void TMyField::Apply()
 {
-    if (TMyDatabase *db = MyDatabase()) {
-        const QString script = GetAlterSQL();
-        if (!script.trimmed().isEmpty())
-            db->ExecScript(script);
-    }
+    RunAlterScript(MyDatabase(), GetAlterSQL());
     TMetaField::Apply();
 }
 

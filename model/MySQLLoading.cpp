@@ -37,3 +37,9 @@ DbSession &TMyLoadScope::Session() const
 {
     return m_db.Transaction();
 }
+
+void RunAlterScript(TMyDatabase *db, const QString &script)
+{
+    if (db && !script.trimmed().isEmpty())
+        db->ExecScript(script);
+}

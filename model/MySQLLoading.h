@@ -1,7 +1,7 @@
 #pragma once
 
-// What the loaders of the MySQL schema share: the connection handling around a load, and the
-// merge of a server listing into a collection.
+// What the MySQL schema objects share: the connection handling around a load, the merge of a
+// server listing into a collection, and the road of an object's ALTER text to the server.
 
 #include "model/BaseMeta.h"
 #include "model/SessionScope.h"
@@ -11,6 +11,10 @@
 
 class TMyDatabase;
 class DbSession;
+
+// Runs an object's ALTER text as one script on its database (Apply); nothing without a database
+// or for an empty text.
+void RunAlterScript(TMyDatabase *db, const QString &script);
 
 // Around one load: the database's connection and session are opened for the load when they are
 // not (and closed again at its end, also after a failure); when KeepAlive is set the server is
