@@ -1,6 +1,7 @@
 #include "model/MySQLDatabase.h"
 
 #include "model/MySQLHost.h"
+#include "model/MySQLTables.h"
 #include "model/SessionScope.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbScript.h"
@@ -311,6 +312,9 @@ void TMyDatabase::ReadServerFacts(TMyHost &host)
     }
     m_serverVersion = host.GetServerVersion();
     m_serverVersionText = host.GetServerInfo();
+    // Table names compare as the server compares them.
+    if (auto *tables = dynamic_cast<TMyTables *>(TManagerDatabase::Tables()))
+        tables->CaseInsensitive = m_lowerCaseNames;
 }
 
 void TMyDatabase::ReadEngines()
@@ -494,6 +498,55 @@ void TMyDatabase::AssignToHost(TMyHost *host)
     host->SetPort(GetPort());
     if (connected)
         host->Connect();
+}
+
+// ---- tables ----
+
+std::unique_ptr<TMetaTables> TMyDatabase::CreateTables()
+{
+    return std::make_unique<TMyTables>(this);
+}
+
+TMyTables *TMyDatabase::Tables() const
+{
+    return static_cast<TMyTables *>(TManagerDatabase::Tables());
+}
+
+TMyTable *TMyDatabase::FindTable(const QString &name, bool load)
+{
+    return dynamic_cast<TMyTable *>(TManagerDatabase::FindTable(name, load));
+}
+
+TMyTables *TMyDatabase::GetTables(bool load)
+{
+    return static_cast<TMyTables *>(TManagerDatabase::GetTables(load));
+}
+
+TMyFields *TMyDatabase::GetTableFields(const QString &tableName, bool load)
+{
+    return TableChildren(tableName, load, &TMyTable::Fields);
+}
+
+TMetaIndices *TMyDatabase::GetTableIndices(const QString &tableName, bool load)
+{
+    return TableChildren(tableName, load, &TMyTable::Indices);
+}
+
+TMyField *TMyDatabase::FindField(const QString &tableName, const QString &fieldName, bool load)
+{
+    const TMyFields *fields = GetTableFields(tableName, load);
+    return fields ? fields->FindByName(fieldName) : nullptr;
+}
+
+TMetaIndex *TMyDatabase::FindIndex(const QString &tableName, const QString &indexName, bool load)
+{
+    const TMetaIndices *indices = GetTableIndices(tableName, load);
+    return indices ? indices->FindByName(indexName) : nullptr;
+}
+
+TMetaForeignKeys *TMyDatabase::GetTableForeignKeys(const QString &tableName, bool load)
+{
+    return TableChildren(tableName, load, &TMyTable::ForeignKeys);
 }
 
 // ---- functions ----

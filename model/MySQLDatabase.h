@@ -13,6 +13,10 @@
 #include <QStringList>
 
 class TMyHost;
+class TMyTables;
+class TMyTable;
+class TMyFields;
+class TMyField;
 
 using TMyFlushOptions = TEnumSet<TMyFlushOption>;
 
@@ -113,6 +117,24 @@ public:
     // Gives the host this database's host, login, password and port, reconnecting a connected host.
     void AssignToHost(TMyHost *host);
 
+    // The tables as the MySQL classes (the base accessors answer the same objects).
+    TMyTables *Tables() const;
+    TMyTable *FindTable(const QString &name, bool load);
+    TMyTables *GetTables(bool load);
+    TMyFields *GetTableFields(const QString &tableName, bool load);
+    TMetaIndices *GetTableIndices(const QString &tableName, bool load);
+    TMyField *FindField(const QString &tableName, const QString &fieldName, bool load);
+    TMetaIndex *FindIndex(const QString &tableName, const QString &indexName, bool load);
+    // The named table's foreign keys (looked up without loading), reloaded first with load; nullptr
+    // when there is no such table.
+    TMetaForeignKeys *GetTableForeignKeys(const QString &tableName, bool load);
+
+    // Nesting of the schema loaders running on this database (TMyLoadScope): the outermost one
+    // pings the server and ends the session's transaction.
+    int LoadDepth() const { return m_loadDepth; }
+    void EnterLoad() { ++m_loadDepth; }
+    void LeaveLoad() { --m_loadDepth; }
+
     TMetaUDFs *UDFs() const;
     TMetaUDF *FindUDF(const QString &name, bool load);
     TMetaUDFs *GetUDFs(bool load);
@@ -184,7 +206,12 @@ public:
     QString SecretKey;
 
 protected:
+    // The tables collection: TMyTables of TMyTable.
+    std::unique_ptr<TMetaTables> CreateTables() override;
     virtual std::unique_ptr<TMetaUDFs> CreateUDFs();
+    // For a descendant that must present another server version than the one found on connect
+    // (a server behind a proxy that reports its own, or the texts of an older server).
+    void OverrideServerVersion(int version) { m_serverVersion = version; }
     // The login prompt, the server's version and lower_case_table_names through a short-lived
     // host connection, then the database's own connection and session.
     bool DoConnect() override;
@@ -215,6 +242,7 @@ private:
     QString m_serverVersionText;
     bool m_lowerCaseNames = false;
     QStringList m_engines;
+    int m_loadDepth = 0;
 };
 
 // The registered databases.

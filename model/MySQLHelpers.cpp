@@ -86,6 +86,62 @@ QString EscapeSQLValue(const QByteArray &value, DbFieldType type, bool quote, co
     return QString::fromUtf8(DbEscapeBytes(value, session));
 }
 
+QString LikeLiteral(const QString &text, const DbSession *session)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('%'))
+            pattern += QLatin1Char('\\');
+        pattern += c;
+    }
+    return DbQuoteString(pattern, session);
+}
+
+QString UnquoteSQLString(const QString &literal)
+{
+    if (literal.size() < 2 || !literal.startsWith(QLatin1Char('\'')) || !literal.endsWith(QLatin1Char('\'')))
+        return literal;
+    QString out;
+    out.reserve(literal.size());
+    const qsizetype end = literal.size() - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = literal.at(i);
+        if (c == QLatin1Char('\'') && i + 1 < end && literal.at(i + 1) == QLatin1Char('\'')) {
+            out += c;
+            ++i;
+        } else if (c == QLatin1Char('\\') && i + 1 < end) {
+            const QChar e = literal.at(++i);
+            switch (e.unicode()) {
+            case '0':
+                out += QChar(0);
+                break;
+            case 'b':
+                out += QChar(8);
+                break;
+            case 'n':
+                out += QChar(10);
+                break;
+            case 'r':
+                out += QChar(13);
+                break;
+            case 't':
+                out += QChar(9);
+                break;
+            case 'Z':
+                out += QChar(26);
+                break;
+            default:
+                out += e;
+                break;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 namespace {
 // The fraction of a second as written, or "" when it is absent or zero.
 QString Fraction(const DbField *field)
@@ -269,7 +325,7 @@ TMyTableType TableTypeFromName(const QString &name)
     const QString n = name.toUpper();
     if (n == QLatin1String("ISAM"))
         return myttISAM;
-    if (n == QLatin1String("HEAP"))
+    if (n == QLatin1String("HEAP") || n == QLatin1String("MEMORY")) // its name from 4.1 on
         return myttHeap;
     if (n == QLatin1String("MRG_MYISAM"))
         return myttMerge;

@@ -161,6 +161,13 @@ constexpr int EngineClause = 40018;    // ENGINE= beside TYPE= (4.1 has it from 
 constexpr int ShowEngines = 40102;     // SHOW ENGINES; SHOW TABLE STATUS names the column "Engine"
 constexpr int GlobalStatus = 50002;    // SHOW STATUS and SHOW VARIABLES give the session's values
 constexpr int TypeClauseRemoved = 50500; // TYPE= refused
+constexpr int Collations = 40100;        // SHOW FULL COLUMNS with Collation and Comment; "Type" holds
+                                         // the declared length, TIMESTAMP(n) is a fraction of a second
+constexpr int InformationSchema = 50000; // information_schema.COLUMNS and friends
+constexpr int FullTables = 50001;        // SHOW FULL TABLES tells views from tables
+// MariaDB: defaults of BLOB and TEXT columns; information_schema writes literal defaults quoted.
+constexpr int MariaDBBlobDefaults = 100201;
+constexpr int MariaDBQuotedDefaults = 100207;
 constexpr bool SupportsEngineClause(int version)
 {
     return version >= EngineClause && !(version >= 40100 && version < ShowEngines);
@@ -189,6 +196,12 @@ QString EscapeSQLChar(QChar c);
 QString EscapeSQLValue(const QString &value, DbFieldType type, bool quote, const DbSession *session = nullptr);
 // The same for exact bytes; with quote, binary types (Blob, Bytes) give a hexadecimal literal.
 QString EscapeSQLValue(const QByteArray &value, DbFieldType type, bool quote, const DbSession *session = nullptr);
+// The text as a LIKE pattern that matches only itself ("\", "_" and "%" escaped), as an escaped
+// literal in single quotes.
+QString LikeLiteral(const QString &text, const DbSession *session = nullptr);
+// The value of a single-quoted SQL string literal as the server writes one ('it''s', 'a\nb'); a
+// text that is not one is returned as it stands.
+QString UnquoteSQLString(const QString &literal);
 // The SQL literal of a field's current value: "" for no field, NULL, 'yyyy-MM-dd' dates,
 // 'HH:mm:ss' times, 'yyyy-MM-dd HH:mm:ss' date-times (the date alone at midnight; fractions of a
 // second kept), bare numbers, X'..' for binary data, else escaped text in quotes. A date or time the

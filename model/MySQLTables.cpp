@@ -1,0 +1,771 @@
+#include "model/MySQLTables.h"
+
+#include "model/MySQLDatabase.h"
+#include "model/MySQLLoading.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbScanner.h"
+#include "platform/db/DbText.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QLatin1String kInnoDBFree("; InnoDB free: ");
+
+qint64 IntegerOf(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+double WholeNumberOf(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? std::trunc(v) : 0;
+}
+
+// The server writes date-times as year-month-day and time of day, whatever the user's settings.
+QDateTime DateTimeOf(const QString &text)
+{
+    const QDateTime dt = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return dt.isValid() ? dt : QDateTime();
+}
+
+QString JoinStatements(const QStringList &statements)
+{
+    QStringList out;
+    for (const QString &s : statements)
+        if (!s.isEmpty())
+            out << s;
+    return out.join(kCRLF);
+}
+
+template <class Collection>
+bool AnyModified(const Collection *collection)
+{
+    if (collection)
+        for (int i = 0; i < collection->Count(); ++i)
+            if (collection->GetItem(i)->IsModified())
+                return true;
+    return false;
+}
+
+// The text of every modified item's ALTER statements.
+template <class Collection>
+void AddAlterSQL(QStringList &out, const Collection *collection)
+{
+    if (collection)
+        for (int i = 0; i < collection->Count(); ++i)
+            if (collection->GetItem(i)->IsModified())
+                out << collection->GetItem(i)->GetAlterSQL();
+}
+
+// The status row of the named table among the rows of a SHOW TABLE STATUS LIKE (a pattern may
+// match other names where the server compares without case).
+bool FindStatusRow(DbQuery &query, const QString &name, bool caseSensitive, bool engineColumn, TMyTableStatus &out)
+{
+    bool found = false;
+    for (; !query.Eof(); query.Next()) {
+        const QString listed = query.AsString(0);
+        if (listed == name) {
+            out = TMyTableStatus::Read(query, engineColumn);
+            return true;
+        }
+        if (!found && !caseSensitive && listed.compare(name, Qt::CaseInsensitive) == 0) {
+            out = TMyTableStatus::Read(query, engineColumn);
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// ---- TMyTableOptions ----
+
+void TMyTableOptions::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TMyTableOptions *>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    m_checkSum = other->m_checkSum;
+    m_delayKeyWrite = other->m_delayKeyWrite;
+    m_packKeys = other->m_packKeys;
+    m_autoIncrement = other->m_autoIncrement;
+    m_avgRowLength = other->m_avgRowLength;
+    m_minRows = other->m_minRows;
+    m_maxRows = other->m_maxRows;
+    m_union = other->m_union;
+    m_password = other->m_password;
+    m_rowFormat = other->m_rowFormat;
+    m_changed = other->m_changed;
+}
+
+TPersistent *TMyTableOptions::GetOwner() const
+{
+    return m_table;
+}
+
+void TMyTableOptions::ClearChanges(bool skip)
+{
+    if (!skip)
+        m_changed = {};
+}
+
+void TMyTableOptions::Mark(TMyTableOptionKind kind)
+{
+    if (m_table && m_table->IsLoading())
+        return;
+    m_changed.include(kind);
+}
+
+QString TMyTableOptions::OptionText(TMyTableOptionKind kind) const
+{
+    switch (kind) {
+    case mytoAutoIncrement:
+        return QStringLiteral("AUTO_INCREMENT=%1").arg(m_autoIncrement);
+    case mytoAvgRowLength:
+        return QStringLiteral("AVG_ROW_LENGTH=%1").arg(m_avgRowLength);
+    default:
+        return TableOptionText(this, kind);
+    }
+}
+
+QString TMyTableOptions::GetCreateOptions() const
+{
+    const TMyDatabase *db = m_table ? m_table->MyDatabase() : nullptr;
+    if (!m_table)
+        return QString();
+    QStringList clauses;
+    for (int k = mytoCheckSum; k <= mytoRaidType; ++k)
+        if (const QString clause = TableOptionClause(this, TMyTableOptionKind(k), db); !clause.isEmpty())
+            clauses << clause;
+    return clauses.join(QLatin1Char(' '));
+}
+
+QString TMyTableOptions::GetChangedOptions() const
+{
+    QStringList clauses;
+    for (int k = mytoCheckSum; k <= mytoRaidType; ++k)
+        if (m_changed.contains(TMyTableOptionKind(k)))
+            if (const QString clause = OptionText(TMyTableOptionKind(k)); !clause.isEmpty())
+                clauses << clause;
+    return clauses.join(kCRLF);
+}
+
+// ---- status rows ----
+
+TMyTableStatus TMyTableStatus::Read(const DbQuery &query, bool engineColumn)
+{
+    const auto text = [&query](const char *name) {
+        const int i = query.FieldIndex(QString::fromLatin1(name));
+        return i < 0 ? QString() : query.AsString(i);
+    };
+    TMyTableStatus s;
+    s.Name = query.AsString(0);
+    s.Engine = text(engineColumn ? "Engine" : "Type");
+    s.Rows = text("Rows");
+    s.DataLength = text("Data_length");
+    s.MaxDataLength = text("Max_data_length");
+    s.IndexLength = text("Index_length");
+    s.DataFree = text("Data_free");
+    s.RowFormat = text("Row_format");
+    s.AutoIncrement = text("Auto_increment");
+    s.AvgRowLength = text("Avg_row_length");
+    s.CreateOptions = text("Create_options");
+    s.Comment = text("Comment");
+    s.CreateTime = text("Create_time");
+    s.UpdateTime = text("Update_time");
+    s.CheckTime = text("Check_time");
+    return s;
+}
+
+// ---- TMyTable ----
+
+TMyTable::TMyTable(TCollection *collection)
+    : TMetaTable(collection), m_options(std::make_unique<TMyTableOptions>(this))
+{
+}
+
+TMyTable::~TMyTable()
+{
+    m_foreignKeys.reset();
+    m_options.reset();
+}
+
+TMyDatabase *TMyTable::MyDatabase() const
+{
+    return dynamic_cast<TMyDatabase *>(GetDatabase());
+}
+
+std::unique_ptr<TMetaFields> TMyTable::CreateFields()
+{
+    return std::make_unique<TMyFields>(this);
+}
+
+std::unique_ptr<TMetaIndices> TMyTable::CreateIndices()
+{
+    return std::make_unique<TMetaIndices>(this);
+}
+
+std::unique_ptr<TMetaForeignKeys> TMyTable::CreateForeignKeys()
+{
+    return std::make_unique<TMetaForeignKeys>(this);
+}
+
+TMetaForeignKeys *TMyTable::ForeignKeys() const
+{
+    if (!m_foreignKeys)
+        m_foreignKeys = const_cast<TMyTable *>(this)->CreateForeignKeys();
+    return m_foreignKeys.get();
+}
+
+void TMyTable::Assign(const TPersistent *source)
+{
+    TMetaTable::Assign(source);
+    const auto *other = dynamic_cast<const TMyTable *>(source);
+    if (!other)
+        return;
+    m_options->Assign(other->m_options.get());
+    m_maxDataLength = other->m_maxDataLength;
+    m_indexLength = other->m_indexLength;
+    m_dataLength = other->m_dataLength;
+    m_dataFree = other->m_dataFree;
+    m_rows = other->m_rows;
+    m_updateTime = other->m_updateTime;
+    m_createTime = other->m_createTime;
+    m_checkTime = other->m_checkTime;
+    m_tableType = other->m_tableType;
+    m_engine = other->m_engine;
+    m_comment = other->m_comment;
+    Temporary = other->Temporary;
+    if (m_foreignKeys || other->m_foreignKeys)
+        ForeignKeys()->Assign(other->ForeignKeys());
+}
+
+template <class Part>
+void TMyTable::TakeContent(Part *own, const Part *given)
+{
+    if (!given || given == own)
+        return;
+    own->Assign(given);
+    LogModification(mkChanged);
+}
+
+void TMyTable::SetFields(const TMyFields *fields)
+{
+    TakeContent(Fields(), fields);
+}
+
+void TMyTable::SetIndices(const TMetaIndices *indices)
+{
+    TakeContent(Indices(), indices);
+}
+
+void TMyTable::SetForeignKeys(const TMetaForeignKeys *keys)
+{
+    TakeContent(ForeignKeys(), keys);
+}
+
+void TMyTable::SetOptions(const TMyTableOptions *options)
+{
+    TakeContent(m_options.get(), options);
+}
+
+void TMyTable::SetTableType(TMyTableType value)
+{
+    if (value == m_tableType)
+        return;
+    m_tableType = value;
+    m_engine = TableTypeName(value);
+    if (!IsLoading())
+        m_engineChanged = true;
+    LogModification(mkChanged);
+}
+
+QString TMyTable::Engine() const
+{
+    return m_engine.isEmpty() ? TableTypeName(m_tableType) : m_engine;
+}
+
+void TMyTable::SetEngine(const QString &name)
+{
+    const QString engine = name.trimmed();
+    if (engine == Engine())
+        return;
+    m_engine = engine;
+    m_tableType = TableTypeFromName(engine);
+    if (!IsLoading())
+        m_engineChanged = true;
+    LogModification(mkChanged);
+}
+
+void TMyTable::SetLoadedTableType(TMyTableType type)
+{
+    m_tableType = type;
+    m_engine = TableTypeName(type);
+    m_engineChanged = false;
+}
+
+void TMyTable::SetName(const QString &name)
+{
+    const TMyDatabase *db = MyDatabase();
+    const auto *tables = dynamic_cast<const TMyTables *>(Collection());
+    const bool fold = (db && db->LowerCaseNames()) || (tables && tables->CaseInsensitive);
+    TMetaTable::SetName(fold ? name.toLower() : name);
+}
+
+QString TMyTable::GetFieldList() const
+{
+    const TMyDatabase *db = MyDatabase();
+    QStringList names;
+    const TMyFields *fields = Fields();
+    for (int i = 0; i < fields->Count(); ++i)
+        names << QuoteName(fields->GetItem(i)->GetName(), db);
+    return names.join(QStringLiteral(", "));
+}
+
+void TMyTable::CopyDataFrom(TMetaTable *source)
+{
+    const auto *from = dynamic_cast<const TMyTable *>(source);
+    if (!from)
+        return;
+    const TMyDatabase *db = MyDatabase();
+    const QString list = GetFieldList();
+    AddPendingSQL(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3;")
+                      .arg(QuoteName(GetName(), db), list, QuoteName(from->GetName(), db)));
+}
+
+bool TMyTable::IsModified() const
+{
+    return AnyModified(m_foreignKeys.get()) || TMetaTable::IsModified() || m_options->IsModified();
+}
+
+void TMyTable::ClearChanges(bool skip)
+{
+    TMetaTable::ClearChanges(skip);
+    if (skip)
+        return;
+    if (m_foreignKeys)
+        for (int i = 0; i < m_foreignKeys->Count(); ++i)
+            if (m_foreignKeys->GetItem(i)->IsModified())
+                m_foreignKeys->GetItem(i)->ClearChanges(false);
+    m_options->ClearChanges(false);
+    m_engineChanged = false;
+}
+
+// ---- SQL ----
+
+QString TMyTable::EngineClause(const TMyDatabase *db) const
+{
+    // ENGINE= from 4.0.18; TYPE= (refused by current servers) before.
+    return (db && db->SupportsEngineClause() ? QStringLiteral("ENGINE=") : QStringLiteral("TYPE=")) + Engine();
+}
+
+QString TMyTable::GetCreateSQL() const
+{
+    const TMyDatabase *db = MyDatabase();
+    if (!db)
+        return QString();
+    QString text;
+    if (db->SupportsShowCreateTable()) {
+        text = m_createStatement;
+        text.replace(QLatin1Char('\n'), kCRLF);
+    } else {
+        text = BuiltCreateSQL(db);
+    }
+    return db->UseQuotes ? text : StripBackticks(text);
+}
+
+QString TMyTable::BuiltCreateSQL(const TMyDatabase *db) const
+{
+    const TMyFields *fields = Fields();
+    const TMetaIndices *indices = Indices();
+    QString body;
+    for (int i = 0; i < fields->Count(); ++i) {
+        if (i == 0)
+            body += kCRLF;
+        // Keys come from the index lines.
+        body += QStringLiteral("  ") + fields->GetItem(i)->GetDefinition(false, false);
+        if (i + 1 < fields->Count() || indices->Count() > 0)
+            body += QLatin1Char(',') + kCRLF;
+    }
+    for (int i = 0; i < indices->Count(); ++i) {
+        body += kCRLF + QStringLiteral("  ") + indices->GetItem(i)->GetCreateSQL();
+        if (i + 1 < indices->Count())
+            body += QLatin1Char(',') + kCRLF;
+    }
+    body += kCRLF;
+    QString tail = EngineClause(db);
+    if (db->SupportsTableComment())
+        tail += QStringLiteral(" COMMENT=") + DbQuoteString(m_comment, &db->Transaction());
+    tail += QLatin1Char(' ') + m_options->GetCreateOptions();
+    return QStringLiteral("CREATE TABLE %1 (%2)%3;").arg(QuoteName(GetName(), db), body, tail);
+}
+
+QString TMyTable::CreateTableSQL(const TMyDatabase *db) const
+{
+    const TMyFields *fields = Fields();
+    const TMetaIndices *indices = Indices();
+    const bool primaryIndex = indices->IndexOfName(QStringLiteral("PRIMARY")) >= 0;
+    QString body = kCRLF;
+    for (int i = 0; i < fields->Count(); ++i) {
+        const TMyField *field = fields->GetItem(i);
+        // A key that an index of the table declares is not declared again on the column.
+        const bool ownUnique = indices->IndexOfName(field->GetName()) < 0;
+        body += field->GetDefinition(!primaryIndex, ownUnique) + QLatin1Char(',') + kCRLF;
+    }
+    for (int i = 0; i < indices->Count(); ++i)
+        if (const QString definition = indices->GetItem(i)->GetCreateSQL(); !definition.isEmpty())
+            body += definition + QLatin1Char(',') + kCRLF;
+    if (body.endsWith(QLatin1Char(',') + kCRLF))
+        body.chop(3);
+    QString tail = EngineClause(db);
+    // A new table's comment goes with it (it would be lost otherwise).
+    if (!m_comment.isEmpty() && db->SupportsTableComment())
+        tail += QStringLiteral(" COMMENT=") + DbQuoteString(m_comment, &db->Transaction());
+    if (const QString options = m_options->GetChangedOptions(); !options.isEmpty())
+        tail += QLatin1Char(' ') + QString(options).replace(kCRLF, QStringLiteral(" "));
+    return QStringLiteral("CREATE %1TABLE %2 (%3)%4;")
+        .arg(Temporary ? QStringLiteral("TEMPORARY ") : QString(), QuoteName(GetName(), db), body, tail);
+}
+
+QString TMyTable::GetChildrenAlterSQL() const
+{
+    QStringList out;
+    AddAlterSQL(out, Fields());
+    AddAlterSQL(out, Indices());
+    AddAlterSQL(out, m_foreignKeys.get());
+    return JoinStatements(out);
+}
+
+QString TMyTable::Alteration(const TMyDatabase *db, bool changeLogged) const
+{
+    QStringList clauses;
+    if (m_engineChanged)
+        clauses << EngineClause(db);
+    if (db->SupportsTableComment()) {
+        // The free-space note older servers add to an InnoDB table's comment is not the user's text.
+        QString comment = m_comment;
+        const qsizetype note = comment.indexOf(kInnoDBFree);
+        if (note >= 0 && (changeLogged || m_tableType == myttInnoDB))
+            comment.truncate(note);
+        else if (changeLogged && m_tableType != myttInnoDB && comment.trimmed().startsWith(kInnoDBFree.mid(2)))
+            comment.clear();
+        clauses << QStringLiteral("COMMENT=") + DbQuoteString(comment, &db->Transaction());
+    }
+    if (const QString options = m_options->GetChangedOptions(); !options.isEmpty())
+        clauses << QString(options).replace(kCRLF, QStringLiteral(", "));
+    QStringList out{GetChildrenAlterSQL()};
+    if (!clauses.isEmpty())
+        out << QStringLiteral("ALTER TABLE %1 %2;").arg(QuoteName(GetName(), db), clauses.join(QStringLiteral(", ")));
+    return JoinStatements(out);
+}
+
+QString TMyTable::GetAlterSQL() const
+{
+    const TMyDatabase *db = MyDatabase();
+    if (!db)
+        return QString();
+    if (!HasModifyList() || ModifyList().Count() == 0)
+        return Alteration(db, false);
+
+    const TModifyList &log = ModifyList();
+    const int firstChange = log.IndexOfKind(mkChanged);
+    int lastRename = -1;
+    for (int i = 0; i < log.Count(); ++i)
+        if (log.Items(i).Kind == mkRenamed)
+            lastRename = i;
+    // The alteration names the table by its current name, so it runs once, after the last rename;
+    // changed children and options need it also when no property of the table itself changed.
+    const bool ownChange = firstChange >= 0;
+    const bool alter = ownChange
+                       || (!log.HasKind(mkCreated) && !log.HasKind(mkDropped)
+                           && (AnyModified(Fields()) || AnyModified(Indices()) || AnyModified(m_foreignKeys.get())
+                               || m_options->IsModified()));
+    int alterAt = -1;
+    if (alter)
+        alterAt = ownChange ? std::max(firstChange, lastRename) : (lastRename >= 0 ? lastRename : log.Count() - 1);
+
+    QStringList out;
+    for (int i = 0; i < log.Count(); ++i) {
+        const TModifyItem &entry = log.Items(i);
+        switch (entry.Kind) {
+        case mkCreated:
+            out << CreateTableSQL(db);
+            break;
+        case mkRenamed:
+            out << QStringLiteral("ALTER TABLE %1 RENAME AS %2;").arg(QuoteName(entry.Text, db), QuoteName(GetName(), db));
+            break;
+        case mkDropped:
+            out << QStringLiteral("DROP TABLE %1;").arg(QuoteName(GetName(), db));
+            break;
+        case mkPendingSQL:
+            out << entry.Text;
+            break;
+        default:
+            break;
+        }
+        if (i == alterAt)
+            out << Alteration(db, ownChange);
+    }
+    return JoinStatements(out);
+}
+
+void TMyTable::Apply()
+{
+    RunAlterScript(MyDatabase(), GetAlterSQL());
+    TMetaTable::Apply();
+}
+
+// ---- loading ----
+
+void TMyTable::ReadStatus(const TMyTableStatus &status)
+{
+    m_rows = IntegerOf(status.Rows);
+    m_engine = status.Engine.trimmed();
+    m_tableType = TableTypeFromName(m_engine.toUpper());
+    m_engineChanged = false;
+    m_dataLength = WholeNumberOf(status.DataLength);
+    m_maxDataLength = WholeNumberOf(status.MaxDataLength);
+    m_indexLength = WholeNumberOf(status.IndexLength);
+    m_dataFree = WholeNumberOf(status.DataFree);
+    m_comment = status.Comment;
+    m_createTime = DateTimeOf(status.CreateTime);
+    m_updateTime = DateTimeOf(status.UpdateTime);
+    m_checkTime = DateTimeOf(status.CheckTime);
+
+    TMyTableOptions &o = *m_options;
+    const QString rowFormat = status.RowFormat.trimmed().toUpper();
+    if (rowFormat == QLatin1String("FIXED"))
+        o.SetRowFormat(myrfFixed);
+    else if (rowFormat == QLatin1String("DYNAMIC"))
+        o.SetRowFormat(myrfDynamic);
+    o.SetAutoIncrement(IntegerOf(status.AutoIncrement));
+    o.SetAvgRowLength(IntegerOf(status.AvgRowLength));
+    const QString &options = status.CreateOptions;
+    o.SetCheckSum(TableOptionValue(options, mytoCheckSum) == QLatin1String("1"));
+    o.SetMaxRows(IntegerOf(TableOptionValue(options, mytoMaxRows)));
+    o.SetMinRows(IntegerOf(TableOptionValue(options, mytoMinRows)));
+    o.SetPackKeys(TableOptionValue(options, mytoPackKeys) == QLatin1String("1"));
+    o.SetDelayKeyWrite(TableOptionValue(options, mytoDelayKeyWrite) == QLatin1String("1"));
+    const QString format = TableOptionValue(options, mytoRowFormat).toUpper();
+    if (format == QLatin1String("DYNAMIC"))
+        o.SetRowFormat(myrfDynamic);
+    else if (format == QLatin1String("COMPRESSED"))
+        o.SetRowFormat(myrfCompressed);
+    o.SetUnion(TableOptionValue(options, mytoUnion));
+}
+
+void TMyTable::DoLoad()
+{
+    TMyDatabase *db = MyDatabase();
+    if (!db) {
+        TMetaTable::DoLoad();
+        return;
+    }
+    const TMyLoadScope scope(*db);
+    {
+        DbQuery query(&scope.Session());
+        const bool status = db->SupportsTableStatus();
+        // The name as a pattern that matches only itself.
+        query.Open(QStringLiteral("SHOW %1 LIKE %2;")
+                       .arg(status ? QStringLiteral("TABLE STATUS") : QStringLiteral("TABLES"),
+                            LikeLiteral(GetName(), &scope.Session())));
+        const auto *tables = dynamic_cast<const TMyTables *>(Collection());
+        TMyTableStatus row;
+        if (FindStatusRow(query, GetName(), !tables || tables->CaseSensitive(), db->SupportsEngineColumn(), row)) {
+            if (status)
+                ReadStatus(row);
+            else
+                SetLoadedTableType(myttISAM);
+            TMetaTable::DoLoad();
+            LoadForeignKeys();
+        }
+    }
+    LoadCreateStatement();
+}
+
+void TMyTable::LoadStatus()
+{
+    TMyDatabase *db = MyDatabase();
+    if (!db || !db->SupportsTableComment() || !db->SupportsTableStatus())
+        return;
+    m_createStatement.clear();
+    const TMyLoadScope scope(*db, false);
+    DbQuery query(&scope.Session());
+    query.Open(QStringLiteral("SHOW TABLE STATUS LIKE %1;").arg(LikeLiteral(GetName(), &scope.Session())));
+    const auto *tables = dynamic_cast<const TMyTables *>(Collection());
+    TMyTableStatus row;
+    if (FindStatusRow(query, GetName(), !tables || tables->CaseSensitive(), db->SupportsEngineColumn(), row)) {
+        m_engine = row.Engine.trimmed();
+        m_tableType = TableTypeFromName(m_engine.toUpper());
+        m_comment = row.Comment;
+    }
+}
+
+void TMyTable::LoadCreateStatement()
+{
+    TMyDatabase *db = MyDatabase();
+    if (!db)
+        return;
+    if (!db->SupportsShowCreateTable()) {
+        LoadFields();
+        LoadIndices();
+        LoadForeignKeys();
+        return;
+    }
+    m_createStatement.clear();
+    const TMyLoadScope scope(*db);
+    DbQuery query(&scope.Session());
+    query.Open(QStringLiteral("SHOW CREATE TABLE %1;").arg(QuoteName(GetName(), db)));
+    if (!query.Eof() && query.FieldCount() > 1)
+        m_createStatement = query.AsString(1);
+    m_options->SetUnion(TableOptionValue(m_createStatement, mytoUnion));
+}
+
+// ---- TMyTables ----
+
+void TMyTables::Assign(const TPersistent *source)
+{
+    TMetaTables::Assign(source);
+    if (const auto *other = dynamic_cast<const TMyTables *>(source))
+        CaseInsensitive = other->CaseInsensitive;
+}
+
+TMyDatabase *TMyTables::MyDatabase() const
+{
+    return dynamic_cast<TMyDatabase *>(GetDatabase());
+}
+
+bool TMyTables::CaseSensitive() const
+{
+    const TMyDatabase *db = MyDatabase();
+    if (db && db->LowerCaseNames())
+        return false;
+    return !CaseInsensitive;
+}
+
+void TMyTables::LoadTables(bool namesOnly)
+{
+    TMyDatabase *db = MyDatabase();
+    if (!db || !db->GetConnected())
+        return;
+    const TMyLoadScope scope(*db);
+    DbQuery query(&scope.Session());
+    const bool status = db->SupportsTableStatus() && !namesOnly;
+    const bool engineColumn = db->SupportsEngineColumn();
+
+    // The listing: names (views left out), and the status row of each where one is read.
+    QStringList names;
+    QHash<QString, TMyTableStatus> statuses;
+    if (db->ServerVersion() >= MyVersion::FullTables) {
+        query.Open(QStringLiteral("SHOW FULL TABLES;"));
+        for (; !query.Eof(); query.Next())
+            if (!query.AsString(1).contains(QLatin1String("VIEW"), Qt::CaseInsensitive))
+                names << query.AsString(0);
+        if (status)
+            for (query.Open(QStringLiteral("SHOW TABLE STATUS;")); !query.Eof(); query.Next())
+                statuses.insert(query.AsString(0), TMyTableStatus::Read(query, engineColumn));
+    } else {
+        query.Open(status ? QStringLiteral("SHOW TABLE STATUS;") : QStringLiteral("SHOW TABLES;"));
+        for (; !query.Eof(); query.Next()) {
+            names << query.AsString(0);
+            if (status)
+                statuses.insert(names.last(), TMyTableStatus::Read(query, engineColumn));
+        }
+    }
+    query.Close();
+
+    const bool bulk = !namesOnly && LoadInBulk && ReadsColumnsSchema(db);
+    QList<TMyTable *> loaded;
+    BeginUpdate();
+    try {
+        TListingMerge<TMyTable> merge(*this);
+        for (int p = 0; p < names.size(); ++p) {
+            TMyTable *table = merge.Take(p, names.at(p));
+            if (namesOnly)
+                continue;
+            if (!status)
+                table->SetLoadedTableType(myttISAM);
+            else if (const auto it = statuses.constFind(names.at(p)); it != statuses.cend())
+                table->ReadStatus(*it);
+            if (bulk) {
+                loaded << table;
+                continue;
+            }
+            table->LoadFields();
+            table->LoadIndices();
+            table->LoadForeignKeys();
+            table->LoadCreateStatement();
+        }
+        merge.DropFrom(int(names.size()));
+        if (bulk)
+            LoadChildrenInBulk(loaded);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+// Each kind of child for every table: the columns from one listing of the database's columns;
+// indices and foreign keys by their collections' own loads (table by table until those read one
+// listing too); the CREATE text of each table.
+void TMyTables::LoadChildrenInBulk(const QList<TMyTable *> &tables)
+{
+    TMyDatabase *db = MyDatabase();
+    const TMyLoadScope scope(*db);
+    QHash<QString, QList<TMyColumnRow>> columns;
+    {
+        DbQuery query(&scope.Session());
+        query.Open(ColumnsSchemaSQL(db, QString()), DbQuery::Fetch::Streamed);
+        const TMyColumnReader reader(query, db);
+        for (; !query.Eof(); query.Next())
+            columns[reader.TableName()] << reader.Read();
+    }
+    const QList<TMyColumnRow> none;
+    for (TMyTable *table : tables) {
+        const auto it = columns.constFind(table->GetName());
+        table->Fields()->LoadFromRows(it == columns.cend() ? none : *it);
+    }
+    for (TMyTable *table : tables)
+        table->LoadIndices();
+    for (TMyTable *table : tables)
+        table->LoadForeignKeys();
+    for (TMyTable *table : tables)
+        table->LoadCreateStatement();
+}
+
+// ---- StripBackticks ----
+
+QString StripBackticks(const QString &text)
+{
+    const auto isWordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    QString out;
+    out.reserve(text.size());
+    DbSqlLexer lexer(text);
+    DbToken token;
+    while (lexer.Next(token)) {
+        const QString piece = text.mid(token.Start, token.Length);
+        if (token.Kind == DbTokenKind::QuotedName && piece.size() >= 2 && piece.endsWith(QLatin1Char('`'))) {
+            const QString name = piece.mid(1, piece.size() - 2).replace(QStringLiteral("``"), QStringLiteral("`"));
+            const qsizetype end = token.Start + token.Length;
+            const bool apart = (token.Start == 0 || !isWordChar(text.at(token.Start - 1)))
+                               && (end >= text.size() || !isWordChar(text.at(end)));
+            if (apart && DbIsPlainIdentifier(name)) {
+                out += name;
+                continue;
+            }
+        }
+        out += piece;
+    }
+    return out;
+}
