@@ -8,12 +8,6 @@
 #include <functional>
 #include <ostream>
 
-// Readable strings in the failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 // Fills a registration with the test server's address and account.
 inline void ConfigureRegistration(TMyDatabase *db, const QString &database = QString())
 {
