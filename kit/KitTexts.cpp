@@ -59,6 +59,14 @@ constexpr std::array kTexts{
     Entry{KitText::NavPostChanges, "Save changes"},
     Entry{KitText::NavCancelChanges, "Cancel changes"},
     Entry{KitText::NavRefresh, "Refresh"},
+
+    Entry{KitText::MsgDlgWarning, "Warning"},
+    Entry{KitText::MsgDlgError, "Error"},
+    Entry{KitText::MsgDlgInformation, "Information"},
+    Entry{KitText::MsgDlgConfirm, "Question"},
+    Entry{KitText::MsgDlgSkip, "S&kip"},
+    Entry{KitText::MsgDlgNoToAll, "No &for all"},
+    Entry{KitText::MsgDlgYesToAll, "Yes for A&ll"},
 };
 
 constexpr bool tableInOrder()

@@ -58,6 +58,16 @@ enum class KitText {
     NavCancelChanges,
     NavRefresh,
 
+    // Captions of the message dialogs by kind, and the dialogs' own button captions (the others
+    // are the standard button captions above).
+    MsgDlgWarning,
+    MsgDlgError,
+    MsgDlgInformation,
+    MsgDlgConfirm,
+    MsgDlgSkip,
+    MsgDlgNoToAll,
+    MsgDlgYesToAll,
+
     Count_
 };
 

@@ -1,15 +1,14 @@
 #include "kit/SoMultimedia.h"
 #include "kit/KitTexts.h"
 #include "kit/SoUtils.h"
+#include "kit/SohoMessageDlg.h"
 
-#include <QApplication>
 #include <QAudioDevice>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QMessageBox>
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
@@ -148,13 +147,6 @@ PlayResult playWave(const QString &Path, bool Async, QObject *Owner)
     return PlayResult::Played;
 }
 
-void showErrorBox(const QString &Text)
-{
-    SetScreenCursor(crDefault);
-    QApplication::beep();
-    QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(), Text);
-}
-
 } // namespace
 
 // ---- TsohoSound ----
@@ -190,7 +182,7 @@ bool TsohoSound::PlayResource(const QString &Module, const QString &ResourceName
         return false;
     const PlayResult result = playWave(path, m_async, this);
     if (result == PlayResult::BadData) {
-        showErrorBox(objectName() + QLatin1String(": ") + KitString(KitText::ErrorPlayWaveResource));
+        ShowErrorBox(objectName() + QLatin1String(": ") + KitString(KitText::ErrorPlayWaveResource));
         return false;
     }
     raiseOnSound();

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeySequence>
 #include <QMetaMethod>
 #include <QMimeDatabase>
 #include <QPalette>
@@ -643,6 +644,14 @@ struct SignalProbe : QObject {
     }
 };
 } // namespace
+
+int RegrabAccelerator(QWidget *Widget, int ShortcutId, const QString &Caption)
+{
+    if (ShortcutId != 0)
+        Widget->releaseShortcut(ShortcutId);
+    const QKeySequence accelerator = QKeySequence::mnemonic(Caption);
+    return accelerator.isEmpty() ? 0 : Widget->grabShortcut(accelerator);
+}
 
 bool HasOnClick(const QObject *Control)
 {

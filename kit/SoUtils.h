@@ -153,5 +153,9 @@ void SetComponentStateValue(QObject *Component, TComponentState State);
 // True when the control's clicked signal has a receiver (its OnClick is assigned).
 bool HasOnClick(const QObject *Control);
 
+// Releases Widget's shortcut ShortcutId (0: none) and grabs the accelerator of Caption (Alt and
+// the character after '&') in its window instead; returns the new id, 0 when Caption has none.
+int RegrabAccelerator(QWidget *Widget, int ShortcutId, const QString &Caption);
+
 // The first window up the owner chain, starting with the component's owner; nullptr when none.
 QWidget *OwnerForm(const QObject *Component);

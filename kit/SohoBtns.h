@@ -198,7 +198,9 @@ enum TModalResult : int {
     mrIgnore = 5,
     mrYes = 6,
     mrNo = 7,
-    mrAll = 8
+    mrAll = 8,
+    mrNoToAll = 9,
+    mrYesToAll = 10
 };
 
 // A form's modal result (its "ModalResult" property). A click on a kit button stores the button's

@@ -405,12 +405,7 @@ void TsohoSpeedButton::changeEvent(QEvent *Event)
 
 void TsohoSpeedButton::updateShortcut()
 {
-    if (m_shortcutId != 0)
-        releaseShortcut(m_shortcutId);
-    m_shortcutId = 0;
-    const QKeySequence accelerator = QKeySequence::mnemonic(m_caption);
-    if (!accelerator.isEmpty())
-        m_shortcutId = grabShortcut(accelerator);
+    m_shortcutId = RegrabAccelerator(this, m_shortcutId, m_caption);
 }
 
 bool TsohoSpeedButton::event(QEvent *Event)

@@ -5,6 +5,7 @@
 // character sets and foreign-key actions, the parsing of the type and option texts the server
 // reports, and the packed server version.
 
+#include "platform/classes/EnumSet.h"
 #include "platform/db/DbDataSet.h"
 
 #include <QObject>
@@ -70,35 +71,6 @@ using enum MyTypes::TMyReferenceAction;
 using enum MyTypes::TMyRowFormat;
 using enum MyTypes::TMyTableOptionKind;
 using enum MyTypes::TMyTableType;
-
-// A set of members of a small enumeration; member k is bit k of Bits().
-template <typename E>
-class TEnumSet
-{
-public:
-    constexpr TEnumSet() = default;
-    constexpr TEnumSet(std::initializer_list<E> members)
-    {
-        for (E m : members)
-            include(m);
-    }
-    static constexpr TEnumSet FromBits(quint32 bits)
-    {
-        TEnumSet s;
-        s.m_bits = bits;
-        return s;
-    }
-    constexpr bool contains(E m) const { return m_bits & Bit(m); }
-    constexpr void include(E m) { m_bits |= Bit(m); }
-    constexpr void exclude(E m) { m_bits &= ~Bit(m); }
-    constexpr bool isEmpty() const { return m_bits == 0; }
-    constexpr quint32 Bits() const { return m_bits; }
-    constexpr bool operator==(const TEnumSet &) const = default;
-
-private:
-    static constexpr quint32 Bit(E m) { return 1u << unsigned(m); }
-    quint32 m_bits = 0;
-};
 
 using TMyFieldFlags = TEnumSet<TMyFieldFlag>;
 using TMyReferenceActions = TEnumSet<TMyReferenceAction>;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/EnumSet.h"
 
 #include <QMetaProperty>
 #include <QVariant>
@@ -14,23 +15,7 @@ enum TTypeKind {
     tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray
 };
 
-class TTypeKinds
-{
-public:
-    constexpr TTypeKinds() = default;
-    constexpr TTypeKinds(std::initializer_list<TTypeKind> kinds)
-    {
-        for (TTypeKind k : kinds)
-            m_bits |= 1u << k;
-    }
-    constexpr bool contains(TTypeKind k) const { return m_bits & (1u << k); }
-    constexpr void include(TTypeKind k) { m_bits |= 1u << k; }
-    constexpr void exclude(TTypeKind k) { m_bits &= ~(1u << k); }
-    constexpr bool operator==(const TTypeKinds &) const = default;
-
-private:
-    quint32 m_bits = 0;
-};
+using TTypeKinds = TEnumSet<TTypeKind>;
 
 // Every kind but the undefined one, method, variant, array, record, interface and dynamic array.
 constexpr TTypeKinds tkDefaultProperties{tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet,

@@ -1,13 +1,15 @@
 #include "kit/SoMultimedia.h"
 #include "kit/SoUtils.h"
 #include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -130,15 +132,17 @@ TEST_F(Sounds, PlayResourceReportsBrokenWaveDataInAnErrorBox)
     sound.PlayResource(module, "good");
     EXPECT_EQ(sounds, 1);
 
-    QString boxText;
+    QString boxText, boxCaption;
     QTimer::singleShot(0, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxText = box->text();
-            box->accept();
+        if (auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget())) {
+            boxText = box->findChild<QLabel *>("Message")->text();
+            boxCaption = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Return);
         }
     });
     EXPECT_FALSE(sound.PlayResource(module, "broken"));
     EXPECT_EQ(boxText, QStringLiteral("soClick: Error play of WAV-resource!"));
+    EXPECT_EQ(boxCaption, QStringLiteral("Error"));
     EXPECT_EQ(sounds, 1);
 
     sound.SetEnabled(false);
