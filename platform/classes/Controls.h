@@ -10,3 +10,6 @@ enum TScrollStyle : unsigned char { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Horizontal placement of text in a control or cell.
 enum TAlignment : unsigned char { taLeftJustify, taRightJustify, taCenter };
+
+// The state of a check box: off, on, or the third (grayed) state.
+enum TCheckBoxState : unsigned char { cbUnchecked, cbChecked, cbGrayed };
