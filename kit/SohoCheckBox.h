@@ -10,7 +10,6 @@
 // The kit's owner-drawn check box: flat glyphs, three states, a radio-button style in which one
 // box of a parent is checked, hover highlighting and a one-step undo.
 
-enum TCheckBoxState : int { cbUnchecked, cbChecked, cbGrayed };
 enum TsohoCheckBoxType : int { btCheckBox, btRadioButton };
 // Vertical placement of the glyph and the caption.
 enum TsohoCheckAlign : int { baTop, baCenter, baBottom };
