@@ -2,6 +2,7 @@
 
 #include "model/MySQLHost.h"
 #include "model/MySQLTables.h"
+#include "model/MySQLUDFs.h"
 #include "model/SessionScope.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbScript.h"
@@ -551,27 +552,27 @@ TMetaForeignKeys *TMyDatabase::GetTableForeignKeys(const QString &tableName, boo
 
 // ---- functions ----
 
-TMetaUDFs *TMyDatabase::UDFs() const
+TMyUDFs *TMyDatabase::UDFs() const
 {
     if (!m_udfs)
         m_udfs = const_cast<TMyDatabase *>(this)->CreateUDFs();
-    return m_udfs.get();
+    return static_cast<TMyUDFs *>(m_udfs.get());
 }
 
 std::unique_ptr<TMetaUDFs> TMyDatabase::CreateUDFs()
 {
-    return std::make_unique<TMetaUDFs>(this);
+    return std::make_unique<TMyUDFs>(this);
 }
 
-TMetaUDF *TMyDatabase::FindUDF(const QString &name, bool load)
+TMyUDF *TMyDatabase::FindUDF(const QString &name, bool load)
 {
-    TMetaUDF *udf = UDFs()->FindByName(name);
+    TMyUDF *udf = UDFs()->FindByName(name);
     if (udf && load)
         udf->Load();
     return udf;
 }
 
-TMetaUDFs *TMyDatabase::GetUDFs(bool load)
+TMyUDFs *TMyDatabase::GetUDFs(bool load)
 {
     if (load)
         UDFs()->Load();

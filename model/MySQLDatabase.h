@@ -17,6 +17,8 @@ class TMyTables;
 class TMyTable;
 class TMyFields;
 class TMyField;
+class TMyUDFs;
+class TMyUDF;
 
 using TMyFlushOptions = TEnumSet<TMyFlushOption>;
 
@@ -135,9 +137,10 @@ public:
     void EnterLoad() { ++m_loadDepth; }
     void LeaveLoad() { --m_loadDepth; }
 
-    TMetaUDFs *UDFs() const;
-    TMetaUDF *FindUDF(const QString &name, bool load);
-    TMetaUDFs *GetUDFs(bool load);
+    // The user-defined functions (TMyUDFs made by CreateUDFs).
+    TMyUDFs *UDFs() const;
+    TMyUDF *FindUDF(const QString &name, bool load);
+    TMyUDFs *GetUDFs(bool load);
     void GetUDFNames(TStrings *list, bool refresh);
 
     // What the SQL text routines read.
@@ -208,6 +211,7 @@ public:
 protected:
     // The tables collection: TMyTables of TMyTable.
     std::unique_ptr<TMetaTables> CreateTables() override;
+    // The functions collection: TMyUDFs of TMyUDF.
     virtual std::unique_ptr<TMetaUDFs> CreateUDFs();
     // For a descendant that must present another server version than the one found on connect
     // (a server behind a proxy that reports its own, or the texts of an older server).

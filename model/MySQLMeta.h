@@ -1,7 +1,8 @@
 #pragma once
 
 // The MySQL schema model and server access in one include: the SQL text helpers, the host with its
-// accounts, variables and processes, the registered databases and their repository, tables and columns.
+// accounts, variables and processes, the registered databases and their repository, tables and columns,
+// user-defined functions, and the reordering of a table's columns.
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLFields.h"
@@ -9,4 +10,6 @@
 #include "model/MySQLHost.h"
 #include "model/MySQLRepository.h"
 #include "model/MySQLTables.h"
+#include "model/MySQLUDFs.h"
 #include "model/MySQLUsers.h"
+#include "model/ReorderTableFields.h"

@@ -362,15 +362,33 @@ TEST(MyDatabaseSettings, EngineClauseGateLeavesOutEarlyFourOne)
         EXPECT_EQ(MyVersion::SupportsEngineClause(version), expected) << version;
 }
 
+namespace {
+
+// A registration that keeps the scripts it is given instead of sending them.
+class ScriptRecordingDatabase : public TMyDatabase
+{
+public:
+    using TMyDatabase::TMyDatabase;
+    void ExecScript(const QString &script) override { scripts << script; }
+    QStringList scripts;
+};
+
+} // namespace
+
 TEST(MyDatabaseSettings, CommitClearsChangedFunctionsWithTheDatabase)
 {
     // The functions' statements go out with the database's script once, not again with the next.
-    TMyRepository repository;
-    TMyDatabase *database = repository.AddDatabase();
-    TMetaUDF *udf = database->UDFs()->Add();
+    TMyDatabases list{PublishedObject{}, TCollection::ItemClass<ScriptRecordingDatabase>()};
+    auto *database = static_cast<ScriptRecordingDatabase *>(list.Add());
+    database->ClearChanges(false);
+    TMyUDF *udf = database->UDFs()->Add();
+    udf->SetName(QStringLiteral("f"));
     udf->SetLibName(QStringLiteral("udf.so"));
     ASSERT_TRUE(database->IsModified());
     database->Commit();
+    EXPECT_EQ(database->scripts, QStringList{"CREATE FUNCTION `f` RETURNS STRING SONAME 'udf.so';"});
     EXPECT_FALSE(udf->IsModified());
     EXPECT_FALSE(database->IsModified());
+    database->Commit();
+    EXPECT_EQ(database->scripts.size(), 1);
 }
