@@ -219,7 +219,6 @@ TEST_F(ServerFunctions, AnAccountWithoutRightsOnTheServersTablesSeesNoFunctions)
 TEST_F(ServerFunctions, ARefusedCreateReportsTheServersErrorAndKeepsTheModel)
 {
     database->GetUDFs(true);
-    const QStringList before = Names(database->UDFs());
     const QString name = db.name() + QStringLiteral("_f");
     const QString library = QStringLiteral("no such'lib.so");
     const auto add = [&] {
@@ -255,6 +254,7 @@ TEST_F(ServerFunctions, ARefusedCreateReportsTheServersErrorAndKeepsTheModel)
     EXPECT_FALSE(database->IsModified());
     add();
     EXPECT_THROW(database->Commit(), EDatabaseError);
-    EXPECT_EQ(Names(database->UDFs()), before);
+    // Other tests may add rows to the server-wide table meanwhile: look at this test's own name.
+    EXPECT_FALSE(Names(database->UDFs()).contains(name));
     EXPECT_FALSE(database->IsModified());
 }
