@@ -150,6 +150,7 @@ void TMyField::Assign(const TPersistent *source)
         m_values = other->m_values;
         m_nativeType = other->m_nativeType;
         m_defaultExpression = other->m_defaultExpression;
+        m_emptyStringDefault = other->m_emptyStringDefault;
         m_charset = other->m_charset;
         m_collation = other->m_collation;
         m_comment = other->m_comment;
@@ -191,10 +192,21 @@ void TMyField::SetFlags(TMyFieldFlags value)
 
 void TMyField::SetDefaultValue(const QString &value)
 {
-    if (value == m_defaultValue)
+    if (value == m_defaultValue && !(value.isEmpty() && m_emptyStringDefault))
         return;
     m_defaultValue = value;
     m_defaultExpression = false;
+    m_emptyStringDefault = false;
+    LogModification(mkChanged);
+}
+
+void TMyField::SetEmptyStringDefault()
+{
+    if (m_emptyStringDefault)
+        return;
+    m_defaultValue.clear();
+    m_defaultExpression = false;
+    m_emptyStringDefault = true;
     LogModification(mkChanged);
 }
 
@@ -320,7 +332,7 @@ QString TMyField::CharsetClause() const
 
 QString TMyField::DefaultClause(const TMyDatabase *db) const
 {
-    if (!m_generation.isEmpty() || m_defaultValue.isEmpty())
+    if (!m_generation.isEmpty() || (m_defaultValue.isEmpty() && !m_emptyStringDefault))
         return QString();
     // BLOB and TEXT defaults exist on MariaDB from 10.2.1 only.
     if (IsBlobOrTextType(m_fieldType)
@@ -450,6 +462,7 @@ void TMyField::ReadRow(const TMyColumnRow &row)
     m_values = ValuesFromTypeText(row.Type);
     m_defaultValue = row.DefaultNull ? NullDefault() : row.Default;
     m_defaultExpression = !row.DefaultNull && row.DefaultExpression;
+    m_emptyStringDefault = !row.DefaultNull && !row.DefaultExpression && row.Default.isEmpty();
     if (IsCurrentServer(VersionOf(db))) {
         // The declared length: the result's lengths are in bytes of the connection's character set.
         int size = 0, precision = 0;

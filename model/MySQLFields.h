@@ -34,7 +34,8 @@ struct TMyColumnRow {
 };
 
 // A column. DefaultValue is the default as text; the one-character text of character 0
-// (NullDefault()) stands for a NULL default, an empty text for no DEFAULT clause.
+// (NullDefault()) stands for a NULL default, an empty text for no DEFAULT clause, unless
+// EmptyStringDefault() says the default is the empty string (as the server reported, or as set).
 //
 // Besides the type, size and flags, a column keeps what current servers add to its definition
 // (character set and collation, comment, an expression default, ON UPDATE, a generation
@@ -90,6 +91,9 @@ public:
     // or DATETIME column; SetDefaultExpression marks it an expression.
     void SetDefaultValue(const QString &value);
     bool DefaultExpression() const { return m_defaultExpression; }
+    // DEFAULT '' as opposed to no default: both have an empty DefaultValue.
+    bool EmptyStringDefault() const { return m_emptyStringDefault; }
+    void SetEmptyStringDefault();
     void SetDefaultExpression(bool value) { ChangeProperty(m_defaultExpression, value); }
     QString Values() const { return m_values; }
     void SetValues(const QString &value) { ChangeProperty(m_values, value); }
@@ -141,6 +145,7 @@ private:
     QString m_generation;
     QString m_generationKind;
     bool m_defaultExpression = false;
+    bool m_emptyStringDefault = false;
     bool m_invisible = false;
 };
 

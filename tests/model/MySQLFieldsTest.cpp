@@ -228,6 +228,8 @@ protected:
             " label VARCHAR(50) DEFAULT 'it''s \\\\ \"q\" %_\\n' COMMENT 'hostile '' text',"
             " lit VARCHAR(10) DEFAULT 'NULL',"
             " nothing VARCHAR(10) DEFAULT NULL,"
+            " blank VARCHAR(10) NOT NULL DEFAULT '',"
+            " nodefault VARCHAR(10) NOT NULL,"
             " ts TIMESTAMP NOT NULL DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP,"
             " dt DATETIME(3) DEFAULT CURRENT_TIMESTAMP(3),"
             " tm TIME(2),"
@@ -328,7 +330,7 @@ TEST_F(ServerFields, ModifyingAColumnUnchangedChangesNothingOnTheServer)
     const QString before = CreateText(QStringLiteral("rich"));
     TMyTable *table = Loaded(QStringLiteral("rich"));
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->Fields()->Count(), 19);
+    ASSERT_EQ(table->Fields()->Count(), 21);
     for (int i = 0; i < table->Fields()->Count(); ++i) {
         const TMyField *f = table->Fields()->GetItem(i);
         const QString sql = f->GetAlterSQL();
