@@ -528,7 +528,7 @@ TMyFields *TMyDatabase::GetTableFields(const QString &tableName, bool load)
     return TableChildren(tableName, load, &TMyTable::Fields);
 }
 
-TMetaIndices *TMyDatabase::GetTableIndices(const QString &tableName, bool load)
+TMyIndices *TMyDatabase::GetTableIndices(const QString &tableName, bool load)
 {
     return TableChildren(tableName, load, &TMyTable::Indices);
 }
@@ -539,13 +539,13 @@ TMyField *TMyDatabase::FindField(const QString &tableName, const QString &fieldN
     return fields ? fields->FindByName(fieldName) : nullptr;
 }
 
-TMetaIndex *TMyDatabase::FindIndex(const QString &tableName, const QString &indexName, bool load)
+TMyIndex *TMyDatabase::FindIndex(const QString &tableName, const QString &indexName, bool load)
 {
-    const TMetaIndices *indices = GetTableIndices(tableName, load);
+    const TMyIndices *indices = GetTableIndices(tableName, load);
     return indices ? indices->FindByName(indexName) : nullptr;
 }
 
-TMetaForeignKeys *TMyDatabase::GetTableForeignKeys(const QString &tableName, bool load)
+TMyForeignKeys *TMyDatabase::GetTableForeignKeys(const QString &tableName, bool load)
 {
     return TableChildren(tableName, load, &TMyTable::ForeignKeys);
 }

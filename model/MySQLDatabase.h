@@ -19,6 +19,9 @@ class TMyFields;
 class TMyField;
 class TMyUDFs;
 class TMyUDF;
+class TMyIndices;
+class TMyIndex;
+class TMyForeignKeys;
 
 using TMyFlushOptions = TEnumSet<TMyFlushOption>;
 
@@ -124,12 +127,12 @@ public:
     TMyTable *FindTable(const QString &name, bool load);
     TMyTables *GetTables(bool load);
     TMyFields *GetTableFields(const QString &tableName, bool load);
-    TMetaIndices *GetTableIndices(const QString &tableName, bool load);
+    TMyIndices *GetTableIndices(const QString &tableName, bool load);
     TMyField *FindField(const QString &tableName, const QString &fieldName, bool load);
-    TMetaIndex *FindIndex(const QString &tableName, const QString &indexName, bool load);
+    TMyIndex *FindIndex(const QString &tableName, const QString &indexName, bool load);
     // The named table's foreign keys (looked up without loading), reloaded first with load; nullptr
     // when there is no such table.
-    TMetaForeignKeys *GetTableForeignKeys(const QString &tableName, bool load);
+    TMyForeignKeys *GetTableForeignKeys(const QString &tableName, bool load);
 
     // Nesting of the schema loaders running on this database (TMyLoadScope): the outermost one
     // pings the server and ends the session's transaction.

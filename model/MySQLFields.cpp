@@ -576,14 +576,7 @@ TMyTable *TMyFields::Table() const
 
 void TMyFields::LoadFromRows(const QList<TMyColumnRow> &rows)
 {
-    m_givenRows = &rows;
-    try {
-        Load();
-    } catch (...) {
-        m_givenRows = nullptr;
-        throw;
-    }
-    m_givenRows = nullptr;
+    LoadFromGiven(*this, m_givenRows, rows);
 }
 
 void TMyFields::LoadFields(bool namesOnly)
@@ -622,20 +615,13 @@ void TMyFields::MergeRows(const QList<TMyColumnRow> &rows, bool namesOnly)
 {
     const TMyDatabase *db = MyDatabase();
     const bool cached = db && db->Cached;
-    BeginUpdate();
-    try {
-        TListingMerge<TMyField> merge(*this);
-        for (int p = 0; p < rows.size(); ++p) {
-            TMyField *field = merge.Take(p, rows.at(p).Name);
-            if (!namesOnly || (cached && !field->Loaded()))
-                field->ReadRow(rows.at(p));
-        }
-        merge.DropFrom(int(rows.size()));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    QStringList names;
+    for (const TMyColumnRow &row : rows)
+        names << row.Name;
+    MergeListing<TMyField>(*this, names, [&](TMyField *field, int p) {
+        if (!namesOnly || (cached && !field->Loaded()))
+            field->ReadRow(rows.at(p));
+    });
 }
 
 void TMyFields::ReadResultColumns(DbQuery &query)

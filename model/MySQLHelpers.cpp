@@ -489,6 +489,9 @@ TMyReferenceAction ReferenceActionFromName(const QString &name)
 TMyReferenceActions SupportedReferenceActions(int rule, const IMyDatabaseTraits *database)
 {
     const int v = database ? database->GetServerVersion() : 0;
+    // NO ACTION is accepted for ON DELETE too from the servers that offer it for ON UPDATE.
+    if (rule == 0 && v >= MyVersion::OnUpdate)
+        return {myraRestrict, myraNoAction, myraCascade, myraSetNull};
     if (rule == 0 && v >= MyVersion::OnDelete)
         return {myraRestrict, myraCascade, myraSetNull};
     if (rule == 1 && v >= MyVersion::OnUpdate)

@@ -53,12 +53,17 @@ Q_ENUM_NS(TEncodingType)
 
 enum TMyReferenceAction { myraRestrict, myraNoAction, myraCascade, myraSetNull, myraSetDefault };
 Q_ENUM_NS(TMyReferenceAction)
+
+// The sort order the server reports for an index.
+enum TMyIndexCollation : quint8 { icAscending, icNotSorted };
+Q_ENUM_NS(TMyIndexCollation)
 } // namespace MyTypes
 
 using MyTypes::TEncodingType;
 using MyTypes::TMyFieldFlag;
 using MyTypes::TMyFieldType;
 using MyTypes::TMyFlushOption;
+using MyTypes::TMyIndexCollation;
 using MyTypes::TMyReferenceAction;
 using MyTypes::TMyRowFormat;
 using MyTypes::TMyTableOptionKind;
@@ -67,6 +72,7 @@ using enum MyTypes::TEncodingType;
 using enum MyTypes::TMyFieldFlag;
 using enum MyTypes::TMyFieldType;
 using enum MyTypes::TMyFlushOption;
+using enum MyTypes::TMyIndexCollation;
 using enum MyTypes::TMyReferenceAction;
 using enum MyTypes::TMyRowFormat;
 using enum MyTypes::TMyTableOptionKind;
@@ -140,6 +146,13 @@ constexpr int FullTables = 50001;        // SHOW FULL TABLES tells views from ta
 // MariaDB: defaults of BLOB and TEXT columns; information_schema writes literal defaults quoted.
 constexpr int MariaDBBlobDefaults = 100201;
 constexpr int MariaDBQuotedDefaults = 100207;
+// Index definitions: USING after the column list, COMMENT, descending parts, ignored (MariaDB) or
+// invisible (MySQL) indices.
+constexpr int IndexTypeAfterColumns = 50110;
+constexpr int IndexComment = 50503;
+constexpr int MySQLDescendingIndexes = 80000; // also INVISIBLE
+constexpr int MariaDBIgnoredIndexes = 100600;
+constexpr int MariaDBDescendingIndexes = 100800;
 constexpr bool SupportsEngineClause(int version)
 {
     return version >= EngineClause && !(version >= 40100 && version < ShowEngines);

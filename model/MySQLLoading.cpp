@@ -43,3 +43,42 @@ void RunAlterScript(TMyDatabase *db, const QString &script)
     if (db && !script.trimmed().isEmpty())
         db->ExecScript(script);
 }
+
+qint64 ListingInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+QString ChildAlterSQL(const TModifyList &log, const std::function<QString()> &add,
+                      const std::function<QString(const QString &)> &drop,
+                      const std::function<QString(const QString &)> &replace)
+{
+    bool replaced = false;
+    QStringList out;
+    for (int i = 0; i < log.Count(); ++i) {
+        const TModifyItem &entry = log.Items(i);
+        switch (entry.Kind) {
+        case mkCreated:
+            out << add();
+            break;
+        case mkDropped:
+            out << drop(entry.Text);
+            break;
+        case mkRenamed:
+        case mkChanged:
+            if (!replaced)
+                out << replace(entry.Text);
+            replaced = true;
+            break;
+        case mkPendingSQL:
+            out << entry.Text;
+            break;
+        default:
+            break;
+        }
+    }
+    out.removeAll(QString());
+    return out.join(QStringLiteral("\r\n"));
+}

@@ -7,6 +7,8 @@
 #include "model/SessionScope.h"
 
 #include <QHash>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 class TMyDatabase;
@@ -37,6 +39,45 @@ private:
     std::optional<TConnectScope> m_connection;
     std::optional<TConnectScope> m_session;
 };
+
+// A number of a listing's text: an empty text or one that is no integer gives 0.
+qint64 ListingInteger(const QString &text);
+
+// Keeps a collection inside its update bracket for a scope, also when the scope ends by an exception.
+class TUpdateScope
+{
+public:
+    explicit TUpdateScope(TCollection &collection) : m_collection(collection) { collection.BeginUpdate(); }
+    ~TUpdateScope() { m_collection.EndUpdate(); }
+    TUpdateScope(const TUpdateScope &) = delete;
+    TUpdateScope &operator=(const TUpdateScope &) = delete;
+
+private:
+    TCollection &m_collection;
+};
+
+// Runs the collection's full load with a listing another loader read standing in for its own
+// statement: given points at the listing while the load runs.
+template <class Listing>
+void LoadFromGiven(TMetaCollection &collection, const Listing *&given, const Listing &listing)
+{
+    given = &listing;
+    try {
+        collection.Load();
+    } catch (...) {
+        given = nullptr;
+        throw;
+    }
+    given = nullptr;
+}
+
+// The statements of a child object's change log (an index, a foreign key), in log order, joined by
+// CRLF. A creation gives add(), a drop drop(its name). The server cannot alter such an object in
+// place: the first rename or change gives replace(the name the server knows), which carries every
+// later change too. Pending statements stand as they are.
+QString ChildAlterSQL(const TModifyList &log, const std::function<QString()> &add,
+                      const std::function<QString(const QString &)> &drop,
+                      const std::function<QString(const QString &)> &replace);
 
 // Merges a listing read in server order into a collection: the item for the listing's P-th name
 // ends at position P. An item of that name found elsewhere is replaced there by a copy (Assign) and
@@ -84,3 +125,16 @@ private:
     TMetaCollection &m_collection;
     QHash<QString, Item *> m_names;
 };
+
+// Puts a collection's items in the order of a listing's names, inside its update bracket: each
+// taken at its position (TListingMerge) and handed to read with the position, the items the
+// listing no longer has deleted without drop.
+template <class Item, class Read>
+void MergeListing(TMetaCollection &collection, const QStringList &names, Read read)
+{
+    const TUpdateScope update(collection);
+    TListingMerge<Item> merge(collection);
+    for (int p = 0; p < names.size(); ++p)
+        read(merge.Take(p, names.at(p)), p);
+    merge.DropFrom(int(names.size()));
+}

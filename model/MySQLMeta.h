@@ -1,13 +1,15 @@
 #pragma once
 
 // The MySQL schema model and server access in one include: the SQL text helpers, the host with its
-// accounts, variables and processes, the registered databases and their repository, tables and columns,
-// user-defined functions, and the reordering of a table's columns.
+// accounts, variables and processes, the registered databases and their repository, tables, columns,
+// indices and foreign keys, user-defined functions, and the reordering of a table's columns.
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLFields.h"
+#include "model/MySQLForeignKeys.h"
 #include "model/MySQLHelpers.h"
 #include "model/MySQLHost.h"
+#include "model/MySQLIndices.h"
 #include "model/MySQLRepository.h"
 #include "model/MySQLTables.h"
 #include "model/MySQLUDFs.h"

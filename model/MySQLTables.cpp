@@ -15,13 +15,6 @@ namespace {
 const QString kCRLF = QStringLiteral("\r\n");
 const QLatin1String kInnoDBFree("; InnoDB free: ");
 
-qint64 IntegerOf(const QString &text)
-{
-    bool ok = false;
-    const qint64 v = text.trimmed().toLongLong(&ok);
-    return ok ? v : 0;
-}
-
 double WholeNumberOf(const QString &text)
 {
     bool ok = false;
@@ -212,15 +205,15 @@ std::unique_ptr<TMetaFields> TMyTable::CreateFields()
 
 std::unique_ptr<TMetaIndices> TMyTable::CreateIndices()
 {
-    return std::make_unique<TMetaIndices>(this);
+    return std::make_unique<TMyIndices>(this);
 }
 
-std::unique_ptr<TMetaForeignKeys> TMyTable::CreateForeignKeys()
+std::unique_ptr<TMyForeignKeys> TMyTable::CreateForeignKeys()
 {
-    return std::make_unique<TMetaForeignKeys>(this);
+    return std::make_unique<TMyForeignKeys>(this);
 }
 
-TMetaForeignKeys *TMyTable::ForeignKeys() const
+TMyForeignKeys *TMyTable::ForeignKeys() const
 {
     if (!m_foreignKeys)
         m_foreignKeys = const_cast<TMyTable *>(this)->CreateForeignKeys();
@@ -264,12 +257,12 @@ void TMyTable::SetFields(const TMyFields *fields)
     TakeContent(Fields(), fields);
 }
 
-void TMyTable::SetIndices(const TMetaIndices *indices)
+void TMyTable::SetIndices(const TMyIndices *indices)
 {
     TakeContent(Indices(), indices);
 }
 
-void TMyTable::SetForeignKeys(const TMetaForeignKeys *keys)
+void TMyTable::SetForeignKeys(const TMyForeignKeys *keys)
 {
     TakeContent(ForeignKeys(), keys);
 }
@@ -387,7 +380,7 @@ QString TMyTable::GetCreateSQL() const
 QString TMyTable::BuiltCreateSQL(const TMyDatabase *db) const
 {
     const TMyFields *fields = Fields();
-    const TMetaIndices *indices = Indices();
+    const TMyIndices *indices = Indices();
     QString body;
     for (int i = 0; i < fields->Count(); ++i) {
         if (i == 0)
@@ -413,7 +406,7 @@ QString TMyTable::BuiltCreateSQL(const TMyDatabase *db) const
 QString TMyTable::CreateTableSQL(const TMyDatabase *db) const
 {
     const TMyFields *fields = Fields();
-    const TMetaIndices *indices = Indices();
+    const TMyIndices *indices = Indices();
     const bool primaryIndex = indices->IndexOfName(QStringLiteral("PRIMARY")) >= 0;
     QString body = kCRLF;
     for (int i = 0; i < fields->Count(); ++i) {
@@ -529,7 +522,7 @@ void TMyTable::Apply()
 
 void TMyTable::ReadStatus(const TMyTableStatus &status)
 {
-    m_rows = IntegerOf(status.Rows);
+    m_rows = ListingInteger(status.Rows);
     m_engine = status.Engine.trimmed();
     m_tableType = TableTypeFromName(m_engine.toUpper());
     m_engineChanged = false;
@@ -548,12 +541,12 @@ void TMyTable::ReadStatus(const TMyTableStatus &status)
         o.SetRowFormat(myrfFixed);
     else if (rowFormat == QLatin1String("DYNAMIC"))
         o.SetRowFormat(myrfDynamic);
-    o.SetAutoIncrement(IntegerOf(status.AutoIncrement));
-    o.SetAvgRowLength(IntegerOf(status.AvgRowLength));
+    o.SetAutoIncrement(ListingInteger(status.AutoIncrement));
+    o.SetAvgRowLength(ListingInteger(status.AvgRowLength));
     const QString &options = status.CreateOptions;
     o.SetCheckSum(TableOptionValue(options, mytoCheckSum) == QLatin1String("1"));
-    o.SetMaxRows(IntegerOf(TableOptionValue(options, mytoMaxRows)));
-    o.SetMinRows(IntegerOf(TableOptionValue(options, mytoMinRows)));
+    o.SetMaxRows(ListingInteger(TableOptionValue(options, mytoMaxRows)));
+    o.SetMinRows(ListingInteger(TableOptionValue(options, mytoMinRows)));
     o.SetPackKeys(TableOptionValue(options, mytoPackKeys) == QLatin1String("1"));
     o.SetDelayKeyWrite(TableOptionValue(options, mytoDelayKeyWrite) == QLatin1String("1"));
     const QString format = TableOptionValue(options, mytoRowFormat).toUpper();
@@ -716,32 +709,45 @@ void TMyTables::LoadTables(bool namesOnly)
     EndUpdate();
 }
 
-// Each kind of child for every table: the columns from one listing of the database's columns;
-// indices and foreign keys by their collections' own loads (table by table until those read one
-// listing too); the CREATE text of each table.
+// Each kind of child for every table: the columns from one listing of the database's columns, the
+// indices from one listing of its indices; the CREATE text of each table, whose FOREIGN KEY clauses
+// give the foreign keys.
 void TMyTables::LoadChildrenInBulk(const QList<TMyTable *> &tables)
 {
     TMyDatabase *db = MyDatabase();
     const TMyLoadScope scope(*db);
     QHash<QString, QList<TMyColumnRow>> columns;
+    QHash<QString, QList<TMyIndexRow>> indices;
     {
         DbQuery query(&scope.Session());
         query.Open(ColumnsSchemaSQL(db, QString()), DbQuery::Fetch::Streamed);
         const TMyColumnReader reader(query, db);
         for (; !query.Eof(); query.Next())
             columns[reader.TableName()] << reader.Read();
+        query.Open(IndicesSchemaSQL(db), DbQuery::Fetch::Streamed);
+        if (!query.Eof()) {
+            const TMyIndexReader indexReader(query);
+            for (; !query.Eof(); query.Next()) {
+                TMyIndexRow row = indexReader.Read();
+                indices[row.Table] << row;
+            }
+        }
     }
-    const QList<TMyColumnRow> none;
+    const QList<TMyColumnRow> noColumns;
+    const QList<TMyIndexRow> noIndices;
     for (TMyTable *table : tables) {
         const auto it = columns.constFind(table->GetName());
-        table->Fields()->LoadFromRows(it == columns.cend() ? none : *it);
+        table->Fields()->LoadFromRows(it == columns.cend() ? noColumns : *it);
+        const auto at = indices.constFind(table->GetName());
+        table->Indices()->LoadFromRows(at == indices.cend() ? noIndices : *at);
     }
-    for (TMyTable *table : tables)
-        table->LoadIndices();
-    for (TMyTable *table : tables)
-        table->LoadForeignKeys();
-    for (TMyTable *table : tables)
+    for (TMyTable *table : tables) {
         table->LoadCreateStatement();
+        if (db->SupportsCreateTableForeignKeys())
+            table->ForeignKeys()->LoadFromCreateText(table->CreateStatement());
+        else
+            table->LoadForeignKeys();
+    }
 }
 
 // ---- StripBackticks ----

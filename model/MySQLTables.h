@@ -6,7 +6,9 @@
 
 #include "model/BaseMeta.h"
 #include "model/MySQLFields.h"
+#include "model/MySQLForeignKeys.h"
 #include "model/MySQLHelpers.h"
+#include "model/MySQLIndices.h"
 
 #include <QDateTime>
 #include <memory>
@@ -113,8 +115,8 @@ struct TMyTableStatus {
     static TMyTableStatus Read(const DbQuery &query, bool engineColumn);
 };
 
-// A table. Its children: Fields (TMyFields), Indices and ForeignKeys (made by CreateIndices and
-// CreateForeignKeys), and Options. The engine is kept as the server names it (Engine); TableType
+// A table. Its children: Fields (TMyFields), Indices (TMyIndices), ForeignKeys (TMyForeignKeys) and
+// Options. The engine is kept as the server names it (Engine); TableType
 // is its place in the list of types the program knows (MEMORY is myttHeap, an engine not in the
 // list counts as myttMyISAM). An ALTER names the engine only when it was changed, so changing a
 // column never converts the table to another engine.
@@ -123,8 +125,8 @@ class TMyTable : public TMetaTable
     Q_GADGET
     TW_GADGET
     Q_PROPERTY(TMyFields *Fields READ Fields)
-    Q_PROPERTY(TMetaIndices *Indices READ Indices)
-    Q_PROPERTY(TMetaForeignKeys *ForeignKeys READ ForeignKeys)
+    Q_PROPERTY(TMyIndices *Indices READ Indices)
+    Q_PROPERTY(TMyForeignKeys *ForeignKeys READ ForeignKeys)
     Q_PROPERTY(TMyTableOptions *Options READ Options)
     Q_PROPERTY(MyTypes::TMyTableType TableType READ TableType WRITE SetTableType)
     Q_PROPERTY(bool Temporary MEMBER Temporary)
@@ -153,12 +155,13 @@ public:
     void CopyDataFrom(TMetaTable *source) override;
 
     TMyFields *Fields() const { return static_cast<TMyFields *>(TMetaTable::Fields()); }
-    TMetaForeignKeys *ForeignKeys() const;
+    TMyIndices *Indices() const { return static_cast<TMyIndices *>(TMetaTable::Indices()); }
+    TMyForeignKeys *ForeignKeys() const;
     TMyTableOptions *Options() const { return m_options.get(); }
     // Copy the content of other collections or options into the table's own, logging a change.
     void SetFields(const TMyFields *fields);
-    void SetIndices(const TMetaIndices *indices);
-    void SetForeignKeys(const TMetaForeignKeys *keys);
+    void SetIndices(const TMyIndices *indices);
+    void SetForeignKeys(const TMyForeignKeys *keys);
     void SetOptions(const TMyTableOptions *options);
     TMyField *FindField(const QString &name) const { return Fields()->FindByName(name); }
 
@@ -203,7 +206,7 @@ public:
 protected:
     std::unique_ptr<TMetaFields> CreateFields() override;
     std::unique_ptr<TMetaIndices> CreateIndices() override;
-    virtual std::unique_ptr<TMetaForeignKeys> CreateForeignKeys();
+    virtual std::unique_ptr<TMyForeignKeys> CreateForeignKeys();
     // The status, then columns, indices, foreign keys, then the CREATE text.
     void DoLoad() override;
 
@@ -231,7 +234,7 @@ private:
     QString m_engine;
     bool m_engineChanged = false;
     QString m_createStatement;
-    mutable std::unique_ptr<TMetaForeignKeys> m_foreignKeys;
+    mutable std::unique_ptr<TMyForeignKeys> m_foreignKeys;
 };
 
 // The tables of a database, loaded from SHOW TABLE STATUS or SHOW TABLES; views are not tables and
@@ -257,8 +260,9 @@ public:
 
     // Table names compare without regard to case (set on connect from lower_case_table_names).
     bool CaseInsensitive = false;
-    // A full load reads each kind of child for all tables at once (one listing of the columns of
-    // every table) where the server has information_schema; off, table by table.
+    // A full load reads the columns and the indices of all tables at once (one listing each) and
+    // takes the foreign keys from each table's CREATE text, where the server has information_schema;
+    // off, table by table.
     bool LoadInBulk = true;
 
 protected:

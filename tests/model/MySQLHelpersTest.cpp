@@ -366,6 +366,9 @@ TEST(MySQLTables, NamesOptionsAndVersionGates)
     EXPECT_EQ(SupportedReferenceActions(1, &v40008),
               (TMyReferenceActions{myraRestrict, myraNoAction, myraCascade, myraSetNull}));
     EXPECT_FALSE(SupportedReferenceActions(1, &v40008).contains(myraSetDefault));
+    // ON DELETE NO ACTION from the servers that offer ON UPDATE.
+    EXPECT_FALSE(SupportedReferenceActions(0, &v40007).contains(myraNoAction));
+    EXPECT_EQ(SupportedReferenceActions(0, &v40008), SupportedReferenceActions(1, &v40008));
     EXPECT_TRUE(SupportedReferenceActions(0, nullptr).isEmpty());
     EXPECT_FALSE(MyVersion::SupportsDropForeignKey(40100));
     EXPECT_TRUE(MyVersion::SupportsDropForeignKey(40101));
