@@ -493,6 +493,13 @@ QString TMyTable::GetAlterSQL() const
         switch (entry.Kind) {
         case mkCreated:
             out << CreateTableSQL(db);
+            // Keys given to the table before its first commit are added once it exists; the
+            // CREATE text leaves them out and the commit would otherwise clear them unsent.
+            for (int k = 0; m_foreignKeys && k < m_foreignKeys->Count(); ++k) {
+                const TMyForeignKey *key = m_foreignKeys->GetItem(k);
+                if (key->IsModified())
+                    out << key->GetAlterSQL();
+            }
             break;
         case mkRenamed:
             out << QStringLiteral("ALTER TABLE %1 RENAME AS %2;").arg(QuoteName(entry.Text, db), QuoteName(GetName(), db));

@@ -346,3 +346,29 @@ TEST_F(ServerKeys, KeyReferencingATableInAnotherDatabase)
     child->Commit();
     EXPECT_EQ(Constraints(QStringLiteral("child")), QStringList());
 }
+
+TEST_F(ServerKeys, KeysOfANewTableAreMadeWithIt)
+{
+    db.exec(QStringLiteral("CREATE TABLE parent (id INT NOT NULL PRIMARY KEY) ENGINE=InnoDB"));
+    database->GetTables(true);
+    TMyTable *child = database->Tables()->Add();
+    child->SetName(QStringLiteral("child"));
+    child->SetEngine(QStringLiteral("InnoDB"));
+    for (const char *name : {"id", "pid"}) {
+        TMyField *f = child->Fields()->Add();
+        f->SetName(QString::fromLatin1(name));
+        f->SetFieldType(myftInteger);
+        f->SetSize(11);
+    }
+    child->Fields()->GetItem(0)->SetFlags({myffNotNull, myffPriKey});
+    TMyForeignKey *key = child->ForeignKeys()->Add();
+    key->SetName(QStringLiteral("fk_new"));
+    key->SetFields({"pid"});
+    key->SetReferenceTable(QStringLiteral("parent"));
+    key->SetReferenceFields({"id"});
+    child->Commit();
+    EXPECT_FALSE(child->IsModified());
+    EXPECT_EQ(Constraints(QStringLiteral("child")),
+              QStringList{"CONSTRAINT `fk_new` FOREIGN KEY (`pid`) REFERENCES `parent` (`id`)"})
+        << "a key given to a new table before its first commit is not lost";
+}
