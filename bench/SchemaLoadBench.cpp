@@ -4,92 +4,39 @@
 //                     [--create TABLES COLUMNS]
 // --create first makes the database anew: TABLES tables of COLUMNS columns with a primary key, a
 // unique and a plain index each. The password is read from the first line of F.
-#include "model/MySQLMeta.h"
-#include "platform/db/Db.h"
+#include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryFile>
-#include <QTextStream>
-
-#include <algorithm>
-#include <cstdio>
 
 namespace {
 
-struct Settings {
-    QString host = QStringLiteral("127.0.0.1");
-    QString port = QStringLiteral("3306");
-    QString user;
-    QString password;
-    QString database = QStringLiteral("schema_bench");
-    int runs = 5;
+constexpr const char *kProgram = "schema_load_bench";
+
+struct Settings : bench::Server {
     int tables = 0;
     int columns = 0;
 };
 
-[[noreturn]] void Fail(const QString &message)
-{
-    std::fprintf(stderr, "schema_load_bench: %s\n", qPrintable(message));
-    std::exit(1);
-}
-
 Settings ReadArguments(const QStringList &args)
 {
     Settings s;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const auto value = [&]() {
-            if (i + 1 >= args.size())
-                Fail(QStringLiteral("%1 needs a value").arg(a));
-            return args.at(++i);
-        };
-        if (a == QLatin1String("--host"))
-            s.host = value();
-        else if (a == QLatin1String("--port"))
-            s.port = value();
-        else if (a == QLatin1String("--user"))
-            s.user = value();
-        else if (a == QLatin1String("--password-file")) {
-            QFile f(value());
-            if (!f.open(QIODevice::ReadOnly))
-                Fail(QStringLiteral("cannot read %1").arg(f.fileName()));
-            s.password = QString::fromUtf8(f.readLine()).trimmed();
-        } else if (a == QLatin1String("--database"))
-            s.database = value();
-        else if (a == QLatin1String("--runs"))
-            s.runs = std::max(1, value().toInt());
-        else if (a == QLatin1String("--create")) {
+    static_cast<bench::Server &>(s) =
+        bench::ReadServerArguments(kProgram, args, [&s](const QString &a, const std::function<QString()> &value) {
+            if (a != QLatin1String("--create"))
+                return false;
             s.tables = value().toInt();
             s.columns = std::max(4, value().toInt());
-        } else
-            Fail(QStringLiteral("unknown argument %1").arg(a));
-    }
+            return true;
+        });
+    if (s.database.isEmpty())
+        s.database = QStringLiteral("schema_bench");
     return s;
-}
-
-void Configure(DbConnection &c, const Settings &s, const QString &database)
-{
-    c.SetHost(s.host);
-    c.SetPort(s.port);
-    c.SetLogin(s.user);
-    c.SetPassword(s.password);
-    c.SetDatabase(database);
 }
 
 // The database anew: each table has an id, then columns of five kinds in turn.
 void CreateSchema(const Settings &s)
 {
-    DbConnection connection;
-    Configure(connection, s, QString());
-    connection.Connect();
-    DbQuery query(&connection.Session());
-    const QString db = DbQuoteIdentifier(s.database);
-    query.Execute(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(db));
-    query.Execute(QStringLiteral("CREATE DATABASE %1").arg(db));
-    query.Execute(QStringLiteral("USE %1").arg(db));
+    bench::FreshDatabase query(s);
     for (int t = 0; t < s.tables; ++t) {
         QStringList columns{QStringLiteral("id INT NOT NULL AUTO_INCREMENT")};
         for (int c = 1; c < s.columns; ++c) {
@@ -135,13 +82,9 @@ LoadResult ModelLoad(const Settings &s, bool bulk)
     timer.start();
     TMyDatabases list(PublishedObject{});
     TMyDatabase *db = list.Add();
-    db->SetHost(s.host);
-    db->SetPort(s.port);
-    db->SetLogin(s.user);
-    db->SetPassword(s.password);
-    db->SetName(s.database);
+    bench::Configure(*db, s, s.database);
     if (!db->Connect())
-        Fail(QStringLiteral("the model did not connect"));
+        bench::Fail(kProgram, QStringLiteral("the model did not connect"));
     db->Tables()->LoadInBulk = bulk;
     TMyTables *tables = db->GetTables(true);
     LoadResult r;
@@ -155,71 +98,44 @@ LoadResult ModelLoad(const Settings &s, bool bulk)
     return r;
 }
 
-qint64 DumpRun(const Settings &s, const QString &defaultsFile)
-{
-    QProcess dump;
-    dump.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    dump.start(QStringLiteral("mariadb-dump"),
-               {QStringLiteral("--defaults-extra-file=") + defaultsFile, QStringLiteral("--protocol=TCP"),
-                QStringLiteral("--host=") + s.host, QStringLiteral("--port=") + s.port,
-                QStringLiteral("--user=") + s.user, QStringLiteral("--no-data"), s.database});
-    if (!dump.waitForFinished(600000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
-        Fail(QStringLiteral("mariadb-dump failed: %1").arg(QString::fromUtf8(dump.readAllStandardError())));
-    return timer.elapsed();
-}
-
-qint64 Median(QList<qint64> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Settings s = ReadArguments(app.arguments());
-    if (s.user.isEmpty())
-        Fail(QStringLiteral("--user is needed"));
     try {
         if (s.tables > 0) {
             std::printf("creating %d tables of %d columns in %s ...\n", s.tables, s.columns, qPrintable(s.database));
             CreateSchema(s);
         }
-        // The dump reads its password from a file of its own (not from its command line).
-        QTemporaryFile defaults;
-        if (!defaults.open())
-            Fail(QStringLiteral("cannot write a temporary file"));
-        defaults.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QTextStream(&defaults) << "[client]\npassword=" << s.password << "\n";
-        defaults.close();
+        bench::Dump peer(kProgram, s);
+        const QStringList noData{QStringLiteral("--no-data")};
+        const QString null = QProcess::nullDevice();
 
         // Runs alternate, so that both see the same server state; the first of each warms caches.
         ModelLoad(s, true);
-        DumpRun(s, defaults.fileName());
+        peer.Run(noData, null);
         QList<qint64> bulk, perTable, dump;
         LoadResult last, lastPerTable;
         for (int i = 0; i < s.runs; ++i) {
             last = ModelLoad(s, true);
             bulk << last.ms;
-            dump << DumpRun(s, defaults.fileName());
+            dump << peer.Run(noData, null);
             lastPerTable = ModelLoad(s, false);
             perTable << lastPerTable.ms;
         }
-        const qint64 model = Median(bulk), peer = Median(dump), table = Median(perTable);
+        const qint64 model = bench::Median(bulk), dumped = bench::Median(dump), table = bench::Median(perTable);
         std::printf("database %s: %d tables, %d columns\n", qPrintable(s.database), last.tables, last.columns);
         std::printf("model load (bulk):          %6lld ms median of %d, %d statements\n", model, s.runs,
                     last.statements);
         std::printf("model load (table by table): %5lld ms median of %d, %d statements\n", table, s.runs,
                     lastPerTable.statements);
-        std::printf("mariadb-dump --no-data:     %6lld ms median of %d\n", peer, s.runs);
-        std::printf("ratio model/dump: %.2f (table by table: %.2f)\n", peer > 0 ? double(model) / double(peer) : 0.0,
-                    peer > 0 ? double(table) / double(peer) : 0.0);
+        std::printf("mariadb-dump --no-data:     %6lld ms median of %d\n", dumped, s.runs);
+        std::printf("ratio model/dump: %.2f (table by table: %.2f)\n", dumped > 0 ? double(model) / double(dumped) : 0.0,
+                    dumped > 0 ? double(table) / double(dumped) : 0.0);
     } catch (const Exception &e) {
-        Fail(e.Message());
+        bench::Fail(kProgram, e.Message());
     }
     return 0;
 }

@@ -143,6 +143,8 @@ constexpr int Collations = 40100;        // SHOW FULL COLUMNS with Collation and
                                          // the declared length, TIMESTAMP(n) is a fraction of a second
 constexpr int InformationSchema = 50000; // information_schema.COLUMNS and friends
 constexpr int FullTables = 50001;        // SHOW FULL TABLES tells views from tables
+constexpr int DropFunctionIfExists = 50003;
+constexpr int Utf8mb4 = 50503;           // the character set utf8mb4 (SET NAMES utf8mb4)
 // MariaDB: defaults of BLOB and TEXT columns; information_schema writes literal defaults quoted.
 constexpr int MariaDBBlobDefaults = 100201;
 constexpr int MariaDBQuotedDefaults = 100207;

@@ -2,7 +2,8 @@
 
 // The MySQL schema model and server access in one include: the SQL text helpers, the host with its
 // accounts, variables and processes, the registered databases and their repository, tables, columns,
-// indices and foreign keys, user-defined functions, and the reordering of a table's columns.
+// indices and foreign keys, user-defined functions, the reordering of a table's columns, and the
+// extractor that writes a database as an SQL script.
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLFields.h"
@@ -10,6 +11,7 @@
 #include "model/MySQLHelpers.h"
 #include "model/MySQLHost.h"
 #include "model/MySQLIndices.h"
+#include "model/MySQLMetaData.h"
 #include "model/MySQLRepository.h"
 #include "model/MySQLTables.h"
 #include "model/MySQLUDFs.h"

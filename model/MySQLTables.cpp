@@ -29,6 +29,24 @@ QDateTime DateTimeOf(const QString &text)
     return dt.isValid() ? dt : QDateTime();
 }
 
+// The server's text with CRLF line breaks between its parts; a line break inside a quoted name or a
+// literal belongs to the name or value and stays as it is.
+QString WithCRLF(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    DbSqlLexer lexer(text);
+    DbToken token;
+    while (lexer.Next(token)) {
+        const QStringView part = QStringView(text).mid(token.Start, token.Length);
+        if (token.Kind == DbTokenKind::Blank)
+            out += part.toString().replace(QLatin1Char('\n'), kCRLF);
+        else
+            out += part;
+    }
+    return out;
+}
+
 QString JoinStatements(const QStringList &statements)
 {
     QStringList out;
@@ -369,8 +387,7 @@ QString TMyTable::GetCreateSQL() const
         return QString();
     QString text;
     if (db->SupportsShowCreateTable()) {
-        text = m_createStatement;
-        text.replace(QLatin1Char('\n'), kCRLF);
+        text = WithCRLF(m_createStatement);
     } else {
         text = BuiltCreateSQL(db);
     }

@@ -66,26 +66,28 @@ QString DbHexLiteral(const QByteArray &bytes)
     return QStringLiteral("X'") + QString::fromLatin1(bytes.toHex().toUpper()) + QLatin1Char('\'');
 }
 
-bool DbIsNumberText(const QString &text)
+namespace {
+// One reading for text and bytes: at(k) gives the k-th character as a char16_t.
+template <class At>
+bool IsNumber(qsizetype n, At at)
 {
     qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+    auto isDigit = [&](qsizetype k) { return k < n && at(k) >= '0' && at(k) <= '9'; };
+    if (i < n && (at(i) == '+' || at(i) == '-'))
         ++i;
     qsizetype digits = 0;
     while (isDigit(i))
         ++i, ++digits;
-    if (i < n && text.at(i) == QLatin1Char('.')) {
+    if (i < n && at(i) == '.') {
         ++i;
         while (isDigit(i))
             ++i, ++digits;
     }
     if (digits == 0)
         return false;
-    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+    if (i < n && (at(i) == 'e' || at(i) == 'E')) {
         ++i;
-        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        if (i < n && (at(i) == '+' || at(i) == '-'))
             ++i;
         if (!isDigit(i))
             return false;
@@ -93,6 +95,17 @@ bool DbIsNumberText(const QString &text)
             ++i;
     }
     return i == n;
+}
+} // namespace
+
+bool DbIsNumberText(const QString &text)
+{
+    return IsNumber(text.size(), [&text](qsizetype k) { return text.at(k).unicode(); });
+}
+
+bool DbIsNumberText(QByteArrayView text)
+{
+    return IsNumber(text.size(), [text](qsizetype k) { return char16_t(uchar(text.at(k))); });
 }
 
 int DbPackServerVersion(const QString &serverInfo)

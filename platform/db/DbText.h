@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class DbSession;
@@ -28,6 +29,8 @@ QString DbHexLiteral(const QByteArray &bytes);
 // True when the text reads as a decimal number literal: an optional sign, digits with an optional
 // fraction, an optional exponent; no blanks.
 bool DbIsNumberText(const QString &text);
+// The same for the bytes of a value as the server sends it.
+bool DbIsNumberText(QByteArrayView text);
 
 // The packed version major * 10000 + minor * 100 + release from the first three numbers of a server
 // information text ("10.11.6-MariaDB-1:10.11.6+maria~ubu2204" gives 101106); a leading "5.5.5-" that

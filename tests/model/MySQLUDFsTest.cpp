@@ -115,35 +115,6 @@ namespace {
 
 using ServerFunctions = ServerSchemaTest;
 
-// Rows written into mysql.func for one test and removed after it.
-class FunctionRows
-{
-public:
-    explicit FunctionRows(TestDatabase &db) : m_db(db) {}
-    ~FunctionRows()
-    {
-        for (const QString &name : m_names)
-            m_db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(QString(name).replace("'", "''")));
-    }
-    FunctionRows(const FunctionRows &) = delete;
-    FunctionRows &operator=(const FunctionRows &) = delete;
-
-    QString Add(const QString &suffix, int ret, const char *library, const char *type)
-    {
-        const QString name = m_db.name() + suffix;
-        m_names << name;
-        m_db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', %2, '%3', '%4')")
-                      .arg(QString(name).replace("'", "''"))
-                      .arg(ret)
-                      .arg(QString::fromLatin1(library), QString::fromLatin1(type)));
-        return name;
-    }
-
-private:
-    TestDatabase &m_db;
-    QStringList m_names;
-};
-
 QStringList Names(TMyUDFs *udfs)
 {
     QStringList out;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The extractor writing a database of ROWS rows (numbers, texts with quotes and line breaks, BLOBs,
+# NULLs, dates) to a file beside `mariadb-dump` of the same database, both over TCP; prints the
+# ratio (goal: at most 1.2) and the extractor's peak memory, once for each table size, so that the
+# memory shows it does not grow with the tables.
+#   bench/extract.sh [ROWS... [-- RUNS]]      (default: 100000 500000, 3 runs)
+# Uses the server named by TIDEWELL_TEST_HOST/PORT/USER/PASSWORD when they are set, else starts a
+# sandbox server of its own (bench/server.sh) and stops it at the end.
+set -euo pipefail
+
+sizes=()
+runs=3
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--" ]; then runs=${2:-3}; break; fi
+  sizes+=("$1")
+  shift
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(100000 500000)
+
+# shellcheck source=bench/server.sh
+. "$(dirname "$0")/server.sh" extract_bench
+for rows in "${sizes[@]}"; do
+  "$build/bench/extract_bench" --host "$TIDEWELL_TEST_HOST" --port "$TIDEWELL_TEST_PORT" \
+    --user "$TIDEWELL_TEST_USER" --password-file "$password_file" --database tidewell_extract_bench \
+    --out "$work/out" --runs "$runs" --create "$rows"
+done

@@ -1,0 +1,746 @@
+#include "model/MySQLMetaData.h"
+
+#include "model/MySQLDatabase.h"
+#include "model/MySQLLoading.h"
+#include "model/MySQLTables.h"
+#include "model/MySQLUDFs.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbText.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QIODevice>
+#include <QSet>
+
+#include <mysql.h>
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
+
+// The texts a translation may replace.
+const QString kDatabaseNotSpecified = QStringLiteral("Database to extract is not specified");
+const QString kStructureFor = QStringLiteral("Structure for the `%1` table : ");
+const QString kDefinitionFor = QStringLiteral("Definition for the `%1` function : ");
+const QString kDataFor = QStringLiteral("Data for the `%1` table");
+const QString kStreamFailed = QStringLiteral("The script could not be written: %1");
+
+// "# text" between two "#" lines. A line break inside a name would end the comment and let the
+// rest of the name run as SQL, so breaks become blanks.
+QString CommentBlock(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("#\r\n# %1\r\n#\r\n\r\n").arg(line);
+}
+
+// The statement with ";" at its end (added when missing) and two line breaks.
+QString Statement(const QString &text)
+{
+    return text.endsWith(QLatin1Char(';')) ? text + kTwoBreaks : text + QLatin1Char(';') + kTwoBreaks;
+}
+
+// The script's text on its way to the stream: collected in a buffer that is written out before each
+// object and each block of rows, so that an event handler finds every statement before it in the
+// stream (and in large pieces within a block that holds a whole table). Position counts every byte
+// appended since the start, so that a block of rows that is dropped (an abort) can be taken back
+// while it has not been written yet.
+class ScriptOut
+{
+public:
+    static constexpr qsizetype kFlushSize = 1 << 20;
+
+    explicit ScriptOut(QIODevice *device) : m_device(device) { m_buffer.reserve(kFlushSize + (64 << 10)); }
+
+    QByteArray &Buffer() { return m_buffer; }
+    qint64 Position() const { return m_written + m_buffer.size(); }
+    void Append(const QString &text) { m_buffer += text.toUtf8(); }
+    void Append(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // Drops what was appended after the position; false when part of it is written already.
+    bool Retract(qint64 position)
+    {
+        if (position < m_written)
+            return false;
+        m_buffer.truncate(qsizetype(position - m_written));
+        return true;
+    }
+    void FlushIfFull()
+    {
+        if (m_buffer.size() >= kFlushSize)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (m_device->write(m_buffer) != m_buffer.size())
+            throw Exception(kStreamFailed.arg(m_device->errorString()));
+        m_written += m_buffer.size();
+        m_buffer.truncate(0);
+    }
+
+private:
+    QIODevice *m_device;
+    QByteArray m_buffer;
+    qint64 m_written = 0;
+};
+
+// ---- values ----
+
+enum class ValueForm : quint8 { Number, Hex, Text };
+
+ValueForm FormOf(const DbColumn &column)
+{
+    const DbFieldType type = DbFieldTypeOf(column);
+    if (DbIsNumericFieldType(type))
+        return ValueForm::Number;
+    return DbIsBinaryFieldType(type) ? ValueForm::Hex : ValueForm::Text;
+}
+
+void AppendHex(QByteArray &out, const char *data, qsizetype length)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const qsizetype at = out.size();
+    out.resize(at + 3 + 2 * length);
+    char *d = out.data() + at;
+    *d++ = 'X';
+    *d++ = '\'';
+    for (qsizetype i = 0; i < length; ++i) {
+        const auto c = uchar(data[i]);
+        *d++ = digits[c >> 4];
+        *d++ = digits[c & 15];
+    }
+    *d = '\'';
+}
+
+// The value in single quotes, escaped by the client library for the session's character set and
+// SQL mode.
+void AppendQuoted(QByteArray &out, MYSQL *handle, const char *data, qsizetype length)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 2 * length + 3);
+    char *d = out.data() + at;
+    *d++ = '\'';
+    const unsigned long n = mysql_real_escape_string(handle, d, data, static_cast<unsigned long>(length));
+    d[n] = '\'';
+    out.truncate(at + 2 + qsizetype(n));
+}
+
+// One value of a row as the SQL literal the INSERT carries: NULL, a bare number, X'..' for bytes,
+// else a quoted text.
+void AppendValue(QByteArray &out, MYSQL *handle, ValueForm form, const char *data, qsizetype length)
+{
+    if (!data) {
+        out.append("NULL", 4);
+        return;
+    }
+    switch (form) {
+    case ValueForm::Number:
+        if (DbIsNumberText(QByteArrayView(data, length))) {
+            out.append(data, length);
+            return;
+        }
+        break;
+    case ValueForm::Hex:
+        AppendHex(out, data, length);
+        return;
+    case ValueForm::Text:
+        break;
+    }
+    AppendQuoted(out, handle, data, length);
+}
+
+// ---- dependency order ----
+
+// Puts table names in foreign-key order: every table after the tables it refers to, the tables of
+// a cycle in the order in which the walk met them. Names are compared by the tables collection's
+// case rule. A table's keys are read from the server the first time the walk reaches it.
+class TableOrder
+{
+public:
+    explicit TableOrder(TMyDatabase &db) : m_db(db) {}
+
+    // The names in dependency order; a name of no table keeps its place among the others; tables
+    // that only lead to others (not among the names) are left out.
+    QStringList Sort(const QStringList &names)
+    {
+        if (names.size() < 2)
+            return names;
+        m_ordered.clear();
+        m_keys.clear();
+        QStringList pending = names;
+        while (!pending.isEmpty()) {
+            const qsizetype before = m_ordered.size();
+            AddWithDependencies(pending.first());
+            if (m_ordered.size() == before)
+                Append(pending.first());
+            pending.removeIf([this](const QString &name) { return Holds(name); });
+        }
+        QSet<QString> chosen;
+        for (const QString &name : names)
+            chosen.insert(Key(name));
+        QStringList out;
+        for (const QString &name : std::as_const(m_ordered))
+            if (chosen.contains(Key(name)))
+                out << name;
+        return out;
+    }
+
+private:
+    QString Key(const QString &name) const { return m_db.Tables()->CaseSensitive() ? name : name.toCaseFolded(); }
+    bool Holds(const QString &name) const { return m_keys.contains(Key(name)); }
+    void Append(const QString &name)
+    {
+        m_ordered << name;
+        m_keys << Key(name);
+    }
+    void MoveToEnd(const QString &name)
+    {
+        const qsizetype i = m_keys.indexOf(Key(name));
+        if (i >= 0) {
+            m_ordered.removeAt(i);
+            m_keys.removeAt(i);
+        }
+        Append(name);
+    }
+
+    void AddWithDependencies(const QString &name)
+    {
+        TMyTable *table = m_db.FindTable(name, false);
+        if (!table)
+            return;
+        const QString own = table->GetName();
+        if (!Holds(own))
+            Append(own);
+        if (!m_keysRead.contains(table)) {
+            m_keysRead.insert(table);
+            table->LoadForeignKeys();
+        }
+        const TMyForeignKeys *keys = table->ForeignKeys();
+        for (int i = 0; i < keys->Count(); ++i) {
+            const TMyForeignKey *key = keys->GetItem(i);
+            // A table of another database sets no order here.
+            if (!key->ReferenceDatabase().isEmpty() && Key(key->ReferenceDatabase()) != Key(m_db.GetName()))
+                continue;
+            if (!Holds(key->ReferenceTable()))
+                AddWithDependencies(key->ReferenceTable());
+            MoveToEnd(own);
+        }
+    }
+
+    TMyDatabase &m_db;
+    QStringList m_ordered;
+    QStringList m_keys; // Key() of each entry of m_ordered
+    QSet<TMyTable *> m_keysRead;
+};
+
+} // namespace
+
+// ---- data tables ----
+
+void TMyDataTable::Assign(const TPersistent *source)
+{
+    const auto *other = dynamic_cast<const TMyDataTable *>(source);
+    if (!other) {
+        TCollectionItem::Assign(source);
+        return;
+    }
+    m_columns.Assign(&other->m_columns);
+    TableName = other->TableName;
+    Offset = other->Offset;
+    RowCount = other->RowCount;
+}
+
+int TMyDataTables::IndexOf(const QString &tableName) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->TableName == tableName)
+            return i;
+    return -1;
+}
+
+// ---- one run of WriteScript ----
+
+class TMyMetaData::Run
+{
+public:
+    Run(TMyMetaData &meta, QIODevice *stream) : m(meta), db(*meta.Database), out(stream), order(db) {}
+
+    void Script();
+
+private:
+    QString Quote(const QString &name) const { return QuoteName(name, &db); }
+    QString MapName(const QString &name) const;
+    // Raises OnProgress; false when the run is to stop.
+    bool Progress(const QString &objectName);
+    void WriteHead();
+    void WriteTail();
+    bool WriteTable(const QString &name, TMyDataTables &work);
+    bool WriteFunction(const QString &name);
+    // The rows of one table; false when the run was aborted.
+    bool WriteData(const TMyDataTable &item);
+    void SortDataTables(TMyDataTables &tables);
+
+    TMyMetaData &m;
+    TMyDatabase &db;
+    ScriptOut out;
+    TableOrder order;
+    DbQuery *query = nullptr;
+    bool foreignKeyChecks = false;
+    bool dataSettings = false;
+    // Tables loaded in full during this run (their columns and indices are fresh).
+    QSet<TMyTable *> loaded;
+};
+
+QString TMyMetaData::Run::MapName(const QString &name) const
+{
+    for (const QString &entry : m.m_nameMap.List()) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(entry).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return entry.mid(eq + 1);
+    }
+    return name;
+}
+
+bool TMyMetaData::Run::Progress(const QString &objectName)
+{
+    // A handler finds every statement before this object in the stream (a transfer runs them).
+    out.Flush();
+    if (m.OnProgress)
+        m.OnProgress(&m, objectName, m.Aborted);
+    return !m.Aborted;
+}
+
+// The session settings the script changes, saved first.
+void TMyMetaData::Run::WriteHead()
+{
+    QString head;
+    if (foreignKeyChecks)
+        head += QStringLiteral("SET @saved_foreign_key_checks=@@FOREIGN_KEY_CHECKS;\r\n"
+                               "SET FOREIGN_KEY_CHECKS=0;\r\n");
+    if (dataSettings) {
+        // The values were escaped for the session's mode; the script reads them in the same one.
+        const bool noBackslashEscapes = db.Transaction().Handle()->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
+        head += QStringLiteral("SET @saved_character_set_client=@@CHARACTER_SET_CLIENT, "
+                               "@saved_character_set_results=@@CHARACTER_SET_RESULTS, "
+                               "@saved_collation_connection=@@COLLATION_CONNECTION, @saved_sql_mode=@@SQL_MODE;\r\n"
+                               "SET NAMES utf8mb4;\r\nSET SQL_MODE='NO_AUTO_VALUE_ON_ZERO%1';\r\n")
+                    .arg(noBackslashEscapes ? QStringLiteral(",NO_BACKSLASH_ESCAPES") : QString());
+    }
+    if (!head.isEmpty())
+        out.Append(head + kCRLF);
+}
+
+void TMyMetaData::Run::WriteTail()
+{
+    QString tail;
+    if (dataSettings)
+        tail += QStringLiteral("SET SQL_MODE=@saved_sql_mode;\r\n"
+                               "SET CHARACTER_SET_CLIENT=@saved_character_set_client, "
+                               "CHARACTER_SET_RESULTS=@saved_character_set_results, "
+                               "COLLATION_CONNECTION=@saved_collation_connection;\r\n");
+    if (foreignKeyChecks)
+        tail += QStringLiteral("SET FOREIGN_KEY_CHECKS=@saved_foreign_key_checks;\r\n");
+    out.Append(tail);
+}
+
+namespace {
+
+// A database that is not connected is connected in full for the run (the server's version and
+// capabilities, which the texts depend on) and disconnected after it.
+class TDatabaseConnectScope
+{
+public:
+    explicit TDatabaseConnectScope(TMyDatabase &db)
+    {
+        if (db.GetConnected())
+            return;
+        if (!db.Connect())
+            throw EDatabaseError(QStringLiteral("The login was cancelled"));
+        m_db = &db;
+    }
+    ~TDatabaseConnectScope()
+    {
+        if (m_db)
+            m_db->Disconnect();
+    }
+    TDatabaseConnectScope(const TDatabaseConnectScope &) = delete;
+    TDatabaseConnectScope &operator=(const TDatabaseConnectScope &) = delete;
+
+private:
+    TMyDatabase *m_db = nullptr;
+};
+
+} // namespace
+
+void TMyMetaData::Run::Script()
+{
+    m.Aborted = false;
+    const TDatabaseConnectScope connection(db);
+    // One session for the whole run; a transaction over all reads where the server has them, ended
+    // when the run ends.
+    const TMyLoadScope scope(db);
+    db.Tables()->LoadNames();
+    db.UDFs()->LoadNames();
+
+    TMyDataTables work;
+    work.Assign(&m.m_dataTables);
+    foreignKeyChecks = m.DisableForeignKeyChecks;
+    const int version = db.ServerVersion();
+    dataSettings = work.Count() > 0 && version >= MyVersion::Utf8mb4;
+    WriteHead();
+
+    if (m.CreateDatabase) {
+        QString piece;
+        if (m.DropDatabase)
+            piece += QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(Quote(db.GetName())) + kTwoBreaks;
+        piece += db.GetCreateSQL() + kTwoBreaks;
+        out.Append(piece);
+    }
+    if (m.UseDatabase)
+        out.Append(QStringLiteral("USE %1;").arg(Quote(db.GetName())) + kTwoBreaks);
+
+    DbQuery dataQuery(&scope.Session());
+    query = &dataQuery;
+    bool go = true;
+    m.m_tableNames.SetList(order.Sort(m.m_tableNames.List()));
+    for (int i = 0; go && i < m.m_tableNames.Count(); ++i)
+        go = WriteTable(m.m_tableNames[i], work);
+    for (int i = 0; go && i < m.m_udfNames.Count(); ++i)
+        go = WriteFunction(m.m_udfNames[i]);
+    if (go && work.Count() > 0) {
+        SortDataTables(work);
+        for (int i = 0; go && i < work.Count(); ++i)
+            go = WriteData(*work.GetItem(i));
+    }
+    WriteTail();
+    out.Flush();
+}
+
+bool TMyMetaData::Run::WriteTable(const QString &name, TMyDataTables &work)
+{
+    TMyTable *table = db.FindTable(name, false);
+    if (!table)
+        return true;
+    table->Load();
+    loaded.insert(table);
+    const QString target = MapName(table->GetName());
+    if (!Progress(table->GetName()))
+        return false;
+
+    QString piece;
+    if (m.Comments)
+        piece += CommentBlock(kStructureFor.arg(target));
+    if (m.DropObjects)
+        piece += QStringLiteral("DROP TABLE IF EXISTS %1;").arg(Quote(target)) + kTwoBreaks;
+    QString create = table->GetCreateSQL();
+    if (target != table->GetName())
+        create.replace(QStringLiteral("CREATE TABLE ") + Quote(table->GetName()),
+                       QStringLiteral("CREATE TABLE ") + Quote(target));
+    piece += Statement(create);
+    out.Append(piece);
+
+    if (m.DataAfterDefinition) {
+        const int i = work.IndexOf(name);
+        if (i >= 0) {
+            TMyDataTable item(nullptr);
+            item.Assign(work.GetItem(i));
+            work.Delete(i);
+            return WriteData(item);
+        }
+    }
+    return true;
+}
+
+bool TMyMetaData::Run::WriteFunction(const QString &name)
+{
+    TMyUDF *udf = db.FindUDF(name, false);
+    if (!udf)
+        return true;
+    udf->Load();
+    if (!Progress(udf->GetName()))
+        return false;
+    QString piece;
+    if (m.Comments)
+        piece += CommentBlock(kDefinitionFor.arg(udf->GetName()));
+    if (m.DropObjects)
+        piece += QStringLiteral("DROP FUNCTION %1%2;")
+                     .arg(db.ServerVersion() >= MyVersion::DropFunctionIfExists ? QStringLiteral("IF EXISTS ") : QString(),
+                          Quote(udf->GetName()))
+                 + kTwoBreaks;
+    piece += Statement(udf->GetCreateSQL());
+    out.Append(piece);
+    return true;
+}
+
+// The items in the dependency order of their tables; an item whose table is not found keeps its
+// place among the others.
+void TMyMetaData::Run::SortDataTables(TMyDataTables &tables)
+{
+    if (tables.Count() < 2)
+        return;
+    QStringList names;
+    for (int i = 0; i < tables.Count(); ++i)
+        names << tables.GetItem(i)->TableName;
+    const QStringList ordered = order.Sort(names);
+    TMyDataTables sorted;
+    for (const QString &name : ordered) {
+        const int i = tables.IndexOf(name);
+        if (i >= 0)
+            sorted.Add()->Assign(tables.GetItem(i));
+    }
+    tables.Assign(&sorted);
+}
+
+namespace {
+
+// The columns by which rows come in a stable order: the primary key's, else those of the first
+// unique key over NOT NULL columns; none when the table has neither.
+QStringList OrderColumns(const TMyTable *table)
+{
+    const TMyIndices *indices = table->Indices();
+    const TMyIndex *chosen = nullptr;
+    for (int i = 0; i < indices->Count() && !chosen; ++i)
+        if (indices->GetItem(i)->IsPrimaryKey())
+            chosen = indices->GetItem(i);
+    for (int i = 0; i < indices->Count() && !chosen; ++i) {
+        const TMyIndex *index = indices->GetItem(i);
+        if (!index->Unique() || index->FullText() || index->Spatial() || index->Parts()->Count() == 0)
+            continue;
+        bool notNull = true;
+        for (int p = 0; p < index->Parts()->Count() && notNull; ++p)
+            notNull = index->Parts()->GetItem(p)->NotNull();
+        if (notNull)
+            chosen = index;
+    }
+    QStringList columns;
+    if (chosen)
+        for (int p = 0; p < chosen->Parts()->Count(); ++p)
+            columns << chosen->Parts()->GetItem(p)->FieldName();
+    return columns;
+}
+
+} // namespace
+
+bool TMyMetaData::Run::WriteData(const TMyDataTable &item)
+{
+    TMyTable *table = db.FindTable(item.TableName, false);
+    if (!table)
+        return true;
+    if (!loaded.contains(table)) {
+        table->LoadFields();
+        table->LoadIndices();
+        loaded.insert(table);
+    }
+    const QString target = MapName(table->GetName());
+
+    // The columns to read: those chosen, or all; the server computes generated ones itself.
+    QStringList names;
+    if (item.Columns().Count() > 0) {
+        names = item.Columns().List();
+    } else {
+        for (int i = 0; i < table->Fields()->Count(); ++i)
+            names << table->Fields()->GetItem(i)->GetName();
+    }
+    QStringList selected;
+    for (const QString &name : std::as_const(names)) {
+        const TMyField *field = table->FindField(name);
+        if (!field || field->Generation().isEmpty())
+            selected << Quote(name);
+    }
+    if (selected.isEmpty())
+        return true;
+
+    // One read, in a stable order where the table has a key for it, cut into blocks here.
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), Quote(table->GetName()));
+    if (const QStringList key = OrderColumns(table); !key.isEmpty()) {
+        QStringList quoted;
+        for (const QString &column : key)
+            quoted << Quote(column);
+        sql += QStringLiteral(" ORDER BY ") + quoted.join(QStringLiteral(", "));
+    }
+    const qint64 offset = qMax(item.Offset, 0);
+    if (offset > 0 || item.RowCount > 0)
+        sql += QStringLiteral(" LIMIT %1, %2")
+                   .arg(offset)
+                   .arg(item.RowCount > 0 ? QString::number(item.RowCount) : QStringLiteral("18446744073709551615"));
+    sql += QLatin1Char(';');
+
+    DbQuery &q = *query;
+    q.Open(sql, DbQuery::Fetch::Streamed);
+    if (q.Eof()) {
+        q.Close();
+        return true;
+    }
+
+    // The statement names the columns the result carries, so names and values always match.
+    const int count = q.FieldCount();
+    QStringList columns;
+    std::vector<ValueForm> forms;
+    forms.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        columns << Quote(q.FieldName(i));
+        forms.push_back(FormOf(q.Column(i)));
+    }
+    const QByteArray insert =
+        QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Quote(target), columns.join(QStringLiteral(", "))).toUtf8();
+    const QByteArray commit = m.AddCommit && db.SupportsTransactions() ? QByteArrayLiteral("COMMIT;\r\n\r\n") : QByteArray();
+    const qint64 blockSize = qMax(m.BlockSize, 0);
+    MYSQL *handle = db.Transaction().Handle();
+    const QString tableName = table->GetName();
+
+    qint64 position = offset;
+    qint64 rowNo = position + 1;
+    while (!q.Eof()) {
+        // The row handlers find every statement before this block in the stream.
+        out.Flush();
+        const qint64 blockStart = out.Position();
+        if (m.Comments) {
+            QString text = kDataFor.arg(target);
+            if (blockSize > 0)
+                text += QStringLiteral("  (LIMIT %1,%2)").arg(position).arg(blockSize);
+            else if (item.RowCount > 0)
+                text += QStringLiteral("  (LIMIT %1,%2)").arg(position).arg(item.RowCount);
+            out.Append(CommentBlock(text));
+        }
+        out.Append(insert);
+        qint64 rows = 0;
+        QByteArray &buffer = out.Buffer();
+        while (!q.Eof() && (blockSize == 0 || rows < blockSize)) {
+            if (m.OnDataProgress)
+                m.OnDataProgress(&m, tableName, rowNo, m.Aborted);
+            if (m.Aborted) {
+                // The block is dropped; a single block too large to hold is ended where it stands.
+                if (!out.Retract(blockStart))
+                    out.Append(QByteArrayLiteral(";\r\n\r\n"));
+                q.Close();
+                return false;
+            }
+            buffer.append(rows == 0 ? "\r\n  (" : ",\r\n  (");
+            for (int i = 0; i < count; ++i) {
+                if (i > 0)
+                    buffer.append(',');
+                AppendValue(buffer, handle, forms[size_t(i)], q.Data(i), q.Length(i));
+            }
+            buffer.append(')');
+            ++rows;
+            ++rowNo;
+            q.Next();
+            if (blockSize == 0)
+                out.FlushIfFull();
+        }
+        buffer.append(";\r\n\r\n");
+        buffer.append(commit);
+        position += rows;
+    }
+    q.Close();
+    return true;
+}
+
+// ---- the extractor ----
+
+TMyMetaData::TMyMetaData() = default;
+TMyMetaData::~TMyMetaData() = default;
+
+void TMyMetaData::CheckDatabase() const
+{
+    if (!Database)
+        throw Exception(kDatabaseNotSpecified);
+}
+
+void TMyMetaData::WriteScript(QIODevice *stream)
+{
+    CheckDatabase();
+    if (!stream)
+        return;
+    Run(*this, stream).Script();
+}
+
+void TMyMetaData::GetScript(TStrings *lines)
+{
+    CheckDatabase();
+    if (!lines)
+        return;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteScript(&buffer);
+    lines->SetText(QString::fromUtf8(buffer.data()));
+}
+
+void TMyMetaData::ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QString &tableName,
+                                const TStrings *fieldNames)
+{
+    CheckDatabase();
+    if (!stream || !dataSet || !fieldNames)
+        return;
+    Aborted = false;
+
+    // The fields written, and the column list built from exactly those.
+    QList<const DbField *> fields;
+    QStringList columns;
+    if (fieldNames->Count() == 0) {
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            fields << dataSet->Field(i);
+            columns << QuoteName(dataSet->Field(i)->FieldName(), Database);
+        }
+    } else {
+        for (const QString &name : fieldNames->List())
+            if (const DbField *field = dataSet->FindField(name)) {
+                fields << field;
+                columns << QuoteName(name, Database);
+            }
+    }
+    if (fields.isEmpty())
+        return;
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                               .arg(QuoteName(tableName, Database), columns.join(QStringLiteral(", ")));
+    const qint64 blockSize = qMax(BlockSize, 0);
+    const bool commit = AddCommit && blockSize > 0 && Database->SupportsTransactions();
+
+    ScriptOut out(stream);
+    const DbBookmark mark = dataSet->GetBookmark();
+    dataSet->DisableControls();
+    try {
+        qint64 rowNo = 0;
+        dataSet->First();
+        while (!dataSet->Eof()) {
+            QString values;
+            do {
+                if (OnDataProgress)
+                    OnDataProgress(this, QString(), rowNo, Aborted);
+                if (Aborted) {
+                    // The blocks before this one are written; the data set stays where it is.
+                    out.Flush();
+                    dataSet->EnableControls();
+                    return;
+                }
+                if (!values.isEmpty())
+                    values += QLatin1Char(',');
+                values += QStringLiteral("\r\n  (");
+                for (qsizetype i = 0; i < fields.size(); ++i) {
+                    if (i > 0)
+                        values += QLatin1Char(',');
+                    values += FieldToSQLValue(fields.at(i));
+                }
+                values += QLatin1Char(')');
+                dataSet->Next();
+                ++rowNo;
+            } while (blockSize > 0 && rowNo % blockSize != 0 && !dataSet->Eof());
+            QString piece = insert + values + QStringLiteral(";\r\n");
+            if (commit && rowNo % blockSize == 0)
+                piece += QStringLiteral("\r\nCOMMIT;\r\n\r\n");
+            out.Append(piece);
+            out.FlushIfFull();
+        }
+        out.Flush();
+        if (mark.IsValid() && dataSet->BookmarkValid(mark))
+            dataSet->GotoBookmark(mark);
+    } catch (...) {
+        dataSet->EnableControls();
+        throw;
+    }
+    dataSet->EnableControls();
+}
