@@ -192,18 +192,11 @@ void TMyUDFs::LoadUDFs(bool namesOnly)
         for (query.Open(QStringLiteral("SELECT * FROM mysql.func;")); !query.Eof(); query.Next())
             rows << ReadFunctionRow(query);
     }
-    BeginUpdate();
-    try {
-        TListingMerge<TMyUDF> merge(*this);
-        for (int p = 0; p < rows.size(); ++p) {
-            TMyUDF *udf = merge.Take(p, rows.at(p).Name);
-            if (!namesOnly || (db->Cached && !udf->Loaded()))
-                udf->ReadRow(rows.at(p));
-        }
-        merge.DropFrom(int(rows.size()));
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    QStringList names;
+    for (const TMyUDFRow &row : rows)
+        names << row.Name;
+    MergeListing<TMyUDF>(*this, names, [&](TMyUDF *udf, int p) {
+        if (!namesOnly || (db->Cached && !udf->Loaded()))
+            udf->ReadRow(rows.at(p));
+    });
 }
