@@ -703,34 +703,25 @@ void TMyTables::LoadTables(bool namesOnly)
 
     const bool bulk = !namesOnly && LoadInBulk && ReadsColumnsSchema(db);
     QList<TMyTable *> loaded;
-    BeginUpdate();
-    try {
-        TListingMerge<TMyTable> merge(*this);
-        for (int p = 0; p < names.size(); ++p) {
-            TMyTable *table = merge.Take(p, names.at(p));
-            if (namesOnly)
-                continue;
-            if (!status)
-                table->SetLoadedTableType(myttISAM);
-            else if (const auto it = statuses.constFind(names.at(p)); it != statuses.cend())
-                table->ReadStatus(*it);
-            if (bulk) {
-                loaded << table;
-                continue;
-            }
-            table->LoadFields();
-            table->LoadIndices();
-            table->LoadForeignKeys();
-            table->LoadCreateStatement();
+    const TUpdateScope update(*this);
+    MergeListing<TMyTable>(*this, names, [&](TMyTable *table, int p) {
+        if (namesOnly)
+            return;
+        if (!status)
+            table->SetLoadedTableType(myttISAM);
+        else if (const auto it = statuses.constFind(names.at(p)); it != statuses.cend())
+            table->ReadStatus(*it);
+        if (bulk) {
+            loaded << table;
+            return;
         }
-        merge.DropFrom(int(names.size()));
-        if (bulk)
-            LoadChildrenInBulk(loaded);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+        table->LoadFields();
+        table->LoadIndices();
+        table->LoadForeignKeys();
+        table->LoadCreateStatement();
+    });
+    if (bulk)
+        LoadChildrenInBulk(loaded);
 }
 
 // Each kind of child for every table: the columns from one listing of the database's columns, the
