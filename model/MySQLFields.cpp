@@ -598,13 +598,7 @@ void TMyFields::LoadFields(bool namesOnly)
     else
         query.Open(QStringLiteral("SHOW %1COLUMNS FROM %2;")
                        .arg(db->ServerVersion() >= MyVersion::Collations ? QStringLiteral("FULL ") : QString(), tableName));
-    QList<TMyColumnRow> rows;
-    if (!query.Eof()) {
-        const TMyColumnReader reader(query, db);
-        for (; !query.Eof(); query.Next())
-            rows << reader.Read();
-    }
-    MergeRows(rows, namesOnly);
+    MergeRows(ReadListing<TMyColumnReader>(query, db), namesOnly);
     if (schema || namesOnly)
         return;
     query.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0;").arg(tableName));

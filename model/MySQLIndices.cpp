@@ -112,6 +112,17 @@ TMyIndexRow TMyIndexReader::Read() const
     return row;
 }
 
+namespace {
+// The table's rows of SHOW INDEX, read in a load of their own.
+QList<TMyIndexRow> ShowIndexRows(TMyDatabase &db, const TMyTable &table)
+{
+    const TMyLoadScope scope(db);
+    DbQuery query(&scope.Session());
+    query.Open(QStringLiteral("SHOW INDEX FROM %1;").arg(QuoteName(table.GetName(), &db)));
+    return ReadListing<TMyIndexReader>(query);
+}
+} // namespace
+
 QString IndicesSchemaSQL(const TMyDatabase *db)
 {
     // No ORDER BY: the server lists each table's indices in key order and their parts in order,
@@ -430,21 +441,11 @@ void TMyIndex::DoLoad()
     if (!db || !table)
         return;
     TMetaIndex::DoLoad();
-    const TMyLoadScope scope(*db);
-    DbQuery query(&scope.Session());
-    query.Open(QStringLiteral("SHOW INDEX FROM %1;").arg(QuoteName(table->GetName(), db)));
-    QList<TMyIndexRow> rows;
-    if (!query.Eof()) {
-        const TMyIndexReader reader(query);
-        for (; !query.Eof(); query.Next()) {
-            TMyIndexRow row = reader.Read();
-            if (row.Name.trimmed() == m_name)
-                rows << row;
-        }
-    }
+    const QList<TMyIndexRow> rows = ShowIndexRows(*db, *table);
     QList<const TMyIndexRow *> own;
     for (const TMyIndexRow &row : rows)
-        own << &row;
+        if (row.Name.trimmed() == m_name)
+            own << &row;
     if (own.isEmpty()) {
         // Not on the server: the kind stays, the parts go.
         m_parts->Clear();
@@ -496,16 +497,7 @@ void TMyIndices::LoadIndices(bool namesOnly)
         MergeRows(*m_givenRows, namesOnly);
         return;
     }
-    const TMyLoadScope scope(*db);
-    DbQuery query(&scope.Session());
-    query.Open(QStringLiteral("SHOW INDEX FROM %1;").arg(QuoteName(table->GetName(), db)));
-    QList<TMyIndexRow> rows;
-    if (!query.Eof()) {
-        const TMyIndexReader reader(query);
-        for (; !query.Eof(); query.Next())
-            rows << reader.Read();
-    }
-    MergeRows(rows, namesOnly);
+    MergeRows(ShowIndexRows(*db, *table), namesOnly);
 }
 
 void TMyIndices::MergeRows(const QList<TMyIndexRow> &rows, bool namesOnly)

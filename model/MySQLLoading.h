@@ -5,11 +5,13 @@
 
 #include "model/BaseMeta.h"
 #include "model/SessionScope.h"
+#include "platform/db/DbQuery.h"
 
 #include <QHash>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class TMyDatabase;
 class DbSession;
@@ -55,6 +57,20 @@ public:
 private:
     TCollection &m_collection;
 };
+
+// Every row of the listing an opened query stands on, each read by one Reader made on the query
+// (with the further arguments) while it stands on the first row.
+template <class Reader, class... Args>
+auto ReadListing(DbQuery &query, const Args &...args)
+{
+    QList<decltype(std::declval<const Reader &>().Read())> rows;
+    if (!query.Eof()) {
+        const Reader reader(query, args...);
+        for (; !query.Eof(); query.Next())
+            rows << reader.Read();
+    }
+    return rows;
+}
 
 // Runs the collection's full load with a listing another loader read standing in for its own
 // statement: given points at the listing while the load runs.
