@@ -122,6 +122,22 @@ QString CharsetName(const QString &name)
     return DbIsPlainIdentifier(name) ? name : DbQuoteIdentifier(name);
 }
 
+// The statement that lists a table's columns (or the one column named) as the server can:
+// ColumnsSchemaSQL, or SHOW [FULL] COLUMNS on servers without information_schema.
+QString ColumnsListingSQL(const TMyDatabase *db, const QString &table, const QString &column,
+                          const DbSession *session)
+{
+    if (ReadsColumnsSchema(db))
+        return ColumnsSchemaSQL(db, table, column);
+    QString sql = QStringLiteral("SHOW %1COLUMNS FROM %2")
+                      .arg(db && db->ServerVersion() >= MyVersion::Collations ? QStringLiteral("FULL ") : QString(),
+                           QuoteName(table, db));
+    // The name as a pattern that matches only itself.
+    if (!column.isEmpty())
+        sql += QStringLiteral(" LIKE ") + LikeLiteral(column, session);
+    return sql + QLatin1Char(';');
+}
+
 const DbSession *SessionOf(TMyDatabase *db)
 {
     return db ? &db->Transaction() : nullptr;
@@ -530,15 +546,7 @@ void TMyField::DoLoad()
     const TMyLoadScope scope(*db);
     DbQuery query(&scope.Session());
     const bool schema = ReadsColumnsSchema(db);
-    const QString tableName = QuoteName(table->GetName(), db);
-    if (schema) {
-        query.Open(ColumnsSchemaSQL(db, table->GetName(), m_name));
-    } else {
-        // The name as a pattern that matches only itself.
-        query.Open(QStringLiteral("SHOW %1COLUMNS FROM %2 LIKE %3;")
-                       .arg(db->ServerVersion() >= MyVersion::Collations ? QStringLiteral("FULL ") : QString(),
-                            tableName, LikeLiteral(m_name, &scope.Session())));
-    }
+    query.Open(ColumnsListingSQL(db, table->GetName(), m_name, &scope.Session()));
     bool found = false;
     if (!query.Eof()) {
         const TMyColumnReader reader(query, db);
@@ -552,7 +560,7 @@ void TMyField::DoLoad()
     }
     if (!found || schema)
         return;
-    query.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0;").arg(tableName));
+    query.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0;").arg(QuoteName(table->GetName(), db)));
     for (int j = 0; j < query.FieldCount(); ++j) {
         const DbColumn &c = query.Column(j);
         if ((c.OrgName.isEmpty() ? c.Name : c.OrgName).compare(m_name, Qt::CaseInsensitive) == 0) {
@@ -591,17 +599,11 @@ void TMyFields::LoadFields(bool namesOnly)
     }
     const TMyLoadScope scope(*db);
     DbQuery query(&scope.Session());
-    const bool schema = ReadsColumnsSchema(db);
-    const QString tableName = QuoteName(table->GetName(), db);
-    if (schema)
-        query.Open(ColumnsSchemaSQL(db, table->GetName()));
-    else
-        query.Open(QStringLiteral("SHOW %1COLUMNS FROM %2;")
-                       .arg(db->ServerVersion() >= MyVersion::Collations ? QStringLiteral("FULL ") : QString(), tableName));
+    query.Open(ColumnsListingSQL(db, table->GetName(), QString(), &scope.Session()));
     MergeRows(ReadListing<TMyColumnReader>(query, db), namesOnly);
-    if (schema || namesOnly)
+    if (ReadsColumnsSchema(db) || namesOnly)
         return;
-    query.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0;").arg(tableName));
+    query.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0;").arg(QuoteName(table->GetName(), db)));
     ReadResultColumns(query);
 }
 
