@@ -589,6 +589,7 @@ void TMyTable::DoLoad()
         return;
     }
     const TMyLoadScope scope(*db);
+    bool listed = false;
     {
         DbQuery query(&scope.Session());
         const bool status = db->SupportsTableStatus();
@@ -598,16 +599,19 @@ void TMyTable::DoLoad()
                             LikeLiteral(GetName(), &scope.Session())));
         const auto *tables = dynamic_cast<const TMyTables *>(Collection());
         TMyTableStatus row;
-        if (FindStatusRow(query, GetName(), !tables || tables->CaseSensitive(), db->SupportsEngineColumn(), row)) {
+        listed = FindStatusRow(query, GetName(), !tables || tables->CaseSensitive(), db->SupportsEngineColumn(), row);
+        if (listed) {
             if (status)
                 ReadStatus(row);
             else
                 SetLoadedTableType(myttISAM);
             TMetaTable::DoLoad();
-            LoadForeignKeys();
         }
     }
-    LoadCreateStatement();
+    if (listed)
+        LoadCreateStatementAndForeignKeys();
+    else
+        LoadCreateStatement();
 }
 
 void TMyTable::LoadStatus()
@@ -646,6 +650,16 @@ void TMyTable::LoadCreateStatement()
     if (!query.Eof() && query.FieldCount() > 1)
         m_createStatement = query.AsString(1);
     m_options->SetUnion(TableOptionValue(m_createStatement, mytoUnion));
+}
+
+void TMyTable::LoadCreateStatementAndForeignKeys()
+{
+    LoadCreateStatement();
+    const TMyDatabase *db = MyDatabase();
+    if (db && db->SupportsCreateTableForeignKeys())
+        ForeignKeys()->LoadFromCreateText(m_createStatement);
+    else
+        LoadForeignKeys();
 }
 
 // ---- TMyTables ----
@@ -756,13 +770,8 @@ void TMyTables::LoadChildrenInBulk(const QList<TMyTable *> &tables)
         const auto at = indices.constFind(table->GetName());
         table->Indices()->LoadFromRows(at == indices.cend() ? noIndices : *at);
     }
-    for (TMyTable *table : tables) {
-        table->LoadCreateStatement();
-        if (db->SupportsCreateTableForeignKeys())
-            table->ForeignKeys()->LoadFromCreateText(table->CreateStatement());
-        else
-            table->LoadForeignKeys();
-    }
+    for (TMyTable *table : tables)
+        table->LoadCreateStatementAndForeignKeys();
 }
 
 // ---- StripBackticks ----

@@ -198,6 +198,9 @@ public:
     // SHOW CREATE TABLE into CreateStatement (and the UNION list); older servers read the children.
     void LoadCreateStatement();
     void LoadForeignKeys() { ForeignKeys()->Load(); }
+    // LoadCreateStatement, then the foreign keys: from that text where the server writes them
+    // there, so it is read once.
+    void LoadCreateStatementAndForeignKeys();
     // A row of SHOW TABLE STATUS into the status values, the engine, the comment and the options.
     void ReadStatus(const TMyTableStatus &status);
     // The engine of a server that reports none (before 3.23).
@@ -207,7 +210,7 @@ protected:
     std::unique_ptr<TMetaFields> CreateFields() override;
     std::unique_ptr<TMetaIndices> CreateIndices() override;
     virtual std::unique_ptr<TMyForeignKeys> CreateForeignKeys();
-    // The status, then columns, indices, foreign keys, then the CREATE text.
+    // The status, then columns, indices, the CREATE text and the foreign keys.
     void DoLoad() override;
 
 private:
