@@ -116,12 +116,6 @@ ExtraAttributes ParseExtra(const QString &extra)
     return a;
 }
 
-// A character set or collation name: bare when it is a plain word, else quoted.
-QString CharsetName(const QString &name)
-{
-    return DbIsPlainIdentifier(name) ? name : DbQuoteIdentifier(name);
-}
-
 // The statement that lists a table's columns (or the one column named) as the server can:
 // ColumnsSchemaSQL, or SHOW [FULL] COLUMNS on servers without information_schema.
 QString ColumnsListingSQL(const TMyDatabase *db, const QString &table, const QString &column,
@@ -340,9 +334,9 @@ QString TMyField::CharsetClause() const
 {
     QString s;
     if (!m_charset.isEmpty())
-        s += QStringLiteral(" CHARACTER SET ") + CharsetName(m_charset);
+        s += QStringLiteral(" CHARACTER SET ") + QuoteOptionName(m_charset);
     if (!m_collation.isEmpty())
-        s += QStringLiteral(" COLLATE ") + CharsetName(m_collation);
+        s += QStringLiteral(" COLLATE ") + QuoteOptionName(m_collation);
     return s;
 }
 

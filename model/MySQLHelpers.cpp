@@ -41,6 +41,11 @@ QString QuoteReferenceName(const QString &name, const IMyDatabaseTraits *databas
     return QuoteByChoice(name, database->GetUseQuotes() && accepts, version);
 }
 
+QString QuoteOptionName(const QString &name)
+{
+    return QuoteByChoice(name, false, 0);
+}
+
 // ---- values -------------------------------------------------------------------------------
 
 QString EscapeSQLChar(QChar c)

@@ -172,6 +172,9 @@ QString BacktickName(const QString &name, int serverVersion);
 QString QuoteName(const QString &name, const IMyDatabaseTraits *database);
 // As QuoteName, but quoting by choice only on servers that accept quoted referenced tables (32350).
 QString QuoteReferenceName(const QString &name, const IMyDatabaseTraits *database);
+// An engine, character set or collation name: bare when it is a plain identifier (as the server
+// lists them), else quoted.
+QString QuoteOptionName(const QString &name);
 
 // ---- values -------------------------------------------------------------------------------
 

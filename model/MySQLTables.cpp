@@ -377,7 +377,7 @@ void TMyTable::ClearChanges(bool skip)
 QString TMyTable::EngineClause(const TMyDatabase *db) const
 {
     // ENGINE= from 4.0.18; TYPE= (refused by current servers) before.
-    return (db && db->SupportsEngineClause() ? QStringLiteral("ENGINE=") : QStringLiteral("TYPE=")) + Engine();
+    return (db && db->SupportsEngineClause() ? QStringLiteral("ENGINE=") : QStringLiteral("TYPE=")) + QuoteOptionName(Engine());
 }
 
 QString TMyTable::GetCreateSQL() const

@@ -53,6 +53,8 @@ TEST_F(TableTexts, AlterationNamesOnlyWhatChanged)
         {[](TMyTable *t) { t->Options()->SetRowFormat(myrfDynamic); t->Options()->SetMaxRows(9); },
          "ALTER TABLE `t` COMMENT='', MAX_ROWS=9, ROW_FORMAT=dynamic;"},
         {[](TMyTable *t) { t->SetEngine(QStringLiteral("Aria")); }, "ALTER TABLE `t` ENGINE=Aria, COMMENT='';"},
+        {[](TMyTable *t) { t->SetEngine(QStringLiteral("x; DROP TABLE y")); },
+         "ALTER TABLE `t` ENGINE=`x; DROP TABLE y`, COMMENT='';"},
         {[](TMyTable *t) { t->FindField(QStringLiteral("b"))->SetSize(9); },
          "ALTER TABLE `t` MODIFY COLUMN `b` VARCHAR(9);\r\nALTER TABLE `t` COMMENT='';"},
         {[](TMyTable *t) { t->SetComment(QStringLiteral("it's")); }, "ALTER TABLE `t` COMMENT='it\\'s';"},
