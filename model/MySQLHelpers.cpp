@@ -1,5 +1,6 @@
 #include "model/MySQLHelpers.h"
 
+#include "platform/db/DbScanner.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbText.h"
 
@@ -368,7 +369,52 @@ TMyRowFormat RowFormatFromIndex(int index)
     }
 }
 
-QString TableOptionText(const IMyTableOptionValues *options, TMyTableOptionKind kind)
+namespace {
+// The text of a name token: a name in backticks without them, doubled backticks made single.
+QString TokenName(QStringView text)
+{
+    if (!text.startsWith(u'`'))
+        return text.toString();
+    text = text.mid(1);
+    if (text.endsWith(u'`'))
+        text.chop(1);
+    return text.toString().replace(QStringLiteral("``"), QStringLiteral("`"));
+}
+
+// A comma-separated list of table names, each with or without a database before a dot, every name
+// quoted anew.
+QString QuoteNameList(const QString &list, const IMyDatabaseTraits *database)
+{
+    QStringList items, parts;
+    QString name;
+    const auto endName = [&] {
+        parts << QuoteName(name.trimmed(), database);
+        name.clear();
+    };
+    const auto endItem = [&] {
+        endName();
+        items << parts.join(QLatin1Char('.'));
+        parts.clear();
+    };
+    DbSqlLexer lexer(list);
+    DbToken token;
+    while (lexer.Next(token)) {
+        const QStringView text = QStringView(list).mid(token.Start, token.Length);
+        if (token.Kind == DbTokenKind::Symbol && text == u",")
+            endItem();
+        else if (token.Kind == DbTokenKind::Symbol && text == u".")
+            endName();
+        else
+            name += TokenName(text);
+    }
+    if (!list.trimmed().isEmpty())
+        endItem();
+    return items.join(QLatin1Char(','));
+}
+} // namespace
+
+QString TableOptionText(const IMyTableOptionValues *options, TMyTableOptionKind kind,
+                        const IMyDatabaseTraits *database)
 {
     if (!options)
         return QString();
@@ -385,7 +431,7 @@ QString TableOptionText(const IMyTableOptionValues *options, TMyTableOptionKind 
     case mytoMaxRows:
         return QStringLiteral("MAX_ROWS=%1").arg(options->GetMaxRows());
     case mytoUnion:
-        return QStringLiteral("UNION=(%1)").arg(options->GetUnion());
+        return QStringLiteral("UNION=(%1)").arg(QuoteNameList(options->GetUnion(), database));
     case mytoRowFormat:
         return QStringLiteral("ROW_FORMAT=%1").arg(RowFormatName(options->GetRowFormat()));
     default:
@@ -422,7 +468,7 @@ QString TableOptionClause(const IMyTableOptionValues *options, TMyTableOptionKin
     const OptionInfo *info = Option(kind);
     if (!database || !info || info->version == 0 || database->GetServerVersion() < info->version)
         return QString();
-    return TableOptionText(options, kind);
+    return TableOptionText(options, kind, database);
 }
 
 QString TableOptionValue(const QString &createOptions, TMyTableOptionKind kind)

@@ -215,7 +215,10 @@ TMyTableType TableTypeFromName(const QString &name);
 bool IsTransactionalTableType(TMyTableType type);
 QString RowFormatName(TMyRowFormat format);
 TMyRowFormat RowFormatFromIndex(int index);
-QString TableOptionText(const IMyTableOptionValues *options, TMyTableOptionKind kind);
+// One option's clause. The UNION list's table names (each as written or in backticks, with or
+// without a database before a dot) are quoted one by one by QuoteName for the database.
+QString TableOptionText(const IMyTableOptionValues *options, TMyTableOptionKind kind,
+                        const IMyDatabaseTraits *database = nullptr);
 QString TableOptionClause(const IMyTableOptionValues *options, TMyTableOptionKind kind,
                           const IMyDatabaseTraits *database);
 // The value of one option in a create-options text as the server reports it

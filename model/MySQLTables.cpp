@@ -145,7 +145,7 @@ QString TMyTableOptions::OptionText(TMyTableOptionKind kind) const
     case mytoAvgRowLength:
         return QStringLiteral("AVG_ROW_LENGTH=%1").arg(m_avgRowLength);
     default:
-        return TableOptionText(this, kind);
+        return TableOptionText(this, kind, m_table ? m_table->MyDatabase() : nullptr);
     }
 }
 

@@ -55,6 +55,8 @@ TEST_F(TableTexts, AlterationNamesOnlyWhatChanged)
         {[](TMyTable *t) { t->SetEngine(QStringLiteral("Aria")); }, "ALTER TABLE `t` ENGINE=Aria, COMMENT='';"},
         {[](TMyTable *t) { t->SetEngine(QStringLiteral("x; DROP TABLE y")); },
          "ALTER TABLE `t` ENGINE=`x; DROP TABLE y`, COMMENT='';"},
+        {[](TMyTable *t) { t->Options()->SetUnion(QStringLiteral("`p``x`, other.t2,a) ENGINE=InnoDB")); },
+         "ALTER TABLE `t` COMMENT='', UNION=(`p``x`,`other`.`t2`,`a) ENGINE=InnoDB`);"},
         {[](TMyTable *t) { t->FindField(QStringLiteral("b"))->SetSize(9); },
          "ALTER TABLE `t` MODIFY COLUMN `b` VARCHAR(9);\r\nALTER TABLE `t` COMMENT='';"},
         {[](TMyTable *t) { t->SetComment(QStringLiteral("it's")); }, "ALTER TABLE `t` COMMENT='it\\'s';"},
