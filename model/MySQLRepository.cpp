@@ -45,7 +45,7 @@ const QStringList &MyFunctionNames()
     "OCTET_LENGTH", "CHAR_LENGTH", "CHARACTER_LENGTH", "LOCATE", "POSITION", "LOCATE", "INSTR", "LPAD",
     "RPAD", "LEFT", "RIGHT", "SUBSTRING", "MID", "SUBSTRING_INDEX", "LTRIM", "RTRIM", "TRIM", "SOUNDEX",
     "SPACE", "REPLACE", "REPEAT", "REVERSE", "ELT", "FIELD", "FIND_IN_SET", "MAKE_SET", "EXPORT_SET", "LCASE",
-    "LOWER", "UCASE", "UPPER", "LOAD_FILE. The shell's code-completion list offers them",
+    "LOWER", "UCASE", "UPPER", "LOAD_FILE",
     };
     return names;
 }

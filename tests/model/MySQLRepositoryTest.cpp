@@ -4,6 +4,7 @@
 #include "platform/secrets/SecretStore.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -214,4 +215,15 @@ TEST_F(MyRepositoryTest, RefusingSecretStoreKeepsTheRegistryAsItWas)
     EXPECT_EQ(reg.readString("Password"), "kept");
     ASSERT_TRUE(loaded->Save()) << loaded->LastError().toStdString();
     EXPECT_EQ(Loaded()->Databases()->GetItem(0)->GetPassword(), QStringLiteral("kept"));
+}
+
+TEST(MyRepositoryWords, CompletionListsHoldOnlyWords)
+{
+    TMyRepository repository;
+    const QRegularExpression word(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    for (const TStringList *list : {&repository.FunctionNames(), &repository.KeyWords()})
+        for (const QString &entry : list->List())
+            EXPECT_TRUE(word.match(entry).hasMatch()) << entry.toStdString();
+    EXPECT_EQ(repository.FunctionNames().Count(), 136);
+    EXPECT_EQ(repository.FunctionNames().List().last(), QStringLiteral("LOAD_FILE"));
 }
