@@ -43,6 +43,11 @@ void DbMonitor::Report(const DbSession *session, const QString &sql, bool ok, un
 
 QString DbMaskPasswords(const QString &sql)
 {
+    // Every form masked below has one of these words; a statement without them (the large INSERTs
+    // of a script among them) is not read token by token.
+    if (!sql.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive)
+        && !sql.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
+        return sql;
     struct Sig {
         DbToken token;
         QString word; // upper-cased text of a word or symbol
