@@ -18,6 +18,19 @@ QString ShortText(const QString &value)
     return value.left(255);
 }
 
+// The server, the account and the client settings of a connection; not the database it opens.
+void CopyServerSettings(DbConnection &to, const DbConnection &from)
+{
+    to.SetHost(from.Host());
+    to.SetPort(from.Port());
+    to.SetLogin(from.Login());
+    to.SetPassword(from.Password());
+    to.SetLoginPrompt(from.LoginPrompt());
+    to.SetClientFlags(from.ClientFlags());
+    to.SetClientCharset(from.ClientCharset());
+    to.SetSslCaFile(from.SslCaFile());
+}
+
 // One name for an engine that servers have named two ways.
 QString EngineKey(const QString &name)
 {
@@ -66,16 +79,8 @@ void TMyDatabase::Assign(const TPersistent *source)
     const bool session = m_transaction.Connected();
     if (connected)
         m_connection.Disconnect();
-    const DbConnection &from = other->m_connection;
-    m_connection.SetHost(from.Host());
-    m_connection.SetPort(from.Port());
-    m_connection.SetDatabase(from.Database());
-    m_connection.SetLogin(from.Login());
-    m_connection.SetPassword(from.Password());
-    m_connection.SetLoginPrompt(from.LoginPrompt());
-    m_connection.SetClientFlags(from.ClientFlags());
-    m_connection.SetClientCharset(from.ClientCharset());
-    m_connection.SetSslCaFile(from.SslCaFile());
+    CopyServerSettings(m_connection, other->m_connection);
+    m_connection.SetDatabase(other->m_connection.Database());
     m_charset = other->m_charset;
     AutoCommit = other->AutoCommit;
     UseQuotes = other->UseQuotes;
@@ -441,14 +446,8 @@ void TMyDatabase::RunOnServer(const QString &sql)
     }
     // The database itself may not exist (yet): a connection that opens none.
     DbConnection server;
-    server.SetHost(m_connection.Host());
-    server.SetPort(m_connection.Port());
-    server.SetLogin(m_connection.Login());
-    server.SetPassword(m_connection.Password());
-    server.SetClientFlags(m_connection.ClientFlags() & ~unsigned(dbcfConnectWithDb));
-    server.SetClientCharset(m_connection.ClientCharset());
-    server.SetSslCaFile(m_connection.SslCaFile());
-    server.SetLoginPrompt(m_connection.LoginPrompt());
+    CopyServerSettings(server, m_connection);
+    server.SetClientFlag(dbcfConnectWithDb, false);
     server.OnLoginPrompt = m_connection.OnLoginPrompt;
     server.BeforeConnect = m_connection.BeforeConnect;
     server.AfterDisconnect = m_connection.AfterDisconnect;
