@@ -86,6 +86,16 @@ void Configure(Target &c, const Server &s, const QString &database)
         c.SetName(database);
 }
 
+// The benchmark database registered in the list and connected through the schema model.
+inline TMyDatabase *ConnectModel(const char *program, TMyDatabases &list, const Server &s)
+{
+    TMyDatabase *db = list.Add();
+    Configure(*db, s, s.database);
+    if (!db->Connect())
+        Fail(program, QStringLiteral("the model did not connect"));
+    return db;
+}
+
 // The database dropped and made anew, and a query on it.
 struct FreshDatabase {
     FreshDatabase(const Server &s)

@@ -81,10 +81,7 @@ qint64 Extract(const Settings &s, const QString &file)
     QElapsedTimer timer;
     timer.start();
     TMyDatabases list(PublishedObject{});
-    TMyDatabase *db = list.Add();
-    bench::Configure(*db, s, s.database);
-    if (!db->Connect())
-        bench::Fail(kProgram, QStringLiteral("the model did not connect"));
+    TMyDatabase *db = bench::ConnectModel(kProgram, list, s);
     TMyMetaData meta;
     meta.Database = db;
     TStringList names;

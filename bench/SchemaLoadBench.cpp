@@ -81,10 +81,7 @@ LoadResult ModelLoad(const Settings &s, bool bulk)
     QElapsedTimer timer;
     timer.start();
     TMyDatabases list(PublishedObject{});
-    TMyDatabase *db = list.Add();
-    bench::Configure(*db, s, s.database);
-    if (!db->Connect())
-        bench::Fail(kProgram, QStringLiteral("the model did not connect"));
+    TMyDatabase *db = bench::ConnectModel(kProgram, list, s);
     db->Tables()->LoadInBulk = bulk;
     TMyTables *tables = db->GetTables(true);
     LoadResult r;
