@@ -29,10 +29,11 @@ void DbMonitor::Report(const DbSession *session, const QString &sql, bool ok, un
     if (m_entries.empty())
         return;
     DbMonitorEvent event;
-    event.Sql = DbMaskPasswords(sql);
+    QStringList secrets;
+    event.Sql = DbMaskPasswords(sql, &secrets);
     event.Ok = ok;
     event.ErrorCode = errorCode;
-    event.Result = ok ? QStringLiteral("OK") : errorText;
+    event.Result = ok ? QStringLiteral("OK") : DbMaskSecrets(errorText, secrets);
     event.Session = session;
     // A subscriber may subscribe or unsubscribe while it is called.
     const std::vector<Entry> entries = m_entries;
@@ -41,7 +42,16 @@ void DbMonitor::Report(const DbSession *session, const QString &sql, bool ok, un
             e.handler(event);
 }
 
-QString DbMaskPasswords(const QString &sql)
+QString DbMaskSecrets(const QString &text, const QStringList &secrets)
+{
+    QString out = text;
+    for (const QString &secret : secrets)
+        if (!secret.isEmpty())
+            out.replace(secret, QStringLiteral("***"));
+    return out;
+}
+
+QString DbMaskPasswords(const QString &sql, QStringList *secrets)
 {
     // Every form masked below has one of these words; a statement without them (the large INSERTs
     // of a script among them) is not read token by token.
@@ -105,6 +115,8 @@ QString DbMaskPasswords(const QString &sql)
     qsizetype pos = 0;
     for (const Sig *s : masked) {
         const QChar quote = sql.at(s->token.Start);
+        if (secrets)
+            secrets->append(sql.mid(s->token.Start + 1, s->token.Length - 2));
         out += QStringView(sql).mid(pos, s->token.Start - pos);
         out += quote;
         out += QLatin1String("***");

@@ -49,4 +49,7 @@ private:
 // The statement with the string literals that hold passwords replaced by '***':
 // IDENTIFIED [WITH|VIA plugin] BY [PASSWORD] '...', IDENTIFIED WITH|VIA plugin USING|AS '...',
 // PASSWORD('...') and OLD_PASSWORD('...'), SET PASSWORD ... = '...', MASTER_PASSWORD = '...'.
-QString DbMaskPasswords(const QString &sql);
+// secrets, when given, receives each masked literal as written, so that a server message quoting
+// the statement can be masked too (DbMaskSecrets).
+QString DbMaskPasswords(const QString &sql, QStringList *secrets = nullptr);
+QString DbMaskSecrets(const QString &text, const QStringList &secrets);

@@ -1,4 +1,5 @@
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbMonitor.h"
 
 #include "platform/db/DbSession.h"
 
@@ -71,8 +72,14 @@ void DbQuery::ResetState()
     m_insertId = 0;
 }
 
-bool DbQuery::Fail(const EDatabaseError &error)
+bool DbQuery::Fail(const EDatabaseError &failure)
 {
+    // The server's message may quote the statement: a password in it is masked there too.
+    EDatabaseError error = failure;
+    QStringList secrets;
+    DbMaskPasswords(m_sql, &secrets);
+    if (!secrets.isEmpty())
+        error.SetMessage(DbMaskSecrets(error.Message(), secrets));
     m_failed = true;
     m_errorCode = error.ErrorCode();
     m_errorText = error.Message();

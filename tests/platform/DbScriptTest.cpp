@@ -203,3 +203,29 @@ TEST_F(DbScriptTest, TheMonitorSeesEverySessionOperationInOrderWithPasswordsMask
     EXPECT_EQ(first[8].session, &work); // bound sessions end before the connection's own
     EXPECT_FALSE(sql.join(QLatin1Char('\n')).contains(QStringLiteral("Secret")));
 }
+
+TEST_F(DbScriptTest, AServerMessageQuotingAPasswordIsMaskedToo)
+{
+    QStringList results;
+    DbMonitor &monitor = DbMonitor::Instance();
+    const int id = monitor.Subscribe([&](const DbMonitorEvent &e) { results << e.Result; });
+    // The syntax error makes the server quote the rest of the statement, password included.
+    const QString sql = QStringLiteral("CREATE USER 'tw_nobody'@'localhost' BOGUS IDENTIFIED BY 'Hush;9'");
+    DbQuery quiet(&session, DbQuery::ErrorMode::Quiet);
+    EXPECT_FALSE(quiet.Execute(sql));
+    EXPECT_TRUE(quiet.ErrorText().contains(QLatin1String("BOGUS"))) << quiet.ErrorText().toStdString();
+    EXPECT_FALSE(quiet.ErrorText().contains(QLatin1String("Hush"))) << quiet.ErrorText().toStdString();
+    DbQuery raising(&session);
+    try {
+        raising.Execute(sql);
+        ADD_FAILURE() << "the server accepted a broken statement";
+    } catch (const EDatabaseError &e) {
+        EXPECT_FALSE(e.Message().contains(QLatin1String("Hush"))) << e.Message().toStdString();
+    }
+    monitor.Unsubscribe(id);
+    ASSERT_EQ(results.size(), 2);
+    for (const QString &r : results) {
+        EXPECT_TRUE(r.contains(QLatin1String("'***'"))) << r.toStdString();
+        EXPECT_FALSE(r.contains(QLatin1String("Hush"))) << r.toStdString();
+    }
+}
