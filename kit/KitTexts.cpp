@@ -67,6 +67,33 @@ constexpr std::array kTexts{
     Entry{KitText::MsgDlgSkip, "S&kip"},
     Entry{KitText::MsgDlgNoToAll, "No &for all"},
     Entry{KitText::MsgDlgYesToAll, "Yes for A&ll"},
+
+    Entry{KitText::EditNotInteger, "It is not integer number!"},
+    Entry{KitText::EditNotFloat, "It is not float number!"},
+    Entry{KitText::EditValueEmpty, "Edit value is empty!"},
+    Entry{KitText::EditEnterDate, "Enter date!"},
+    Entry{KitText::EditEnterTime, "Enter time!"},
+    Entry{KitText::EditEnterDateTime, "Enter date and time!"},
+    Entry{KitText::EditMaskUseError, "Error of mask use"},
+    Entry{KitText::EditCannotSetInteger, "Can not set integer value! Wrong type of argument!"},
+    Entry{KitText::EditCannotSetFloat, "Can not set float value! Wrong type of argument!"},
+    Entry{KitText::EditCannotSetDate, "Can not set date value! Wrong type of argument!"},
+    Entry{KitText::EditCannotSetTime, "Can not set time value! Wrong type of argument!"},
+    Entry{KitText::EditCannotSetDateTime, "Can not set date and time value! Wrong type of argument!"},
+
+    Entry{KitText::CalendarNotInRange, "Selected date is not of permissible range %1"},
+    Entry{KitText::CalendarBelowMinimum, "Selected date is less than range minimum %1"},
+    Entry{KitText::CalendarAboveMaximum, "Selected date is bigger than range maximum %1"},
+    Entry{KitText::CalendarSelectDate, "Select date"},
+    Entry{KitText::CalendarSelectTime, "Select time"},
+    Entry{KitText::CalendarSelectDateTime, "Select date and time"},
+    Entry{KitText::CalendarTime, "Time"},
+    Entry{KitText::CalendarToday, "Today: %1"},
+
+    Entry{KitText::CalculatorCaption, "Calculator"},
+    Entry{KitText::CalculatorCut, "Cu&t"},
+    Entry{KitText::CalculatorCopy, "&Copy"},
+    Entry{KitText::CalculatorPaste, "&Paste"},
 };
 
 constexpr bool tableInOrder()

@@ -68,6 +68,36 @@ enum class KitText {
     MsgDlgNoToAll,
     MsgDlgYesToAll,
 
+    // The typed edits.
+    EditNotInteger,
+    EditNotFloat,
+    EditValueEmpty,
+    EditEnterDate,
+    EditEnterTime,
+    EditEnterDateTime,
+    EditMaskUseError,
+    EditCannotSetInteger,
+    EditCannotSetFloat,
+    EditCannotSetDate,
+    EditCannotSetTime,
+    EditCannotSetDateTime,
+
+    // The date and time picker; %1 is a date text.
+    CalendarNotInRange,
+    CalendarBelowMinimum,
+    CalendarAboveMaximum,
+    CalendarSelectDate,
+    CalendarSelectTime,
+    CalendarSelectDateTime,
+    CalendarTime,
+    CalendarToday,
+
+    // The calculator and its clipboard menu.
+    CalculatorCaption,
+    CalculatorCut,
+    CalculatorCopy,
+    CalculatorPaste,
+
     Count_
 };
 

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 // ---- Lists ----
@@ -393,4 +394,13 @@ double RoundToDigits(int Digits, double X)
     if (Digits > 0)
         return RoundHalfAway(X * scale) / scale;
     return RoundHalfAway(X / scale) * scale;
+}
+
+int MulDivRound(int A, int B, int C)
+{
+    if (C == 0)
+        return -1;
+    const long long product = static_cast<long long>(A) * B;
+    const long long magnitude = (std::llabs(product) + std::llabs(C) / 2) / std::llabs(C);
+    return static_cast<int>((product < 0) != (C < 0) ? -magnitude : magnitude);
 }

@@ -288,3 +288,6 @@ int MaxOf(int A, int B);
 int RoundHalfAway(double X);
 // Rounds to Digits decimals (negative: to tens, hundreds, ...).
 double RoundToDigits(int Digits, double X);
+// A * B / C rounded to the nearest integer, halves away from zero; -1 when C is 0. The product
+// is kept in 64 bits. Dialogs scale their dialog units with it.
+int MulDivRound(int A, int B, int C);

@@ -204,6 +204,7 @@ struct SharedLists {
     std::unique_ptr<TCustomImageList> navButtons;
     std::unique_ptr<TCustomImageList> packLevels;
     std::unique_ptr<TCustomImageList> specButtons;
+    std::unique_ptr<TCustomImageList> editButtons;
 };
 
 SharedLists &sharedLists()
@@ -218,6 +219,7 @@ void freeSharedLists()
     lists.navButtons.reset();
     lists.packLevels.reset();
     lists.specButtons.reset();
+    lists.editButtons.reset();
 }
 
 TCustomImageList *sharedList(std::unique_ptr<TCustomImageList> &slot, int width, int height,
@@ -259,6 +261,11 @@ TCustomImageList *SohoPackLevelImages()
 TCustomImageList *SohoSpecButtonImages()
 {
     return sharedList(sharedLists().specButtons, 13, 13, "SOHOSPECBTNS");
+}
+
+TCustomImageList *SohoEditImages()
+{
+    return sharedList(sharedLists().editButtons, 14, 12, "SOHOEDITBMPS");
 }
 
 #include "SoGraph.moc"

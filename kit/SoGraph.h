@@ -80,3 +80,6 @@ QStringList SohoNavButtonHints();
 TCustomImageList *SohoPackLevelImages();
 // The special buttons: 2 images of 13 x 13 (drop-down arrow, ellipsis).
 TCustomImageList *SohoSpecButtonImages();
+// The side buttons of the typed edits: 6 images of 14 x 12, pairs of normal and disabled image
+// for numbers (0, 1), dates (2, 3) and times (4, 5).
+TCustomImageList *SohoEditImages();

@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -606,6 +607,36 @@ std::optional<QCursor> LoadCursorResource(const QString &Name)
 }
 
 // ---- Control helpers ----
+
+QRect ScreenAreaOf(const QWidget *Widget)
+{
+    const QScreen *screen = Widget && Widget->screen() ? Widget->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
+}
+
+void CentreOnScreen(QWidget *Form)
+{
+    const QRect screen = ScreenAreaOf(Form);
+    Form->move(screen.x() + screen.width() / 2 - Form->width() / 2,
+               screen.y() + screen.height() / 2 - Form->height() / 2);
+}
+
+bool PlaceBelowControl(QWidget *Form, const QWidget *Anchor, bool KeepOnScreen)
+{
+    if (!Anchor || !Anchor->parentWidget())
+        return false;
+    QPoint corner = Anchor->mapToGlobal(QPoint(0, Anchor->height() + 1));
+    if (KeepOnScreen) {
+        const QRect screen = ScreenAreaOf(Anchor);
+        const QSize size = Form->frameGeometry().size();
+        if (corner.x() + size.width() > screen.x() + screen.width())
+            corner.setX(screen.x() + screen.width() - size.width() - 1);
+        if (corner.y() + size.height() > screen.y() + screen.height())
+            corner.setY(screen.y() + screen.height() - size.height() - 1);
+    }
+    Form->move(corner);
+    return true;
+}
 
 QColor ControlColor(const QWidget *Control)
 {

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QRect>
 #include <QString>
 #include <optional>
 
@@ -124,6 +125,16 @@ void RestoreCursor();
 std::optional<QCursor> LoadCursorResource(const QString &Name);
 
 // ---- Control helpers ----
+
+// The geometry of the screen a widget is on (the primary screen's when it has none).
+QRect ScreenAreaOf(const QWidget *Widget);
+// Moves a window to the middle of its screen.
+void CentreOnScreen(QWidget *Form);
+// Moves Form's top-left corner to Anchor's left edge, one pixel below Anchor's bottom edge, in
+// screen coordinates. With KeepOnScreen a form that would pass the right or bottom screen edge
+// moves left or up so that it ends one pixel inside the screen. False, and nothing moved, when
+// Anchor is nullptr or has no parent.
+bool PlaceBelowControl(QWidget *Form, const QWidget *Anchor, bool KeepOnScreen);
 
 // The control's background colour; the button face colour for nullptr.
 QColor ControlColor(const QWidget *Control);

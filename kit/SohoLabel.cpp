@@ -485,6 +485,14 @@ void TsohoCustomLabel::mouseReleaseEvent(QMouseEvent *Event)
         Click();
 }
 
+void TsohoCustomLabel::SetActive(bool Value)
+{
+    if (m_active == Value)
+        return;
+    m_active = Value;
+    update();
+}
+
 void TsohoCustomLabel::enterEvent(QEnterEvent *Event)
 {
     QWidget::enterEvent(Event);

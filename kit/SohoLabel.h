@@ -144,6 +144,9 @@ public:
 
     // True while the mouse is over the label.
     bool Active() const { return m_active; }
+    // Lights the label (or puts the light out) as the mouse does; the typed edits light their
+    // label while they have the focus.
+    void SetActive(bool Value);
 
     // Places the linked control beside the label (see Position); done by itself whenever the
     // label moves or resizes (a hidden label once it is shown) and when the link changes.

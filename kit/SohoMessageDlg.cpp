@@ -1,5 +1,6 @@
 #include "kit/SohoMessageDlg.h"
 #include "kit/KitTexts.h"
+#include "kit/SoClass.h"
 #include "kit/SoUtils.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoCheckBox.h"
@@ -49,24 +50,15 @@ std::array<int, MsgDlgBtnCount> &standardButtonWidths()
     return widths;
 }
 
-// A * B / C rounded to the nearest integer, halves away from zero.
-int mulDiv(int A, int B, int C)
-{
-    if (C == 0)
-        return -1;
-    const long long product = static_cast<long long>(A) * B;
-    const long long magnitude = (std::llabs(product) + std::llabs(C) / 2) / std::llabs(C);
-    return static_cast<int>((product < 0) != (C < 0) ? -magnitude : magnitude);
-}
-
 struct DialogMetrics {
     int hMargin, vMargin, hSpacing, vSpacing, buttonWidth, buttonHeight, buttonSpacing;
 };
 
 DialogMetrics dialogMetrics(const QPoint &Units)
 {
-    return {mulDiv(8, Units.x(), 4),  mulDiv(8, Units.y(), 8),  mulDiv(10, Units.x(), 4), mulDiv(10, Units.y(), 8),
-            mulDiv(50, Units.x(), 4), mulDiv(14, Units.y(), 8), mulDiv(4, Units.x(), 4)};
+    return {MulDivRound(8, Units.x(), 4),  MulDivRound(8, Units.y(), 8),  MulDivRound(10, Units.x(), 4),
+            MulDivRound(10, Units.y(), 8), MulDivRound(50, Units.x(), 4), MulDivRound(14, Units.y(), 8),
+            MulDivRound(4, Units.x(), 4)};
 }
 
 // A caption's width on one line (the accelerator mark not counted), with room around it.
@@ -134,26 +126,13 @@ struct ButtonPlan {
     bool isHelp;
 };
 
-QRect screenArea(const QWidget *Form)
-{
-    const QScreen *screen = Form->screen() ? Form->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 800, 600);
-}
-
-void centreOnScreen(QWidget *Form)
-{
-    const QRect screen = screenArea(Form);
-    Form->move(screen.x() + screen.width() / 2 - Form->width() / 2,
-               screen.y() + screen.height() / 2 - Form->height() / 2);
-}
-
 // Lays out the form for Msg: icon, message, optional check box and the buttons, each BW wide.
 TMessageForm *layoutDialog(TMessageForm *Form, const QString &Msg, TMsgDlgType DlgType,
                            const std::vector<ButtonPlan> &Buttons, const DialogMetrics &M, int BW,
                            const QString &CheckCaption)
 {
     const QFontMetrics metrics(Form->font());
-    const QRect screen = screenArea(Form);
+    const QRect screen = ScreenAreaOf(Form);
     const QRect text = metrics.boundingRect(QRect(0, 0, screen.width() / 2, 0),
                                             Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, Msg);
     const int TW = text.width();
@@ -178,7 +157,7 @@ TMessageForm *layoutDialog(TMessageForm *Form, const QString &Msg, TMsgDlgType D
     }
     const int contentHeight = std::max(TH + CH, IH);
     Form->setFixedSize(clientWidth, contentHeight + M.buttonHeight + M.vSpacing + 2 * M.vMargin);
-    centreOnScreen(Form);
+    CentreOnScreen(Form);
     Form->setWindowTitle(kindCaption(DlgType));
 
     if (hasIcon) {
@@ -372,7 +351,7 @@ int SohoMessageDlgPosHelp(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButton
     if (Y >= 0)
         form->move(form->x(), Y);
     if (X < 0 && Y < 0)
-        centreOnScreen(form);
+        CentreOnScreen(form);
     return runDialog(form);
 }
 
@@ -389,7 +368,7 @@ int ShowMessageDlgWithCheck(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButt
     if (check)
         check->SetChecked(Checked);
     SetHelpContext(form, HelpCtx);
-    centreOnScreen(form);
+    CentreOnScreen(form);
     return runDialog(form, [&](TMessageForm *Form) {
         if (auto *box = Form->findChild<TsohoCustomCheckBox *>(QStringLiteral("CHECK")))
             Checked = box->Checked();
@@ -399,7 +378,7 @@ int ShowMessageDlgWithCheck(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButt
 int ShowCustomButtonsDialog(const QString &Msg, TMsgDlgType DlgType, const QStringList &Captions)
 {
     TMessageForm *form = BuildCustomButtonsDialog(Msg, DlgType, Captions);
-    centreOnScreen(form);
+    CentreOnScreen(form);
     return runDialog(form);
 }
 

@@ -3,6 +3,7 @@
 #include "kit/SohoCheckBox.h"
 #include "kit/SohoMessageDlg.h"
 #include "platform/classes/Application.h"
+#include "tests/kit/ModalDriver.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -21,24 +22,16 @@ namespace {
 int lastDialogResult = 0;
 
 // Runs Show, which opens one modal message dialog, and hands that dialog to Action once it is
-// active. A dialog still open 5 s later is ended with -1, so a failing test cannot hang.
+// active; lastDialogResult then holds the result the dialog ended with.
 template <class Show>
 auto whileShown(std::function<void(TMessageForm *)> Action, Show &&show)
 {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, Action] {
-        auto *form = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-        if (!form)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        QObject::connect(form, &QDialog::finished, [](int Result) { lastDialogResult = Result; });
-        QTimer::singleShot(5000, form, [form] { form->done(-1); });
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
-        Action(form);
-    });
-    poll->start(10);
-    return show();
+    return modaldriver::WhileModal<TMessageForm>(
+        [Action](TMessageForm *form) {
+            QObject::connect(form, &QDialog::finished, [](int Result) { lastDialogResult = Result; });
+            Action(form);
+        },
+        std::forward<Show>(show));
 }
 
 // A key as the user presses it: to the control that has the focus.

@@ -1,0 +1,457 @@
+#include "platform/classes/DateTime.h"
+#include "platform/Exception.h"
+
+#include <cmath>
+
+namespace {
+
+// The Julian day of 30 December 1899, day 0 of TDateTime.
+constexpr qint64 kDayZero = 2415019;
+constexpr qint64 kMsPerDay = 86400000;
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The length of the morning/afternoon marker that starts at Format[I], 0 when none does; Kind
+// tells which one: 'L' am/pm, 'S' a/p, 'T' ampm (the locale's texts), 'Q' AP/ap, 'A' A/a.
+int markerAt(const QString &Format, qsizetype I, char &Kind)
+{
+    const QStringView rest = QStringView(Format).mid(I);
+    if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
+        Kind = 'L';
+        return 5;
+    }
+    if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
+        Kind = 'S';
+        return 3;
+    }
+    if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
+        Kind = 'T';
+        return 4;
+    }
+    if (rest.startsWith(u"AP") || rest.startsWith(u"ap")) {
+        Kind = 'Q';
+        return 2;
+    }
+    if (rest.startsWith(u"A") || rest.startsWith(u"a")) {
+        Kind = 'A';
+        return 1;
+    }
+    return 0;
+}
+
+bool isFieldLetter(QChar c)
+{
+    return c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y') || c == QLatin1Char('h') ||
+           c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s') || c == QLatin1Char('z');
+}
+
+// Walks a format: Field(letter, run length) for each field, Marker(kind, text) for each
+// morning/afternoon marker, Literal(text) for everything else; time zones are left out.
+template <class Field, class Marker, class Literal>
+void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &&literal)
+{
+    qsizetype i = 0;
+    const qsizetype n = Format.size();
+    while (i < n) {
+        const QChar c = Format.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype close = Format.indexOf(c, i + 1);
+            if (close == i + 1 && c == QLatin1Char('\'')) {
+                literal(QStringLiteral("'"));
+                i += 2;
+                continue;
+            }
+            const qsizetype end = close < 0 ? n : close;
+            literal(Format.mid(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        if (isFieldLetter(c)) {
+            qsizetype j = i;
+            while (j < n && Format.at(j) == c)
+                ++j;
+            field(c, int(j - i));
+            i = j;
+            continue;
+        }
+        char kind = 0;
+        if (const int length = markerAt(Format, i, kind)) {
+            marker(kind, Format.mid(i, length));
+            i += length;
+            continue;
+        }
+        if (c != QLatin1Char('t'))
+            literal(QString(c));
+        ++i;
+    }
+}
+
+bool hasMarker(const QString &Format)
+{
+    bool found = false;
+    walkFormat(Format, [](QChar, int) {}, [&](char, const QString &) { found = true; }, [](const QString &) {});
+    return found;
+}
+
+QString padded(int Value, int Width)
+{
+    return QString::number(Value).rightJustified(Width, QLatin1Char('0'));
+}
+
+// The locale's format without its time zone letters (unquoted t) and the blanks they leave.
+QString withoutTimeZone(const QString &Format)
+{
+    QString result;
+    bool quoted = false;
+    for (QChar c : Format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            result += c;
+    }
+    return result.trimmed();
+}
+
+QString widenedYear(const QString &Format)
+{
+    QString result;
+    qsizetype i = 0;
+    while (i < Format.size()) {
+        const QChar c = Format.at(i);
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = Format.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? Format.size() : close + 1;
+            result += Format.mid(i, end - i);
+            i = end;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < Format.size() && Format.at(j) == c)
+            ++j;
+        result += (c == QLatin1Char('y') && j - i == 2) ? QStringLiteral("yyyy") : Format.mid(i, j - i);
+        i = j;
+    }
+    return result;
+}
+
+} // namespace
+
+// ---- Values ----
+
+TDateTime DatePart(TDateTime Value)
+{
+    return std::trunc(Value);
+}
+
+TDateTime TimePart(TDateTime Value)
+{
+    return std::fabs(Value - std::trunc(Value));
+}
+
+TDateTime ComposeDateTime(TDateTime Date, TDateTime Time)
+{
+    const TDateTime day = DatePart(Date);
+    const TDateTime fraction = TimePart(Time);
+    return day < 0 ? day - fraction : day + fraction;
+}
+
+TDateTime DateToValue(const QDate &Date)
+{
+    return Date.isValid() ? TDateTime(Date.toJulianDay() - kDayZero) : 0;
+}
+
+TDateTime TimeToValue(const QTime &Time)
+{
+    return Time.isValid() ? TDateTime(Time.msecsSinceStartOfDay()) / kMsPerDay : 0;
+}
+
+TDateTime DateTimeToValue(const QDateTime &DateTime)
+{
+    return DateTime.isValid() ? ComposeDateTime(DateToValue(DateTime.date()), TimeToValue(DateTime.time())) : 0;
+}
+
+QDate ValueToDate(TDateTime Value)
+{
+    if (!std::isfinite(Value) || std::fabs(Value) > 4e6)
+        return {};
+    const QDate date = QDate::fromJulianDay(qint64(DatePart(Value)) + kDayZero);
+    return date.year() >= 1 && date.year() <= 9999 ? date : QDate();
+}
+
+QTime ValueToTime(TDateTime Value)
+{
+    if (!std::isfinite(Value))
+        return QTime(0, 0);
+    const qint64 ms = std::min<qint64>(std::llround(TimePart(Value) * kMsPerDay), kMsPerDay - 1);
+    return QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime ValueToDateTime(TDateTime Value)
+{
+    return QDateTime(ValueToDate(Value), ValueToTime(Value));
+}
+
+TDateTime Today()
+{
+    return DateToValue(QDate::currentDate());
+}
+
+TDateTime Now()
+{
+    return DateTimeToValue(QDateTime::currentDateTime());
+}
+
+TDateTime CurrentTime()
+{
+    return TimeToValue(QTime::currentTime());
+}
+
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Result)
+{
+    if (Year < 1 || Year > 9999 || !QDate::isValid(Year, Month, Day))
+        return false;
+    Result = DateToValue(QDate(Year, Month, Day));
+    return true;
+}
+
+QString DateEncodeErrorText()
+{
+    return QStringLiteral("Invalid argument to date encode");
+}
+
+TDateTime EncodeDate(int Year, int Month, int Day)
+{
+    TDateTime result = 0;
+    if (!TryEncodeDate(Year, Month, Day, result))
+        throw EConvertError(DateEncodeErrorText());
+    return result;
+}
+
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Result)
+{
+    if (!QTime::isValid(Hour, Min, Sec, MSec))
+        return false;
+    Result = TimeToValue(QTime(Hour, Min, Sec, MSec));
+    return true;
+}
+
+// ---- Settings ----
+
+QChar FormatSeparator(const QString &Format, QChar Default)
+{
+    QChar found;
+    walkFormat(
+        Format, [](QChar, int) {}, [](char, const QString &) {},
+        [&](const QString &text) {
+            if (found.isNull() && text.size() == 1 && !text.at(0).isLetter() && !isBlank(text.at(0)))
+                found = text.at(0);
+        });
+    return found.isNull() ? Default : found;
+}
+
+TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale)
+{
+    TFormatSettings s;
+    s.ShortDateFormat = widenedYear(Locale.dateFormat(QLocale::ShortFormat));
+    s.DateSeparator = FormatSeparator(s.ShortDateFormat, QLatin1Char('/'));
+    s.LongTimeFormat = withoutTimeZone(Locale.timeFormat(QLocale::LongFormat));
+    s.TimeSeparator = FormatSeparator(s.LongTimeFormat, QLatin1Char(':'));
+    s.TimeAMString = Locale.amText();
+    s.TimePMString = Locale.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        s.ShortMonthNames << Locale.monthName(m, QLocale::ShortFormat);
+        s.LongMonthNames << Locale.monthName(m, QLocale::LongFormat);
+        s.ShortMonthNamesStandalone << Locale.standaloneMonthName(m, QLocale::ShortFormat);
+        s.LongMonthNamesStandalone << Locale.standaloneMonthName(m, QLocale::LongFormat);
+    }
+    for (int d = 1; d <= 7; ++d) {
+        s.ShortDayNames << Locale.dayName(d, QLocale::ShortFormat);
+        s.LongDayNames << Locale.dayName(d, QLocale::LongFormat);
+    }
+    return s;
+}
+
+TFormatSettings TFormatSettings::Current()
+{
+    return FromLocale(QLocale());
+}
+
+TFormatSettings TFormatSettings::WithDateFormat(const QString &Format) const
+{
+    TFormatSettings s = *this;
+    s.ShortDateFormat = Format;
+    s.DateSeparator = FormatSeparator(Format, DateSeparator);
+    return s;
+}
+
+TFormatSettings TFormatSettings::WithTimeFormat(const QString &Format) const
+{
+    TFormatSettings s = *this;
+    s.LongTimeFormat = Format;
+    s.TimeSeparator = FormatSeparator(Format, TimeSeparator);
+    return s;
+}
+
+// ---- Writing ----
+
+QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSettings &Settings)
+{
+    const QDate date = ValueToDate(Value);
+    const QTime time = ValueToTime(Value);
+    const bool twelveHour = hasMarker(Format);
+    const bool afternoon = time.hour() >= 12;
+    const auto name = [](const QStringList &Names, int Index) {
+        return Index >= 0 && Index < Names.size() ? Names.at(Index) : QString();
+    };
+    QString result;
+    walkFormat(
+        Format,
+        [&](QChar c, int count) {
+            switch (c.unicode()) {
+            case 'd':
+                if (count <= 2)
+                    result += padded(date.day(), count);
+                else
+                    result += name(count == 3 ? Settings.ShortDayNames : Settings.LongDayNames, date.dayOfWeek() - 1);
+                break;
+            case 'M':
+                if (count <= 2)
+                    result += padded(date.month(), count);
+                else
+                    result += name(count == 3 ? Settings.ShortMonthNames : Settings.LongMonthNames, date.month() - 1);
+                break;
+            case 'y':
+                if (count == 2)
+                    result += padded(date.year() % 100, 2);
+                else
+                    result += padded(date.year(), count == 4 ? 4 : 1);
+                break;
+            case 'h': {
+                int hour = time.hour();
+                if (twelveHour) {
+                    hour %= 12;
+                    if (hour == 0)
+                        hour = 12;
+                }
+                result += padded(hour, std::min(count, 2));
+                break;
+            }
+            case 'H':
+                result += padded(time.hour(), std::min(count, 2));
+                break;
+            case 'm':
+                result += padded(time.minute(), std::min(count, 2));
+                break;
+            case 's':
+                result += padded(time.second(), std::min(count, 2));
+                break;
+            case 'z':
+                result += padded(time.msec(), count >= 3 ? 3 : 1);
+                break;
+            }
+        },
+        [&](char kind, const QString &text) {
+            const bool upper = text.at(0).isUpper();
+            switch (kind) {
+            case 'L':
+                result += afternoon ? (upper ? QStringLiteral("PM") : QStringLiteral("pm"))
+                                    : (upper ? QStringLiteral("AM") : QStringLiteral("am"));
+                break;
+            case 'S':
+                result += afternoon ? (upper ? QStringLiteral("P") : QStringLiteral("p"))
+                                    : (upper ? QStringLiteral("A") : QStringLiteral("a"));
+                break;
+            case 'T':
+                result += afternoon ? Settings.TimePMString : Settings.TimeAMString;
+                break;
+            default: {
+                const QString marker = afternoon ? Settings.TimePMString : Settings.TimeAMString;
+                result += upper ? marker.toUpper() : marker.toLower();
+                break;
+            }
+            }
+        },
+        [&](const QString &text) { result += text; });
+    return result;
+}
+
+// ---- Reading ----
+
+bool TryStrToTime(const QString &S, TDateTime &Result, const TFormatSettings &Settings)
+{
+    // Separators: the time separator, ':' and the literals of the long time format.
+    QString separators = QString(Settings.TimeSeparator) + QLatin1Char(':');
+    walkFormat(
+        Settings.LongTimeFormat, [](QChar, int) {}, [](char, const QString &) {},
+        [&](const QString &text) {
+            for (QChar c : text)
+                if (!isBlank(c))
+                    separators += c;
+        });
+    const QString markers[] = {Settings.TimeAMString, Settings.TimePMString, QStringLiteral("AM"),
+                               QStringLiteral("PM"), QStringLiteral("A"), QStringLiteral("P")};
+
+    int numbers[3] = {0, 0, 0};
+    int count = 0;
+    int marker = -1; // 0 morning, 1 afternoon
+    bool separated = true;
+    bool openSeparator = false; // the last separator needs a number after it
+    qsizetype i = 0;
+    const qsizetype n = S.size();
+    while (i < n) {
+        const QChar c = S.at(i);
+        if (isBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (c.isDigit()) {
+            if (!separated || count == 3)
+                return false;
+            qsizetype j = i;
+            while (j < n && S.at(j).isDigit())
+                ++j;
+            if (j - i > 2)
+                return false;
+            numbers[count++] = S.mid(i, j - i).toInt();
+            separated = false;
+            openSeparator = false;
+            i = j;
+            continue;
+        }
+        int matched = -1;
+        for (int m = 0; m < 6 && matched < 0; ++m)
+            if (!markers[m].isEmpty() && QStringView(S).mid(i).startsWith(markers[m], Qt::CaseInsensitive))
+                matched = m;
+        if (matched >= 0) {
+            if (marker >= 0)
+                return false;
+            marker = matched % 2;
+            i += markers[matched].size();
+            continue;
+        }
+        if (separators.contains(c) && count > 0 && !separated) {
+            // A literal of the format that is a letter (an hour or minute mark) may end the text.
+            separated = true;
+            openSeparator = !c.isLetter();
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    // A separator must be followed by a number; hours alone need a marker.
+    if (count == 0 || openSeparator || (count == 1 && marker < 0))
+        return false;
+    int hour = numbers[0];
+    if (marker >= 0) {
+        if (hour > 12)
+            return false;
+        if (marker == 1 && hour < 12)
+            hour += 12;
+        else if (marker == 0 && hour == 12)
+            hour = 0;
+    }
+    return TryEncodeTime(hour, numbers[1], numbers[2], 0, Result);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+// Date and time values as the class library keeps them, and the locale's texts for them.
+//
+// A TDateTime counts days from 30 December 1899: the whole part is the date, the fraction the
+// time of day. Before that day the whole part is negative and the fraction still counts forward
+// from midnight (-1.25 is 29 December 1899, 6:00). The value 0 stands for "no date".
+using TDateTime = double;
+
+// The whole-day part and the time-of-day fraction (always 0 <= fraction < 1).
+TDateTime DatePart(TDateTime Value);
+TDateTime TimePart(TDateTime Value);
+// A date's whole day joined with a time's fraction, for dates on either side of day 0.
+TDateTime ComposeDateTime(TDateTime Date, TDateTime Time);
+
+TDateTime DateToValue(const QDate &Date);
+TDateTime TimeToValue(const QTime &Time);
+TDateTime DateTimeToValue(const QDateTime &DateTime);
+// An invalid QDate for day values beyond the years 1 to 9999.
+QDate ValueToDate(TDateTime Value);
+QTime ValueToTime(TDateTime Value);
+QDateTime ValueToDateTime(TDateTime Value);
+
+TDateTime Today();
+TDateTime Now();
+TDateTime CurrentTime();
+
+// Years 1 to 9999 only; False leaves Result alone.
+bool TryEncodeDate(int Year, int Month, int Day, TDateTime &Result);
+// Raises EConvertError with the class library's date encoding message.
+TDateTime EncodeDate(int Year, int Month, int Day);
+QString DateEncodeErrorText();
+bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Result);
+
+// The locale's date and time conventions in the class library's shape. Formats use the letters
+// d M y h H m s z, AP/ap (Qt) and am/pm, a/p, ampm (the morning/afternoon suffixes of the kit's
+// masks); text in quotes is literal.
+struct TFormatSettings {
+    QChar DateSeparator;
+    // The locale's short date format with a two-digit year widened to four digits, so that a
+    // date written with it reads back as the same date.
+    QString ShortDateFormat;
+    QChar TimeSeparator;
+    // The locale's long time format without a time zone.
+    QString LongTimeFormat;
+    QString TimeAMString;
+    QString TimePMString;
+    // Twelve names each, January first: the forms used inside dates, and the forms standing alone
+    // (the same in most languages).
+    QStringList ShortMonthNames;
+    QStringList LongMonthNames;
+    QStringList ShortMonthNamesStandalone;
+    QStringList LongMonthNamesStandalone;
+    // Seven names each, Monday first.
+    QStringList ShortDayNames;
+    QStringList LongDayNames;
+
+    static TFormatSettings FromLocale(const QLocale &Locale);
+    // The settings of the locale in effect (QLocale()).
+    static TFormatSettings Current();
+
+    // A copy whose short date format is Format, with the date separator taken from it (its first
+    // character that is neither a letter nor a blank) when it has one.
+    TFormatSettings WithDateFormat(const QString &Format) const;
+    // A copy whose long time format is Format, with the time separator taken from it likewise.
+    TFormatSettings WithTimeFormat(const QString &Format) const;
+};
+
+// The first character of Format that is neither a letter nor a blank (quoted text skipped);
+// Default when there is none.
+QChar FormatSeparator(const QString &Format, QChar Default);
+
+// Value written with Format. Hours follow the twelve-hour clock when the format holds a
+// morning/afternoon marker (except H, which is always the 24-hour clock).
+QString FormatDateTime(const QString &Format, TDateTime Value,
+                       const TFormatSettings &Settings = TFormatSettings::Current());
+
+// Reads a time of day: hours and minutes, optionally seconds, separated by the time separator
+// (or ':', or a literal of the long time format), with an optional morning/afternoon marker (the
+// locale's texts, AM/PM or A/P in any case). Hours alone are accepted with a marker. False for
+// anything else; Result is the fraction of the day.
+bool TryStrToTime(const QString &S, TDateTime &Result, const TFormatSettings &Settings = TFormatSettings::Current());

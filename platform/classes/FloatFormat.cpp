@@ -1,0 +1,370 @@
+#include "platform/classes/FloatFormat.h"
+#include "platform/classes/Locale.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Doubles carry 15 decimal digits that survive a round trip; more only show the binary value.
+constexpr int kMaxDigits = 15;
+
+// |Value| as decimal digits: |Value| = 0.Digits x 10^Exponent (Exponent is the number of integer
+// digits).
+struct Decimal {
+    QString Digits;
+    int Exponent = 0;
+};
+
+// Keeps the first Keep digits, rounding half up on the decimal digits (a carry adds a digit in
+// front); Keep below 0 leaves nothing.
+void roundAt(Decimal &D, int Keep)
+{
+    if (Keep >= D.Digits.size())
+        return;
+    if (Keep < 0) {
+        D.Digits = QStringLiteral("0");
+        D.Exponent = 1;
+        return;
+    }
+    const bool up = D.Digits.at(Keep) >= QLatin1Char('5');
+    D.Digits.truncate(Keep);
+    if (!up)
+        return;
+    int i = Keep - 1;
+    while (i >= 0 && D.Digits.at(i) == QLatin1Char('9'))
+        D.Digits[i--] = QLatin1Char('0');
+    if (i >= 0) {
+        D.Digits[i] = QChar(D.Digits.at(i).unicode() + 1);
+    } else {
+        D.Digits.prepend(QLatin1Char('1'));
+        ++D.Exponent;
+    }
+}
+
+// |Value| with Significant digits (at most 15): the binary value's 17 digits are rounded to 15
+// first, as the class library does, so that 2.345 reads as 2.345 and not 2.34499...
+Decimal decimalOf(double Value, int Significant)
+{
+    Decimal d;
+    if (Value == 0) {
+        d.Digits = QString(std::clamp(Significant, 1, kMaxDigits), QLatin1Char('0'));
+        d.Exponent = 1;
+        return d;
+    }
+    const QString text = QString::number(std::fabs(Value), 'e', 16);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    d.Digits = text.left(e).remove(QLatin1Char('.'));
+    d.Exponent = text.mid(e + 1).toInt() + 1;
+    roundAt(d, kMaxDigits);
+    roundAt(d, std::clamp(Significant, 1, kMaxDigits));
+    return d;
+}
+
+// The integer and fraction digits of |Value| with Decimals fraction digits, from no more than
+// Precision significant digits.
+void fixedDigits(double Value, int Precision, int Decimals, QString &IntPart, QString &FracPart)
+{
+    Decimal d = decimalOf(Value, Precision);
+    const int exponent = d.Exponent;
+    roundAt(d, exponent + Decimals);
+    const auto digit = [&d](int Index) {
+        return Index >= 0 && Index < d.Digits.size() ? d.Digits.at(Index) : QLatin1Char('0');
+    };
+    IntPart.clear();
+    for (int i = 0; i < d.Exponent; ++i)
+        IntPart += digit(i);
+    if (IntPart.isEmpty())
+        IntPart = QStringLiteral("0");
+    FracPart.clear();
+    for (int p = 0; p < Decimals; ++p)
+        FracPart += digit(d.Exponent + p);
+}
+
+QString grouped(const QString &IntPart)
+{
+    QString result;
+    const qsizetype n = IntPart.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            result += ThousandSeparator();
+        result += IntPart.at(i);
+    }
+    return result;
+}
+
+bool allZero(const QString &Digits)
+{
+    return std::all_of(Digits.begin(), Digits.end(), [](QChar c) { return !c.isDigit() || c == QLatin1Char('0'); });
+}
+
+QString exponentText(int Exponent, int MinDigits, bool AlwaysSign)
+{
+    const QString sign = Exponent < 0 ? QStringLiteral("-") : AlwaysSign ? QStringLiteral("+") : QString();
+    return sign + QString::number(std::abs(Exponent)).rightJustified(MinDigits, QLatin1Char('0'));
+}
+
+QString specialText(double Value)
+{
+    if (std::isnan(Value))
+        return QStringLiteral("NAN");
+    return Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+
+QString generalText(double Value, int Precision, int Digits)
+{
+    if (Value == 0)
+        return QStringLiteral("0");
+    Decimal d = decimalOf(Value, Precision);
+    while (d.Digits.size() > 1 && d.Digits.endsWith(QLatin1Char('0')))
+        d.Digits.chop(1);
+    const QString sign = Value < 0 ? QStringLiteral("-") : QString();
+    const QString point = QString(DecimalSeparator());
+    if (d.Exponent > Precision || d.Exponent < -4) {
+        QString mantissa = d.Digits.left(1);
+        if (d.Digits.size() > 1)
+            mantissa += point + d.Digits.mid(1);
+        return sign + mantissa + QLatin1Char('E') + exponentText(d.Exponent - 1, std::clamp(Digits, 0, 4), true);
+    }
+    QString intPart, fracPart;
+    fixedDigits(Value, Precision, std::max<int>(0, int(d.Digits.size()) - d.Exponent), intPart, fracPart);
+    return sign + intPart + (fracPart.isEmpty() ? QString() : point + fracPart);
+}
+
+} // namespace
+
+QString FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
+{
+    if (!std::isfinite(Value))
+        return specialText(Value);
+    Precision = std::clamp(Precision, 2, 18);
+    const int precision = std::min(Precision, kMaxDigits);
+    const QString point = QString(DecimalSeparator());
+    switch (Format) {
+    case ffGeneral:
+        return generalText(Value, precision, Digits);
+    case ffExponent: {
+        const Decimal d = decimalOf(Value, precision);
+        const QString sign = Value < 0 ? QStringLiteral("-") : QString();
+        const int exponent = Value == 0 ? 0 : d.Exponent - 1;
+        return sign + d.Digits.left(1) + point + d.Digits.mid(1) + QLatin1Char('E') +
+               exponentText(exponent, std::clamp(Digits, 0, 4), true);
+    }
+    case ffFixed:
+    case ffNumber:
+    case ffCurrency: {
+        if (Value != 0 && decimalOf(Value, precision).Exponent > precision)
+            return generalText(Value, precision, 2);
+        const int decimals = std::clamp(Digits, 0, 18);
+        QString intPart, fracPart;
+        fixedDigits(Value, precision, decimals, intPart, fracPart);
+        if (Format == ffCurrency) {
+            const double rounded = (intPart + QLatin1Char('.') + fracPart).toDouble();
+            const QLocale locale;
+            return locale.toCurrencyString(Value < 0 ? -rounded : rounded, locale.currencySymbol(), decimals);
+        }
+        const QString sign = Value < 0 && !allZero(intPart + fracPart) ? QStringLiteral("-") : QString();
+        return sign + (Format == ffNumber ? grouped(intPart) : intPart) +
+               (fracPart.isEmpty() ? QString() : point + fracPart);
+    }
+    }
+    return QString();
+}
+
+QString FloatToStr(double Value)
+{
+    return FloatToStrF(Value, ffGeneral, 15, 0);
+}
+
+// ---- Pictures ----
+
+namespace {
+
+// One section of a picture, read once.
+struct Picture {
+    struct Item {
+        enum Kind { Literal, IntDigit, Point, FracDigit, Exponent } kind;
+        QString text; // the literal; for an exponent its sign letter and "+" or "-"
+        QChar placeholder;
+    };
+    std::vector<Item> items;
+    int intCount = 0;   // integer placeholders
+    int intZeros = 0;   // integer digits always written
+    int fracCount = 0;  // fraction placeholders
+    int fracZeros = 0;  // fraction digits always written
+    bool grouping = false;
+    bool exponent = false;
+    int exponentDigits = 0;
+    bool exponentAlwaysSign = false;
+};
+
+Picture readPicture(const QString &Section)
+{
+    Picture p;
+    bool afterPoint = false;
+    int firstIntZero = -1;
+    qsizetype i = 0;
+    const qsizetype n = Section.size();
+    while (i < n) {
+        const QChar c = Section.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype close = Section.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            p.items.push_back({Picture::Item::Literal, Section.mid(i + 1, end - i - 1), {}});
+            i = end + 1;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            if (afterPoint) {
+                ++p.fracCount;
+                if (c == QLatin1Char('0'))
+                    p.fracZeros = p.fracCount;
+                p.items.push_back({Picture::Item::FracDigit, {}, c});
+            } else {
+                if (c == QLatin1Char('0') && firstIntZero < 0)
+                    firstIntZero = p.intCount;
+                ++p.intCount;
+                p.items.push_back({Picture::Item::IntDigit, {}, c});
+            }
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('.') && !afterPoint && !p.exponent) {
+            afterPoint = true;
+            p.items.push_back({Picture::Item::Point, {}, {}});
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char(',') && !afterPoint) {
+            p.grouping = true;
+            ++i;
+            continue;
+        }
+        if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && !p.exponent && i + 1 < n &&
+            (Section.at(i + 1) == QLatin1Char('+') || Section.at(i + 1) == QLatin1Char('-'))) {
+            p.exponent = true;
+            p.exponentAlwaysSign = Section.at(i + 1) == QLatin1Char('+');
+            i += 2;
+            while (i < n && Section.at(i) == QLatin1Char('0')) {
+                ++p.exponentDigits;
+                ++i;
+            }
+            p.items.push_back({Picture::Item::Exponent, QString(c), {}});
+            continue;
+        }
+        p.items.push_back({Picture::Item::Literal, QString(c), {}});
+        ++i;
+    }
+    p.intZeros = firstIntZero < 0 ? 0 : p.intCount - firstIntZero;
+    return p;
+}
+
+QString writePicture(const Picture &P, double Value)
+{
+    int exponent = 0;
+    double mantissa = std::fabs(Value);
+    const int integerDigits = std::max(1, P.intCount);
+    if (P.exponent && mantissa != 0) {
+        exponent = int(std::floor(std::log10(mantissa))) - (integerDigits - 1);
+        mantissa /= std::pow(10.0, exponent);
+    }
+    QString intPart, fracPart;
+    fixedDigits(mantissa, kMaxDigits, P.fracCount, intPart, fracPart);
+    if (P.exponent && intPart.size() > integerDigits) {
+        // Rounding carried into a new digit (9.99 -> 10.0): one place further.
+        ++exponent;
+        mantissa /= 10;
+        fixedDigits(mantissa, kMaxDigits, P.fracCount, intPart, fracPart);
+    }
+    qsizetype leadingZeros = 0;
+    while (leadingZeros < intPart.size() && intPart.at(leadingZeros) == QLatin1Char('0'))
+        ++leadingZeros;
+    intPart.remove(0, leadingZeros);
+    if (intPart.size() < P.intZeros)
+        intPart = intPart.rightJustified(P.intZeros, QLatin1Char('0'));
+    while (fracPart.size() > P.fracZeros && fracPart.endsWith(QLatin1Char('0')))
+        fracPart.chop(1);
+
+    QString result;
+    int intIndex = 0;
+    int fracIndex = 0;
+    const int extra = std::max<int>(0, int(intPart.size()) - P.intCount);
+    for (const Picture::Item &item : P.items) {
+        switch (item.kind) {
+        case Picture::Item::Literal:
+            result += item.text;
+            break;
+        case Picture::Item::IntDigit: {
+            if (P.grouping) {
+                if (intIndex == 0)
+                    result += grouped(intPart);
+            } else {
+                if (intIndex == 0)
+                    result += intPart.left(extra);
+                // Placeholder j stands for the digit P.intCount - 1 - j places from the point.
+                const int fromRight = P.intCount - 1 - intIndex;
+                const qsizetype at = intPart.size() - 1 - fromRight;
+                if (at >= 0 && at < intPart.size())
+                    result += intPart.at(at);
+            }
+            ++intIndex;
+            break;
+        }
+        case Picture::Item::Point:
+            if (P.intCount == 0)
+                result += intPart;
+            if (!fracPart.isEmpty())
+                result += DecimalSeparator();
+            break;
+        case Picture::Item::FracDigit:
+            if (fracIndex < fracPart.size())
+                result += fracPart.at(fracIndex);
+            ++fracIndex;
+            break;
+        case Picture::Item::Exponent:
+            result += item.text + exponentText(exponent, P.exponentDigits, P.exponentAlwaysSign);
+            break;
+        }
+    }
+    return result;
+}
+
+QStringList sectionsOf(const QString &Format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (QChar c : Format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    sections << current;
+    return sections;
+}
+
+} // namespace
+
+QString FormatFloat(const QString &Format, double Value)
+{
+    if (Format.isEmpty())
+        return FloatToStr(Value);
+    if (!std::isfinite(Value))
+        return specialText(Value);
+    const QStringList sections = sectionsOf(Format);
+    if (Value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty())
+        return writePicture(readPicture(sections.at(2)), 0);
+    if (Value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
+        return writePicture(readPicture(sections.at(1)), -Value);
+    const QString text = writePicture(readPicture(sections.at(0)), Value);
+    return Value < 0 && !allZero(text) ? QLatin1Char('-') + text : text;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// Drives the modal dialogs that the kit shows from inside a call.
+
+namespace modaldriver {
+
+// Hands the next modal dialog of type Form to Act once it is active. A dialog still open 5 s
+// after it appeared is ended with -1, so a failing test cannot hang; a dialog that has not
+// appeared within 10 s is no longer waited for.
+template <class Form>
+void OnNextModal(std::function<void(Form *)> Act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, Act] {
+        auto *form = qobject_cast<Form *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(5000, form, [form] { form->done(-1); });
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        Act(form);
+    });
+    poll->start(10);
+    QTimer::singleShot(10000, poll, [poll] {
+        poll->stop();
+        poll->deleteLater();
+    });
+}
+
+// Runs Show, which opens a modal dialog of type Form and returns once it closed, with Act
+// answering the dialog.
+template <class Form, class Show>
+auto WhileModal(std::function<void(Form *)> Act, Show &&show)
+{
+    OnNextModal<Form>(std::move(Act));
+    return show();
+}
+
+// Processes events until Condition holds; False after TimeoutMs.
+inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 5000)
+{
+    for (int waited = 0; !Condition(); waited += 10) {
+        if (waited >= TimeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+} // namespace modaldriver

@@ -1,0 +1,73 @@
+#include "platform/classes/FloatFormat.h"
+#include "tests/support/LocaleScope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+TEST(FloatFormat, FormatsPrecisionAndDigits)
+{
+    struct Case {
+        double value;
+        TFloatFormat format;
+        int precision, digits;
+        const char *expected;
+    };
+    const std::vector<Case> cases = {
+        {1.0 / 3, ffFixed, 13, 18, "0.333333333333300000"},
+        {12.5, ffFixed, 6, 2, "12.50"},
+        {2.345, ffFixed, 15, 2, "2.35"}, // decimal rounding, not the binary value's 2.34499...
+        {0.006, ffFixed, 15, 2, "0.01"},
+        {999.996, ffFixed, 15, 2, "1000.00"},
+        {-0.001, ffFixed, 15, 2, "0.00"},
+        {-12.5, ffFixed, 15, 0, "-13"},
+        {1e20, ffFixed, 15, 2, "1E+20"}, // more integer digits than the precision
+        {1234567.891, ffNumber, 15, 2, "1,234,567.89"},
+        {1234.5, ffExponent, 4, 2, "1.235E+03"},
+        {-0.00012, ffExponent, 3, 0, "-1.20E-4"},
+        {100, ffGeneral, 13, 0, "100"},
+        {1.0 / 3, ffGeneral, 13, 0, "0.3333333333333"},
+        {0.00001, ffGeneral, 15, 0, "0.00001"},
+        {0.000001, ffGeneral, 15, 0, "1E-6"},
+        {1e15, ffGeneral, 15, 2, "1E+15"},
+        {123456789012345, ffGeneral, 15, 0, "123456789012345"},
+        {0.1 + 0.2, ffGeneral, 15, 0, "0.3"},
+        {1234.5, ffCurrency, 15, 2, "$1,234.50"},
+        {std::nan(""), ffFixed, 15, 2, "NAN"},
+        {-std::numeric_limits<double>::infinity(), ffGeneral, 15, 2, "-INF"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FloatToStrF(c.value, c.format, c.precision, c.digits), QLatin1String(c.expected))
+            << c.value << " format " << c.format;
+    EXPECT_EQ(FloatToStr(2.5), QStringLiteral("2.5"));
+
+    tidewell::test::LocaleScope german("de_DE");
+    EXPECT_EQ(FloatToStrF(1234.5, ffNumber, 15, 2), QStringLiteral("1.234,50"));
+    EXPECT_EQ(FloatToStr(2.5), QStringLiteral("2,5"));
+}
+
+TEST(FloatFormat, Pictures)
+{
+    const std::vector<std::tuple<const char *, double, const char *>> cases = {
+        {"0.00", 3.14159, "3.14"},
+        {"#,##0.00", 1234.5, "1,234.50"},
+        {"#,##0.00", -1234.5, "-1,234.50"},
+        {"#.##", 0.5, ".5"},
+        {"#.##", 5, "5"},
+        {"000", 7, "007"},
+        {"000-00", 12345, "123-45"},
+        {"0.00E+00", 1234.5, "1.23E+03"},
+        {"0.00E-00", 0.000123, "1.23E-04"},
+        {"0.0E+0", 9.96, "1.0E+1"}, // rounding carries into the exponent
+        {"0;(0);zero", -5, "(5)"},
+        {"0;(0);zero", 0, "zero"},
+        {"0;(0)", 0, "0"},
+        {"0.0", -0.04, "0.0"},
+        {"'#'0", 5, "#5"},
+        {"0 \"kg\"", 12.6, "13 kg"},
+        {"", 2.5, "2.5"},
+    };
+    for (const auto &[format, value, expected] : cases)
+        EXPECT_EQ(FormatFloat(QLatin1String(format), value), QLatin1String(expected)) << format << " " << value;
+}
