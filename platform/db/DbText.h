@@ -14,8 +14,11 @@ class DbSession;
 QString DbQuoteIdentifier(const QString &name);
 
 // True for a name that the server reads as an identifier without quotes: ASCII letters, digits,
-// "_" and "$", not starting with a digit.
+// "_" and "$", not starting with a digit, and not a reserved word.
 bool DbIsPlainIdentifier(const QString &name);
+// True for a reserved word of a current server (either family), in any letter case: the one keyword
+// list behind quoting and backtick stripping.
+bool DbIsReservedWord(const QString &word);
 
 // Escapes a value for a literal between single quotes with the client library: on the session's live
 // handle when it is connected (its character set and SQL mode count), else without a session.
