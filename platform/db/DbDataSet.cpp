@@ -2,6 +2,8 @@
 
 #include "platform/db/DbSession.h"
 
+#include <mysql.h>
+
 #include <algorithm>
 
 DbFieldType DbFieldTypeOf(const DbColumn &c)
@@ -142,7 +144,9 @@ QByteArray DbField::AsBytes() const
 QString DbField::AsString() const
 {
     bool isNull;
-    return QString::fromUtf8(Raw(&isNull));
+    const QByteArrayView v = Raw(&isNull);
+    const DbSession *session = m_dataSet->Session();
+    return session ? session->Decode(v) : QString::fromUtf8(v);
 }
 
 qint64 DbField::AsLargeInt(bool *ok) const

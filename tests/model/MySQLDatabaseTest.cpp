@@ -1,5 +1,8 @@
 #include "tests/model/MySQLFixtures.h"
 
+#include "model/MySQLMetaData.h"
+#include "model/MySQLTables.h"
+#include "platform/db/DbDataSet.h"
 #include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +210,97 @@ TEST_F(MyDatabaseTest, CommitRunsThePendingScriptAsOneUnit)
     EXPECT_FALSE(database->IsModified());
     EXPECT_EQ(StoredNotes(), QStringLiteral("a;b|c"));
     EXPECT_EQ(afterCommits, 1);
+}
+
+TEST_F(MyDatabaseTest, TextTravelsInTheRegistrationsCharacterSet)
+{
+    const struct {
+        const char *named;   // a set named on the connection, or
+        TEncodingType set;   // one of the registration's own
+        const char *session; // the set the session talks
+        const char *text;
+    } cases[] = {
+        {"latin1", etNone, "latin1", "é€ß"},
+        {nullptr, etCp1251, "cp1251", "Жёлтый €"},
+        {nullptr, etKoi8r, "koi8r", "Привет"},
+        {nullptr, etNone, "utf8mb4", "é€ß Ж"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.session);
+        const QString text = QString::fromUtf8(c.text);
+        database->SetCharset(c.set);
+        if (c.named)
+            database->Connection().SetClientCharset(QString::fromLatin1(c.named));
+        ASSERT_TRUE(database->Connect());
+        EXPECT_EQ(database->Transaction().CharacterSet(), QLatin1String(c.session));
+
+        // Written through the model, stored as the text itself (read back on a utf8mb4 connection).
+        db.exec(QStringLiteral("DELETE FROM notes; DROP TABLE IF EXISTS marked"));
+        database->ExecSQL(QStringLiteral("INSERT INTO notes (v) VALUES ('%1')").arg(text));
+        database->ExecSQL(QStringLiteral("CREATE TABLE marked (k INT) COMMENT '%1'").arg(text));
+        EXPECT_EQ(StoredNotes(), text);
+
+        // Read back through the data set (values and column names) and the model.
+        DbDataSet data(&database->Transaction());
+        data.SetSQL(QStringLiteral("SELECT v AS `%1` FROM notes").arg(text));
+        data.Open();
+        ASSERT_EQ(data.RecordCount(), 1);
+        EXPECT_EQ(data.Field(0)->AsString(), text);
+        EXPECT_EQ(data.Field(0)->FieldName(), text);
+        data.Close();
+        database->Transaction().Commit();
+        database->GetTables(true);
+        TMyTable *marked = database->FindTable(QStringLiteral("marked"), false);
+        ASSERT_NE(marked, nullptr);
+        marked->Load();
+        EXPECT_EQ(marked->Comment(), text);
+
+        // The server's messages come in the set too.
+        try {
+            database->ExecSQL(QStringLiteral("SELECT * FROM `no_%1`").arg(text));
+            ADD_FAILURE() << "the server found a table that is not there";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("no_") + text)) << e.Message().toStdString();
+        }
+
+        // The extractor writes UTF-8 whatever the session talks.
+        TMyMetaData meta;
+        meta.Database = database;
+        meta.Comments = false;
+        meta.DataTables().Add()->TableName = QStringLiteral("notes");
+        TStringList lines;
+        meta.GetScript(&lines);
+        EXPECT_TRUE(lines.Text().contains(QStringLiteral("'%1'").arg(text))) << lines.Text().toStdString();
+
+        database->Disconnect();
+        database->Connection().SetClientCharset(QString());
+    }
+}
+
+TEST_F(MyDatabaseTest, ACharacterSetThatCannotBeConvertedIsRefused)
+{
+    // A set the program cannot convert is refused at connect, by name, before the server is asked.
+    database->Connection().SetClientCharset(QStringLiteral("dec8"));
+    try {
+        database->Connect();
+        ADD_FAILURE() << "connected in a character set the program cannot read";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"dec8\""))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(database->GetConnected());
+    EXPECT_FALSE(DbSession::CanConvertCharset(QStringLiteral("binary")));
+    EXPECT_TRUE(DbSession::CanConvertCharset(QStringLiteral("UTF8MB3")));
+
+    // Text the session's set cannot carry is refused, not stored as substitutes.
+    database->Connection().SetClientCharset(QStringLiteral("latin1"));
+    ASSERT_TRUE(database->Connect());
+    try {
+        database->ExecSQL(QStringLiteral("INSERT INTO notes (v) VALUES ('Ж')"));
+        ADD_FAILURE() << "a character latin1 does not have was sent";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"latin1\""))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(StoredNotes(), QString());
 }
 
 TEST_F(MyDatabaseTest, CreateAndDropDatabaseAreStatements)
