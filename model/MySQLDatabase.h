@@ -167,10 +167,13 @@ public:
     bool SupportsDelayKeyWrite() const { return m_serverVersion >= MyVersion::DelayKeyWrite; }
     bool SupportsQuotes() const { return m_serverVersion >= MyVersion::Quotes; }
     bool SupportsRowFormat() const { return m_serverVersion >= MyVersion::RowFormat; }
-    bool SupportsBerkeleyDB() const { return m_serverVersion >= MyVersion::BerkeleyDB; }
+    bool SupportsBerkeleyDB() const
+    {
+        return m_serverVersion >= MyVersion::BerkeleyDB && m_serverVersion < MyVersion::BerkeleyDBRemoved;
+    }
     bool SupportsShowCreateTable() const { return m_serverVersion >= MyVersion::ShowCreateTable; }
     bool SupportsMerge() const { return m_serverVersion >= MyVersion::Merge; }
-    bool SupportsGemini() const { return m_serverVersion >= MyVersion::Gemini; }
+    bool SupportsGemini() const { return m_serverVersion >= MyVersion::Gemini && m_serverVersion < MyVersion::GeminiRemoved; }
     bool SupportsInnoDB() const { return m_serverVersion >= MyVersion::InnoDB; }
     bool SupportsForeignKeys() const { return m_serverVersion >= MyVersion::ForeignKeys; }
     bool SupportsOnDelete() const { return m_serverVersion >= MyVersion::OnDelete; }

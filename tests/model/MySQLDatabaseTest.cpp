@@ -1,4 +1,4 @@
-#include "tests/model/MySQLFixtures.h"
+#include "tests/model/MySQLSchemaFixtures.h"
 
 #include "model/MySQLMetaData.h"
 #include "model/MySQLTables.h"
@@ -55,10 +55,8 @@ TEST_F(MyDatabaseTest, ConnectsAndAnswersForACurrentServer)
         {"DelayKeyWrite", &TMyDatabase::SupportsDelayKeyWrite},
         {"Quotes", &TMyDatabase::SupportsQuotes},
         {"RowFormat", &TMyDatabase::SupportsRowFormat},
-        {"BerkeleyDB", &TMyDatabase::SupportsBerkeleyDB},
         {"ShowCreateTable", &TMyDatabase::SupportsShowCreateTable},
         {"Merge", &TMyDatabase::SupportsMerge},
-        {"Gemini", &TMyDatabase::SupportsGemini},
         {"InnoDB", &TMyDatabase::SupportsInnoDB},
         {"ForeignKeys", &TMyDatabase::SupportsForeignKeys},
         {"OnDelete", &TMyDatabase::SupportsOnDelete},
@@ -77,6 +75,8 @@ TEST_F(MyDatabaseTest, ConnectsAndAnswersForACurrentServer)
     for (const auto &[name, gate] : gates)
         EXPECT_TRUE((database->*gate)()) << name;
     EXPECT_FALSE(database->SupportsTypeClause()) << "TYPE= is gone from current servers";
+    EXPECT_FALSE(database->SupportsBerkeleyDB());
+    EXPECT_FALSE(database->SupportsGemini());
 
     // The engines are the server's own list, not the version gates'.
     for (const char *engine : {"InnoDB", "MyISAM", "MEMORY", "HEAP", "Aria"})
@@ -435,6 +435,7 @@ TEST(MyDatabaseSettings, NameFlagsServerListAndCopies)
     EXPECT_FALSE(copy->GetInteractive());
     EXPECT_TRUE(copy->Connection().HasClientFlag(dbcfConnectWithDb));
     EXPECT_EQ(copy->GetCharset(), etKoi8r);
+    EXPECT_EQ(copy->Connection().EffectiveCharset(), QStringLiteral("koi8r"));
     EXPECT_EQ(copy->GetCharsetName(), QStringLiteral("KOI8-R"));
     EXPECT_EQ(copy->GetFontCharset(), 204);
     EXPECT_TRUE(copy->AutoCommit);
@@ -446,6 +447,25 @@ TEST(MyDatabaseSettings, NameFlagsServerListAndCopies)
     EXPECT_EQ(copy->SSHRemoteHost, QStringLiteral("gate"));
     EXPECT_EQ(copy->SSHRemotePort, 2222);
     EXPECT_EQ(copy->SSHForwardHost, QStringLiteral("inner"));
+}
+
+TEST(MyDatabaseSettings, GatesOfRemovedEnginesCloseAgain)
+{
+    VersionedDatabases databases;
+    const struct {
+        int version;
+        bool bdb, gemini, transactions;
+    } cases[] = {
+        {32314, false, false, false}, {32315, true, false, true},  {32334, true, true, true},
+        {39999, true, true, true},    {40000, true, false, true},  {50111, true, false, true},
+        {50112, false, false, true},  {101106, false, false, true},
+    };
+    for (const auto &c : cases) {
+        TVersionedDatabase *db = databases.Add(c.version);
+        EXPECT_EQ(db->SupportsBerkeleyDB(), c.bdb) << c.version;
+        EXPECT_EQ(db->SupportsGemini(), c.gemini) << c.version;
+        EXPECT_EQ(db->SupportsTransactions(), c.transactions) << c.version;
+    }
 }
 
 TEST(MyDatabaseSettings, EngineClauseGateLeavesOutEarlyFourOne)
