@@ -141,8 +141,9 @@ void ReadIndex(const Tokens &t, int from, int to, TMyCreateText &out)
         if (k <= to && t.NameLike(k) && !t.Word(k, "USING"))
             index.Name = t.Name(k++);
     }
-    while (k <= to && !t.Symbol(k, u'('))
-        ++k; // USING before the columns
+    for (; k <= to && !t.Symbol(k, u'('); ++k)
+        if (t.Word(k, "USING") && k + 1 <= to)
+            index.Using = t.Text(k + 1).toString().toUpper();
     if (k > to)
         return;
     const int close = std::min(t.GroupEnd(k), to);
@@ -161,6 +162,8 @@ void ReadIndex(const Tokens &t, int from, int to, TMyCreateText &out)
             const int end = ValueEnd(t, p + 1, to);
             kept << t.Span(p, end);
             p = end;
+        } else if (t.Word(p, "USING") && p + 1 <= to) {
+            index.Using = t.Text(++p).toString().toUpper();
         } else if (t.Word(p, "WITH") && t.Word(p + 1, "PARSER") && p + 2 <= to) {
             kept << t.Span(p, p + 2);
             p += 2;

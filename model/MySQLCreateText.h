@@ -30,6 +30,7 @@ struct TMyCreateIndex {
     QString Name;      // PRIMARY for the primary key
     QString Kept;      // index options no listing reports: KEY_BLOCK_SIZE=n, WITH PARSER p, `name`=value
     QString Period;    // the period of a key WITHOUT OVERLAPS
+    QString Using;     // the index type the text names (USING BTREE), or empty
     int PartCount = 0; // the columns listed, the period not counted
 };
 

@@ -264,6 +264,7 @@ void TMyIndex::Assign(const TPersistent *source)
         m_ignored = other->m_ignored;
         m_serverOptions = other->m_serverOptions;
         m_period = other->m_period;
+        m_typeNamed = other->m_typeNamed;
     }
     TMetaIndex::Assign(source);
 }
@@ -337,6 +338,7 @@ void TMyIndex::ReadCreateText(const TMyCreateIndex &index)
 {
     m_serverOptions = index.Kept;
     m_period = index.Period;
+    m_typeNamed = !index.Using.isEmpty() && index.Using == m_indexType;
     // The listing gives a period's two columns as the key's last parts.
     if (!m_period.isEmpty() && m_parts->Count() > index.PartCount) {
         const bool rearranged = m_parts->Rearranged();
@@ -359,9 +361,9 @@ QString TMyIndex::Options(const TMyDatabase *db) const
     const int v = db->ServerVersion();
     QString s;
     // The index type where it is not what the engine gives anyway (a B-tree on a MEMORY table, a
-    // long unique hash on InnoDB).
+    // long unique hash on InnoDB), or where the server's text names it.
     if ((m_indexType == QLatin1String("BTREE") || m_indexType == QLatin1String("HASH"))
-        && m_indexType != DefaultIndexType(ParentTable()) && v >= MyVersion::IndexTypeAfterColumns)
+        && (m_typeNamed || m_indexType != DefaultIndexType(ParentTable())) && v >= MyVersion::IndexTypeAfterColumns)
         s += QStringLiteral(" USING ") + m_indexType;
     if (!m_comment.isEmpty() && v >= MyVersion::IndexComment)
         s += QStringLiteral(" COMMENT ") + DbQuoteString(m_comment, &db->Transaction());

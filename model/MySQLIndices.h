@@ -232,6 +232,7 @@ private:
     QString m_comment;
     QString m_serverOptions;
     QString m_period;
+    bool m_typeNamed = false; // the server's text names the index type, the engine's default too
 };
 
 // A table's indices; names compare without regard to case.

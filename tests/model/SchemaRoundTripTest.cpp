@@ -68,6 +68,20 @@ const Case kCases[] = {
               " ON DELETE CASCADE)"},
     {"split", "CREATE TABLE split (id INT NOT NULL, v INT, PRIMARY KEY (id)) PARTITION BY HASH (id) PARTITIONS 3"},
     {"select", "CREATE TABLE `select` (`select` INT, `order` INT, KEY `key` (`order`))"},
+    {"strings", "CREATE TABLE strings (a CHAR(10) BINARY, b NATIONAL VARCHAR(10), c VARCHAR(10) CHARACTER SET ascii COLLATE ascii_bin, d VARCHAR(10) COLLATE utf8mb4_unicode_ci, e VARCHAR(5) CHARACTER SET utf8mb3, f ENUM('x') CHARACTER SET latin1, g SET('p','q') DEFAULT 'p,q')"},
+    {"defaults", "CREATE TABLE defaults (id SERIAL, d DATE DEFAULT '2020-01-01', t TIME DEFAULT '12:00:00', y YEAR DEFAULT 2020, e ENUM('a','b') DEFAULT 'b', f FLOAT DEFAULT 1.5, i INT DEFAULT -1, bo BOOL DEFAULT TRUE, q BIT(64) DEFAULT b'0', r VARCHAR(255) DEFAULT '', w VARCHAR(20) DEFAULT 'a\\\\b''c', m VARCHAR(10) DEFAULT NULL COMMENT 'it''s')"},
+    {"numbers", "CREATE TABLE numbers (g DOUBLE(10,2), h REAL, p DECIMAL(65,30), o INT UNSIGNED ZEROFILL, m MEDIUMINT(5) UNSIGNED ZEROFILL, c CHAR(0))"},
+    {"expressions", "CREATE TABLE expressions (n DATETIME(6) DEFAULT CURRENT_TIMESTAMP(6) ON UPDATE CURRENT_TIMESTAMP(6), s INT DEFAULT (FLOOR(RAND()*100)), u JSON DEFAULT (JSON_OBJECT()), a VARCHAR(10), t VARCHAR(20) AS (CONCAT(a,'x')) PERSISTENT, v INT AS (LENGTH(a)) VIRTUAL, KEY kt (t), KEY kv (v))"},
+    {"keys", "CREATE TABLE `keys` (a INT NOT NULL, b INT NOT NULL, c VARCHAR(100), t TEXT, PRIMARY KEY (a, b), UNIQUE KEY ub (b), KEY kc (c(10), a DESC) USING BTREE, UNIQUE KEY ut (t), KEY k1 (a) COMMENT 'it''s, (x)', KEY k2 (c) IGNORED, CHECK (c <> 'a,b)'))"},
+    {"counted", "CREATE TABLE counted (id INT NOT NULL AUTO_INCREMENT, PRIMARY KEY (id)) ENGINE=InnoDB AUTO_INCREMENT=5 COMMENT='line1\\nline2'"},
+    {"hashed", "CREATE TABLE hashed (a INT NOT NULL, b CHAR(5) NOT NULL, KEY h (a) USING HASH, KEY bt (b) USING BTREE) ENGINE=MEMORY"},
+    {"ranges", "CREATE TABLE ranges (id INT NOT NULL, d DATE NOT NULL, PRIMARY KEY (id, d)) PARTITION BY RANGE (YEAR(d)) (PARTITION p0 VALUES LESS THAN (2000), PARTITION p1 VALUES LESS THAN MAXVALUE)"},
+    {"we ird`x", "CREATE TABLE `we ird``x` (`a b` INT, `ç` VARCHAR(3), `c``d` INT, KEY `k e` (`a b`))"},
+    {"tree", "CREATE TABLE tree (id INT PRIMARY KEY, parent INT, a INT, b INT, CONSTRAINT self FOREIGN KEY (parent) REFERENCES tree (id) ON UPDATE SET NULL ON DELETE SET NULL, FOREIGN KEY (a, b) REFERENCES `keys` (a, b) ON UPDATE CASCADE)"},
+    {"collated", "CREATE TABLE collated (a INT) COLLATE=utf8mb4_unicode_ci MIN_ROWS=5 MAX_ROWS=50 AVG_ROW_LENGTH=20 STATS_SAMPLE_PAGES=5"},
+    {"fixed", "CREATE TABLE fixed (a INT, b INT) ENGINE=MyISAM PACK_KEYS=DEFAULT CHECKSUM=0 DELAY_KEY_WRITE=0 ROW_FORMAT=FIXED"},
+    {"packed", "CREATE TABLE packed (a BIGINT(20) UNSIGNED NOT NULL AUTO_INCREMENT, b INT, PRIMARY KEY (a), UNIQUE KEY (b)) ENGINE=MyISAM PACK_KEYS=1 AUTO_INCREMENT=7"},
+    {"doubled", "CREATE TABLE doubled (a INT NOT NULL, b INT, t TEXT, bl BLOB, PRIMARY KEY (a), UNIQUE KEY ua (a), KEY ka (a), UNIQUE KEY u1 (b), UNIQUE KEY u2 (b), UNIQUE KEY (t), UNIQUE KEY ub (bl(10)), FULLTEXT (t))"},
 };
 
 // What may differ between a table and one built from it in another database: the database a
@@ -153,11 +167,12 @@ TEST_F(SchemaRoundTrip, ChangingOneCommentChangesNothingElse)
                 continue;
             // The column's own line, with its comment as it was.
             QStringList after = CreateText(name).split(QLatin1Char('\n'));
-            const QString line = QStringLiteral("  `%1` ").arg(field->GetName());
+            const QString line = QStringLiteral("  `%1` ").arg(QString(field->GetName()).replace("`", "``"));
             for (QString &l : after)
                 if (l.startsWith(line))
                     l.replace(QStringLiteral(" COMMENT '%1'").arg(mark),
-                              old.isEmpty() ? QString() : QStringLiteral(" COMMENT '%1'").arg(old));
+                              old.isEmpty() ? QString()
+                                            : QStringLiteral(" COMMENT '%1'").arg(QString(old).replace("'", "''")));
             EXPECT_EQ(after.join(QLatin1Char('\n')), before);
         }
     }
