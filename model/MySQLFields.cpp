@@ -413,6 +413,14 @@ void TMyField::ReadServerAttributes(const QString &text)
     m_serverAttributesName = m_name;
 }
 
+void TMyField::ReadNoPrimaryKey()
+{
+    if (!m_flags.contains(myffPriKey))
+        return;
+    m_flags.exclude(myffPriKey);
+    m_flags.include(myffUnique);
+}
+
 QString TMyField::ServerAttributesText(const TMyDatabase *db) const
 {
     if (m_serverAttributes.isEmpty())

@@ -124,6 +124,9 @@ public:
     QString ServerAttributes() const { return m_serverAttributes; }
     // Takes them from the CREATE TABLE text read under the column's present name; logs nothing.
     void ReadServerAttributes(const QString &text);
+    // A table without a primary key: the listing's PRI of a column of a NOT NULL unique key (which
+    // the server uses in its place) is that unique key. Logs nothing.
+    void ReadNoPrimaryKey();
     // A row start or row end column of a system-versioned table.
     bool IsRowPeriodColumn() const;
 

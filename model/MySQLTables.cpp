@@ -879,8 +879,13 @@ void TMyTable::ReadCreateText(const QString &text)
     m_options->ReadCreateText(create);
 
     TMyFields *fields = Fields();
-    for (int i = 0; i < fields->Count(); ++i)
+    const bool primaryKey = std::any_of(create.Indices.cbegin(), create.Indices.cend(),
+                                        [](const TMyCreateIndex &index) { return index.Name == QLatin1String("PRIMARY"); });
+    for (int i = 0; i < fields->Count(); ++i) {
         fields->GetItem(i)->ReadServerAttributes(QString());
+        if (!primaryKey && !create.Columns.isEmpty())
+            fields->GetItem(i)->ReadNoPrimaryKey();
+    }
     for (const TMyCreateColumn &column : create.Columns)
         if (TMyField *field = fields->FindByName(column.Name))
             field->ReadServerAttributes(column.Kept);

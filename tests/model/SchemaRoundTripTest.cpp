@@ -132,6 +132,15 @@ protected:
 
 TEST_F(SchemaRoundTrip, ATableBuiltFromALoadedOneIsTheSameTable)
 {
+    // The column listing says PRI for the columns of a NOT NULL unique key of a table without a
+    // primary key; the model has them as the unique key they are.
+    const auto flags = [this](const char *table, const char *column) {
+        return database->FindField(QString::fromLatin1(table), QString::fromLatin1(column), false)->Flags();
+    };
+    EXPECT_EQ(flags("t2", "d"), (TMyFieldFlags{myffNotNull, myffUnique}));
+    EXPECT_EQ(flags("pair", "idx"), (TMyFieldFlags{myffNotNull, myffUnique}));
+    EXPECT_TRUE(flags("mine", "id").contains(myffPriKey));
+
     target->GetTables(true);
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.sql);
