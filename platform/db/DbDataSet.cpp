@@ -455,6 +455,7 @@ bool DbDataSet::InsertRecord(bool append)
         FetchAll();
     const int count = RecordCount();
     const int record = append || count == 0 ? count : m_cursor;
+    Notify(DbDataEvent::RowsInserting, record, 1);
     const quint32 slot = quint32(m_rows.size());
     m_rows.push_back(Row{++m_lastRowId, DbRow::Nulls(FieldCount())});
     if (record >= count) {
@@ -522,7 +523,6 @@ void DbDataSet::Cancel()
     const int record = m_cursor;
     if (inserting) {
         RemoveRecord(record);
-        Notify(DbDataEvent::RowsRemoved, record, 1);
     } else {
         Notify(DbDataEvent::RecordChanged, record, 1);
     }
@@ -552,9 +552,7 @@ bool DbDataSet::Delete()
     const bool editing = IsEditing();
     if (editing)
         EndEdit();
-    const int record = m_cursor;
-    RemoveRecord(record);
-    Notify(DbDataEvent::RowsRemoved, record, 1);
+    RemoveRecord(m_cursor);
     if (editing)
         Notify(DbDataEvent::StateChanged, m_cursor, 1);
     Notify(DbDataEvent::Scrolled);
@@ -563,6 +561,7 @@ bool DbDataSet::Delete()
 
 void DbDataSet::RemoveRecord(int record)
 {
+    Notify(DbDataEvent::RowsRemoving, record, 1);
     const quint32 slot = ViewOrder()[size_t(record)];
     if (m_ownView) {
         m_view.erase(m_view.begin() + record);
@@ -574,6 +573,7 @@ void DbDataSet::RemoveRecord(int record)
     m_cursor = std::clamp(record, 0, std::max(0, RecordCount() - 1));
     if (IsEmpty())
         m_bof = m_eof = true;
+    Notify(DbDataEvent::RowsRemoved, record, 1);
 }
 
 void DbDataSet::RemoveAllRecords()

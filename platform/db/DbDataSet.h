@@ -37,8 +37,10 @@ enum class DbDataEvent {
     DataChanged,   // anything may have changed (sort, filter, or changes held back by DisableControls)
     FieldsChanged, // a field's visibility, caption, width, format or read-only flag changed
     RecordChanged, // the values of record Row changed (an edit, a post, a cancel)
-    RowsInserted,  // Count records now stand from Row on (fetched, inserted)
-    RowsRemoved,   // the Count records that stood from Row on are gone (deleted, a cancelled insert)
+    RowsInserting, // Count records are about to be inserted at Row (not sent for records read on)
+    RowsInserted,  // Count records now stand from Row on (read on, inserted)
+    RowsRemoving,  // the Count records from Row on are about to go
+    RowsRemoved,   // they are gone (deleted, a cancelled insert)
     StateChanged,  // editing began or ended, or whether the data set can be modified changed
     Destroyed,
 };

@@ -94,16 +94,8 @@ bool DbIsBinaryFieldType(DbFieldType type)
 namespace {
 bool IsIntegerType(DbFieldType type)
 {
-    switch (type) {
-    case DbFieldType::Smallint:
-    case DbFieldType::Word:
-    case DbFieldType::Integer:
-    case DbFieldType::Largeint:
-    case DbFieldType::AutoInc:
-        return true;
-    default:
-        return false;
-    }
+    return DbIsNumericFieldType(type) && type != DbFieldType::Float && type != DbFieldType::BCD &&
+           type != DbFieldType::Boolean;
 }
 
 // QVariant learns once how to turn a DbDecimal into text and a number.
@@ -251,44 +243,38 @@ DbField::DbField(DbDataSet *dataSet, int index, const DbColumn &column, DbFieldT
     }
 }
 
-void DbField::SetReadOnly(bool readOnly)
+template <class T>
+void DbField::Change(T &member, const T &value)
 {
-    if (readOnly != m_readOnly) {
-        m_readOnly = readOnly;
+    if (value != member) {
+        member = value;
         m_dataSet->FieldPropertyChanged();
     }
+}
+
+void DbField::SetReadOnly(bool readOnly)
+{
+    Change(m_readOnly, readOnly);
 }
 
 void DbField::SetVisible(bool visible)
 {
-    if (visible != m_visible) {
-        m_visible = visible;
-        m_dataSet->FieldPropertyChanged();
-    }
+    Change(m_visible, visible);
 }
 
 void DbField::SetDisplayLabel(const QString &label)
 {
-    if (label != m_displayLabel) {
-        m_displayLabel = label;
-        m_dataSet->FieldPropertyChanged();
-    }
+    Change(m_displayLabel, label);
 }
 
 void DbField::SetDisplayWidth(int width)
 {
-    if (width != m_displayWidth) {
-        m_displayWidth = width;
-        m_dataSet->FieldPropertyChanged();
-    }
+    Change(m_displayWidth, width);
 }
 
 void DbField::SetDisplayFormat(const QString &format)
 {
-    if (format != m_displayFormat) {
-        m_displayFormat = format;
-        m_dataSet->FieldPropertyChanged();
-    }
+    Change(m_displayFormat, format);
 }
 
 QByteArrayView DbField::Raw(bool *isNull) const

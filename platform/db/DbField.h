@@ -176,6 +176,9 @@ private:
     DbField(DbDataSet *dataSet, int index, const DbColumn &column, DbFieldType type);
     QByteArrayView Raw(bool *isNull) const;
     void Store(const DbValue &value);
+    // Sets a display property and tells the data set's views.
+    template <class T>
+    void Change(T &member, const T &value);
 
     DbDataSet *m_dataSet;
     int m_index;

@@ -143,16 +143,9 @@ int DbCompareValues(const DbField &field, const QByteArrayView *a, const QByteAr
 {
     if (!a || !b)
         return !a && !b ? 0 : !a ? -1 : 1;
-    switch (field.DataType()) {
-    case DbFieldType::Smallint:
-    case DbFieldType::Word:
-    case DbFieldType::Integer:
-    case DbFieldType::Largeint:
-    case DbFieldType::AutoInc:
-    case DbFieldType::Float:
-    case DbFieldType::BCD:
-    case DbFieldType::Boolean:
+    if (DbIsNumericFieldType(field.DataType()))
         return DbCompareNumberText(*a, *b);
+    switch (field.DataType()) {
     case DbFieldType::Date:
     case DbFieldType::DateTime: {
         const bool dateTime = field.DataType() == DbFieldType::DateTime;

@@ -99,8 +99,10 @@ void DbQueryDataSet::DoClose()
 
 int DbQueryDataSet::ReadRows(int max)
 {
-    if (!m_query)
+    if (!m_query || !m_query->Active()) {
+        EndQuery();
         return 0;
+    }
     const int count = m_query->FieldCount();
     std::vector<const char *> data(static_cast<size_t>(count));
     std::vector<unsigned long> lengths(static_cast<size_t>(count));
@@ -133,6 +135,12 @@ void DbQueryDataSet::EndQuery()
     // Closing a streamed query reads past its rest, which frees the session.
     m_query.reset();
     m_rowPending = false;
+}
+
+bool DbQueryDataSet::DoCanFetchMore() const
+{
+    // A query that its session closed (a disconnect) has no more to give.
+    return m_rowPending && m_query && m_query->Active();
 }
 
 int DbQueryDataSet::DoFetchMore(int count)

@@ -79,7 +79,7 @@ protected:
     void DoOpen() override;
     void DoClose() override;
     bool DoCanModify() const override;
-    bool DoCanFetchMore() const override { return m_rowPending; }
+    bool DoCanFetchMore() const override;
     int DoFetchMore(int count) override;
     void PrepareModify() override;
     void DoPost(const DbRow *old, std::vector<DbValue> &values, const std::vector<bool> &assigned) override;

@@ -84,21 +84,32 @@ void DbTableModel::OnNotice(const DbDataNotice &n)
             emit headerDataChanged(Qt::Vertical, n.Row, n.Row);
         }
         break;
-    case DbDataEvent::RowsInserted: {
-        // The view keeps its own row while the count changes; the cursor is set after.
-        QScopedValueRollback<bool> quiet(m_syncing, true);
+    // While rows come and go the view keeps its own current row; the cursor is set after.
+    case DbDataEvent::RowsInserting:
+        m_syncing = true;
+        m_changing = true;
         beginInsertRows(QModelIndex(), n.Row, n.Row + n.Count - 1);
+        break;
+    case DbDataEvent::RowsInserted:
+        // Records read on come without a notice before: they go after the last row.
+        if (!m_changing) {
+            m_syncing = true;
+            beginInsertRows(QModelIndex(), n.Row, n.Row + n.Count - 1);
+        }
         m_rows += n.Count;
         endInsertRows();
+        m_changing = m_syncing = false;
         break;
-    }
-    case DbDataEvent::RowsRemoved: {
-        QScopedValueRollback<bool> quiet(m_syncing, true);
+    case DbDataEvent::RowsRemoving:
+        m_syncing = true;
+        m_changing = true;
         beginRemoveRows(QModelIndex(), n.Row, n.Row + n.Count - 1);
+        break;
+    case DbDataEvent::RowsRemoved:
         m_rows -= n.Count;
         endRemoveRows();
+        m_changing = m_syncing = false;
         break;
-    }
     case DbDataEvent::StateChanged:
         if (n.Row >= 0 && n.Row < m_rows)
             emit headerDataChanged(Qt::Vertical, n.Row, n.Row);

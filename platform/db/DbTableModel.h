@@ -85,4 +85,6 @@ private:
     int m_batch = 1000;
     QPointer<QItemSelectionModel> m_selection;
     bool m_syncing = false;
+    // Between a notice that rows are about to change and the one that they did.
+    bool m_changing = false;
 };
