@@ -75,18 +75,19 @@ void Connect(DbSession *session)
 void DbQueryDataSet::DoOpen()
 {
     Connect(m_session);
-    const bool stream = !m_storeResult && !IsSharedSession();
+    // The rows are taken from the connection as they come, also when all of them are read now:
+    // the client library's own copy of a whole result would double the memory.
+    const bool all = m_storeResult || m_fetchAll || IsSharedSession();
     m_query = std::make_unique<DbQuery>(m_session);
-    m_query->Open(SqlToRun(), stream ? DbQuery::Fetch::Streamed : DbQuery::Fetch::Stored);
+    m_query->Open(SqlToRun(), DbQuery::Fetch::Streamed);
     m_rowsAffected = m_query->AffectedRows();
     for (const DbColumn &column : m_query->Columns())
         AddField(column);
     m_rowPending = !m_query->Eof();
     m_fetched = 0;
-    if (stream)
-        m_query->SetReleaseHandler([this] { ReadRest(); });
+    m_query->SetReleaseHandler([this] { ReadRest(); });
     m_target = std::make_unique<Target>();
-    ReadRows(stream && !m_fetchAll ? m_fetchBatch : INT_MAX);
+    ReadRows(all ? INT_MAX : m_fetchBatch);
     ResolveTarget(!m_query);
 }
 

@@ -12,12 +12,12 @@ class DbQuery;
 // the parameters' literals) and holds the result; edits are written back to the table the result
 // comes from.
 //
-// Reading: with StoreResult the whole result is transferred at once and read into the data set at
-// Open. Otherwise it is streamed: Open reads FetchBatch() records and the rest comes as navigation,
-// FetchMore() or a view asks for it; the whole result is read at Open when FetchAllOnOpen is set
-// or when the session is its connection's own session (which other parts of the program use). A
-// streamed result never blocks its session: before any other statement or transaction command runs
-// there (a post of this data set included), the rest is read.
+// Reading: with StoreResult (the default) the whole result is read into the data set at Open.
+// Otherwise it is streamed: Open reads FetchBatch() records and the rest comes as navigation,
+// FetchMore() or a view asks for it; the whole result is read at Open all the same when
+// FetchAllOnOpen is set or when the session is its connection's own session (which other parts of
+// the program use). A streamed result never blocks its session: before any other statement or
+// transaction command runs there (a post of this data set included), the rest is read.
 //
 // Writing: the result can be modified only when its columns that come from one table (the first of
 // them, by the column descriptions' database, table and alias) include every column of the table's

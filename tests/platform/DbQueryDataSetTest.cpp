@@ -74,7 +74,7 @@ TEST_F(QueryDataSet, EditsReachTheTableOnlyThroughAWholeKey)
          "SELECT * FROM `we``ird 'n\" t` AS `a``lias` ORDER BY 1",
          "SELECT CONCAT_WS('|', `k ey`, `va``l`) FROM `we``ird 'n\" t` ORDER BY 1", {"k ey"}, {"1|U", "3|c"}},
         {"reopened with LIMIT 0", "CREATE TABLE lim (id INT PRIMARY KEY, v VARCHAR(10)); INSERT INTO lim VALUES (1,'a'),(2,'b')",
-         "SELECT * FROM lim LIMIT 0", "SELECT CONCAT_WS('|', id, v) FROM lim ORDER BY id", {"id"}, {"1|a", "2|b", "3|c"}},
+         "SELECT * FROM lim LIMIT 0;", "SELECT CONCAT_WS('|', id, v) FROM lim ORDER BY id", {"id"}, {"1|a", "2|b", "3|c"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
