@@ -163,9 +163,9 @@ public:
     // current record.
     virtual void Refresh();
 
-    // A condition on the fields: comparisons of a field with a literal written as SQL values are
-    // written (=, <>, !=, <, >, <=, >= against 'text', numbers, X'hex' or NULL), IS [NOT] NULL,
-    // NOT, AND, OR and parentheses; names bare or in backticks. "= NULL" holds for NULL, "<> NULL"
+    // A condition on the fields: a field compared with a literal in the form of an SQL value (=,
+    // <>, !=, <, >, <=, >= against 'text', numbers, X'hex' or NULL), IS [NOT] NULL, NOT, AND, OR
+    // and parentheses; names bare or in backticks. "= NULL" holds for NULL, "<> NULL"
     // for every other value; any other comparison with NULL does not hold. Text compares exactly,
     // numbers by value, dates and times by time; a literal is never a pattern. An expression that
     // does not read, or names no field of the data set, raises EDatabaseError when it is applied
