@@ -30,6 +30,24 @@ QString MessageOf(const std::exception &E)
 }
 
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
+
+// Runs each step in order, also after an earlier one raised; the first error goes on afterwards.
+template <class... Steps>
+void RunEach(Steps &&...steps)
+{
+    std::exception_ptr failure;
+    const auto run = [&failure](auto &step) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    (run(steps), ...);
+    if (failure)
+        std::rethrow_exception(failure);
+}
 } // namespace
 
 TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener)
@@ -107,27 +125,12 @@ bool TZorbin2::Execute()
     const bool result = CheckProperties();
     m_totalCount = 0;
     StartImport();
-    std::exception_ptr failure;
-    try {
-        DoBeforeImport();
-        ImportRows();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        DoAfterImport();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    try {
-        FinishImport();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    RunEach(
+        [this] {
+            DoBeforeImport();
+            ImportRows();
+        },
+        [this] { DoAfterImport(); }, [this] { FinishImport(); });
     return result;
 }
 
@@ -185,38 +188,30 @@ void TZorbin2::BuildRowColumns()
 void TZorbin2::ImportRows()
 {
     OpenSource();
-    std::exception_ptr failure;
-    try {
-        const bool userDefined = m_importDestination == zidUserDefined;
-        while (HasMoreRows()) {
-            m_lastAction = iaNone;
-            if (SkipRow()) {
-                NextRow();
-                continue;
-            }
-            FillRow();
-            if (userDefined) {
-                if (OnUserDefinedImport)
-                    OnUserDefinedImport(this, m_row);
-            } else {
-                if (OnImportRowComplete)
-                    OnImportRowComplete(this, m_row);
-                if (ImportRow() == 2)
-                    break;
-            }
+    RunEach([this] { RowLoop(); }, [this] { CloseSource(); });
+}
+
+void TZorbin2::RowLoop()
+{
+    const bool userDefined = m_importDestination == zidUserDefined;
+    while (HasMoreRows()) {
+        m_lastAction = iaNone;
+        if (SkipRow()) {
             NextRow();
+            continue;
         }
-    } catch (...) {
-        failure = std::current_exception();
+        FillRow();
+        if (userDefined) {
+            if (OnUserDefinedImport)
+                OnUserDefinedImport(this, m_row);
+        } else {
+            if (OnImportRowComplete)
+                OnImportRowComplete(this, m_row);
+            if (ImportRow() == 2)
+                break;
+        }
+        NextRow();
     }
-    try {
-        CloseSource();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
 }
 
 int TZorbin2::ImportRow()
@@ -312,15 +307,7 @@ void TZorbin2::FinishImport()
 {
     const bool logOpen = m_logFile != nullptr;
     const QString logPath = logOpen ? m_logFile->fileName() : QString();
-    std::exception_ptr failure;
-    try {
-        ReleaseRun();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    CloseErrorLog(true);
-    if (failure)
-        std::rethrow_exception(failure);
+    RunEach([this] { ReleaseRun(); }, [this] { CloseErrorLog(true); });
     if (logOpen && m_showErrorLog && m_errorCount > 0 && FileOpener())
         FileOpener()(logPath);
 }

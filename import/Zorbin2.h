@@ -294,6 +294,7 @@ protected:
 
 private:
     void ImportRows();
+    void RowLoop();
     void BuildRowColumns();
     void OpenErrorLog();
     void CloseErrorLog(bool WriteSummary);

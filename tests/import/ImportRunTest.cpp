@@ -1,4 +1,5 @@
 #include "import/Zorbin2Consts.h"
+#include "tests/import/BareImport.h"
 #include "tests/import/ImportFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,10 @@ using namespace tidewell::test;
 
 namespace {
 
-// A reader with the base destination operations, for the checks of the destination itself.
-class BareImport : public TZorbin2
-{
-public:
-    using TZorbin2::CheckProperties;
-
-protected:
-    void OpenSource() override {}
-    bool HasMoreRows() override { return false; }
-    bool SkipRow() override { return false; }
-    void FillRow() override {}
-    void NextRow() override {}
-    void CloseSource() override {}
-};
-
-QString CheckMessage(TZorbin2 &import)
+QString CheckMessage(ListImport &import)
 {
     try {
-        static_cast<ListImport &>(import).CheckProperties();
+        import.CheckProperties();
     } catch (const EZorbinError &e) {
         return e.Message();
     }

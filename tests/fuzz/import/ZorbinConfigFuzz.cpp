@@ -1,14 +1,14 @@
 // Random settings files through LoadConfiguration. What a loaded component saves must load back to
 // the same: saving, loading into a fresh component and saving again gives the same file.
-#include "import/Zorbin2.h"
 #include "platform/ini/IniFile.h"
+#include "tests/import/BareImport.h"
 
 #include <QStringList>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-class ConfigImport : public TZorbin2
+class ConfigImport : public BareImport
 {
 public:
     ConfigImport() { SetImportDestination(zidDataSet); }
@@ -19,14 +19,6 @@ public:
         static const char *const names[] = {"id", "Name", "price"};
         return Index >= 0 && Index < 3 ? QString::fromLatin1(names[Index]) : QString();
     }
-
-protected:
-    void OpenSource() override {}
-    bool HasMoreRows() override { return false; }
-    bool SkipRow() override { return false; }
-    void FillRow() override {}
-    void NextRow() override {}
-    void CloseSource() override {}
 };
 
 QStringList Saved(ConfigImport &import)

@@ -1,29 +1,18 @@
 // Random texts through the import's value conversions: TryStrToDateTime, the field-format
 // conversions and SetFieldValue into a field of every kind. A numeric field must never be left
 // holding something that is not a number.
-#include "import/Zorbin2.h"
 #include "import/Zorbin2Common.h"
 #include "platform/db/DbMemDataSet.h"
 #include "platform/db/DbText.h"
+#include "tests/import/BareImport.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
-class ValueImport : public TZorbin2
-{
-protected:
-    void OpenSource() override {}
-    bool HasMoreRows() override { return false; }
-    bool SkipRow() override { return false; }
-    void FillRow() override {}
-    void NextRow() override {}
-    void CloseSource() override {}
-};
-
 struct Fixture {
     DbMemDataSet set;
-    ValueImport import;
+    BareImport import;
     Fixture()
     {
         const DbFieldType types[] = {DbFieldType::String, DbFieldType::Smallint, DbFieldType::Word,
