@@ -14,11 +14,14 @@ class DbSession;
 QString DbQuoteIdentifier(const QString &name);
 
 // True for a name that the server reads as an identifier without quotes: ASCII letters, digits,
-// "_" and "$", not starting with a digit, and not a reserved word.
+// "_" and "$", not starting with a digit, and neither a reserved word nor a character set introducer.
 bool DbIsPlainIdentifier(const QString &name);
 // True for a reserved word of a current server (either family), in any letter case: the one keyword
 // list behind quoting and backtick stripping.
 bool DbIsReservedWord(const QString &word);
+// True for "_" and the name of a character set ("_latin1", "_utf8mb4"): the server reads such a word
+// as the introducer of a string, never as a name, so it is quoted like a reserved word.
+bool DbIsCharsetIntroducer(const QString &word);
 
 // Escapes a value for a literal between single quotes with the client library: on the session's live
 // handle when it is connected (its character set and SQL mode count), else without a session.
