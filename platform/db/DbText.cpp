@@ -136,6 +136,54 @@ QString DbQuoteString(const QString &text, const DbSession *session)
     return QLatin1Char('\'') + DbEscapeString(text, session) + QLatin1Char('\'');
 }
 
+QString DbUnescapeString(QStringView body, QChar quote)
+{
+    QString out;
+    out.reserve(body.size());
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= body.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = body.at(++i);
+        switch (e.unicode()) {
+        case '0':
+            out += QChar(0);
+            break;
+        case 'b':
+            out += QChar(8);
+            break;
+        case 'n':
+            out += QChar(10);
+            break;
+        case 'r':
+            out += QChar(13);
+            break;
+        case 't':
+            out += QChar(9);
+            break;
+        case 'Z':
+            out += QChar(26);
+            break;
+        case '%':
+        case '_':
+            out += c;
+            out += e;
+            break;
+        default:
+            out += e;
+            break;
+        }
+    }
+    return out;
+}
+
 QString DbHexLiteral(const QByteArray &bytes)
 {
     return QStringLiteral("X'") + QString::fromLatin1(bytes.toHex().toUpper()) + QLatin1Char('\'');

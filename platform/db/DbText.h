@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 class DbSession;
 
@@ -29,6 +30,10 @@ QByteArray DbEscapeBytes(const QByteArray &bytes, const DbSession *session = nul
 QString DbEscapeString(const QString &text, const DbSession *session = nullptr);
 // The escaped text in single quotes.
 QString DbQuoteString(const QString &text, const DbSession *session = nullptr);
+// The value the server reads from the text between the quotes of a string literal: a doubled quote is
+// one, \0 \b \n \r \t \Z stand for their control characters, \% and \_ keep the backslash (they
+// mean the characters themselves only in a LIKE pattern), any other \x is x.
+QString DbUnescapeString(QStringView body, QChar quote = QLatin1Char('\''));
 // X'..' with the bytes in hexadecimal: the literal for binary data (X'' for no bytes).
 QString DbHexLiteral(const QByteArray &bytes);
 

@@ -17,10 +17,11 @@ QString At(const QString &what, int call)
 // A name that QuoteName writes must read back as that one name.
 QString CheckName(const QString &name)
 {
-    if (name.count(QLatin1Char(' ')) == name.size() || name == QLatin1String("*") || name.contains(QLatin1Char('\t')) ||
-        (name.size() > 1 && name.front() == QLatin1Char('`') && name.back() == QLatin1Char('`')))
-        return {};
     static TQBMySQLScanner s; // its lists are loaded once
+    // Left as they are: no name, blanks, the star, protected dots, and a text already in quotes.
+    if (name.count(QLatin1Char(' ')) == name.size() || name == QLatin1String("*") || name.contains(QLatin1Char('\t')) ||
+        s.IsQuotedName(name))
+        return {};
     const QString quoted = s.QuoteName(DotsToTabs(name));
     s.SetText(quoted);
     const QString first = s.Token();

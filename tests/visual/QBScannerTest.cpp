@@ -217,7 +217,8 @@ TEST(QBScanner, NamesNeedingQuotes)
         {"order", true, true},    {"status", false, true},    {"count", true, true},
         {"offset", true, true},   {"union", true, true},      {"name", false, false},
         {"user", false, true},    {"true", true, true},       {"a\t`b`", true, false},
-        {"\x03\n", true, true},   {"\t", true, true},
+        {"\x03\n", true, true},   {"\t", true, true},        {"`a`b`", true, true},
+        {"``b", true, true},
     };
     for (const Case &c : cases) {
         TQBSQLScanner g;
@@ -245,6 +246,7 @@ TEST(QBScanner, QuoteNameQuotesEachPartThatNeedsIt)
         {"`x.y`.z", "`x.y`.z", "\"`x\".\"y`\".z"},
         {"t.*", "t.*", "t.*"},
         {"a`b", "`a``b`", "\"a`b\""},
+        {"``b.c", "`````b`.c", "\"``b\".c"},
         {"x\"y", "`x\"y`", "\"x\"\"y\""},
         {"café.$x", "café.$x", "café.\"$x\""},
         {"", "", ""},
@@ -282,6 +284,7 @@ TEST(QBScanner, NormalizeAndUnquoteNames)
         EXPECT_EQ(m.NormalizeName(QString::fromUtf8(c.in)), QString::fromUtf8(c.normalized)) << c.in;
     EXPECT_EQ(m.UnquoteName(QStringLiteral("`a``b`")), QStringLiteral("a`b"));
     EXPECT_EQ(m.UnquoteName(QStringLiteral("`a")), QStringLiteral("`a"));
+    EXPECT_EQ(m.UnquoteName(QStringLiteral("`a`b`")), QStringLiteral("`a`b`"));
     EXPECT_EQ(m.UnquoteName(QStringLiteral("\"a\"")), QStringLiteral("\"a\""));
 }
 

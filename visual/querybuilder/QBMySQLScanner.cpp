@@ -113,50 +113,7 @@ QString TQBMySQLScanner::DecodeQuoted(QStringView Raw, QChar Quote) const
 {
     if (IsIdentQuote(Quote))
         return TQBSQLScanner::DecodeQuoted(Raw, Quote);
-    QString out;
-    out.reserve(Raw.size());
-    for (qsizetype i = 0; i < Raw.size(); ++i) {
-        const QChar c = Raw.at(i);
-        if (c == Quote && i + 1 < Raw.size() && Raw.at(i + 1) == Quote) {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (c != QLatin1Char('\\') || i + 1 >= Raw.size()) {
-            out += c;
-            continue;
-        }
-        const QChar e = Raw.at(++i);
-        switch (e.unicode()) {
-        case '0':
-            out += QChar(0);
-            break;
-        case 'b':
-            out += QChar(8);
-            break;
-        case 'n':
-            out += QChar(10);
-            break;
-        case 'r':
-            out += QChar(13);
-            break;
-        case 't':
-            out += QChar(9);
-            break;
-        case 'Z':
-            out += QChar(26);
-            break;
-        case '%':
-        case '_':
-            out += c;
-            out += e;
-            break;
-        default:
-            out += e;
-            break;
-        }
-    }
-    return out;
+    return DbUnescapeString(Raw, Quote);
 }
 
 QString TQBMySQLScanner::QuoteString(const QString &Value) const

@@ -20,8 +20,7 @@ public:
     QString KeywordsText() const override;
     QString FunctionsText() const override;
     void InitBooleans() override;
-    // Strings: \0 \' \" \b \n \r \t \Z \\ are decoded, \% and \_ keep their backslash (they mean the
-    // characters themselves only in a LIKE pattern), any other \x is x. Names: doubled back quotes.
+    // Strings as the server reads them (DbUnescapeString); names: doubled back quotes.
     QString DecodeQuoted(QStringView Raw, QChar Quote) const override;
     // Escaped by the client library.
     QString QuoteString(const QString &Value) const override;

@@ -380,7 +380,7 @@ bool TQBSQLScanner::NeedsQuoting(const QString &S)
     const QChar quote = IdentQuoteChar();
     if (S.contains(QString(QChar(TAB)) + quote) || S.contains(quote + QString(QChar(TAB))))
         return false;
-    if (S.size() > 1 && IsIdentQuote(S.front()) && IsIdentQuote(S.back()))
+    if (IsQuotedName(S))
         return false;
     if (!IsIdentifier(S))
         return true;
@@ -405,20 +405,27 @@ QString TQBSQLScanner::OperatorsText() const
     return QStringLiteral("+,-,*,/");
 }
 
+bool TQBSQLScanner::IsQuotedName(const QString &S) const
+{
+    if (S.size() < 2 || !IsIdentQuote(S.front()) || S.back() != CloseQuoteOf(S.front()))
+        return false;
+    const QChar close = S.back();
+    const bool doubles = close == S.front();
+    for (qsizetype i = 1; i < S.size() - 1; ++i) {
+        if (S.at(i) != close)
+            continue;
+        if (!doubles || i + 1 >= S.size() - 1 || S.at(i + 1) != close)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
 QString TQBSQLScanner::UnquoteName(const QString &S) const
 {
-    if (S.size() < 2 || !IsIdentQuote(S.front()) || S.front() != S.back())
+    if (!IsQuotedName(S))
         return S;
-    const QChar quote = S.front();
-    const QString inner = S.mid(1, S.size() - 2);
-    QString out;
-    out.reserve(inner.size());
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        out += inner.at(i);
-        if (inner.at(i) == quote && i + 1 < inner.size() && inner.at(i + 1) == quote)
-            ++i;
-    }
-    return out;
+    return DecodeQuoted(QStringView(S).mid(1, S.size() - 2), S.front());
 }
 
 void TQBSQLScanner::LoadKeywords()
@@ -486,7 +493,7 @@ QString TQBSQLScanner::QuoteName(const QString &S)
     const QChar close = CloseQuoteOf(quote);
     QStringList parts = SplitNameParts(S, quote, close);
     for (QString &part : parts)
-        if (!part.startsWith(quote) && NeedsQuoting(part))
+        if (!IsQuotedName(part) && NeedsQuoting(part))
             part = QuoteStr(part, quote, close);
     return TabsToDots(parts.join(QLatin1Char('.')));
 }
@@ -497,8 +504,8 @@ QString TQBSQLScanner::NormalizeName(const QString &S)
     const QChar close = CloseQuoteOf(quote);
     QStringList parts = SplitNameParts(S, quote, close);
     for (QString &part : parts) {
-        if (part.size() > 2 && part.front() == quote && part.back() == close)
-            part = quote == close ? UnquoteStr(part, quote, close) : part.mid(1, part.size() - 2);
+        if (part.size() > 2)
+            part = UnquoteName(part);
         if (NeedsQuoting(part))
             part = QuoteStr(part, quote, close);
     }

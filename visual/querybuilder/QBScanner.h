@@ -179,8 +179,10 @@ public:
     virtual QString KeywordsText() const;
     virtual QString FunctionsText() const;
     virtual QString OperatorsText() const;
-    // S without its identifier quotes, doubled marks undoubled; S when it is not in them.
+    // S without its identifier quotes, doubled marks undoubled; S when it is not one quoted name.
     virtual QString UnquoteName(const QString &S) const;
+    // Whether S is one name in identifier quotes, every mark inside doubled.
+    bool IsQuotedName(const QString &S) const;
     virtual void LoadKeywords();
     virtual void LoadFunctions();
     virtual void LoadOperators();
