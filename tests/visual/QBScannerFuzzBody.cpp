@@ -18,9 +18,14 @@ QString At(const QString &what, int call)
 QString CheckName(const QString &name)
 {
     static TQBMySQLScanner s; // its lists are loaded once
-    // Left as they are: no name, blanks, the star, protected dots, and a text already in quotes.
+    // Left as they are: no name, blanks, the star, TAB (a protected dot), and a text that reads as
+    // names in quotes joined by dots.
+    const QStringList parts = name.split(QLatin1Char('.'));
+    const bool looksQuoted = name.contains(QLatin1Char('`')) && std::all_of(parts.begin(), parts.end(), [](const QString &p) {
+                                 return s.IsQuotedName(p) || !p.contains(QLatin1Char('`'));
+                             });
     if (name.count(QLatin1Char(' ')) == name.size() || name == QLatin1String("*") || name.contains(QLatin1Char('\t')) ||
-        s.IsQuotedName(name))
+        looksQuoted)
         return {};
     const QString quoted = s.QuoteName(DotsToTabs(name));
     s.SetText(quoted);

@@ -218,7 +218,7 @@ TEST(QBScanner, NamesNeedingQuotes)
         {"offset", true, true},   {"union", true, true},      {"name", false, false},
         {"user", false, true},    {"true", true, true},       {"a\t`b`", true, false},
         {"\x03\n", true, true},   {"\t", true, true},        {"`a`b`", true, true},
-        {"``b", true, true},
+        {"``b", true, true},      {"`a`\tb", true, false},    {"x`\t`y", true, true},
     };
     for (const Case &c : cases) {
         TQBSQLScanner g;

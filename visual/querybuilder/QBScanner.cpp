@@ -377,9 +377,17 @@ bool TQBSQLScanner::NeedsQuoting(const QString &S)
     // characters are name characters in quotes, and a TAB is a protected dot.
     if (std::all_of(S.begin(), S.end(), [](QChar c) { return c == QLatin1Char(' '); }) || S == QLatin1String("*"))
         return false;
+    // Quoted parts joined by protected dots (`a`<TAB>b) are quoted already; a quote mark that belongs
+    // to no whole quoted part is a character of the name.
     const QChar quote = IdentQuoteChar();
-    if (S.contains(QString(QChar(TAB)) + quote) || S.contains(quote + QString(QChar(TAB))))
-        return false;
+    if (S.contains(QString(QChar(TAB)) + quote) || S.contains(quote + QString(QChar(TAB)))) {
+        const QChar close = CloseQuoteOf(quote);
+        const QStringList parts = S.split(QChar(TAB));
+        if (std::all_of(parts.begin(), parts.end(), [&](const QString &part) {
+                return IsQuotedName(part) || (!part.contains(quote) && !part.contains(close));
+            }))
+            return false;
+    }
     if (IsQuotedName(S))
         return false;
     if (!IsIdentifier(S))
