@@ -25,7 +25,7 @@ QString CheckName(const QString &name)
                                  return s.IsQuotedName(p) || !p.contains(QLatin1Char('`'));
                              });
     if (name.count(QLatin1Char(' ')) == name.size() || name == QLatin1String("*") || name.contains(QLatin1Char('\t')) ||
-        looksQuoted)
+        looksQuoted || s.IsQuotedName(DotsToTabs(name)))
         return {};
     const QString quoted = s.QuoteName(DotsToTabs(name));
     s.SetText(quoted);
