@@ -1,7 +1,7 @@
 #include "model/MySQLHelpers.h"
 
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "tests/support/DbTestSupport.h"
@@ -213,7 +213,7 @@ TEST(MySQLValues, FieldLiteralsReadBackAsTheSameValues)
     DbConnection connection;
     tidewell::test::ConfigureConnection(connection, db.name());
     DbSession session(&connection);
-    DbDataSet data(&session);
+    DbQueryDataSet data(&session);
     data.SetSQL(QStringLiteral("SELECT * FROM src ORDER BY id"));
     data.Open();
     QStringList rows;
