@@ -108,44 +108,7 @@ QString UnquoteSQLString(const QString &literal)
 {
     if (literal.size() < 2 || !literal.startsWith(QLatin1Char('\'')) || !literal.endsWith(QLatin1Char('\'')))
         return literal;
-    QString out;
-    out.reserve(literal.size());
-    const qsizetype end = literal.size() - 1;
-    for (qsizetype i = 1; i < end; ++i) {
-        const QChar c = literal.at(i);
-        if (c == QLatin1Char('\'') && i + 1 < end && literal.at(i + 1) == QLatin1Char('\'')) {
-            out += c;
-            ++i;
-        } else if (c == QLatin1Char('\\') && i + 1 < end) {
-            const QChar e = literal.at(++i);
-            switch (e.unicode()) {
-            case '0':
-                out += QChar(0);
-                break;
-            case 'b':
-                out += QChar(8);
-                break;
-            case 'n':
-                out += QChar(10);
-                break;
-            case 'r':
-                out += QChar(13);
-                break;
-            case 't':
-                out += QChar(9);
-                break;
-            case 'Z':
-                out += QChar(26);
-                break;
-            default:
-                out += e;
-                break;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return DbUnescapeString(QStringView(literal).mid(1, literal.size() - 2));
 }
 
 namespace {
@@ -264,14 +227,14 @@ int DefaultFieldDecimals(TMyFieldType type)
 
 TMyFieldType FieldTypeFromText(const QString &typeText)
 {
-    // Longer keywords that begin with a shorter one come first.
+    // The type's name is a whole word: "geometrycollection" is no GEOMETRY, "integer" no "int".
     static const struct {
         const char *keyword;
         TMyFieldType type;
     } order[] = {
         {"enum", myftEnum},         {"set", myftSet},           {"tinyint", myftTinyInt},
         {"smallint", myftSmallInt}, {"mediumint", myftMediumInt}, {"bigint", myftBigInt},
-        {"int", myftInteger},       {"float", myftFloat},       {"double", myftDouble},
+        {"integer", myftInteger},   {"int", myftInteger},       {"float", myftFloat},       {"double", myftDouble},
         {"decimal", myftDecimal},   {"numeric", myftDecimal},   {"datetime", myftDateTime},
         {"date", myftDate},         {"timestamp", myftTimestamp}, {"time", myftTime},
         {"year", myftYear},         {"varchar", myftVarChar},   {"char", myftChar},
@@ -279,10 +242,15 @@ TMyFieldType FieldTypeFromText(const QString &typeText)
         {"blob", myftBlob},         {"tinytext", myftTinyText}, {"mediumtext", myftMediumText},
         {"longtext", myftLongText}, {"text", myftText},         {"geometry", myftGeometry},
     };
-    const QString s = typeText.toLower();
-    for (const auto &o : order)
-        if (s.startsWith(QLatin1String(o.keyword)))
+    const QString s = typeText.trimmed().toLower();
+    for (const auto &o : order) {
+        const QLatin1String keyword(o.keyword);
+        if (!s.startsWith(keyword))
+            continue;
+        const QChar next = s.size() > keyword.size() ? s.at(keyword.size()) : QChar();
+        if (!next.isLetterOrNumber() && next != QLatin1Char('_') && next != QLatin1Char('$'))
             return o.type;
+    }
     return myftUnknown;
 }
 
