@@ -22,21 +22,39 @@ namespace {
 
 constexpr gsf_off_t kChunk = 64 * 1024;
 
-// libgsf reports damaged documents on the GLib log as well as through its results; the results
-// are what we report, so its own messages below the error level are dropped.
-void quietLog(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
-
 void initGsf()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
+    std::call_once(once, [] { gsf_init(); });
+}
+
+void quietLog(const gchar *, GLogLevelFlags, const gchar *, gpointer) {}
+
+// libgsf reports damaged documents on the GLib log (without a domain of its own) as well as
+// through its results. The results are what we report, so while it reads, its messages below
+// the error level are dropped.
+class QuietGsf
+{
+public:
+    QuietGsf()
+    {
         const auto levels = GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO |
                                            G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_CRITICAL);
-        g_log_set_handler("libgsf:msole", levels, quietLog, nullptr);
-        g_log_set_handler("libgsf", levels, quietLog, nullptr);
-    });
-}
+        m_default = g_log_set_handler(nullptr, levels, quietLog, nullptr);
+        m_gsf = g_log_set_handler("libgsf:msole", levels, quietLog, nullptr);
+    }
+    ~QuietGsf()
+    {
+        g_log_remove_handler(nullptr, m_default);
+        g_log_remove_handler("libgsf:msole", m_gsf);
+    }
+    QuietGsf(const QuietGsf &) = delete;
+    QuietGsf &operator=(const QuietGsf &) = delete;
+
+private:
+    guint m_default;
+    guint m_gsf;
+};
 
 // Owns one GObject reference.
 template <typename T> struct GRef {
@@ -87,6 +105,7 @@ namespace {
 // The compound document on Source, or nothing when libgsf does not take it for one.
 GRef<GsfInfile> openRoot(GsfInput *Source)
 {
+    QuietGsf quiet;
     GError *error = nullptr;
     GRef<GsfInfile> root(gsf_infile_msole_new(Source, &error));
     if (error)
@@ -141,19 +160,14 @@ QStringList TCompoundFileReader::ElementNames() const
 
 int TCompoundFileReader::IndexOf(const QString &Name) const
 {
-    const int count = gsf_infile_num_children(d->Root.p);
-    for (int i = 0; i < count; ++i) {
-        const char *name = gsf_infile_name_by_index(d->Root.p, i);
-        if (name && QString::fromUtf8(name) == Name)
-            return i;
-    }
-    return -1;
+    return int(ElementNames().indexOf(Name));
 }
 
 QByteArray TCompoundFileReader::ReadStream(int Index) const
 {
     const char *rawName = gsf_infile_name_by_index(d->Root.p, Index);
     const QString name = rawName ? QString::fromUtf8(rawName) : QString::number(Index);
+    QuietGsf quiet;
     GRef<GsfInput> child(gsf_infile_child_by_index(d->Root.p, Index));
     if (!child)
         throw ECompoundFileError(QStringLiteral("Cannot open the element %1 of %2").arg(name, d->Name));

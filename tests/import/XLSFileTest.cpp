@@ -12,8 +12,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QtEndian>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 using namespace XLSFile;
 using namespace tidewell::test::xls;
@@ -106,6 +109,26 @@ void ExpectSameAsXlrd(TxlsFile &file, const QString &path)
     }
 }
 
+// The record identifiers of a compound file's workbook stream, in order, and what follows the
+// last record that is not zero padding.
+std::vector<quint16> RecordIds(const QString &path, QByteArray *padding = nullptr)
+{
+    const auto document = TCompoundFileReader::Open(path);
+    const QByteArray stream = document->ReadStream(document->IndexOf(QStringLiteral("Workbook")));
+    std::vector<quint16> ids;
+    qsizetype pos = 0;
+    while (pos + 4 <= stream.size()) {
+        const quint16 id = qFromLittleEndian<quint16>(stream.constData() + pos);
+        if (id == 0)
+            break;
+        ids.push_back(id);
+        pos += 4 + qFromLittleEndian<quint16>(stream.constData() + pos + 2);
+    }
+    if (padding)
+        *padding = stream.mid(pos);
+    return ids;
+}
+
 QString Text(TxlsWorkSheet &sheet, int row, int col)
 {
     TbiffCell *cell = sheet.GetCell(row, col);
@@ -147,6 +170,12 @@ TEST(XlsRealWriters, SsconvertSharedStringsOverTwoContinueRecords)
 {
     Loader loader;
     const QString path = Seed("ssconvert-sst.xls");
+    // The table really is split: SST, then two CONTINUE records.
+    const std::vector<quint16> ids = RecordIds(path);
+    const auto sst = std::find(ids.begin(), ids.end(), quint16(0x00FC));
+    ASSERT_LE(sst + 3, ids.end());
+    EXPECT_EQ(std::vector<quint16>(sst, sst + 4), (std::vector<quint16>{0x00FC, 0x003C, 0x003C, 0x00FF}));
+
     auto file = loader.File(path);
     TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
     ASSERT_EQ(sheet.RowCount(), 401);
@@ -165,6 +194,15 @@ TEST(XlsRealWriters, XlwtMulRecordsErrorsFormatsAndThe1904DateSystem)
     Loader loader;
     const TFormatSettings formats = GermanFormats();
     const QString path = Seed("xlwt-book.xls");
+    // The writer's records of interest are there, and zeros pad the stream after the last EOF.
+    QByteArray padding;
+    const std::vector<quint16> ids = RecordIds(path, &padding);
+    for (quint16 id : {0x00BD, 0x00BE, 0x0205, 0x0022})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << std::hex << id;
+    EXPECT_EQ(ids.back(), 0x000A);
+    EXPECT_FALSE(padding.isEmpty());
+    EXPECT_EQ(padding, QByteArray(padding.size(), 0));
+
     auto file = loader.File(path, &formats);
     ExpectSameAsXlrd(*file, path);
 
