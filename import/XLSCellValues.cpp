@@ -168,36 +168,43 @@ bool TbiffCell::TextToNumber(const QString &Text, double &Value) const
     return true;
 }
 
-// The number cells share their texts, dates and variants; they differ in how the number is kept.
-namespace {
-QVariant numberVariant(const TbiffCell &Cell)
+// ---- NUMBER and RK ----
+
+TDateTime TbiffNumeric::AsDateTime() const
 {
-    if (Cell.CellKind() == 3)
-        return QVariant(ValueToDateTime(Cell.AsDateTime()));
-    return QVariant(Cell.AsFloat());
+    return SerialToDateTime(AsFloat(), Date1904());
 }
 
-void setNumberVariant(TbiffCell &Cell, const QVariant &Value, const std::function<void(const QString &)> &Invalid)
+void TbiffNumeric::SetAsDateTime(TDateTime Value)
+{
+    SetAsFloat(DateTimeToSerial(Value, Date1904()));
+}
+
+QVariant TbiffNumeric::AsVariant() const
+{
+    if (CellKind() == 3)
+        return QVariant(ValueToDateTime(AsDateTime()));
+    return QVariant(AsFloat());
+}
+
+void TbiffNumeric::SetAsVariant(const QVariant &Value)
 {
     switch (Value.typeId()) {
     case QMetaType::QDateTime:
-        Cell.SetAsDateTime(DateTimeToValue(Value.toDateTime()));
+        SetAsDateTime(DateTimeToValue(Value.toDateTime()));
         return;
     case QMetaType::QDate:
-        Cell.SetAsDateTime(DateToValue(Value.toDate()));
+        SetAsDateTime(DateToValue(Value.toDate()));
         return;
     case QMetaType::QString:
-        Cell.SetAsString(Value.toString());
+        SetAsString(Value.toString());
         return;
     default:
-        if (isNumberVariant(Value)) {
-            Cell.SetAsFloat(Value.toDouble());
-            return;
-        }
-        Invalid(Value.toString());
+        if (!isNumberVariant(Value))
+            InvalidValue(Value.toString());
+        SetAsFloat(Value.toDouble());
     }
 }
-} // namespace
 
 // ---- BOOLERR ----
 
@@ -240,13 +247,6 @@ void TbiffBoolErr::SetAsVariant(const QVariant &Value)
     }
 }
 
-// ---- NUMBER ----
-
-QString TbiffNumber::AsString() const
-{
-    return NumberText(AsFloat());
-}
-
 void TbiffNumber::SetAsString(const QString &Value)
 {
     double number = 0;
@@ -263,33 +263,6 @@ double TbiffNumber::AsFloat() const
 void TbiffNumber::SetAsFloat(double Value)
 {
     SetDouble(6, Value);
-}
-
-TDateTime TbiffNumber::AsDateTime() const
-{
-    return SerialToDateTime(AsFloat(), Date1904());
-}
-
-void TbiffNumber::SetAsDateTime(TDateTime Value)
-{
-    SetAsFloat(DateTimeToSerial(Value, Date1904()));
-}
-
-QVariant TbiffNumber::AsVariant() const
-{
-    return numberVariant(*this);
-}
-
-void TbiffNumber::SetAsVariant(const QVariant &Value)
-{
-    setNumberVariant(*this, Value, [this](const QString &Text) { InvalidValue(Text); });
-}
-
-// ---- RK ----
-
-QString TbiffRK::AsString() const
-{
-    return NumberText(AsFloat());
 }
 
 void TbiffRK::SetAsString(const QString &Value)
@@ -318,26 +291,6 @@ void TbiffRK::SetAsFloat(double Value)
     if (!DoubleToRK(Value, rk))
         InvalidValue(FloatToStr(Value));
     qToLittleEndian(rk, MutableData().data() + 6);
-}
-
-TDateTime TbiffRK::AsDateTime() const
-{
-    return SerialToDateTime(AsFloat(), Date1904());
-}
-
-void TbiffRK::SetAsDateTime(TDateTime Value)
-{
-    SetAsFloat(DateTimeToSerial(Value, Date1904()));
-}
-
-QVariant TbiffRK::AsVariant() const
-{
-    return numberVariant(*this);
-}
-
-void TbiffRK::SetAsVariant(const QVariant &Value)
-{
-    setNumberVariant(*this, Value, [this](const QString &Text) { InvalidValue(Text); });
 }
 
 // ---- LABELSST ----

@@ -404,34 +404,41 @@ public:
     void SetAsVariant(const QVariant &Value) override;
 };
 
-class TbiffNumber : public TbiffCell
+// NUMBER and RK: a number, of kind 3 (date-time) when the cell's number format shows a date or a
+// time, else 2. They differ in how they keep the number.
+class TbiffNumeric : public TbiffCell
 {
 public:
-    TbiffNumber(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffCell(Section, Id, std::move(Data), 14) {}
+    using TbiffCell::TbiffCell;
     int CellKind() const override { return HasDateFormat() ? 3 : 2; }
-    QString AsString() const override;
-    void SetAsString(const QString &Value) override;
-    double AsFloat() const override;
-    void SetAsFloat(double Value) override;
+    QString AsString() const override { return NumberText(AsFloat()); }
+    // In the workbook's date system.
     TDateTime AsDateTime() const override;
     void SetAsDateTime(TDateTime Value) override;
+    // A date-time for kind 3, else the number.
     QVariant AsVariant() const override;
+    // A date or date-time, a number, or a text as SetAsString takes it.
     void SetAsVariant(const QVariant &Value) override;
 };
 
-class TbiffRK : public TbiffCell
+class TbiffNumber : public TbiffNumeric
 {
 public:
-    TbiffRK(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffCell(Section, Id, std::move(Data), 10) {}
-    int CellKind() const override { return HasDateFormat() ? 3 : 2; }
-    QString AsString() const override;
+    TbiffNumber(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffNumeric(Section, Id, std::move(Data), 14) {}
     void SetAsString(const QString &Value) override;
     double AsFloat() const override;
     void SetAsFloat(double Value) override;
-    TDateTime AsDateTime() const override;
-    void SetAsDateTime(TDateTime Value) override;
-    QVariant AsVariant() const override;
-    void SetAsVariant(const QVariant &Value) override;
+};
+
+class TbiffRK : public TbiffNumeric
+{
+public:
+    TbiffRK(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffNumeric(Section, Id, std::move(Data), 10) {}
+    // A number text, or a date-time text when the cell is of kind 3.
+    void SetAsString(const QString &Value) override;
+    double AsFloat() const override;
+    // Refused when the number has no RK form.
+    void SetAsFloat(double Value) override;
 };
 
 class TbiffLabelSST : public TbiffCell
