@@ -193,20 +193,22 @@ void TMyStatement::SetText(const QString &text)
 void TMyStatement::Classify()
 {
     // Control characters become blanks, the text is trimmed and each run of blanks made one.
-    QString s;
-    s.reserve(m_text.size());
+    QString s(m_text.size(), Qt::Uninitialized);
+    QChar *out = s.data();
+    qsizetype n = 0;
     bool blank = false;
     for (const QChar c : m_text) {
         if (c.unicode() <= ' ') {
-            blank = !s.isEmpty();
+            blank = n > 0;
             continue;
         }
         if (blank) {
-            s += QLatin1Char(' ');
+            out[n++] = QLatin1Char(' ');
             blank = false;
         }
-        s += c;
+        out[n++] = c;
     }
+    s.truncate(n);
     qsizetype from = 0;
     while (from < s.size() && s[from] == QLatin1Char('('))
         ++from;
@@ -316,10 +318,14 @@ QString TMyStatement::NormalizedText(const QString &statement)
     out.reserve(statement.size());
     QString breaks;
     bool space = false;
+    qsizetype run = -1, runEnd = -1; // words not yet copied, which follow each other without a gap
     DbSqlLexer lexer(statement);
     DbToken token;
     while (lexer.Next(token)) {
         if (token.Kind == DbTokenKind::Blank || token.Kind == DbTokenKind::Comment) {
+            if (run >= 0)
+                out += QStringView(statement).mid(run, runEnd - run);
+            run = -1;
             space = true;
             if (token.Kind == DbTokenKind::Blank)
                 for (qsizetype i = token.Start; i < token.Start + token.Length; ++i)
@@ -327,12 +333,17 @@ QString TMyStatement::NormalizedText(const QString &statement)
                         breaks += statement[i];
             continue;
         }
-        if (space && !out.isEmpty())
-            out += breaks.isEmpty() ? QStringLiteral(" ") : breaks;
-        space = false;
-        breaks.clear();
-        out += QStringView(statement).mid(token.Start, token.Length);
+        if (run < 0) {
+            if (space && !out.isEmpty())
+                out += breaks.isEmpty() ? QStringLiteral(" ") : breaks;
+            space = false;
+            breaks.clear();
+            run = token.Start;
+        }
+        runEnd = token.Start + token.Length;
     }
+    if (run >= 0)
+        out += QStringView(statement).mid(run, runEnd - run);
     return out;
 }
 

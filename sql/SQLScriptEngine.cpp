@@ -23,6 +23,9 @@ const GroupInfo kGroups[TSQLScriptEngine::GroupCount] = {
     {"sMiscellaneous", "Miscellaneous", 9}, {"sUnknown", "Unknown", 19},
 };
 
+// How much of a file's statement is read for its progress text.
+constexpr qsizetype kClassifiedLength = 65536;
+
 // The first "%s" of a text replaced by the argument.
 QString FillText(QString text, const QString &argument)
 {
@@ -353,8 +356,11 @@ void TSQLScriptEngine::BeforeStatement(const DbStatementSpan &statement, bool fr
         Log(LogLines(DbMaskPasswords(statement.Text)));
     ++RunIndex;
     if (fromFile) {
-        // The file's own statement: the editor may hold another script.
-        m_fileStatement.SetText(TMyStatement::NormalizedText(statement.Text));
+        // The file's own statement: the editor may hold another script. Its start is enough to
+        // classify it, so a long INSERT of a dump costs no more than a short one.
+        const QString head = QString::fromRawData(statement.Text.constData(),
+                                                  std::min<qsizetype>(statement.Text.size(), kClassifiedLength));
+        m_fileStatement.SetText(TMyStatement::NormalizedText(head));
         Status(ProgressText(&m_fileStatement) + QStringLiteral("... (%1)").arg(RunIndex));
     } else {
         Status(ProgressText(Parser.Items(RunIndex)) + ProgressSuffix(RunIndex, Parser.Count()));

@@ -124,9 +124,9 @@ bool DbQuery::Execute()
     return Begin() && ReadPastResults();
 }
 
-bool DbQuery::ExecuteBytes(const QByteArray &sql)
+bool DbQuery::ExecuteBytes(const QByteArray &sql, const QString &text)
 {
-    m_sql = QString::fromUtf8(sql);
+    m_sql = text.isNull() ? QString::fromUtf8(sql) : text;
     return Begin(&sql) && ReadPastResults();
 }
 

@@ -68,8 +68,9 @@ public:
     bool Execute();
     bool Execute(const QString &sql);
     // Runs a statement given as bytes that go to the server as they stand, whatever the session's
-    // character set (a script file's own text); SQL() and the monitor read them as UTF-8.
-    bool ExecuteBytes(const QByteArray &sql);
+    // character set (a script file's own text). SQL() and the monitor see text: the bytes read as
+    // UTF-8, or that reading when the caller has it already.
+    bool ExecuteBytes(const QByteArray &sql, const QString &text = QString());
     bool Open(Fetch fetch = Fetch::Stored);
     bool Open(const QString &sql, Fetch fetch = Fetch::Stored);
     void Close();

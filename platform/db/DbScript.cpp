@@ -43,7 +43,7 @@ void DbScript::Run(const std::function<bool(DbStatementSpan &)> &next, bool byte
                 BeforeStatement(*this, statement, number);
             try {
                 if (bytes)
-                    query.ExecuteBytes(statement.Bytes);
+                    query.ExecuteBytes(statement.Bytes, statement.Text);
                 else
                     query.Execute(statement.Text);
             } catch (EDatabaseError &e) {
