@@ -268,6 +268,52 @@ void TStrings::Assign(const TPersistent *source)
     TPersistent::Assign(source);
 }
 
+QString TStrings::Names(int index) const
+{
+    const QString &line = (*this)[index];
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+QString TStrings::ValueFromIndex(int index) const
+{
+    const QString &line = (*this)[index];
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+int TStrings::IndexOfName(const QString &name) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QString &line = m_list[i];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TStrings::Values(const QString &name) const
+{
+    const int i = IndexOfName(name);
+    return i < 0 ? QString() : ValueFromIndex(i);
+}
+
+void TStrings::SetValues(const QString &name, const QString &value)
+{
+    const int i = IndexOfName(name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            Delete(i);
+        return;
+    }
+    const QString line = name + QLatin1Char('=') + value;
+    if (i < 0)
+        Add(line);
+    else
+        m_list[i] = line;
+}
+
 QString TStrings::QuoteCommaItem(const QString &item)
 {
     bool needsQuotes = item.isEmpty();
@@ -367,4 +413,13 @@ void TStrings::SetText(const QString &text)
         lines.removeLast();
     for (const QString &s : lines)
         Add(s);
+}
+
+// ---- TStringList ----
+
+void TStringList::Sort()
+{
+    std::stable_sort(m_list.begin(), m_list.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
 }

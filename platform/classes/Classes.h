@@ -154,6 +154,16 @@ public:
     void AddStrings(const TStrings &other);
     void Assign(const TPersistent *source) override;
 
+    // Lines of the form name=value: the name is the text before the first '=', compared without
+    // regard to case; a line without '=' has no name.
+    QString Names(int index) const;
+    QString ValueFromIndex(int index) const;
+    int IndexOfName(const QString &name) const;
+    QString Values(const QString &name) const;
+    // Sets the value of the first line of that name, appending a line when there is none; an
+    // empty value removes the line.
+    void SetValues(const QString &name, const QString &value);
+
     // Items joined by commas; an item with a space, comma, quote or control character is quoted.
     QString CommaText() const;
     // Splits at commas and white space outside double quotes.
@@ -179,6 +189,9 @@ class TStringList : public TStrings
 public:
     TStringList() = default;
     explicit TStringList(const QStringList &items) { m_list = items; }
+
+    // Orders the lines without regard to case; equal lines keep their order.
+    void Sort();
 };
 
 // A published event: the handling object and the name of its handler method.

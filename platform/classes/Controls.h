@@ -13,3 +13,6 @@ enum TAlignment : unsigned char { taLeftJustify, taRightJustify, taCenter };
 
 // The state of a check box: off, on, or the third (grayed) state.
 enum TCheckBoxState : unsigned char { cbUnchecked, cbChecked, cbGrayed };
+
+// The reading order of a control's text and the side its layout starts from.
+enum TBiDiMode : unsigned char { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class TQCustomLanguageSource;
+
+// Message texts of the program in the user's language. Keys begin with "s" ("sQuit", "sTable");
+// the defaults are the program's English texts.
+
+// The text of Key in the "Message Strings" section of the active language, read through the
+// program's language source (which is left on that section); Default while no source is
+// installed, no language is active or the language lacks the key. Never fails.
+QString GetLocalizedMessage(const QString &Key, const QString &Default);
+
+// Installs the program's language source (the global data module does, when it is made);
+// nullptr removes it. A source that is freed is removed by itself.
+void SetLocalizedMessageSource(TQCustomLanguageSource *Source);
+TQCustomLanguageSource *LocalizedMessageSource();
+
+// The section of a language file that holds the message texts.
+inline constexpr char MESSAGE_STRINGS_SECTION[] = "Message Strings";
