@@ -68,9 +68,22 @@ void WriteInserts(const QString &file, qint64 bytes)
         bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(file));
 }
 
-// The milliseconds of a run through the script engine from the file, into a fresh database. With
-// log, the result log goes into a text as the window's memo would take it.
-qint64 RunEngine(const bench::Server &target, const QString &file, bool log)
+// Milliseconds of one load: wall time, and processor time (user and system) of the loader.
+struct Timing {
+    qint64 wall = 0;
+    qint64 cpu = 0;
+};
+
+qint64 CpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
+// A run through the script engine from the file, into a fresh database. With log, the result log
+// goes into a text as the window's memo would take it.
+Timing RunEngine(const bench::Server &target, const QString &file, bool log)
 {
     { bench::FreshDatabase fresh(target); }
     DbConnection connection;
@@ -86,20 +99,23 @@ qint64 RunEngine(const bench::Server &target, const QString &file, bool log)
         memo += QLatin1Char('\n');
     };
     QElapsedTimer timer;
+    const qint64 cpu = CpuMs(RUSAGE_SELF);
     timer.start();
     engine.ExecuteScriptFile(session, file);
-    const qint64 ms = timer.elapsed();
+    const Timing t{timer.elapsed(), CpuMs(RUSAGE_SELF) - cpu};
     if (!engine.Messages().empty())
         bench::Fail(kProgram, QStringLiteral("statement %1 of %2 failed: %3")
                                   .arg(engine.Messages().front().StatementNumber)
                                   .arg(file, engine.Messages().front().Message));
-    return ms;
+    return t;
 }
 
-qint64 RunClient(bench::Dump &peer, const bench::Server &target, const QString &file)
+Timing RunClient(bench::Dump &peer, const bench::Server &target, const QString &file)
 {
     { bench::FreshDatabase fresh(target); }
-    return peer.Load(target.database, file);
+    const qint64 cpu = CpuMs(RUSAGE_CHILDREN);
+    const qint64 wall = peer.Load(target.database, file);
+    return {wall, CpuMs(RUSAGE_CHILDREN) - cpu};
 }
 
 // "table checksum" of every table of the database, by name.
@@ -131,12 +147,20 @@ void Compare(const Settings &s, const QString &what, const QString &a, const QSt
         bench::Fail(kProgram, QStringLiteral("%1: %2 and %3 differ:\n%4\n%5").arg(what, a, b, x.join(QLatin1Char('\n')), y.join(QLatin1Char('\n'))));
 }
 
-void Report(const char *what, const QString &file, const QList<qint64> &engine, const QList<qint64> &client, int runs)
+qint64 Median(const QList<Timing> &runs, qint64 Timing::*field)
 {
-    const qint64 ours = bench::Median(engine), theirs = bench::Median(client);
-    std::printf("%s (%lld bytes):\n", what, QFileInfo(file).size());
-    std::printf("  runner from the file: %7lld ms median of %d\n", ours, runs);
-    std::printf("  mariadb db < file:    %7lld ms median of %d\n", theirs, runs);
+    QList<qint64> values;
+    for (const Timing &t : runs)
+        values << t.*field;
+    return bench::Median(values);
+}
+
+void Report(const char *what, const QString &file, const QList<Timing> &engine, const QList<Timing> &client, int runs)
+{
+    const qint64 ours = Median(engine, &Timing::wall), theirs = Median(client, &Timing::wall);
+    std::printf("%s (%lld bytes), medians of %d:\n", what, QFileInfo(file).size(), runs);
+    std::printf("  runner from the file: %7lld ms (its own processor time %lld ms)\n", ours, Median(engine, &Timing::cpu));
+    std::printf("  mariadb db < file:    %7lld ms (its own processor time %lld ms)\n", theirs, Median(client, &Timing::cpu));
     std::printf("  ratio runner/mariadb: %.3f\n", theirs > 0 ? double(ours) / double(theirs) : 0.0);
 }
 
@@ -160,7 +184,7 @@ int main(int argc, char **argv)
 
         const bench::Server ours = Target(s, "_runner"), theirs = Target(s, "_client");
         const long before = bench::PeakKiB();
-        QList<qint64> dumpEngine, dumpClient, insertEngine, insertClient, insertLogged;
+        QList<Timing> dumpEngine, dumpClient, insertEngine, insertClient, insertLogged;
         // Runs alternate, so that both see the same server state.
         for (int i = 0; i < s.runs; ++i) {
             dumpEngine << RunEngine(ours, dumpFile, false);
@@ -178,12 +202,11 @@ int main(int argc, char **argv)
         for (int i = 0; i < s.runs; ++i)
             insertLogged << RunEngine(ours, insertFile, true);
 
-        std::printf("database %s: %lld rows\n", qPrintable(s.database), s.rows);
         Report("mariadb-dump file", dumpFile, dumpEngine, dumpClient, s.runs);
         Report("single-row INSERT script", insertFile, insertEngine, insertClient, s.runs);
-        const qint64 logged = bench::Median(insertLogged), client = bench::Median(insertClient);
-        std::printf("  runner, result log on: %6lld ms median of %d (ratio %.3f)\n", logged, s.runs,
-                    client > 0 ? double(logged) / double(client) : 0.0);
+        const qint64 logged = Median(insertLogged, &Timing::wall), client = Median(insertClient, &Timing::wall);
+        std::printf("  runner, result log on: %6lld ms (its own processor time %lld ms; ratio %.3f)\n", logged,
+                    Median(insertLogged, &Timing::cpu), client > 0 ? double(logged) / double(client) : 0.0);
         std::printf("runner peak memory: %ld KiB maximum resident set (%ld KiB before the first run)\n", peak, before);
         for (const bench::Server &t : {ours, theirs}) {
             bench::FreshDatabase drop(t);

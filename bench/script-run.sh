@@ -5,12 +5,12 @@
 # INSERTs of INSERT_MB megabytes the same way (and once more with the runner's result log on).
 # Prints the ratios (goal: at most 1.1 for both) and the runner's peak memory; the loaded
 # databases are compared by checksums.
-#   bench/script-run.sh [ROWS [INSERT_MB [RUNS]]]      (default: 750000 10 3)
+#   bench/script-run.sh [ROWS [INSERT_MB [RUNS]]]      (default: 800000 10 3)
 # Uses the server named by TIDEWELL_TEST_HOST/PORT/USER/PASSWORD when they are set, else starts a
 # sandbox server of its own (bench/server.sh) and stops it at the end.
 set -euo pipefail
 
-rows=${1:-750000}
+rows=${1:-800000}
 inserts=${2:-10}
 runs=${3:-3}
 

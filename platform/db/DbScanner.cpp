@@ -5,6 +5,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -185,6 +186,13 @@ struct ScanState {
     void CountLines(const Char *data, qsizetype base, const DbToken &t)
     {
         const Char *p = data + (t.Start - base), *e = p + t.Length;
+        if constexpr (sizeof(Char) == 1) {
+            // Most of a file's bytes are in literals without a line break.
+            if (p < e && !std::memchr(p, '\n', size_t(e - p)) && !std::memchr(p, '\r', size_t(e - p))) {
+                AfterCR = false;
+                return;
+            }
+        }
         for (; p < e; ++p) {
             const char16_t c = Unit(*p);
             if (c > '\r') {
