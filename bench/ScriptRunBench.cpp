@@ -185,16 +185,23 @@ int main(int argc, char **argv)
         const bench::Server ours = Target(s, "_runner"), theirs = Target(s, "_client");
         const long before = bench::PeakKiB();
         QList<Timing> dumpEngine, dumpClient, insertEngine, insertClient, insertLogged;
-        // Runs alternate, so that both see the same server state.
+        // Runs alternate, each loader first in every other run, so that both see the same server
+        // state (the server still writes out the load before).
         for (int i = 0; i < s.runs; ++i) {
+            if (i % 2)
+                dumpClient << RunClient(peer, theirs, dumpFile);
             dumpEngine << RunEngine(ours, dumpFile, false);
-            dumpClient << RunClient(peer, theirs, dumpFile);
+            if (!(i % 2))
+                dumpClient << RunClient(peer, theirs, dumpFile);
         }
         Compare(s, QStringLiteral("the dump"), s.database, ours.database);
         Compare(s, QStringLiteral("the dump"), ours.database, theirs.database);
         for (int i = 0; i < s.runs; ++i) {
+            if (i % 2)
+                insertClient << RunClient(peer, theirs, insertFile);
             insertEngine << RunEngine(ours, insertFile, false);
-            insertClient << RunClient(peer, theirs, insertFile);
+            if (!(i % 2))
+                insertClient << RunClient(peer, theirs, insertFile);
         }
         Compare(s, QStringLiteral("the INSERT script"), ours.database, theirs.database);
         const long peak = bench::PeakKiB();
