@@ -168,6 +168,7 @@ struct Lexer {
 template <class Char>
 struct ScanState {
     std::basic_string<Char> Delimiter = std::basic_string<Char>(1, Char(';'));
+    bool Started = false;
     qsizetype Pos = 0;
     int Line = 1;
     bool AfterCR = false;
@@ -250,6 +251,18 @@ struct ScanState {
 
     Step Next(const Char *data, qsizetype base, qsizetype end, bool final, Found &out)
     {
+        if (!Started) {
+            // A byte-order mark that an editor put before the script is no statement text.
+            if constexpr (sizeof(Char) == 1) {
+                if (end < 3 && !final)
+                    return Step::More;
+                if (end >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+                    Pos = Lead = 3;
+            } else if (end >= 1 && data[0] == 0xFEFF) {
+                Pos = Lead = 1;
+            }
+            Started = true;
+        }
         Lexer<Char> lx{data, base, end, final, Delimiter.data(), qsizetype(Delimiter.size())};
         DbToken t;
         for (;;) {

@@ -118,6 +118,26 @@ TEST(DbSqlStreamScanner, ReadsTheSameStatementsInChunksOfAnySize)
         }
         EXPECT_EQ(i, expected.size());
     }
+
+    // A byte-order mark before the script is not part of the first statement.
+    const QList<DbStatementSpan> text = DbSqlScanner::Split(QChar(0xFEFF) + QStringLiteral("SELECT 1;\nSELECT 2"));
+    ASSERT_EQ(text.size(), 2);
+    EXPECT_EQ(text[0].Text, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(text[0].Start, 1);
+    for (const qsizetype chunk : {1, 4096}) {
+        QBuffer buffer;
+        buffer.setData("\xEF\xBB\xBFSELECT 1;\nSELECT 2");
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        DbSqlStreamScanner scanner(&buffer, chunk);
+        DbStatementSpan s;
+        ASSERT_TRUE(scanner.Next(s));
+        EXPECT_EQ(s.Bytes, QByteArray("SELECT 1"));
+        EXPECT_EQ(s.Start, 3);
+        EXPECT_EQ(s.LeadStart, 3);
+        ASSERT_TRUE(scanner.Next(s));
+        EXPECT_EQ(s.Line, 2);
+        EXPECT_FALSE(scanner.Next(s));
+    }
 }
 
 TEST(DbMonitorMask, HidesPasswordLiteralsOnly)
