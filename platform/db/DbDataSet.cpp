@@ -1,301 +1,65 @@
 #include "platform/db/DbDataSet.h"
 
-#include "platform/db/DbSession.h"
+#include "platform/db/DbFilter.h"
+
+#include <QStringList>
 
 #include <algorithm>
-
-DbFieldType DbFieldTypeOf(const DbColumn &c)
-{
-    const bool autoInc = c.IsAutoIncrement();
-    switch (c.Type) {
-    case MYSQL_TYPE_TINY:
-        return autoInc ? DbFieldType::AutoInc : DbFieldType::Smallint;
-    case MYSQL_TYPE_SHORT:
-        return autoInc ? DbFieldType::AutoInc : c.IsUnsigned() ? DbFieldType::Word : DbFieldType::Smallint;
-    case MYSQL_TYPE_INT24:
-        return autoInc ? DbFieldType::AutoInc : DbFieldType::Integer;
-    case MYSQL_TYPE_LONG:
-        return autoInc ? DbFieldType::AutoInc : c.IsUnsigned() ? DbFieldType::Largeint : DbFieldType::Integer;
-    case MYSQL_TYPE_LONGLONG:
-        return autoInc ? DbFieldType::AutoInc : DbFieldType::Largeint;
-    case MYSQL_TYPE_YEAR:
-        return DbFieldType::Smallint;
-    case MYSQL_TYPE_FLOAT:
-    case MYSQL_TYPE_DOUBLE:
-        return DbFieldType::Float;
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-        return DbFieldType::BCD;
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-        return DbFieldType::Date;
-    case MYSQL_TYPE_TIME:
-    case MYSQL_TYPE_TIME2:
-        return DbFieldType::Time;
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_DATETIME2:
-    case MYSQL_TYPE_TIMESTAMP:
-    case MYSQL_TYPE_TIMESTAMP2:
-        return DbFieldType::DateTime;
-    case MYSQL_TYPE_BIT:
-        return DbFieldType::Bytes;
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_VARCHAR:
-        return c.IsBinary() ? DbFieldType::Bytes : DbFieldType::String;
-    case MYSQL_TYPE_ENUM:
-    case MYSQL_TYPE_SET:
-        return DbFieldType::String;
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-        return c.IsBinary() ? DbFieldType::Blob : DbFieldType::Memo;
-    case MYSQL_TYPE_GEOMETRY:
-        return DbFieldType::Blob;
-    case MYSQL_TYPE_JSON:
-        return DbFieldType::Memo;
-    default:
-        return DbFieldType::Unknown;
-    }
-}
-
-bool DbIsNumericFieldType(DbFieldType type)
-{
-    switch (type) {
-    case DbFieldType::Smallint:
-    case DbFieldType::Word:
-    case DbFieldType::Integer:
-    case DbFieldType::Largeint:
-    case DbFieldType::AutoInc:
-    case DbFieldType::Float:
-    case DbFieldType::BCD:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool DbIsBinaryFieldType(DbFieldType type)
-{
-    return type == DbFieldType::Blob || type == DbFieldType::Bytes;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-QByteArrayView DbRow::Value(int field) const
-{
-    const size_t i = size_t(field);
-    const qsizetype start = i == 0 ? 0 : m_ends[i - 1];
-    return QByteArrayView(m_data.constData() + start, m_ends[i] - start);
-}
-
-void DbRow::Append(const char *data, qsizetype length)
-{
-    if (data)
-        m_data.append(data, length);
-    m_ends.push_back(m_data.size());
-    m_nulls.push_back(data == nullptr);
-}
-
-void DbRow::Set(int field, const QByteArray *value)
-{
-    DbRow rebuilt;
-    for (int i = 0; i < Count(); ++i) {
-        if (i == field) {
-            rebuilt.Append(value ? value->constData() : nullptr, value ? value->size() : 0);
-        } else {
-            const QByteArrayView v = Value(i);
-            rebuilt.Append(IsNull(i) ? nullptr : v.data(), v.size());
-        }
-    }
-    *this = std::move(rebuilt);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-DbField::DbField(DbDataSet *dataSet, int index, const DbColumn &column)
-    : m_dataSet(dataSet), m_index(index), m_column(column), m_type(DbFieldTypeOf(column))
-{
-}
-
-QByteArrayView DbField::Raw(bool *isNull) const
-{
-    QByteArrayView v;
-    *isNull = !m_dataSet->CurrentValue(m_index, &v);
-    return v;
-}
-
-bool DbField::IsNull() const
-{
-    bool isNull;
-    Raw(&isNull);
-    return isNull;
-}
-
-QByteArray DbField::AsBytes() const
-{
-    bool isNull;
-    return Raw(&isNull).toByteArray();
-}
-
-QString DbField::AsString() const
-{
-    bool isNull;
-    return QString::fromUtf8(Raw(&isNull));
-}
-
-qint64 DbField::AsLargeInt(bool *ok) const
-{
-    bool isNull;
-    const QByteArrayView v = Raw(&isNull);
-    bool good = false;
-    const qint64 n = isNull ? 0 : v.toByteArray().toLongLong(&good);
-    if (ok)
-        *ok = good;
-    return good ? n : 0;
-}
-
-double DbField::AsFloat(bool *ok) const
-{
-    bool isNull;
-    const QByteArrayView v = Raw(&isNull);
-    bool good = false;
-    const double d = isNull ? 0 : v.toByteArray().toDouble(&good);
-    if (ok)
-        *ok = good;
-    return good ? d : 0;
-}
+#include <limits>
 
 namespace {
-// "yyyy-MM-dd", "HH:mm:ss[.ffffff]" or both joined by a blank, as the server writes them.
-bool SplitDateTime(const QString &text, QString *date, QString *time)
-{
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    if (blank >= 0) {
-        *date = text.left(blank);
-        *time = text.mid(blank + 1);
-    } else if (text.contains(QLatin1Char(':'))) {
-        *time = text;
-    } else {
-        *date = text;
-    }
-    return true;
-}
-
-QTime ParseTime(const QString &text)
-{
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    QTime t = QTime::fromString(dot < 0 ? text : text.left(dot), QStringLiteral("HH:mm:ss"));
-    if (t.isValid() && dot >= 0) {
-        const QString digits = (text.mid(dot + 1) + QStringLiteral("000")).left(3);
-        bool ok = false;
-        const int ms = digits.toInt(&ok);
-        if (ok)
-            t = t.addMSecs(ms);
-    }
-    return t;
-}
+// Records read at a time when navigation passes the last one read.
+constexpr int kFetchStep = 1000;
 } // namespace
 
-QDate DbField::AsDate() const
+DbDataSet::DbDataSet() = default;
+
+DbDataSet::~DbDataSet()
 {
-    QString date, time;
-    SplitDateTime(AsString(), &date, &time);
-    return QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    // Held-back notices no longer matter, this one does.
+    const std::vector<Listener> listeners = m_listeners;
+    const DbDataNotice notice{DbDataEvent::Destroyed};
+    for (const Listener &l : listeners)
+        if (l.fn)
+            l.fn(notice);
 }
 
-QTime DbField::AsTime() const
+QString DbDataSet::TextOf(QByteArrayView bytes) const
 {
-    QString date, time;
-    SplitDateTime(AsString(), &date, &time);
-    return ParseTime(time);
+    return QString::fromUtf8(bytes);
 }
 
-QDateTime DbField::AsDateTime() const
+QByteArray DbDataSet::BytesOf(const QString &text) const
 {
-    QString date, time;
-    SplitDateTime(AsString(), &date, &time);
-    const QDate d = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        return QDateTime();
-    const QTime t = time.isEmpty() ? QTime(0, 0) : ParseTime(time);
-    if (!t.isValid())
-        return QDateTime();
-    return QDateTime(d, t, Qt::UTC);
+    return text.toUtf8();
 }
 
-QString DbField::SecondFraction() const
-{
-    QString date, time;
-    SplitDateTime(AsString(), &date, &time);
-    const qsizetype dot = time.indexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return QString();
-    const QString digits = time.mid(dot + 1);
-    for (QChar c : digits)
-        if (!c.isDigit())
-            return QString();
-    return digits;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-DbDataSet::DbDataSet(DbSession *session) : m_session(session) {}
-
-DbDataSet::~DbDataSet() = default;
-
-void DbDataSet::SetSession(DbSession *session)
-{
-    if (session == m_session)
-        return;
-    Close();
-    m_session = session;
-}
-
-void DbDataSet::ConnectSession()
-{
-    if (!m_session)
-        throw EDatabaseError(QStringLiteral("The data set has no session"));
-    if (!m_session->Connected() && !m_session->Connect())
-        throw EDatabaseError(QStringLiteral("Login cancelled"));
-}
+// ---- opening and closing --------------------------------------------------------------------
 
 void DbDataSet::Open()
 {
     Close();
-    ConnectSession();
     if (BeforeOpen)
         BeforeOpen(*this);
-
-    DbQuery query(m_session);
-    query.Open(m_sql, m_storeResult ? DbQuery::Fetch::Stored : DbQuery::Fetch::Streamed);
-    m_rowsAffected = query.AffectedRows();
-    const int count = query.FieldCount();
-    for (int i = 0; i < count; ++i)
-        m_fields.push_back(std::unique_ptr<DbField>(new DbField(this, i, query.Column(i))));
-    if (!query.Eof()) {
-        if (m_storeResult)
-            m_rows.reserve(size_t(query.RowCount()));
-        quint64 position = 0;
-        do {
-            Row row{NewRowId(), DbRow()};
-            for (int i = 0; i < count; ++i)
-                row.Values.Append(query.Data(i), query.Length(i));
-            m_rows.push_back(std::move(row));
-            bool cancel = false;
-            if (OnFetchProgress)
-                OnFetchProgress(*this, ++position, cancel);
-            if (cancel)
-                break;
-        } while (query.Next());
+    m_sortField = -1;
+    m_sortOrder = DbSortOrder::Natural;
+    try {
+        DoOpen();
+        m_active = true;
+        m_state = DbDataSetState::Browse;
+        m_filter = m_filtered && !m_filterText.trimmed().isEmpty() ? DbFilterExpression::Parse(m_filterText, *this)
+                                                                    : nullptr;
+        ApplyView();
+    } catch (...) {
+        m_active = false;
+        m_state = DbDataSetState::Inactive;
+        DoClose();
+        ClearData();
+        throw;
     }
-    query.Close();
-
-    m_active = true;
     m_cursor = 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = IsEmpty();
     Notify(DbDataEvent::Opened);
     if (AfterOpen)
         AfterOpen(*this);
@@ -307,10 +71,9 @@ void DbDataSet::Close()
         return;
     const bool wasActive = m_active;
     m_active = false;
-    m_fields.clear();
-    m_rows.clear();
-    m_cursor = 0;
-    m_eof = m_bof = true;
+    m_state = DbDataSetState::Inactive;
+    DoClose();
+    ClearData();
     if (wasActive) {
         Notify(DbDataEvent::Closed);
         if (AfterClose)
@@ -318,15 +81,80 @@ void DbDataSet::Close()
     }
 }
 
-quint64 DbDataSet::ExecSQL()
+void DbDataSet::ClearData()
 {
-    Close();
-    ConnectSession();
-    DbQuery query(m_session);
-    query.Execute(m_sql);
-    m_rowsAffected = query.AffectedRows();
-    return m_rowsAffected;
+    m_fields.clear();
+    m_rows.clear();
+    m_order.clear();
+    m_view.clear();
+    m_ownView = false;
+    m_filter.reset();
+    m_buffer.clear();
+    m_assigned.clear();
+    m_modified = false;
+    m_cursor = 0;
+    m_eof = m_bof = true;
 }
+
+void DbDataSet::RequireActive() const
+{
+    if (!m_active)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed data set"));
+}
+
+DbField *DbDataSet::AddField(const DbColumn &column, DbFieldType type)
+{
+    m_fields.push_back(std::unique_ptr<DbField>(new DbField(this, FieldCount(), column, type)));
+    return m_fields.back().get();
+}
+
+bool DbDataSet::AddRow(DbRow values)
+{
+    const quint32 slot = quint32(m_rows.size());
+    m_rows.push_back(Row{++m_lastRowId, std::move(values)});
+    m_order.push_back(slot);
+    if (!m_active || !m_ownView)
+        return true;
+    if (!Passes(slot))
+        return false;
+    // A sorted view holds every record already (SortBy reads them all), so new ones go last.
+    m_view.push_back(slot);
+    return true;
+}
+
+bool DbDataSet::FetchProgress(quint64 position)
+{
+    bool cancel = false;
+    if (OnFetchProgress)
+        OnFetchProgress(*this, position, cancel);
+    return cancel;
+}
+
+int DbDataSet::DoFetchMore(int count)
+{
+    Q_UNUSED(count);
+    return 0;
+}
+
+int DbDataSet::FetchMore(int count)
+{
+    if (!CanFetchMore() || count <= 0)
+        return 0;
+    const int before = RecordCount();
+    const int added = DoFetchMore(count);
+    if (RecordCount() > before)
+        Notify(DbDataEvent::RowsInserted, before, RecordCount() - before);
+    return added;
+}
+
+void DbDataSet::FetchAll()
+{
+    while (CanFetchMore())
+        if (FetchMore(std::numeric_limits<int>::max()) == 0)
+            break;
+}
+
+// ---- fields ---------------------------------------------------------------------------------
 
 DbField *DbDataSet::Field(int index) const
 {
@@ -351,88 +179,153 @@ DbField &DbDataSet::FieldByName(const QString &name) const
     return *f;
 }
 
-void DbDataSet::SetCursor(int cursor)
+void DbDataSet::FieldPropertyChanged()
 {
-    m_cursor = std::clamp(cursor, 0, std::max(0, RecordCount() - 1));
+    if (m_active)
+        Notify(DbDataEvent::FieldsChanged);
+}
+
+bool DbDataSet::CurrentValue(int field, QByteArrayView *value) const
+{
+    if (m_readSlot >= 0) {
+        Field(field);
+        const DbRow &row = m_rows[size_t(m_readSlot)].Values;
+        *value = row.Value(field);
+        return !row.IsNull(field);
+    }
+    return ValueAt(m_readRecord >= 0 ? m_readRecord : m_cursor, field, value);
+}
+
+bool DbDataSet::ValueAt(int record, int field, QByteArrayView *value) const
+{
+    if (record < 0 || record >= RecordCount())
+        throw EDatabaseError(QStringLiteral("The data set has no current record"));
+    Field(field);
+    if (IsEditing() && record == m_cursor) {
+        const DbValue &v = m_buffer[size_t(field)];
+        *value = v ? QByteArrayView(*v) : QByteArrayView();
+        return v.has_value();
+    }
+    const DbRow &row = SlotAt(record).Values;
+    *value = row.Value(field);
+    return !row.IsNull(field);
+}
+
+const DbRow &DbDataSet::CurrentRow() const
+{
+    if (!m_active || IsEmpty())
+        throw EDatabaseError(QStringLiteral("The data set has no current record"));
+    return SlotAt(m_cursor).Values;
+}
+
+// ---- navigation -----------------------------------------------------------------------------
+
+void DbDataSet::MoveTo(int record)
+{
+    m_cursor = record;
+    Notify(DbDataEvent::Scrolled);
 }
 
 void DbDataSet::SetRecNo(int recNo)
 {
-    if (m_rows.empty())
+    if (!m_active)
         return;
-    SetCursor(recNo - 1);
+    const bool inserting = m_state == DbDataSetState::Insert;
+    const int before = RecordCount(), from = m_cursor;
+    if (!CheckBrowseMode())
+        return;
+    // A new record that was dropped no longer stands before the one asked for.
+    if (inserting && RecordCount() < before && recNo - 1 > from)
+        --recNo;
+    while (recNo > RecordCount() && CanFetchMore())
+        if (FetchMore(kFetchStep) == 0)
+            break;
+    if (IsEmpty())
+        return;
     m_bof = m_eof = false;
-    Scrolled();
+    MoveTo(std::clamp(recNo - 1, 0, RecordCount() - 1));
 }
 
 void DbDataSet::First()
 {
-    SetCursor(0);
+    if (!m_active || !CheckBrowseMode())
+        return;
     m_bof = true;
-    m_eof = m_rows.empty();
-    Scrolled();
+    m_eof = IsEmpty();
+    MoveTo(0);
 }
 
 void DbDataSet::Next()
 {
+    if (!m_active || !CheckBrowseMode())
+        return;
+    if (m_cursor + 1 >= RecordCount() && CanFetchMore())
+        FetchMore(kFetchStep);
+    m_bof = false;
     if (m_cursor + 1 < RecordCount()) {
-        ++m_cursor;
         m_eof = false;
-        Scrolled();
+        MoveTo(m_cursor + 1);
     } else {
         m_eof = true;
     }
-    m_bof = false;
 }
 
 void DbDataSet::Prior()
 {
+    if (!m_active || !CheckBrowseMode())
+        return;
+    m_eof = false;
     if (m_cursor > 0) {
-        --m_cursor;
         m_bof = false;
-        Scrolled();
+        MoveTo(m_cursor - 1);
     } else {
         m_bof = true;
     }
-    m_eof = false;
 }
 
 void DbDataSet::Last()
 {
-    SetCursor(RecordCount() - 1);
+    if (!m_active || !CheckBrowseMode())
+        return;
+    FetchAll();
     m_eof = true;
-    m_bof = m_rows.empty();
-    Scrolled();
+    m_bof = IsEmpty();
+    MoveTo(std::max(0, RecordCount() - 1));
 }
 
 DbBookmark DbDataSet::GetBookmark() const
 {
-    if (m_rows.empty())
+    if (!m_active || IsEmpty())
         return DbBookmark();
-    return DbBookmark{m_rows[size_t(m_cursor)].Id, m_cursor};
+    return DbBookmark{SlotAt(m_cursor).Id, m_cursor};
 }
 
 qsizetype DbDataSet::FindBookmark(const DbBookmark &bookmark) const
 {
     if (!bookmark.IsValid())
         return -1;
-    if (bookmark.Hint >= 0 && bookmark.Hint < qsizetype(m_rows.size()) && m_rows[size_t(bookmark.Hint)].Id == bookmark.Id)
+    const std::vector<quint32> &view = ViewOrder();
+    if (bookmark.Hint >= 0 && bookmark.Hint < qsizetype(view.size()) && m_rows[view[size_t(bookmark.Hint)]].Id == bookmark.Id)
         return bookmark.Hint;
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].Id == bookmark.Id)
+    for (size_t i = 0; i < view.size(); ++i)
+        if (m_rows[view[i]].Id == bookmark.Id)
             return qsizetype(i);
     return -1;
 }
 
 void DbDataSet::GotoBookmark(const DbBookmark &bookmark)
 {
+    RequireActive();
+    if (!CheckBrowseMode())
+        return;
     const qsizetype i = FindBookmark(bookmark);
     if (i < 0)
         throw EDatabaseError(QStringLiteral("Record not found"));
-    m_cursor = int(i);
     m_bof = m_eof = false;
-    Scrolled();
+    MoveTo(int(i));
 }
+
+// ---- linked controls ------------------------------------------------------------------------
 
 void DbDataSet::EnableControls()
 {
@@ -444,7 +337,7 @@ void DbDataSet::EnableControls()
     }
 }
 
-int DbDataSet::AddListener(std::function<void(DbDataEvent)> listener)
+int DbDataSet::AddListener(std::function<void(const DbDataNotice &)> listener)
 {
     const int id = m_nextListener++;
     m_listeners.push_back({id, std::move(listener)});
@@ -458,34 +351,479 @@ void DbDataSet::RemoveListener(int id)
                       m_listeners.end());
 }
 
-void DbDataSet::Notify(DbDataEvent event)
+void DbDataSet::Notify(DbDataEvent event, int row, int count)
 {
     if (m_disableCount > 0) {
         m_pendingChange = true;
         return;
     }
     const std::vector<Listener> listeners = m_listeners;
+    const DbDataNotice notice{event, row, count};
     for (const Listener &l : listeners)
         if (l.fn)
-            l.fn(event);
+            l.fn(notice);
 }
 
-void DbDataSet::Scrolled()
+// ---- editing --------------------------------------------------------------------------------
+
+void DbDataSet::SetReadOnly(bool readOnly)
 {
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    if (m_active)
+        Notify(DbDataEvent::StateChanged, m_cursor, 1);
+}
+
+void DbDataSet::RequireCanModify()
+{
+    if (!CanModify())
+        throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+}
+
+template <class Fn>
+bool DbDataSet::Guard(const ErrorEvent &handler, Fn fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const EDatabaseError &e) {
+        DbDataAction action = DbDataAction::Fail;
+        if (handler)
+            handler(*this, e, action);
+        if (action == DbDataAction::Fail)
+            throw;
+        return false;
+    }
+}
+
+void DbDataSet::SetFieldValue(int field, const DbValue &value)
+{
+    RequireActive();
+    DbField *f = Field(field);
+    if (!IsEditing())
+        throw EDatabaseError(QStringLiteral("The data set is not in edit or insert mode"));
+    if (f->ReadOnly())
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(f->FieldName()));
+    m_buffer[size_t(field)] = value;
+    m_assigned[size_t(field)] = true;
+    m_modified = true;
+    Notify(DbDataEvent::RecordChanged, m_cursor, 1);
+}
+
+bool DbDataSet::Edit()
+{
+    RequireActive();
+    if (IsEditing())
+        return true;
+    if (IsEmpty())
+        return Insert();
+    if (!Guard(OnEditError, [this] {
+            PrepareModify();
+            RequireCanModify();
+        }))
+        return false;
+    m_buffer = CurrentRow().Values();
+    m_assigned.assign(size_t(FieldCount()), false);
+    m_modified = false;
+    m_state = DbDataSetState::Edit;
+    Notify(DbDataEvent::StateChanged, m_cursor, 1);
+    return true;
+}
+
+bool DbDataSet::Insert()
+{
+    return InsertRecord(false);
+}
+
+bool DbDataSet::Append()
+{
+    return InsertRecord(true);
+}
+
+bool DbDataSet::InsertRecord(bool append)
+{
+    RequireActive();
+    if (!CheckBrowseMode())
+        return false;
+    if (!Guard(OnEditError, [this] {
+            PrepareModify();
+            RequireCanModify();
+        }))
+        return false;
+    if (append)
+        FetchAll();
+    const int count = RecordCount();
+    const int record = append || count == 0 ? count : m_cursor;
+    Notify(DbDataEvent::RowsInserting, record, 1);
+    const quint32 slot = quint32(m_rows.size());
+    m_rows.push_back(Row{++m_lastRowId, DbRow::Nulls(FieldCount())});
+    if (record >= count) {
+        m_order.push_back(slot);
+        if (m_ownView)
+            m_view.push_back(slot);
+    } else if (!m_ownView) {
+        m_order.insert(m_order.begin() + record, slot);
+    } else {
+        // In natural order the new record stands before the one it was inserted before.
+        m_order.insert(std::find(m_order.begin(), m_order.end(), m_view[size_t(record)]), slot);
+        m_view.insert(m_view.begin() + record, slot);
+    }
+    m_cursor = record;
+    m_bof = m_eof = false;
+    m_buffer.assign(size_t(FieldCount()), std::nullopt);
+    InitRecord(m_buffer);
+    m_assigned.assign(size_t(FieldCount()), false);
+    m_modified = false;
+    m_state = DbDataSetState::Insert;
+    Notify(DbDataEvent::RowsInserted, record, 1);
+    Notify(DbDataEvent::StateChanged, record, 1);
     Notify(DbDataEvent::Scrolled);
+    if (AfterInsert)
+        AfterInsert(*this);
+    return true;
 }
 
-bool DbDataSet::CurrentValue(int field, QByteArrayView *value) const
+void DbDataSet::EndEdit()
 {
-    return ValueAt(m_cursor, field, value);
+    m_state = DbDataSetState::Browse;
+    m_buffer.clear();
+    m_assigned.clear();
+    m_modified = false;
 }
 
-bool DbDataSet::ValueAt(int record, int field, QByteArrayView *value) const
+bool DbDataSet::Post()
 {
-    if (record < 0 || record >= RecordCount())
-        throw EDatabaseError(QStringLiteral("The data set has no current record"));
-    Field(field);
-    const DbRow &row = m_rows[size_t(record)].Values;
-    *value = row.Value(field);
-    return !row.IsNull(field);
+    RequireActive();
+    if (!IsEditing())
+        return true;
+    if (BeforePost)
+        BeforePost(*this);
+    std::vector<DbValue> values = m_buffer;
+    const bool inserting = m_state == DbDataSetState::Insert;
+    // A copy: writing may read further records, which moves the stored ones.
+    const DbRow old = inserting ? DbRow() : SlotAt(m_cursor).Values;
+    if (!Guard(OnPostError, [&] { DoPost(inserting ? nullptr : &old, values, m_assigned); }))
+        return false;
+    SlotAt(m_cursor).Values = DbRow(values);
+    EndEdit();
+    Notify(DbDataEvent::RecordChanged, m_cursor, 1);
+    Notify(DbDataEvent::StateChanged, m_cursor, 1);
+    return true;
+}
+
+void DbDataSet::Cancel()
+{
+    if (!IsEditing())
+        return;
+    if (BeforeCancel)
+        BeforeCancel(*this);
+    const bool inserting = m_state == DbDataSetState::Insert;
+    EndEdit();
+    const int record = m_cursor;
+    if (inserting) {
+        RemoveRecord(record);
+    } else {
+        Notify(DbDataEvent::RecordChanged, record, 1);
+    }
+    Notify(DbDataEvent::StateChanged, m_cursor, 1);
+    if (inserting)
+        Notify(DbDataEvent::Scrolled);
+    if (AfterCancel)
+        AfterCancel(*this);
+}
+
+bool DbDataSet::Delete()
+{
+    RequireActive();
+    if (m_state == DbDataSetState::Insert) {
+        Cancel();
+        return true;
+    }
+    if (IsEmpty())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an empty data set"));
+    if (!Guard(OnDeleteError, [this] {
+            PrepareModify();
+            RequireCanModify();
+            const DbRow row = CurrentRow();
+            DoDelete(row);
+        }))
+        return false;
+    const bool editing = IsEditing();
+    if (editing)
+        EndEdit();
+    RemoveRecord(m_cursor);
+    if (editing)
+        Notify(DbDataEvent::StateChanged, m_cursor, 1);
+    Notify(DbDataEvent::Scrolled);
+    return true;
+}
+
+void DbDataSet::RemoveRecord(int record)
+{
+    Notify(DbDataEvent::RowsRemoving, record, 1);
+    const quint32 slot = ViewOrder()[size_t(record)];
+    if (m_ownView) {
+        m_view.erase(m_view.begin() + record);
+        m_order.erase(std::find(m_order.begin(), m_order.end(), slot));
+    } else {
+        m_order.erase(m_order.begin() + record);
+    }
+    m_rows[slot] = Row{0, DbRow()};
+    m_cursor = std::clamp(record, 0, std::max(0, RecordCount() - 1));
+    if (IsEmpty())
+        m_bof = m_eof = true;
+    Notify(DbDataEvent::RowsRemoved, record, 1);
+}
+
+void DbDataSet::RemoveAllRecords()
+{
+    if (IsEditing())
+        EndEdit();
+    m_rows.clear();
+    m_order.clear();
+    m_view.clear();
+    ViewChanged();
+}
+
+bool DbDataSet::CheckBrowseMode()
+{
+    if (!IsEditing())
+        return true;
+    if (m_modified)
+        return Post();
+    Cancel();
+    return true;
+}
+
+void DbDataSet::DoPost(const DbRow *old, std::vector<DbValue> &values, const std::vector<bool> &assigned)
+{
+    Q_UNUSED(old);
+    Q_UNUSED(values);
+    Q_UNUSED(assigned);
+    throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+}
+
+void DbDataSet::DoDelete(const DbRow &row)
+{
+    Q_UNUSED(row);
+    throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
+}
+
+void DbDataSet::Refresh()
+{
+    RequireActive();
+    if (!CheckBrowseMode())
+        return;
+    const int recNo = RecNo(), sortField = m_sortField;
+    const DbSortOrder order = m_sortOrder;
+    Open();
+    RestoreSort(sortField, order);
+    if (recNo > 0)
+        SetRecNo(recNo);
+}
+
+void DbDataSet::RestoreSort(int field, DbSortOrder order)
+{
+    if (order != DbSortOrder::Natural && field >= 0 && field < FieldCount())
+        SortBy(field, order);
+}
+
+// ---- filter, sort, locate -------------------------------------------------------------------
+
+bool DbDataSet::Passes(quint32 slot) const
+{
+    if (!m_filtered)
+        return true;
+    if (m_filter && !m_filter->Matches(m_rows[slot].Values))
+        return false;
+    if (OnFilterRecord) {
+        const qint64 saved = m_readSlot;
+        m_readSlot = slot;
+        bool pass = false;
+        try {
+            pass = OnFilterRecord(const_cast<DbDataSet &>(*this));
+        } catch (...) {
+            m_readSlot = saved;
+            throw;
+        }
+        m_readSlot = saved;
+        return pass;
+    }
+    return true;
+}
+
+void DbDataSet::ApplyView()
+{
+    const bool filter = m_filtered && (m_filter || OnFilterRecord);
+    const bool sort = m_sortOrder != DbSortOrder::Natural && m_sortField >= 0 && m_sortField < FieldCount();
+    m_view.clear();
+    m_ownView = false;
+    if (!filter && !sort) {
+        m_view.shrink_to_fit();
+        return;
+    }
+    m_view.reserve(m_order.size());
+    for (quint32 slot : m_order)
+        if (!filter || Passes(slot))
+            m_view.push_back(slot);
+    if (sort) {
+        const DbField &field = *m_fields[size_t(m_sortField)];
+        const int f = m_sortField;
+        const int sign = m_sortOrder == DbSortOrder::Descending ? -1 : 1;
+        const DbFieldType type = field.DataType();
+        const bool text = type == DbFieldType::String || type == DbFieldType::Memo || type == DbFieldType::Unknown;
+        if (text) {
+            // Text is decoded once, not at every comparison.
+            std::vector<QString> keys(m_rows.size());
+            for (quint32 slot : m_view)
+                if (!m_rows[slot].Values.IsNull(f))
+                    keys[slot] = TextOf(m_rows[slot].Values.Value(f));
+            std::stable_sort(m_view.begin(), m_view.end(), [&](quint32 a, quint32 b) {
+                const bool na = m_rows[a].Values.IsNull(f), nb = m_rows[b].Values.IsNull(f);
+                int c;
+                if (na || nb) {
+                    c = na == nb ? 0 : na ? -1 : 1;
+                } else {
+                    c = keys[a].compare(keys[b], Qt::CaseInsensitive);
+                    if (c == 0)
+                        c = keys[a].compare(keys[b], Qt::CaseSensitive);
+                }
+                return sign * c < 0;
+            });
+        } else {
+            std::stable_sort(m_view.begin(), m_view.end(), [&](quint32 a, quint32 b) {
+                const DbRow &ra = m_rows[a].Values, &rb = m_rows[b].Values;
+                const QByteArrayView va = ra.Value(f), vb = rb.Value(f);
+                return sign * DbCompareValues(field, ra.IsNull(f) ? nullptr : &va, rb.IsNull(f) ? nullptr : &vb) < 0;
+            });
+        }
+    }
+    m_ownView = true;
+}
+
+void DbDataSet::ViewChanged()
+{
+    ApplyView();
+    m_cursor = 0;
+    m_bof = true;
+    m_eof = IsEmpty();
+    Notify(DbDataEvent::DataChanged);
+}
+
+void DbDataSet::SetFilter(const QString &filter)
+{
+    if (filter == m_filterText)
+        return;
+    if (!m_active || !m_filtered) {
+        m_filterText = filter;
+        return;
+    }
+    if (!CheckBrowseMode())
+        return;
+    // Read first, so that a filter that does not read leaves the records as they were.
+    std::unique_ptr<DbFilterExpression> parsed =
+        filter.trimmed().isEmpty() ? nullptr : DbFilterExpression::Parse(filter, *this);
+    m_filterText = filter;
+    m_filter = std::move(parsed);
+    ViewChanged();
+}
+
+void DbDataSet::SetFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    if (!m_active) {
+        m_filtered = filtered;
+        return;
+    }
+    if (!CheckBrowseMode())
+        return;
+    std::unique_ptr<DbFilterExpression> parsed =
+        filtered && !m_filterText.trimmed().isEmpty() ? DbFilterExpression::Parse(m_filterText, *this) : nullptr;
+    m_filtered = filtered;
+    m_filter = std::move(parsed);
+    ViewChanged();
+}
+
+void DbDataSet::SortBy(int field, DbSortOrder order)
+{
+    RequireActive();
+    if (order != DbSortOrder::Natural)
+        Field(field);
+    if (!CheckBrowseMode())
+        return;
+    if (order != DbSortOrder::Natural)
+        FetchAll();
+    const quint32 current = IsEmpty() ? 0 : ViewOrder()[size_t(m_cursor)];
+    const bool hadRecord = !IsEmpty();
+    m_sortField = order == DbSortOrder::Natural ? -1 : field;
+    m_sortOrder = order;
+    ApplyView();
+    // The current record stays current in its new place.
+    const std::vector<quint32> &view = ViewOrder();
+    const auto it = hadRecord ? std::find(view.begin(), view.end(), current) : view.end();
+    m_cursor = it == view.end() ? 0 : int(it - view.begin());
+    m_bof = m_cursor == 0;
+    m_eof = IsEmpty();
+    Notify(DbDataEvent::DataChanged);
+}
+
+bool DbDataSet::Locate(const QString &keyFields, const QVariant &keyValues, unsigned options)
+{
+    RequireActive();
+    std::vector<const DbField *> fields;
+    for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        fields.push_back(&FieldByName(name.trimmed()));
+    if (fields.empty())
+        return false;
+    QVariantList values;
+    if (fields.size() == 1)
+        values << (keyValues.typeId() == QMetaType::QVariantList && keyValues.toList().size() == 1 ? keyValues.toList().first()
+                                                                                                   : keyValues);
+    else
+        values = keyValues.toList();
+    if (values.size() != qsizetype(fields.size()))
+        throw EDatabaseError(QStringLiteral("Locate needs %1 values").arg(fields.size()));
+    std::vector<DbValue> keys;
+    try {
+        for (size_t i = 0; i < fields.size(); ++i)
+            keys.push_back(fields[i]->Encode(values[qsizetype(i)]));
+    } catch (const EConvertError &) {
+        return false; // a value that no record of the field can hold
+    }
+    if (!CheckBrowseMode())
+        return false;
+    const Qt::CaseSensitivity cs = options & dbloCaseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int record = 0;; ++record) {
+        while (record >= RecordCount() && CanFetchMore())
+            if (FetchMore(kFetchStep) == 0)
+                break;
+        if (record >= RecordCount())
+            return false;
+        bool match = true;
+        for (size_t i = 0; i < fields.size() && match; ++i) {
+            QByteArrayView v;
+            const bool notNull = ValueAt(record, fields[i]->Index(), &v);
+            const QByteArrayView k = keys[i] ? QByteArrayView(*keys[i]) : QByteArrayView();
+            match = DbCompareValues(*fields[i], notNull ? &v : nullptr, keys[i] ? &k : nullptr, cs) == 0;
+        }
+        if (match) {
+            m_bof = m_eof = false;
+            MoveTo(record);
+            return true;
+        }
+    }
+}
+
+// ---- reading another record -----------------------------------------------------------------
+
+DbRecordScope::DbRecordScope(const DbDataSet &dataSet, int record) : m_dataSet(dataSet), m_saved(dataSet.m_readRecord)
+{
+    m_dataSet.m_readRecord = record;
+}
+
+DbRecordScope::~DbRecordScope()
+{
+    m_dataSet.m_readRecord = m_saved;
 }

@@ -70,6 +70,7 @@ void DbQuery::ResetState()
     m_sqlState.clear();
     m_affected = 0;
     m_insertId = 0;
+    m_info.clear();
 }
 
 bool DbQuery::Fail(const EDatabaseError &failure)
@@ -148,6 +149,8 @@ bool DbQuery::ReadPastResults()
     } else {
         m_affected = mysql_affected_rows(h);
         m_insertId = mysql_insert_id(h);
+        if (const char *info = mysql_info(h))
+            m_info = QString::fromLatin1(info);
     }
     // Results after a failed one are read past too, so the session stays in step.
     ok = m_session->DrainResults() && ok;

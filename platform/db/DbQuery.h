@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <mysql.h>
 
 class DbSession;
@@ -86,6 +87,14 @@ public:
     // Of the last statement without a result set.
     quint64 AffectedRows() const { return m_affected; }
     quint64 InsertId() const { return m_insertId; }
+    // The server's summary of the last statement without a result set ("Rows matched: 1  Changed: 0
+    // Warnings: 0" after an UPDATE); empty when it gave none.
+    const QString &Info() const { return m_info; }
+
+    // For a streamed result: called when another statement or operation needs the session while
+    // rows are still unread, so that the owner reads the rest (or closes the query) first. Without
+    // it that statement fails with "commands out of sync".
+    void SetReleaseHandler(std::function<void()> handler) { m_release = std::move(handler); }
 
     int FieldCount() const { return int(m_columns.size()); }
     const QList<DbColumn> &Columns() const { return m_columns; }
@@ -139,6 +148,8 @@ private:
     quint64 m_fetched = 0;
     quint64 m_affected = 0;
     quint64 m_insertId = 0;
+    QString m_info;
+    std::function<void()> m_release;
     QList<DbColumn> m_columns;
     QHash<QString, int> m_index;
     bool m_failed = false;

@@ -167,6 +167,7 @@ void DbSession::ApplyAutoCommit()
 {
     if (!m_handle)
         return;
+    ReleaseBusy();
     if (mysql_autocommit(m_handle, EffectiveAutoCommit()) != 0)
         throw RecordHandleError();
     // Switching auto-commit on ends the open transaction on the server.
@@ -210,6 +211,7 @@ void DbSession::EndTransaction(bool commit)
     if (EffectiveAutoCommit() && !m_inTransaction)
         return;
     const QString text = commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK");
+    ReleaseBusy();
     if (m_busy) {
         const EDatabaseError e(QStringLiteral("The session is still reading the rows of a statement"),
                                CR_COMMANDS_OUT_OF_SYNC);
@@ -239,6 +241,7 @@ void DbSession::RunControl(const char *sql, const QString &report)
 void DbSession::Ping()
 {
     RequireConnected();
+    ReleaseBusy();
     if (mysql_ping(m_handle) != 0)
         throw RecordHandleError();
     ClearError();
@@ -275,6 +278,7 @@ void DbSession::Shutdown()
         RunControl("SHUTDOWN", QStringLiteral("SHUTDOWN"));
         return;
     }
+    ReleaseBusy();
     if (mysql_shutdown(m_handle, SHUTDOWN_DEFAULT) != 0) {
         const EDatabaseError e = RecordHandleError();
         Report(QStringLiteral("SHUTDOWN"), false);
@@ -310,6 +314,7 @@ bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *se
         RecordError(EDatabaseError(QStringLiteral("Not connected to the server")));
         return false;
     }
+    ReleaseBusy(query);
     if (m_busy && m_busy != query) {
         RecordError(EDatabaseError(QStringLiteral("The session is still reading the rows of another statement"),
                                    CR_COMMANDS_OUT_OF_SYNC));
@@ -322,6 +327,15 @@ bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *se
     }
     ClearError();
     return true;
+}
+
+void DbSession::ReleaseBusy(const DbQuery *except)
+{
+    if (m_busy && m_busy != except && m_busy->m_release) {
+        // A copy: the handler may close the query, which clears it.
+        const std::function<void()> release = m_busy->m_release;
+        release();
+    }
 }
 
 void DbSession::Report(const QString &sql, bool ok)

@@ -97,6 +97,8 @@ private:
     // Reads and discards every further result of the last statement; false on a failure in them.
     bool DrainResults();
     void SetBusy(DbQuery *query) { m_busy = query; }
+    // Asks the query that streams on this session (other than except) to read its rest first.
+    void ReleaseBusy(const DbQuery *except = nullptr);
     DbQuery *Busy() const { return m_busy; }
     void RecordError(const EDatabaseError &error);
     EDatabaseError RecordHandleError();

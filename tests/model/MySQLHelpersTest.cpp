@@ -1,7 +1,7 @@
 #include "model/MySQLHelpers.h"
 
 #include "platform/db/DbConnection.h"
-#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "tests/support/DbTestSupport.h"
@@ -213,7 +213,7 @@ TEST(MySQLValues, FieldLiteralsReadBackAsTheSameValues)
     DbConnection connection;
     tidewell::test::ConfigureConnection(connection, db.name());
     DbSession session(&connection);
-    DbDataSet data(&session);
+    DbQueryDataSet data(&session);
     data.SetSQL(QStringLiteral("SELECT * FROM src ORDER BY id"));
     data.Open();
     QStringList rows;
@@ -274,6 +274,9 @@ TEST(MySQLTypes, TypeTextsNamesAndFlags)
         {"numeric(5,2)", myftDecimal},     {"tinytext", myftTinyText},  {"longblob", myftLongBlob},
         {"text", myftText},                {"geometry", myftGeometry},  {"double precision", myftDouble},
         {"", myftUnknown},
+        // Whole words: a longer name that begins with a known one is another type.
+        {"geometrycollection", myftUnknown}, {"point", myftUnknown},    {"setx", myftUnknown},
+        {"interval", myftUnknown},           {"blob /*M!100301 COMPRESSED*/", myftBlob},
     };
     for (const auto &t : texts)
         EXPECT_EQ(FieldTypeFromText(QString::fromLatin1(t.text)), t.type) << t.text;

@@ -451,7 +451,7 @@ TEST_F(Extractor, AScriptNeedsADatabase)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     TStringList lines;
-    DbDataSet set;
+    DbMemDataSet set;
     for (const auto &run : std::initializer_list<std::function<void()>>{
              [&] { none.WriteScript(&buffer); }, [&] { none.GetScript(&lines); },
              [&] { none.ExportDataSet(&buffer, &set, QStringLiteral("t"), &lines); }}) {
@@ -470,7 +470,7 @@ TEST_F(Extractor, ADataSetBecomesInsertStatements)
 {
     db.exec("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), data BLOB) ENGINE=InnoDB");
     db.exec("INSERT INTO t VALUES (1, 'it''s', X'00FF'), (2, NULL, NULL), (3, 'c', ''), (4, 'd', 'x'), (5, 'e', 'y')");
-    DbDataSet set(&database->Transaction());
+    DbQueryDataSet set(&database->Transaction());
     set.SetSQL(QStringLiteral("SELECT id, name, data FROM t ORDER BY id"));
     set.Open();
     const auto exported = [&](const QStringList &names) {

@@ -1,6 +1,6 @@
 #include "tests/platform/DbFixture.h"
 
-#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQueryDataSet.h"
 
 #include <QStringList>
 
@@ -28,7 +28,7 @@ protected:
     }
 
     DbSession session{&connection};
-    DbDataSet dataSet{&session};
+    DbQueryDataSet dataSet{&session};
 };
 
 TEST_F(DbDataSetTest, OpensOnItsSessionWithTypedFieldsAndWalksForward)
@@ -76,7 +76,7 @@ TEST_F(DbDataSetTest, OpensOnItsSessionWithTypedFieldsAndWalksForward)
 TEST_F(DbDataSetTest, NavigationBookmarksAndHeldBackNotifications)
 {
     std::vector<DbDataEvent> events;
-    const int id = dataSet.AddListener([&](DbDataEvent e) { events.push_back(e); });
+    const int id = dataSet.AddListener([&](const DbDataNotice &n) { events.push_back(n.Event); });
     dataSet.Open();
     EXPECT_EQ(events, (std::vector<DbDataEvent>{DbDataEvent::Opened}));
 
