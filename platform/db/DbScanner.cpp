@@ -343,6 +343,20 @@ const char16_t *Units(const QString &s)
 
 } // namespace
 
+qsizetype DbCommentAt(QStringView text, qsizetype from, DbTokenKind *kind)
+{
+    if (from < 0 || from >= text.size())
+        return 0;
+    const Lexer<char16_t> lx{reinterpret_cast<const char16_t *>(text.utf16()), 0, text.size(), true};
+    DbToken token;
+    if (lx.Next(from, token) != Step::Token ||
+        (token.Kind != DbTokenKind::Comment && token.Kind != DbTokenKind::Executable))
+        return 0;
+    if (kind)
+        *kind = token.Kind;
+    return token.Length;
+}
+
 bool DbSqlLexer::Next(DbToken &token)
 {
     const Lexer<char16_t> lx{Units(m_text), 0, m_text.size(), true};

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -30,6 +31,11 @@ struct DbToken {
     qsizetype Start = 0;
     qsizetype Length = 0;
 };
+
+// The comment that starts at index from (0-based) of the text: its length, 0 when none starts there.
+// Kind receives Comment or Executable. "#" and "-- " comments end before the line break; an
+// unterminated "/*" comment runs to the end of the text.
+qsizetype DbCommentAt(QStringView text, qsizetype from, DbTokenKind *kind = nullptr);
 
 class DbSqlLexer
 {
