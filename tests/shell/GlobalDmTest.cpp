@@ -9,6 +9,7 @@
 #include "shell/QLocalSource.h"
 
 #include <QPlainTextEdit>
+#include <Qsci/qscilexersql.h>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -261,6 +262,22 @@ TEST(GlobalFunctions, HighlighterLinksMatchExactly)
     EXPECT_FALSE(syn.IsLink(QStringLiteral("tab")));
     syn.ClearLinks();
     EXPECT_FALSE(syn.IsLink(QStringLiteral("table")));
+}
+
+TEST(GlobalFunctions, AttributesOnAnEditorLexer)
+{
+    QsciLexerSQL lexer;
+    const int style = QsciLexerSQL::Keyword;
+    const QColor paper = lexer.paper(style);
+    ApplySynAttribute(&lexer, style, {clRed, clNone, {fsBold, fsItalic}});
+    EXPECT_EQ(lexer.color(style), QColor(255, 0, 0));
+    EXPECT_EQ(lexer.paper(style), paper) << "no colour of its own: the editor's stays";
+    EXPECT_TRUE(lexer.font(style).bold());
+    EXPECT_TRUE(lexer.font(style).italic());
+    ApplySynAttribute(&lexer, style, {clNone, clYellow, {}});
+    EXPECT_EQ(lexer.color(style), QColor(255, 0, 0));
+    EXPECT_EQ(lexer.paper(style), QColor(255, 255, 0));
+    EXPECT_FALSE(lexer.font(style).bold());
 }
 
 namespace {
