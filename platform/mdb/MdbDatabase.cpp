@@ -420,8 +420,8 @@ void TMdbQuery::Close()
                     field.Column->len_ptr = nullptr;
                 }
         ErrorCapture capture;
+        // Frees the statement's state, closes the file and frees the object itself.
         mdb_sql_exit(d->Sql);
-        g_free(d->Sql);
         d->Sql = nullptr;
     }
     d->Fields.clear();
