@@ -597,29 +597,29 @@ TXMLFile::TagResult TXMLFile::ProcessTag(const std::u32string &Text, qint64 TagS
 // ---- the packet's parts ---------------------------------------------------------------------
 
 namespace {
-bool Named(const TXMLTag *Tag, const char *Name)
+// The children of the last element reached along Path, whose first name is a top-level
+// element's (names without regard to case); nullptr when none is reached.
+TXMLTagList *LastAlong(const TXMLTagList &Top, std::initializer_list<const char *> Path)
 {
-    return Tag->Name.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
+    std::vector<TXMLTag *> level;
+    std::vector<const TXMLTagList *> lists{&Top};
+    for (const char *name : Path) {
+        level.clear();
+        for (const TXMLTagList *list : lists)
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Items(i)->Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    level.push_back(list->Items(i));
+        lists.clear();
+        for (TXMLTag *tag : level)
+            lists.push_back(&tag->Children());
+    }
+    return level.empty() ? nullptr : &level.back()->Children();
 }
 } // namespace
 
 TXMLTagList *TXMLFile::FieldList() const
 {
-    TXMLTagList *list = nullptr;
-    for (int i = 0; i < m_tags.Count(); ++i) {
-        const TXMLTag *packet = m_tags[i];
-        if (!Named(packet, "DATAPACKET"))
-            continue;
-        for (int j = 0; j < packet->Children().Count(); ++j) {
-            const TXMLTag *metadata = packet->Children()[j];
-            if (!Named(metadata, "METADATA"))
-                continue;
-            for (int k = 0; k < metadata->Children().Count(); ++k)
-                if (Named(metadata->Children()[k], "FIELDS"))
-                    list = &metadata->Children()[k]->Children();
-        }
-    }
-    return list;
+    return LastAlong(m_tags, {"DATAPACKET", "METADATA", "FIELDS"});
 }
 
 int TXMLFile::FieldCount() const
@@ -630,16 +630,7 @@ int TXMLFile::FieldCount() const
 
 TXMLTagList *TXMLFile::RowList() const
 {
-    TXMLTagList *list = nullptr;
-    for (int i = 0; i < m_tags.Count(); ++i) {
-        const TXMLTag *packet = m_tags[i];
-        if (!Named(packet, "DATAPACKET"))
-            continue;
-        for (int j = 0; j < packet->Children().Count(); ++j)
-            if (Named(packet->Children()[j], "ROWDATA"))
-                list = &packet->Children()[j]->Children();
-    }
-    return list;
+    return LastAlong(m_tags, {"DATAPACKET", "ROWDATA"});
 }
 
 int TXMLFile::RowCount() const
