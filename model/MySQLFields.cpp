@@ -1,9 +1,11 @@
 #include "model/MySQLFields.h"
 
+#include "model/MySQLCreateText.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLLoading.h"
 #include "model/MySQLTables.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbScanner.h"
 #include "platform/db/DbText.h"
 
 #include <QRegularExpression>
@@ -72,6 +74,38 @@ bool ParseDimension(const QString &type, int &size, int &precision)
     size = m;
     precision = d;
     return true;
+}
+
+// What a type text holds after the type's name, its parentheses and UNSIGNED or ZEROFILL
+// ("blob /*M!100301 COMPRESSED*/" gives the comment).
+QString TypeAttributesOf(const QString &type)
+{
+    QStringList out;
+    DbSqlLexer lexer(type);
+    DbToken token;
+    bool named = false;
+    int depth = 0;
+    while (lexer.Next(token)) {
+        const QStringView piece = QStringView(type).mid(token.Start, token.Length);
+        if (token.Kind == DbTokenKind::Blank)
+            continue;
+        if (token.Kind == DbTokenKind::Symbol && (piece == u"(" || piece == u")")) {
+            depth += piece == u"(" ? 1 : -1;
+            continue;
+        }
+        if (depth > 0)
+            continue;
+        if (!named && token.Kind == DbTokenKind::Word) {
+            named = true;
+            continue;
+        }
+        if (token.Kind == DbTokenKind::Word
+            && (piece.compare(u"unsigned", Qt::CaseInsensitive) == 0 || piece.compare(u"zerofill", Qt::CaseInsensitive) == 0
+                || piece.compare(u"signed", Qt::CaseInsensitive) == 0))
+            continue;
+        out << piece.toString();
+    }
+    return out.join(QLatin1Char(' '));
 }
 
 // What the "Extra" column says beyond auto_increment.
@@ -168,6 +202,9 @@ void TMyField::Assign(const TPersistent *source)
         m_generation = other->m_generation;
         m_generationKind = other->m_generationKind;
         m_invisible = other->m_invisible;
+        m_typeAttributes = other->m_typeAttributes;
+        m_serverAttributes = other->m_serverAttributes;
+        m_serverAttributesName = other->m_serverAttributesName;
     }
     TMetaField::Assign(source);
 }
@@ -179,6 +216,9 @@ void TMyField::SetFieldType(TMyFieldType value)
     m_fieldType = value;
     m_useDimension = (value >= myftTinyInt && value <= myftDecimal) || value == myftTimestamp || value == myftChar
                      || value == myftVarChar || value == myftEnum || value == myftSet;
+    // What the server wrote after the old type (COMPRESSED) need not suit the new one.
+    if (!IsLoading())
+        m_typeAttributes.clear();
     LogModification(mkChanged);
 }
 
@@ -340,6 +380,68 @@ QString TMyField::CharsetClause() const
     return s;
 }
 
+bool TMyField::IsRowPeriodColumn() const
+{
+    const QString g = m_generation.trimmed();
+    return g.compare(QLatin1String("ROW START"), Qt::CaseInsensitive) == 0
+           || g.compare(QLatin1String("ROW END"), Qt::CaseInsensitive) == 0;
+}
+
+QString TMyField::GenerationClause() const
+{
+    if (m_generation.isEmpty())
+        return QString();
+    // The row period of a system-versioned table is no expression.
+    if (IsRowPeriodColumn())
+        return QStringLiteral(" GENERATED ALWAYS AS ") + m_generation.trimmed().toUpper();
+    return QStringLiteral(" GENERATED ALWAYS AS (%1) %2")
+        .arg(m_generation, m_generationKind.isEmpty() ? QStringLiteral("VIRTUAL") : m_generationKind);
+}
+
+bool TMyField::InPrimaryKey() const
+{
+    if (m_flags.contains(myffPriKey))
+        return true;
+    const TMyTable *table = ParentTable();
+    const TMyIndex *primary = table ? table->Indices()->FindByName(QStringLiteral("PRIMARY")) : nullptr;
+    return primary && primary->HasPart(m_name);
+}
+
+void TMyField::ReadServerAttributes(const QString &text)
+{
+    m_serverAttributes = text;
+    m_serverAttributesName = m_name;
+}
+
+void TMyField::ReadNoPrimaryKey()
+{
+    if (!m_flags.contains(myffPriKey))
+        return;
+    m_flags.exclude(myffPriKey);
+    m_flags.include(myffUnique);
+}
+
+QString TMyField::ServerAttributesText(const TMyDatabase *db) const
+{
+    if (m_serverAttributes.isEmpty())
+        return QString();
+    if (m_serverAttributesName == m_name)
+        return QLatin1Char(' ') + m_serverAttributes;
+    // Renamed since: the attributes name the column by its new name (CHECK (json_valid(`new`))).
+    QString out;
+    DbSqlLexer lexer(m_serverAttributes);
+    DbToken token;
+    while (lexer.Next(token)) {
+        const QString piece = m_serverAttributes.mid(token.Start, token.Length);
+        if (token.Kind == DbTokenKind::QuotedName
+            && CreateOptionValue(piece).compare(m_serverAttributesName, Qt::CaseInsensitive) == 0)
+            out += QuoteName(m_name, db);
+        else
+            out += piece;
+    }
+    return QLatin1Char(' ') + out;
+}
+
 QString TMyField::DefaultClause(const TMyDatabase *db) const
 {
     if (!m_generation.isEmpty() || (m_defaultValue.isEmpty() && !m_emptyStringDefault))
@@ -369,25 +471,37 @@ QString TMyField::GetDefinition(bool withPrimaryKey, bool withUnique) const
         s += QStringLiteral(" UNSIGNED");
     if (has(myffZeroFill))
         s += QStringLiteral(" ZEROFILL");
+    // A type the model has no name for is written as the server reported it, attributes included.
+    if (!m_typeAttributes.isEmpty() && !(m_fieldType == myftUnknown && !m_nativeType.isEmpty()))
+        s += QLatin1Char(' ') + m_typeAttributes;
     s += CharsetClause();
-    if (!m_generation.isEmpty())
-        s += QStringLiteral(" GENERATED ALWAYS AS (%1) %2")
-                 .arg(m_generation, m_generationKind.isEmpty() ? QStringLiteral("VIRTUAL") : m_generationKind);
+    s += GenerationClause();
+    // Without NOT NULL the server makes a TIMESTAMP column NOT NULL where timestamps take implicit
+    // defaults; NULL keeps it as the model has it (a primary key column is NOT NULL anyway, and a
+    // generated column takes no NULL).
+    const bool nullable = !m_flags.contains(myffNotNull) && m_generation.isEmpty() && !InPrimaryKey();
     if (m_flags.contains(myffNotNull))
         s += QStringLiteral(" NOT NULL");
+    else if (nullable && m_fieldType == myftTimestamp && IsCurrentServer(VersionOf(db)))
+        s += QStringLiteral(" NULL");
     if (m_invisible)
         s += QStringLiteral(" INVISIBLE");
     s += DefaultClause(db);
     if (!m_onUpdate.isEmpty())
         s += QStringLiteral(" ON UPDATE ") + m_onUpdate;
-    if (has(myffAutoIncrement))
+    if (has(myffAutoIncrement)) {
         s += QStringLiteral(" AUTO_INCREMENT");
+        // AUTO_INCREMENT makes a column NOT NULL unless NULL follows it.
+        if (nullable)
+            s += QStringLiteral(" NULL");
+    }
     if (withUnique && has(myffUnique))
         s += QStringLiteral(" UNIQUE");
     if (withPrimaryKey && has(myffPriKey))
         s += QStringLiteral(" PRIMARY KEY");
     if (!m_comment.isEmpty())
         s += QStringLiteral(" COMMENT ") + DbQuoteString(m_comment, SessionOf(db));
+    s += ServerAttributesText(db);
     return s;
 }
 
@@ -468,6 +582,7 @@ void TMyField::ReadRow(const TMyColumnRow &row)
     const TMyDatabase *db = MyDatabase();
     m_fieldType = FieldTypeFromText(row.Type);
     m_nativeType = row.Type.trimmed();
+    m_typeAttributes = TypeAttributesOf(row.Type);
     m_useDimension = row.Type.contains(QLatin1Char('('));
     m_values = ValuesFromTypeText(row.Type);
     m_defaultValue = row.DefaultNull ? NullDefault() : row.Default;

@@ -115,6 +115,20 @@ public:
     void SetGenerationKind(const QString &value) { ChangeProperty(m_generationKind, value); }
     bool Invisible() const { return m_invisible; }
     void SetInvisible(bool value) { ChangeProperty(m_invisible, value); }
+    // What the type text holds beyond the type, its length and UNSIGNED or ZEROFILL, as the server
+    // wrote it ("/*M!100301 COMPRESSED*/"); a new type drops it.
+    QString TypeAttributes() const { return m_typeAttributes; }
+    // The attributes the model has no property for, as the server's CREATE TABLE text writes them
+    // (CHECK (...), WITHOUT SYSTEM VERSIONING, an engine's own attribute); written back after the
+    // others, the column's own name in them following a rename.
+    QString ServerAttributes() const { return m_serverAttributes; }
+    // Takes them from the CREATE TABLE text read under the column's present name; logs nothing.
+    void ReadServerAttributes(const QString &text);
+    // A table without a primary key: the listing's PRI of a column of a NOT NULL unique key (which
+    // the server uses in its place) is that unique key. Logs nothing.
+    void ReadNoPrimaryKey();
+    // A row start or row end column of a system-versioned table.
+    bool IsRowPeriodColumn() const;
 
     TMyDatabase *MyDatabase() const;
     TMyTable *ParentTable() const;
@@ -132,6 +146,10 @@ private:
     QString TypeText(int version) const;
     QString DefaultClause(const TMyDatabase *db) const;
     QString CharsetClause() const;
+    QString GenerationClause() const;
+    QString ServerAttributesText(const TMyDatabase *db) const;
+    // The column is a part of the table's primary key, by its flags or the table's indices.
+    bool InPrimaryKey() const;
 
     TMyFieldType m_fieldType = myftUnknown;
     TMyFieldFlags m_flags;
@@ -144,6 +162,9 @@ private:
     QString m_onUpdate;
     QString m_generation;
     QString m_generationKind;
+    QString m_typeAttributes;
+    QString m_serverAttributes;
+    QString m_serverAttributesName; // the name the attributes were read under
     bool m_defaultExpression = false;
     bool m_emptyStringDefault = false;
     bool m_invisible = false;

@@ -264,14 +264,14 @@ int DefaultFieldDecimals(TMyFieldType type)
 
 TMyFieldType FieldTypeFromText(const QString &typeText)
 {
-    // Longer keywords that begin with a shorter one come first.
+    // The type's name is a whole word: "geometrycollection" is no GEOMETRY, "integer" no "int".
     static const struct {
         const char *keyword;
         TMyFieldType type;
     } order[] = {
         {"enum", myftEnum},         {"set", myftSet},           {"tinyint", myftTinyInt},
         {"smallint", myftSmallInt}, {"mediumint", myftMediumInt}, {"bigint", myftBigInt},
-        {"int", myftInteger},       {"float", myftFloat},       {"double", myftDouble},
+        {"integer", myftInteger},   {"int", myftInteger},       {"float", myftFloat},       {"double", myftDouble},
         {"decimal", myftDecimal},   {"numeric", myftDecimal},   {"datetime", myftDateTime},
         {"date", myftDate},         {"timestamp", myftTimestamp}, {"time", myftTime},
         {"year", myftYear},         {"varchar", myftVarChar},   {"char", myftChar},
@@ -279,10 +279,15 @@ TMyFieldType FieldTypeFromText(const QString &typeText)
         {"blob", myftBlob},         {"tinytext", myftTinyText}, {"mediumtext", myftMediumText},
         {"longtext", myftLongText}, {"text", myftText},         {"geometry", myftGeometry},
     };
-    const QString s = typeText.toLower();
-    for (const auto &o : order)
-        if (s.startsWith(QLatin1String(o.keyword)))
+    const QString s = typeText.trimmed().toLower();
+    for (const auto &o : order) {
+        const QLatin1String keyword(o.keyword);
+        if (!s.startsWith(keyword))
+            continue;
+        const QChar next = s.size() > keyword.size() ? s.at(keyword.size()) : QChar();
+        if (!next.isLetterOrNumber() && next != QLatin1Char('_') && next != QLatin1Char('$'))
             return o.type;
+    }
     return myftUnknown;
 }
 

@@ -1,5 +1,6 @@
 #include "model/MySQLIndices.h"
 
+#include "model/MySQLCreateText.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLLoading.h"
 #include "model/MySQLTables.h"
@@ -15,9 +16,11 @@ bool IsBlobOrTextType(TMyFieldType t)
     return t >= myftTinyBlob && t <= myftLongText;
 }
 
+// Every type but numbers, dates and times, ENUM and SET takes a prefix length: strings, BLOB and
+// TEXT, and the types the model has no name for (BINARY, VARBINARY, the geometry types).
 bool TakesPrefix(TMyFieldType t)
 {
-    return t == myftChar || t == myftVarChar || IsBlobOrTextType(t);
+    return t == myftChar || t == myftVarChar || IsBlobOrTextType(t) || t == myftGeometry || t == myftUnknown;
 }
 
 // MariaDB by its version text, or by a number only its versions reach.
@@ -259,6 +262,9 @@ void TMyIndex::Assign(const TPersistent *source)
         m_indexType = other->m_indexType;
         m_comment = other->m_comment;
         m_ignored = other->m_ignored;
+        m_serverOptions = other->m_serverOptions;
+        m_period = other->m_period;
+        m_typeNamed = other->m_typeNamed;
     }
     TMetaIndex::Assign(source);
 }
@@ -289,8 +295,10 @@ QString TMyIndex::GetFieldList() const
         return QString();
     const TMyDatabase *db = MyDatabase();
     const bool descending = KeepsDescendingParts(db);
-    // A hash index holds whole values: a TEXT or BLOB column needs no prefix there.
+    // A hash index holds whole values: a TEXT or BLOB column needs no prefix there. A spatial index
+    // has none either (its listing reports one all the same).
     const bool hash = m_indexType == QLatin1String("HASH");
+    const bool spatial = Spatial();
     QStringList parts;
     for (int i = 0; i < m_parts->Count(); ++i) {
         const TMyIndexPart *part = m_parts->GetItem(i);
@@ -303,7 +311,7 @@ QString TMyIndex::GetFieldList() const
             continue;
         QString text = QuoteName(field->GetName(), db);
         const TMyFieldType type = field->FieldType();
-        if (TakesPrefix(type)) {
+        if (TakesPrefix(type) && !spatial) {
             if (part->SubPart() > 0)
                 text += QStringLiteral("(%1)").arg(part->SubPart());
             else if (IsBlobOrTextType(type) && !m_fullText && !hash)
@@ -313,7 +321,31 @@ QString TMyIndex::GetFieldList() const
             text += QStringLiteral(" DESC");
         parts << text;
     }
+    if (!m_period.isEmpty())
+        parts << QuoteName(m_period, db) + QStringLiteral(" WITHOUT OVERLAPS");
     return parts.join(QStringLiteral(", "));
+}
+
+bool TMyIndex::HasPart(const QString &fieldName) const
+{
+    for (int i = 0; i < m_parts->Count(); ++i)
+        if (m_parts->GetItem(i)->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TMyIndex::ReadCreateText(const TMyCreateIndex &index)
+{
+    m_serverOptions = index.Kept;
+    m_period = index.Period;
+    m_typeNamed = !index.Using.isEmpty() && index.Using == m_indexType;
+    // The listing gives a period's two columns as the key's last parts.
+    if (!m_period.isEmpty() && m_parts->Count() > index.PartCount) {
+        const bool rearranged = m_parts->Rearranged();
+        while (m_parts->Count() > index.PartCount)
+            m_parts->Delete(m_parts->Count() - 1);
+        m_parts->SetRearranged(rearranged);
+    }
 }
 
 QString TMyIndex::NameText(const TMyDatabase *db) const
@@ -329,9 +361,9 @@ QString TMyIndex::Options(const TMyDatabase *db) const
     const int v = db->ServerVersion();
     QString s;
     // The index type where it is not what the engine gives anyway (a B-tree on a MEMORY table, a
-    // long unique hash on InnoDB).
+    // long unique hash on InnoDB), or where the server's text names it.
     if ((m_indexType == QLatin1String("BTREE") || m_indexType == QLatin1String("HASH"))
-        && m_indexType != DefaultIndexType(ParentTable()) && v >= MyVersion::IndexTypeAfterColumns)
+        && (m_typeNamed || m_indexType != DefaultIndexType(ParentTable())) && v >= MyVersion::IndexTypeAfterColumns)
         s += QStringLiteral(" USING ") + m_indexType;
     if (!m_comment.isEmpty() && v >= MyVersion::IndexComment)
         s += QStringLiteral(" COMMENT ") + DbQuoteString(m_comment, &db->Transaction());
@@ -341,6 +373,8 @@ QString TMyIndex::Options(const TMyDatabase *db) const
         else if (!IsMariaDBServer(db) && v >= MyVersion::MySQLDescendingIndexes)
             s += QStringLiteral(" INVISIBLE");
     }
+    if (!m_serverOptions.isEmpty())
+        s += QLatin1Char(' ') + m_serverOptions;
     return s;
 }
 
@@ -431,6 +465,10 @@ void TMyIndex::ReadRows(const QList<const TMyIndexRow *> &rows)
         m_ignored = row->Ignored;
         m_parts->Add()->ReadRow(*row);
     }
+    // A key WITHOUT OVERLAPS read from its CREATE text before: the last two rows are its period's.
+    if (!m_period.isEmpty())
+        for (int n = 0; n < 2 && m_parts->Count() > 0; ++n)
+            m_parts->Delete(m_parts->Count() - 1);
     m_parts->ClearChanges(false);
 }
 

@@ -16,6 +16,7 @@ class TMyDatabase;
 class TMyTable;
 class TMyIndex;
 class DbQuery;
+struct TMyCreateIndex;
 
 // One row of an index listing (SHOW INDEX, or information_schema.STATISTICS whose rows also name
 // their table), as text.
@@ -187,6 +188,16 @@ public:
     void SetComment(const QString &value) { ChangeProperty(m_comment, value); }
     bool Ignored() const { return m_ignored; }
     void SetIgnored(bool value) { ChangeProperty(m_ignored, value); }
+    // The index options the model has no property for, as the server's CREATE TABLE text writes
+    // them (KEY_BLOCK_SIZE=8), written back after the others.
+    QString ServerOptions() const { return m_serverOptions; }
+    // The period of a unique key WITHOUT OVERLAPS, written after the parts; empty for none.
+    QString Period() const { return m_period; }
+    // The index has a part on that column (names compare without regard to case).
+    bool HasPart(const QString &fieldName) const;
+    // What the server's CREATE TABLE text says of the index beyond the listing: the options kept,
+    // and the period of a key WITHOUT OVERLAPS, whose two columns the listing gives as parts.
+    void ReadCreateText(const TMyCreateIndex &index);
 
     // "ADD PRIMARY KEY (...)", "ADD UNIQUE `n` (...)", "ADD FULLTEXT ...", "ADD SPATIAL ...",
     // "ADD INDEX `n` (...)", with the index options.
@@ -219,6 +230,9 @@ private:
     TMyIndexCollation m_collation = icAscending;
     QString m_indexType;
     QString m_comment;
+    QString m_serverOptions;
+    QString m_period;
+    bool m_typeNamed = false; // the server's text names the index type, the engine's default too
 };
 
 // A table's indices; names compare without regard to case.

@@ -1,7 +1,9 @@
 #include "model/MySQLTables.h"
 
+#include "model/MySQLCreateText.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLLoading.h"
+#include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbScanner.h"
 #include "platform/db/DbText.h"
@@ -95,6 +97,21 @@ bool FindStatusRow(DbQuery &query, const QString &name, bool caseSensitive, bool
     return found;
 }
 
+// Reads what a table's load needs beyond the listing. A table the server cannot show (a MERGE
+// table over a missing table) keeps its name with the server's text, and the load goes on.
+template <class Read>
+void ReadChildren(TMyTable &table, Read read)
+{
+    try {
+        read();
+    } catch (const EDatabaseError &e) {
+        // The client's own errors (a lost connection) end the load.
+        if (e.ErrorCode() >= 2000)
+            throw;
+        table.SetLoadError(e.Message());
+    }
+}
+
 } // namespace
 
 // ---- TMyTableOptions ----
@@ -116,7 +133,9 @@ void TMyTableOptions::Assign(const TPersistent *source)
     m_union = other->m_union;
     m_password = other->m_password;
     m_rowFormat = other->m_rowFormat;
+    m_rowFormatText = other->m_rowFormatText;
     m_changed = other->m_changed;
+    m_present = other->m_present;
 }
 
 TPersistent *TMyTableOptions::GetOwner() const
@@ -137,6 +156,99 @@ void TMyTableOptions::Mark(TMyTableOptionKind kind)
     m_changed.include(kind);
 }
 
+void TMyTableOptions::SetRowFormat(TMyRowFormat value)
+{
+    if (value == m_rowFormat)
+        return;
+    m_rowFormat = value;
+    if (!(m_table && m_table->IsLoading()))
+        m_rowFormatText.clear();
+    Mark(mytoRowFormat);
+}
+
+bool TMyTableOptions::OptionKind(const TMyCreateOption &option, TMyTableOptionKind &kind)
+{
+    static const QHash<QString, TMyTableOptionKind> kinds{
+        {QStringLiteral("CHECKSUM"), mytoCheckSum},         {QStringLiteral("DELAY_KEY_WRITE"), mytoDelayKeyWrite},
+        {QStringLiteral("PACK_KEYS"), mytoPackKeys},       {QStringLiteral("AUTO_INCREMENT"), mytoAutoIncrement},
+        {QStringLiteral("AVG_ROW_LENGTH"), mytoAvgRowLength}, {QStringLiteral("MIN_ROWS"), mytoMinRows},
+        {QStringLiteral("MAX_ROWS"), mytoMaxRows},         {QStringLiteral("UNION"), mytoUnion},
+        {QStringLiteral("ROW_FORMAT"), mytoRowFormat},
+    };
+    const auto it = kinds.constFind(option.Key);
+    if (it == kinds.cend())
+        return false;
+    // PACK_KEYS=DEFAULT is neither value of PackKeys.
+    if (*it == mytoPackKeys && CreateOptionValue(option.Value).compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0)
+        return false;
+    kind = *it;
+    return true;
+}
+
+void TMyTableOptions::ReadCreateText(const TMyCreateText &create)
+{
+    m_present = {};
+    m_rowFormatText.clear();
+    m_union.clear();
+    for (const TMyCreateOption &o : create.Options) {
+        TMyTableOptionKind kind;
+        if (!OptionKind(o, kind))
+            continue;
+        const QString v = CreateOptionValue(o.Value).trimmed();
+        const bool on = v == QLatin1String("1");
+        switch (kind) {
+        case mytoCheckSum:
+            m_checkSum = on;
+            break;
+        case mytoDelayKeyWrite:
+            m_delayKeyWrite = on;
+            break;
+        case mytoPackKeys:
+            m_packKeys = on;
+            break;
+        case mytoAutoIncrement:
+            m_autoIncrement = ListingInteger(v);
+            break;
+        case mytoAvgRowLength:
+            m_avgRowLength = ListingInteger(v);
+            break;
+        case mytoMinRows:
+            m_minRows = ListingInteger(v);
+            break;
+        case mytoMaxRows:
+            m_maxRows = ListingInteger(v);
+            break;
+        case mytoUnion:
+            m_union = v.startsWith(QLatin1Char('(')) && v.endsWith(QLatin1Char(')')) ? v.mid(1, v.size() - 2) : v;
+            break;
+        default: { // the row format
+            static const QHash<QString, TMyRowFormat> formats{{QStringLiteral("DEFAULT"), myrfDefault},
+                                                               {QStringLiteral("FIXED"), myrfFixed},
+                                                               {QStringLiteral("DYNAMIC"), myrfDynamic},
+                                                               {QStringLiteral("COMPRESSED"), myrfCompressed}};
+            if (const auto format = formats.constFind(v.toUpper()); format != formats.cend())
+                m_rowFormat = *format;
+            else
+                m_rowFormatText = v;
+            break;
+        }
+        }
+        m_present.include(kind);
+    }
+}
+
+QString TMyTableOptions::GetCreateTableOptions() const
+{
+    QStringList clauses;
+    for (int k = mytoCheckSum; k <= mytoRaidType; ++k) {
+        const auto kind = TMyTableOptionKind(k);
+        if (m_changed.contains(kind) || m_present.contains(kind))
+            if (const QString clause = OptionText(kind); !clause.isEmpty())
+                clauses << clause;
+    }
+    return clauses.join(QLatin1Char(' '));
+}
+
 QString TMyTableOptions::OptionText(TMyTableOptionKind kind) const
 {
     switch (kind) {
@@ -144,6 +256,10 @@ QString TMyTableOptions::OptionText(TMyTableOptionKind kind) const
         return QStringLiteral("AUTO_INCREMENT=%1").arg(m_autoIncrement);
     case mytoAvgRowLength:
         return QStringLiteral("AVG_ROW_LENGTH=%1").arg(m_avgRowLength);
+    case mytoRowFormat:
+        if (!m_rowFormatText.isEmpty())
+            return QStringLiteral("ROW_FORMAT=") + m_rowFormatText;
+        [[fallthrough]];
     default:
         return TableOptionText(this, kind, m_table ? m_table->MyDatabase() : nullptr);
     }
@@ -192,6 +308,7 @@ TMyTableStatus TMyTableStatus::Read(const DbQuery &query, bool engineColumn)
     s.AvgRowLength = text("Avg_row_length");
     s.CreateOptions = text("Create_options");
     s.Comment = text("Comment");
+    s.Collation = text("Collation");
     s.CreateTime = text("Create_time");
     s.UpdateTime = text("Update_time");
     s.CheckTime = text("Check_time");
@@ -256,6 +373,10 @@ void TMyTable::Assign(const TPersistent *source)
     m_tableType = other->m_tableType;
     m_engine = other->m_engine;
     m_comment = other->m_comment;
+    m_charset = other->m_charset;
+    m_collation = other->m_collation;
+    m_constraints = other->m_constraints;
+    m_serverOptions = other->m_serverOptions;
     Temporary = other->Temporary;
     if (m_foreignKeys || other->m_foreignKeys)
         ForeignKeys()->Assign(other->ForeignKeys());
@@ -299,6 +420,37 @@ void TMyTable::SetTableType(TMyTableType value)
     if (!IsLoading())
         m_engineChanged = true;
     LogModification(mkChanged);
+}
+
+void TMyTable::ChangeMarked(QString &field, const QString &value, bool &changed)
+{
+    if (value == field)
+        return;
+    field = value;
+    if (!IsLoading())
+        changed = true;
+    LogModification(mkChanged);
+}
+
+void TMyTable::SetComment(const QString &value)
+{
+    ChangeMarked(m_comment, value, m_commentChanged);
+}
+
+void TMyTable::SetCharset(const QString &value)
+{
+    const QString charset = value.trimmed();
+    // A collation of another character set does not go with the new one: the set's default does.
+    if (charset != m_charset && !IsLoading() && !m_collation.isEmpty()
+        && !m_collation.startsWith(charset + QLatin1Char('_'), Qt::CaseInsensitive)
+        && m_collation.compare(charset, Qt::CaseInsensitive) != 0)
+        m_collation.clear();
+    ChangeMarked(m_charset, charset, m_charsetChanged);
+}
+
+void TMyTable::SetCollation(const QString &value)
+{
+    ChangeMarked(m_collation, value.trimmed(), m_charsetChanged);
 }
 
 QString TMyTable::Engine() const
@@ -370,6 +522,8 @@ void TMyTable::ClearChanges(bool skip)
                 m_foreignKeys->GetItem(i)->ClearChanges(false);
     m_options->ClearChanges(false);
     m_engineChanged = false;
+    m_commentChanged = false;
+    m_charsetChanged = false;
 }
 
 // ---- SQL ----
@@ -378,6 +532,23 @@ QString TMyTable::EngineClause(const TMyDatabase *db) const
 {
     // ENGINE= from 4.0.18; TYPE= (refused by current servers) before.
     return (db && db->SupportsEngineClause() ? QStringLiteral("ENGINE=") : QStringLiteral("TYPE=")) + QuoteOptionName(Engine());
+}
+
+QStringList TMyTable::CharsetClauses(const TMyDatabase *db) const
+{
+    QStringList out;
+    if (db && db->ServerVersion() > 0 && db->ServerVersion() < MyVersion::Collations)
+        return out;
+    if (!m_charset.isEmpty())
+        out << QStringLiteral("DEFAULT CHARSET=") + QuoteOptionName(m_charset);
+    if (!m_collation.isEmpty())
+        out << QStringLiteral("COLLATE=") + QuoteOptionName(m_collation);
+    return out;
+}
+
+QString TMyTable::CommentClause(const TMyDatabase *db, const QString &comment) const
+{
+    return QStringLiteral("COMMENT=") + DbQuoteString(comment, &db->Transaction());
 }
 
 QString TMyTable::GetCreateSQL() const
@@ -425,26 +596,44 @@ QString TMyTable::CreateTableSQL(const TMyDatabase *db) const
     const TMyFields *fields = Fields();
     const TMyIndices *indices = Indices();
     const bool primaryIndex = indices->IndexOfName(QStringLiteral("PRIMARY")) >= 0;
-    QString body = kCRLF;
+    // A column the table's primary or unique keys already cover is not declared a key once more
+    // (the flags of a loaded column say PRI or UNI for those keys too).
+    const auto keyed = [indices](const TMyField *field) {
+        for (int i = 0; i < indices->Count(); ++i) {
+            const TMyIndex *index = indices->GetItem(i);
+            if ((index->IsPrimaryKey() || index->Unique()) && index->HasPart(field->GetName()))
+                return true;
+        }
+        return false;
+    };
+    QStringList items;
     for (int i = 0; i < fields->Count(); ++i) {
         const TMyField *field = fields->GetItem(i);
-        // A key that an index of the table declares is not declared again on the column.
-        const bool ownUnique = indices->IndexOfName(field->GetName()) < 0;
-        body += field->GetDefinition(!primaryIndex, ownUnique) + QLatin1Char(',') + kCRLF;
+        const bool covered = keyed(field);
+        const bool ownUnique = !covered && indices->IndexOfName(field->GetName()) < 0;
+        items << field->GetDefinition(!primaryIndex && !covered, ownUnique);
     }
+    // Periods before the keys that name them, CHECK constraints after.
+    for (const QString &constraint : m_constraints)
+        if (constraint.startsWith(QLatin1String("PERIOD"), Qt::CaseInsensitive))
+            items << constraint;
     for (int i = 0; i < indices->Count(); ++i)
         if (const QString definition = indices->GetItem(i)->GetCreateSQL(); !definition.isEmpty())
-            body += definition + QLatin1Char(',') + kCRLF;
-    if (body.endsWith(QLatin1Char(',') + kCRLF))
-        body.chop(3);
-    QString tail = EngineClause(db);
+            items << definition;
+    for (const QString &constraint : m_constraints)
+        if (!constraint.startsWith(QLatin1String("PERIOD"), Qt::CaseInsensitive))
+            items << constraint;
+    QStringList tail{EngineClause(db)};
+    tail << CharsetClauses(db);
     // A new table's comment goes with it (it would be lost otherwise).
     if (!m_comment.isEmpty() && db->SupportsTableComment())
-        tail += QStringLiteral(" COMMENT=") + DbQuoteString(m_comment, &db->Transaction());
-    if (const QString options = m_options->GetChangedOptions(); !options.isEmpty())
-        tail += QLatin1Char(' ') + QString(options).replace(kCRLF, QStringLiteral(" "));
-    return QStringLiteral("CREATE %1TABLE %2 (%3)%4;")
-        .arg(Temporary ? QStringLiteral("TEMPORARY ") : QString(), QuoteName(GetName(), db), body, tail);
+        tail << CommentClause(db, m_comment);
+    if (const QString options = m_options->GetCreateTableOptions(); !options.isEmpty())
+        tail << options;
+    tail << m_serverOptions;
+    return QStringLiteral("CREATE %1TABLE %2 (%3%4)%5;")
+        .arg(Temporary ? QStringLiteral("TEMPORARY ") : QString(), QuoteName(GetName(), db), kCRLF,
+             items.join(QLatin1Char(',') + kCRLF), tail.join(QLatin1Char(' ')));
 }
 
 QString TMyTable::GetChildrenAlterSQL() const
@@ -458,10 +647,14 @@ QString TMyTable::GetChildrenAlterSQL() const
 
 QString TMyTable::Alteration(const TMyDatabase *db, bool changeLogged) const
 {
+    // Only what was changed: a value the model did not read (a table listed by name only) must not
+    // overwrite the server's.
     QStringList clauses;
     if (m_engineChanged)
         clauses << EngineClause(db);
-    if (db->SupportsTableComment()) {
+    if (m_charsetChanged)
+        clauses << CharsetClauses(db);
+    if (m_commentChanged && db->SupportsTableComment()) {
         // The free-space note older servers add to an InnoDB table's comment is not the user's text.
         QString comment = m_comment;
         const qsizetype note = comment.indexOf(kInnoDBFree);
@@ -469,7 +662,7 @@ QString TMyTable::Alteration(const TMyDatabase *db, bool changeLogged) const
             comment.truncate(note);
         else if (changeLogged && m_tableType != myttInnoDB && comment.trimmed().startsWith(kInnoDBFree.mid(2)))
             comment.clear();
-        clauses << QStringLiteral("COMMENT=") + DbQuoteString(comment, &db->Transaction());
+        clauses << CommentClause(db, comment);
     }
     if (const QString options = m_options->GetChangedOptions(); !options.isEmpty())
         clauses << QString(options).replace(kCRLF, QStringLiteral(", "));
@@ -555,6 +748,18 @@ void TMyTable::ReadStatus(const TMyTableStatus &status)
     m_indexLength = WholeNumberOf(status.IndexLength);
     m_dataFree = WholeNumberOf(status.DataFree);
     m_comment = status.Comment;
+    // A table the server cannot open has no engine; its comment is the server's reason.
+    m_loadError.clear();
+    if (m_engine.isEmpty() && !status.Comment.isEmpty()) {
+        m_loadError = status.Comment;
+        m_comment.clear();
+    }
+    if (!status.Collation.isEmpty()) {
+        m_collation = status.Collation;
+        // A collation's name begins with its character set's.
+        const qsizetype underscore = m_collation.indexOf(QLatin1Char('_'));
+        m_charset = underscore > 0 ? m_collation.left(underscore) : m_collation;
+    }
     m_createTime = DateTimeOf(status.CreateTime);
     m_updateTime = DateTimeOf(status.UpdateTime);
     m_checkTime = DateTimeOf(status.CheckTime);
@@ -649,7 +854,45 @@ void TMyTable::LoadCreateStatement()
     query.Open(QStringLiteral("SHOW CREATE TABLE %1;").arg(QuoteName(GetName(), db)));
     if (!query.Eof() && query.FieldCount() > 1)
         m_createStatement = query.AsString(1);
-    m_options->SetUnion(TableOptionValue(m_createStatement, mytoUnion));
+    m_loadError.clear();
+    ReadCreateText(m_createStatement);
+}
+
+void TMyTable::ReadCreateText(const QString &text)
+{
+    const TMyCreateText create = ParseCreateText(text);
+    const QString charset = CreateOptionValue(create.Option(QStringLiteral("CHARSET")));
+    const QString collation = CreateOptionValue(create.Option(QStringLiteral("COLLATE")));
+    if (!charset.isEmpty() || !collation.isEmpty()) {
+        m_charset = charset;
+        m_collation = collation;
+    }
+    m_constraints = create.Constraints;
+    m_serverOptions.clear();
+    // Kept as written: what neither the table nor its options object has a value for.
+    static const QStringList own{"ENGINE", "TYPE", "CHARSET", "COLLATE", "COMMENT"};
+    for (const TMyCreateOption &option : create.Options) {
+        TMyTableOptionKind kind;
+        if (!own.contains(option.Key) && !TMyTableOptions::OptionKind(option, kind))
+            m_serverOptions << option.Text;
+    }
+    m_options->ReadCreateText(create);
+
+    TMyFields *fields = Fields();
+    const bool primaryKey = std::any_of(create.Indices.cbegin(), create.Indices.cend(),
+                                        [](const TMyCreateIndex &index) { return index.Name == QLatin1String("PRIMARY"); });
+    for (int i = 0; i < fields->Count(); ++i) {
+        fields->GetItem(i)->ReadServerAttributes(QString());
+        if (!primaryKey && !create.Columns.isEmpty())
+            fields->GetItem(i)->ReadNoPrimaryKey();
+    }
+    for (const TMyCreateColumn &column : create.Columns)
+        if (TMyField *field = fields->FindByName(column.Name))
+            field->ReadServerAttributes(column.Kept);
+    TMyIndices *indices = Indices();
+    for (const TMyCreateIndex &index : create.Indices)
+        if (TMyIndex *own = indices->FindByName(index.Name))
+            own->ReadCreateText(index);
 }
 
 void TMyTable::LoadCreateStatementAndForeignKeys()
@@ -729,10 +972,12 @@ void TMyTables::LoadTables(bool namesOnly)
             loaded << table;
             return;
         }
-        table->LoadFields();
-        table->LoadIndices();
-        table->LoadForeignKeys();
-        table->LoadCreateStatement();
+        ReadChildren(*table, [table] {
+            table->LoadFields();
+            table->LoadIndices();
+            table->LoadForeignKeys();
+            table->LoadCreateStatement();
+        });
     });
     if (bulk)
         LoadChildrenInBulk(loaded);
@@ -771,7 +1016,7 @@ void TMyTables::LoadChildrenInBulk(const QList<TMyTable *> &tables)
         table->Indices()->LoadFromRows(at == indices.cend() ? noIndices : *at);
     }
     for (TMyTable *table : tables)
-        table->LoadCreateStatementAndForeignKeys();
+        ReadChildren(*table, [table] { table->LoadCreateStatementAndForeignKeys(); });
 }
 
 // ---- StripBackticks ----

@@ -16,6 +16,8 @@
 class TMyDatabase;
 class TMyTable;
 class DbQuery;
+struct TMyCreateOption;
+struct TMyCreateText;
 
 using TMyTableOptionKinds = TEnumSet<TMyTableOptionKind>;
 
@@ -49,11 +51,24 @@ public:
     QString GetCreateOptions() const;
     // The changed options' clauses in kind order, joined by CRLF.
     QString GetChangedOptions() const;
-    // One option's clause: TableOptionText, and AUTO_INCREMENT=n, AVG_ROW_LENGTH=n.
+    // The clauses of the options a new table is created with: those the server's CREATE TABLE text
+    // named (a table built from a loaded one is the same table) and those changed, in kind order,
+    // joined by blanks.
+    QString GetCreateTableOptions() const;
+    // One option's clause: TableOptionText, and AUTO_INCREMENT=n, AVG_ROW_LENGTH=n; the row format
+    // by the name the server gave where the list of formats has none for it (COMPACT, PAGE).
     QString OptionText(TMyTableOptionKind kind) const;
 
     TMyTable *Table() const { return m_table; }
     TMyTableOptionKinds ChangedOptions() const { return m_changed; }
+    // The options the server's CREATE TABLE text names, read with it.
+    TMyTableOptionKinds PresentOptions() const { return m_present; }
+    // The row format as the server named it when RowFormat has no value for it; else empty.
+    QString RowFormatText() const { return m_rowFormatText; }
+    // The values of the options the text names, and which those are; marks nothing.
+    void ReadCreateText(const TMyCreateText &create);
+    // The option's kind where the options object holds its value; false for any other option.
+    static bool OptionKind(const TMyCreateOption &option, TMyTableOptionKind &kind);
 
     qint64 AutoIncrement() const { return m_autoIncrement; }
     void SetAutoIncrement(qint64 value) { Change(m_autoIncrement, value, mytoAutoIncrement); }
@@ -75,7 +90,7 @@ public:
     QString Password() const { return m_password; }
     void SetPassword(const QString &value) { Change(m_password, value, mytoPassword); }
     TMyRowFormat GetRowFormat() const override { return m_rowFormat; }
-    void SetRowFormat(TMyRowFormat value) { Change(m_rowFormat, value, mytoRowFormat); }
+    void SetRowFormat(TMyRowFormat value);
 
 private:
     template <class T>
@@ -100,7 +115,9 @@ private:
     QString m_union;
     QString m_password;
     TMyTableOptionKinds m_changed;
+    TMyTableOptionKinds m_present;
     TMyRowFormat m_rowFormat = myrfDefault;
+    QString m_rowFormatText;
 };
 
 // One row of SHOW TABLE STATUS, as text.
@@ -108,7 +125,7 @@ struct TMyTableStatus {
     QString Name;
     QString Engine; // "Engine", or "Type" on servers before 4.1.2
     QString Rows, DataLength, MaxDataLength, IndexLength, DataFree;
-    QString RowFormat, AutoIncrement, AvgRowLength, CreateOptions, Comment;
+    QString RowFormat, AutoIncrement, AvgRowLength, CreateOptions, Comment, Collation;
     QString CreateTime, UpdateTime, CheckTime;
 
     // The row the query stands on; the column of the engine is "Engine" where the server has it.
@@ -135,7 +152,8 @@ public:
     ~TMyTable() override;
 
     // Name, columns and indices; from another MySQL table also the options, status values, engine,
-    // comment, Temporary and the foreign keys (not the CREATE text).
+    // comment, character set and collation, what was kept of the server's CREATE text (constraints,
+    // options the model has no name for), Temporary and the foreign keys (not the CREATE text).
     void Assign(const TPersistent *source) override;
     // The statement that creates the table as it stands: the server's CREATE TABLE text where the
     // server gives one, else one built from the columns, indices and options.
@@ -174,7 +192,24 @@ public:
     bool IsTransactional() const { return IsTransactionalTableType(m_tableType); }
     QString GetTableTypeName() const { return TableTypeName(m_tableType); }
     QString Comment() const { return m_comment; }
-    void SetComment(const QString &value) { ChangeProperty(m_comment, value); }
+    void SetComment(const QString &value);
+    bool CommentChanged() const { return m_commentChanged; }
+    // The table's default character set and collation (empty: the server's default).
+    QString Charset() const { return m_charset; }
+    void SetCharset(const QString &value);
+    QString Collation() const { return m_collation; }
+    void SetCollation(const QString &value);
+    // What the server's CREATE TABLE text holds that the model has no property for, as written: the
+    // CHECK constraints and PERIOD FOR clauses, and the table options (STATS_PERSISTENT=0,
+    // `page_compressed`='1', WITH SYSTEM VERSIONING, a partitioning). A table created from this one
+    // gets them; an alteration leaves them to the server.
+    QStringList Constraints() const { return m_constraints; }
+    QStringList ServerOptions() const { return m_serverOptions; }
+    // The server's text of why the table could not be read (a MERGE table over a missing table);
+    // empty for a readable table.
+    QString LoadError() const { return m_loadError; }
+    bool Unreadable() const { return !m_loadError.isEmpty(); }
+    void SetLoadError(const QString &text) { m_loadError = text; }
 
     qint64 Rows() const { return m_rows; }
     double DataLength() const { return m_dataLength; }
@@ -195,7 +230,9 @@ public:
 
     // Re-reads the engine and the comment (editors); empties the CREATE text.
     void LoadStatus();
-    // SHOW CREATE TABLE into CreateStatement (and the UNION list); older servers read the children.
+    // SHOW CREATE TABLE into CreateStatement, and from it what the listings leave out (the table's
+    // character set, options and constraints, the columns' and indices' attributes); older servers
+    // read the children.
     void LoadCreateStatement();
     void LoadForeignKeys() { ForeignKeys()->Load(); }
     // LoadCreateStatement, then the foreign keys: from that text where the server writes them
@@ -222,6 +259,11 @@ private:
     QString Alteration(const TMyDatabase *db, bool changeLogged) const;
     QString GetChildrenAlterSQL() const;
     QString EngineClause(const TMyDatabase *db) const;
+    // Stores a changed value, logs the change and, outside a load, marks it for the alteration.
+    void ChangeMarked(QString &field, const QString &value, bool &changed);
+    QStringList CharsetClauses(const TMyDatabase *db) const;
+    QString CommentClause(const TMyDatabase *db, const QString &comment) const;
+    void ReadCreateText(const QString &text);
 
     double m_maxDataLength = 0;
     double m_indexLength = 0;
@@ -236,6 +278,13 @@ private:
     TMyTableType m_tableType = myttMyISAM;
     QString m_engine;
     bool m_engineChanged = false;
+    bool m_commentChanged = false;
+    bool m_charsetChanged = false;
+    QString m_charset;
+    QString m_collation;
+    QStringList m_constraints;
+    QStringList m_serverOptions;
+    QString m_loadError;
     QString m_createStatement;
     mutable std::unique_ptr<TMyForeignKeys> m_foreignKeys;
 };

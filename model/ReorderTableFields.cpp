@@ -1,5 +1,6 @@
 #include "model/ReorderTableFields.h"
 
+#include "model/MySQLCreateText.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLTables.h"
 
@@ -88,37 +89,13 @@ void RestoreOrder(TMyFields &fields, const QList<int> &ids)
         PutInOrder(order);
 }
 
-// The definition of each column in a CREATE TABLE text as the server writes it (one line per column,
-// the quoted name first), by folded name.
+// The definition of each column in a CREATE TABLE text as the server writes it, by folded name.
 QHash<QString, QString> ServerDefinitions(const QString &createText)
 {
     QHash<QString, QString> out;
-    const QStringList lines = createText.split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.size() < 4 || !line.startsWith(QLatin1String("  ")) || (line.at(2) != QLatin1Char('`') && line.at(2) != QLatin1Char('"')))
-            continue;
-        const QChar quote = line.at(2);
-        QString name;
-        qsizetype i = 3;
-        for (; i < line.size(); ++i) {
-            if (line.at(i) == quote) {
-                if (i + 1 < line.size() && line.at(i + 1) == quote) {
-                    name += quote;
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            name += line.at(i);
-        }
-        if (i >= line.size())
-            continue;
-        QString definition = line.mid(i + 1).trimmed();
-        if (definition.endsWith(QLatin1Char(',')))
-            definition.chop(1);
-        if (!definition.isEmpty())
-            out.insert(name.toCaseFolded(), definition);
-    }
+    for (const TMyCreateColumn &column : ParseCreateText(createText).Columns)
+        if (!column.Definition.isEmpty())
+            out.insert(column.Name.toCaseFolded(), column.Definition);
     return out;
 }
 

@@ -101,11 +101,15 @@ TEST_F(FieldTexts, VersionsAndServerAttributes)
     // before 4.1 and a fraction of a second (at most 6) from then on.
     const ColumnSpec ratio{"ratio", myftFloat, 9, 3, {myffUnsigned, myffAutoIncrement}};
     EXPECT_EQ(Column(Table(40001), ratio)->GetCreateSQL(), "`ratio` FLOAT(9,3)");
-    EXPECT_EQ(Column(Table(40002), ratio)->GetCreateSQL(), "`ratio` FLOAT(9,3) UNSIGNED AUTO_INCREMENT");
+    // A column that may be NULL says so where the server would otherwise make it NOT NULL: after
+    // AUTO_INCREMENT, and on a TIMESTAMP from 4.1 on.
+    EXPECT_EQ(Column(Table(40002), ratio)->GetCreateSQL(), "`ratio` FLOAT(9,3) UNSIGNED AUTO_INCREMENT NULL");
     const ColumnSpec stamp{"ts", myftTimestamp, 14};
     EXPECT_EQ(Column(Table(40012), stamp)->GetCreateSQL(), "`ts` TIMESTAMP(14)");
-    EXPECT_EQ(Column(Table(101106), stamp)->GetCreateSQL(), "`ts` TIMESTAMP");
-    EXPECT_EQ(Column(Table(101106), ColumnSpec{"ts", myftTimestamp, 3})->GetCreateSQL(), "`ts` TIMESTAMP(3)");
+    EXPECT_EQ(Column(Table(101106), stamp)->GetCreateSQL(), "`ts` TIMESTAMP NULL");
+    EXPECT_EQ(Column(Table(101106), ColumnSpec{"ts", myftTimestamp, 3})->GetCreateSQL(), "`ts` TIMESTAMP(3) NULL");
+    const ColumnSpec key{"id", myftInteger, 11, 0, {myffAutoIncrement, myffPriKey}};
+    EXPECT_EQ(Column(Table(101106), key)->GetCreateSQL(), "`id` INTEGER(11) AUTO_INCREMENT PRIMARY KEY");
 
     // What a current server reports is written back: fractions of DATETIME, the type of a column
     // the model has no name for, character set, collation, expressions, generation, comment.

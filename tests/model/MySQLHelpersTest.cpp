@@ -274,6 +274,9 @@ TEST(MySQLTypes, TypeTextsNamesAndFlags)
         {"numeric(5,2)", myftDecimal},     {"tinytext", myftTinyText},  {"longblob", myftLongBlob},
         {"text", myftText},                {"geometry", myftGeometry},  {"double precision", myftDouble},
         {"", myftUnknown},
+        // Whole words: a longer name that begins with a known one is another type.
+        {"geometrycollection", myftUnknown}, {"point", myftUnknown},    {"setx", myftUnknown},
+        {"interval", myftUnknown},           {"blob /*M!100301 COMPRESSED*/", myftBlob},
     };
     for (const auto &t : texts)
         EXPECT_EQ(FieldTypeFromText(QString::fromLatin1(t.text)), t.type) << t.text;

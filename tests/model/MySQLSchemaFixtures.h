@@ -47,6 +47,7 @@ inline QStringList Describe(const TMyField *f)
         QStringLiteral("onupdate=") + f->OnUpdate(),
         QStringLiteral("generation=") + f->Generation() + QLatin1Char(' ') + f->GenerationKind(),
         QStringLiteral("invisible=%1").arg(f->Invisible()),
+        QStringLiteral("kept=") + f->TypeAttributes() + QLatin1Char('|') + f->ServerAttributes(),
     };
 }
 
@@ -80,11 +81,12 @@ protected:
         EXPECT_NE(table, nullptr) << name.toStdString();
         return table;
     }
-    // The server's CREATE TABLE text of a table.
-    QString CreateText(const QString &table)
+    // The server's CREATE TABLE text of a table (of the fixture's database, or of another one).
+    QString CreateText(const QString &table) { return CreateTextIn(db, table); }
+    static QString CreateTextIn(tidewell::test::TestDatabase &in, const QString &table)
     {
-        MYSQL *h = db.handle();
-        const QByteArray sql = QStringLiteral("SHOW CREATE TABLE `%1`").arg(table).toUtf8();
+        MYSQL *h = in.handle();
+        const QByteArray sql = QStringLiteral("SHOW CREATE TABLE `%1`").arg(QString(table).replace("`", "``")).toUtf8();
         if (mysql_real_query(h, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
             ADD_FAILURE() << mysql_error(h);
             return QString();

@@ -46,21 +46,26 @@ TEST_F(TableTexts, AlterationNamesOnlyWhatChanged)
         std::function<void(TMyTable *)> change;
         const char *expected;
     } cases[] = {
-        {[](TMyTable *t) { t->Options()->SetCheckSum(true); }, "ALTER TABLE `t` COMMENT='', CHECKSUM=1;"},
-        {[](TMyTable *t) { t->Options()->SetAutoIncrement(5); }, "ALTER TABLE `t` COMMENT='', AUTO_INCREMENT=5;"},
-        {[](TMyTable *t) { t->Options()->SetAvgRowLength(40); }, "ALTER TABLE `t` COMMENT='', AVG_ROW_LENGTH=40;"},
-        {[](TMyTable *t) { t->Options()->SetPassword(QStringLiteral("x")); }, "ALTER TABLE `t` COMMENT='';"},
+        {[](TMyTable *t) { t->Options()->SetCheckSum(true); }, "ALTER TABLE `t` CHECKSUM=1;"},
+        {[](TMyTable *t) { t->Options()->SetAutoIncrement(5); }, "ALTER TABLE `t` AUTO_INCREMENT=5;"},
+        {[](TMyTable *t) { t->Options()->SetAvgRowLength(40); }, "ALTER TABLE `t` AVG_ROW_LENGTH=40;"},
+        {[](TMyTable *t) { t->Options()->SetPassword(QStringLiteral("x")); }, ""},
         {[](TMyTable *t) { t->Options()->SetRowFormat(myrfDynamic); t->Options()->SetMaxRows(9); },
-         "ALTER TABLE `t` COMMENT='', MAX_ROWS=9, ROW_FORMAT=dynamic;"},
-        {[](TMyTable *t) { t->SetEngine(QStringLiteral("Aria")); }, "ALTER TABLE `t` ENGINE=Aria, COMMENT='';"},
+         "ALTER TABLE `t` MAX_ROWS=9, ROW_FORMAT=dynamic;"},
+        {[](TMyTable *t) { t->SetEngine(QStringLiteral("Aria")); }, "ALTER TABLE `t` ENGINE=Aria;"},
         {[](TMyTable *t) { t->SetEngine(QStringLiteral("x; DROP TABLE y")); },
-         "ALTER TABLE `t` ENGINE=`x; DROP TABLE y`, COMMENT='';"},
+         "ALTER TABLE `t` ENGINE=`x; DROP TABLE y`;"},
         {[](TMyTable *t) { t->Options()->SetUnion(QStringLiteral("`p``x`, other.t2,a) ENGINE=InnoDB")); },
-         "ALTER TABLE `t` COMMENT='', UNION=(`p``x`,`other`.`t2`,`a) ENGINE=InnoDB`);"},
+         "ALTER TABLE `t` UNION=(`p``x`,`other`.`t2`,`a) ENGINE=InnoDB`);"},
         {[](TMyTable *t) { t->FindField(QStringLiteral("b"))->SetSize(9); },
-         "ALTER TABLE `t` MODIFY COLUMN `b` VARCHAR(9);\r\nALTER TABLE `t` COMMENT='';"},
+         "ALTER TABLE `t` MODIFY COLUMN `b` VARCHAR(9);"},
         {[](TMyTable *t) { t->SetComment(QStringLiteral("it's")); }, "ALTER TABLE `t` COMMENT='it\\'s';"},
         {[](TMyTable *t) { t->SetComment(QStringLiteral("mine; InnoDB free: 4096 kB")); }, "ALTER TABLE `t` COMMENT='mine';"},
+        {[](TMyTable *t) { t->SetCharset(QStringLiteral("latin1")); }, "ALTER TABLE `t` DEFAULT CHARSET=latin1;"},
+        {[](TMyTable *t) { t->SetCollation(QStringLiteral("latin1_bin")); t->SetEngine(QStringLiteral("Aria")); },
+         "ALTER TABLE `t` ENGINE=Aria, DEFAULT CHARSET=latin1, COLLATE=latin1_bin;"},
+        // The collation of another set goes with a new set.
+        {[](TMyTable *t) { t->SetCharset(QStringLiteral("binary")); }, "ALTER TABLE `t` DEFAULT CHARSET=`binary`;"},
     };
     for (const auto &c : cases) {
         c.change(t);
@@ -72,7 +77,7 @@ TEST_F(TableTexts, AlterationNamesOnlyWhatChanged)
     // Before 4.0.18 the engine is a TYPE.
     TMyTable *old = Table(40017);
     old->SetTableType(myttInnoDB);
-    EXPECT_EQ(old->GetAlterSQL(), "ALTER TABLE `t` TYPE=InnoDB, COMMENT='';");
+    EXPECT_EQ(old->GetAlterSQL(), "ALTER TABLE `t` TYPE=InnoDB;");
 }
 
 TEST_F(TableTexts, RenamesComeBeforeTheAlterationThatNamesTheTable)
@@ -84,7 +89,7 @@ TEST_F(TableTexts, RenamesComeBeforeTheAlterationThatNamesTheTable)
     t->FindField(QStringLiteral("a"))->SetSize(4);
     EXPECT_EQ(Lines(t->GetAlterSQL()), (QStringList{"ALTER TABLE `t` RENAME AS `u`;",
                                                     "ALTER TABLE `u` MODIFY COLUMN `a` INTEGER(4) NOT NULL;",
-                                                    "ALTER TABLE `u` ENGINE=InnoDB, COMMENT='';"}));
+                                                    "ALTER TABLE `u` ENGINE=InnoDB;"}));
 
     // A change logged before the rename still runs after it, under the new name.
     TMyTable *v = Table(101106);
@@ -97,8 +102,7 @@ TEST_F(TableTexts, RenamesComeBeforeTheAlterationThatNamesTheTable)
     w->SetName(QStringLiteral("w2"));
     w->FindField(QStringLiteral("b"))->SetName(QStringLiteral("c"));
     EXPECT_EQ(Lines(w->GetAlterSQL()), (QStringList{"ALTER TABLE `t` RENAME AS `w2`;",
-                                                    "ALTER TABLE `w2` CHANGE COLUMN `b` `c` VARCHAR(5);",
-                                                    "ALTER TABLE `w2` COMMENT='';"}));
+                                                    "ALTER TABLE `w2` CHANGE COLUMN `b` `c` VARCHAR(5);"}));
 
     // A dropped column's statement goes in log order; the table's drop replaces everything.
     TMyTable *x = Table(101106);
@@ -221,8 +225,8 @@ TEST_F(ServerTables, CreateRenameAlterCopyAndDropThroughTheModel)
     items->Options()->SetAvgRowLength(50);
     items->Options()->SetRowFormat(myrfDynamic);
     items->Commit();
-    EXPECT_EQ(log.Sent(), QStringList{"ALTER TABLE `goods` COMMENT='the items', CHECKSUM=1, AUTO_INCREMENT=500, "
-                                      "AVG_ROW_LENGTH=50, ROW_FORMAT=dynamic"});
+    EXPECT_EQ(log.Sent(), QStringList{"ALTER TABLE `goods` CHECKSUM=1, AUTO_INCREMENT=500, AVG_ROW_LENGTH=50, "
+                                      "ROW_FORMAT=dynamic"});
     const QString options = Status(db, QStringLiteral("goods"), "CREATE_OPTIONS");
     EXPECT_TRUE(options.contains("checksum=1")) << options.toStdString();
     EXPECT_TRUE(options.contains("avg_row_length=50")) << options.toStdString();
@@ -268,8 +272,7 @@ TEST_F(ServerTables, ChangingAColumnKeepsTheEngine)
     mem->FindField(QStringLiteral("v"))->SetSize(20);
     mem->Commit();
     EXPECT_EQ(log.Sent(), (QStringList{"ALTER TABLE `mem` MODIFY COLUMN `v` VARCHAR(20) CHARACTER SET utf8mb4 COLLATE "
-                                       "utf8mb4_general_ci DEFAULT NULL",
-                                       "ALTER TABLE `mem` COMMENT=''"}));
+                                       "utf8mb4_general_ci DEFAULT NULL"}));
     EXPECT_EQ(Status(db, QStringLiteral("mem"), "ENGINE"), "MEMORY");
 
     TMyTable *aria = database->FindTable(QStringLiteral("aria"), false);
@@ -371,7 +374,14 @@ QStringList Snapshot(TMyTables *tables)
                    .arg(o->GetMaxRows())
                    .arg(int(o->GetRowFormat()))
                    .arg(o->ChangedOptions().Bits())
-                   .arg(o->GetUnion());
+                   .arg(o->GetUnion())
+                   + QStringLiteral(" present=%1 %2").arg(o->PresentOptions().Bits()).arg(o->RowFormatText());
+        out << QStringLiteral("charset=%1 %2 constraints=%3 server=%4")
+                   .arg(t->Charset(), t->Collation(), t->Constraints().join('|'), t->ServerOptions().join('|'));
+        for (int j = 0; j < t->Indices()->Count(); ++j) {
+            const TMyIndex *index = t->Indices()->GetItem(j);
+            out << QStringLiteral("index ") + index->GetName() + QLatin1Char(' ') + index->GetCreateSQL();
+        }
         for (int j = 0; j < t->Fields()->Count(); ++j)
             out << Describe(t->Fields()->GetItem(j)).join(QLatin1Char(' '));
         out << QStringLiteral("modified=%1").arg(t->IsModified());
@@ -399,6 +409,9 @@ TEST_F(ServerTables, BulkLoadGivesWhatTheTableByTableLoadGives)
         "CREATE TABLE parts (id INT) ENGINE=MyISAM",
         "CREATE TABLE whole (id INT) ENGINE=MRG_MyISAM UNION=(parts)",
         "CREATE TABLE empty_cols (id INT)",
+        "CREATE TABLE kept (id INT, j JSON, b BLOB COMPRESSED, s DATE NOT NULL, e DATE NOT NULL, PERIOD FOR p (s, e),"
+        " UNIQUE KEY u (id, p WITHOUT OVERLAPS) KEY_BLOCK_SIZE=8, CHECK (s < e)) STATS_PERSISTENT=0"
+        " ROW_FORMAT=COMPACT CHARSET=latin1",
         "CREATE VIEW v AS SELECT id FROM rich",
     };
     for (const char *sql : schema)
@@ -420,9 +433,11 @@ TEST_F(ServerTables, BulkLoadGivesWhatTheTableByTableLoadGives)
     MonitorLog tableLog;
     second->Tables()->LoadInBulk = false;
     second->GetTables(true);
-    EXPECT_EQ(columnListings(tableLog), 9);
+    EXPECT_EQ(columnListings(tableLog), 10);
     EXPECT_EQ(Snapshot(second->Tables()), bulk);
-    ASSERT_EQ(bulk.filter(QStringLiteral("table ")).size(), 9);
+    ASSERT_EQ(bulk.filter(QStringLiteral("table ")).size(), 10);
+    EXPECT_TRUE(bulk.contains("index u UNIQUE KEY `u` (`id`, `p` WITHOUT OVERLAPS) KEY_BLOCK_SIZE=8"))
+        << bulk.filter("index u ").join('\n').toStdString();
 
     // Reloading over the loaded tables changes nothing either.
     database->GetTables(true);

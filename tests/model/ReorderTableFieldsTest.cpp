@@ -232,7 +232,7 @@ TEST_F(ServerReorder, PendingChangesGoFirst)
     Reorder(t, {"c", "bb", "a"});
     EXPECT_EQ(ServerColumns(QStringLiteral("t")), (QStringList{"c", "bb", "a"}));
     const QStringList altered = log.Sent().filter(QStringLiteral("ALTER"));
-    ASSERT_EQ(altered.size(), 3) << altered.join('\n').toStdString();
+    ASSERT_EQ(altered.size(), 2) << altered.join('\n').toStdString();
     EXPECT_TRUE(altered.at(0).startsWith("ALTER TABLE `t` CHANGE COLUMN `b` `bb` "));
     EXPECT_FALSE(t->IsModified());
 }
