@@ -272,7 +272,7 @@ void TZorbex::ConvertText(const QString &Text, QString &Result)
     Result = Text;
 }
 
-void TZorbex::DoGetCellParams(int RecNo, int ColNo, const QString &Value, TZorbexColAlign &Align, TZorbexFont &Font,
+void TZorbex::DoGetCellParams(int RecNo, int ColNo, const QString &Value, TZorbexColAlign &Align, TFont &Font,
                               TColor &Background)
 {
     if (OnGetCellParams)

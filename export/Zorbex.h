@@ -254,7 +254,7 @@ public:
     // Converts a text for the output format; base: unchanged.
     virtual void ConvertText(const QString &Text, QString &Result);
     // Fires OnGetCellParams when it is set.
-    virtual void DoGetCellParams(int RecNo, int ColNo, const QString &Value, TZorbexColAlign &Align, TZorbexFont &Font,
+    virtual void DoGetCellParams(int RecNo, int ColNo, const QString &Value, TZorbexColAlign &Align, TFont &Font,
                                  TColor &Background);
 
     // ---- the source operations on the component's own source ----

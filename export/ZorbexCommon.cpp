@@ -7,14 +7,14 @@
 
 #include <QFontMetrics>
 
-QFont TZorbexFont::ToQFont() const
+QFont ZorbexQFont(const TFont &Font)
 {
-    QFont font(Name);
-    font.setPointSize(Size > 0 ? Size : 8);
-    font.setBold(Bold);
-    font.setItalic(Italic);
-    font.setUnderline(Underline);
-    font.setStrikeOut(StrikeOut);
+    QFont font(Font.Name);
+    font.setPointSize(Font.Size > 0 ? Font.Size : 8);
+    font.setBold(Font.Style.contains(fsBold));
+    font.setItalic(Font.Style.contains(fsItalic));
+    font.setUnderline(Font.Style.contains(fsUnderline));
+    font.setStrikeOut(Font.Style.contains(fsStrikeOut));
     return font;
 }
 
@@ -46,25 +46,31 @@ QChar StrToChar(const QString &S)
     return QChar(0);
 }
 
-void SaveFontToIni(TMemIniFile &Ini, const QString &Section, const TZorbexFont &Font)
+void SaveFontToIni(TMemIniFile &Ini, const QString &Section, const TFont &Font)
 {
     Ini.WriteString(Section, QStringLiteral("FontName"), Font.Name);
-    Ini.WriteBool(Section, QStringLiteral("FontBold"), Font.Bold);
-    Ini.WriteBool(Section, QStringLiteral("FontItalic"), Font.Italic);
-    Ini.WriteBool(Section, QStringLiteral("FontUnderline"), Font.Underline);
-    Ini.WriteBool(Section, QStringLiteral("FontStrikeOut"), Font.StrikeOut);
+    Ini.WriteBool(Section, QStringLiteral("FontBold"), Font.Style.contains(fsBold));
+    Ini.WriteBool(Section, QStringLiteral("FontItalic"), Font.Style.contains(fsItalic));
+    Ini.WriteBool(Section, QStringLiteral("FontUnderline"), Font.Style.contains(fsUnderline));
+    Ini.WriteBool(Section, QStringLiteral("FontStrikeOut"), Font.Style.contains(fsStrikeOut));
     Ini.WriteInteger(Section, QStringLiteral("FontSize"), Font.Size);
     Ini.WriteString(Section, QStringLiteral("FontColor"), ColorToString(Font.Color));
     Ini.WriteInteger(Section, QStringLiteral("FontCharset"), Font.Charset);
 }
 
-void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TZorbexFont &Font)
+void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TFont &Font)
 {
     Font.Name = Ini.ReadString(Section, QStringLiteral("FontName"), Font.Name);
-    Font.Bold = Ini.ReadBool(Section, QStringLiteral("FontBold"), Font.Bold);
-    Font.Italic = Ini.ReadBool(Section, QStringLiteral("FontItalic"), Font.Italic);
-    Font.Underline = Ini.ReadBool(Section, QStringLiteral("FontUnderline"), Font.Underline);
-    Font.StrikeOut = Ini.ReadBool(Section, QStringLiteral("FontStrikeOut"), Font.StrikeOut);
+    const auto style = [&](const QString &Key, TFontStyle Member) {
+        if (Ini.ReadBool(Section, Key, Font.Style.contains(Member)))
+            Font.Style.include(Member);
+        else
+            Font.Style.exclude(Member);
+    };
+    style(QStringLiteral("FontBold"), fsBold);
+    style(QStringLiteral("FontItalic"), fsItalic);
+    style(QStringLiteral("FontUnderline"), fsUnderline);
+    style(QStringLiteral("FontStrikeOut"), fsStrikeOut);
     Font.Size = Ini.ReadInteger(Section, QStringLiteral("FontSize"), Font.Size);
     Font.Color = StringToColor(Ini.ReadString(Section, QStringLiteral("FontColor"), ColorToString(Font.Color)));
     Font.Charset = Ini.ReadInteger(Section, QStringLiteral("FontCharset"), Font.Charset);
@@ -113,7 +119,7 @@ QString AddNumberToFileName(const QString &FileName, int Number, int Digits)
     return FileName.left(dot) + FormatFloat(picture, Number) + FileName.mid(dot);
 }
 
-int TextExtentOnScreen(const QString &Text, const TZorbexFont &Font)
+int TextExtentOnScreen(const QString &Text, const TFont &Font)
 {
-    return QFontMetrics(Font.ToQFont()).horizontalAdvance(Text);
+    return QFontMetrics(ZorbexQFont(Font)).horizontalAdvance(Text);
 }

@@ -3,7 +3,7 @@
 // The export suite's shared helpers: characters in settings files, fonts, INI sections, file
 // names and text widths. Widget-free; the text width needs a QGuiApplication for its fonts.
 
-#include "platform/classes/ColorText.h"
+#include "platform/classes/Graphics.h"
 
 #include <QChar>
 #include <QFont>
@@ -11,25 +11,6 @@
 
 class TMemIniFile;
 class TStrings;
-
-// A font of the export formats: family name, size in points, the four styles, colour and the
-// character set number that settings files keep.
-class TZorbexFont
-{
-public:
-    QString Name = QStringLiteral("Sans Serif");
-    int Size = 8;
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-    TColor Color = 0x80000008; // the desktop's window text
-    int Charset = 1;
-
-    bool operator==(const TZorbexFont &) const = default;
-    // The same font for Qt's text measurement and drawing.
-    QFont ToQFont() const;
-};
 
 // The list-separator character of the user's locale (a semicolon where the decimal separator is a
 // comma), "," when the locale gives none.
@@ -43,10 +24,10 @@ QChar StrToChar(const QString &S);
 
 // Writes FontName, FontBold, FontItalic, FontUnderline, FontStrikeOut, FontSize, FontColor (by
 // ColorToString) and FontCharset into Section, in this order.
-void SaveFontToIni(TMemIniFile &Ini, const QString &Section, const TZorbexFont &Font);
+void SaveFontToIni(TMemIniFile &Ini, const QString &Section, const TFont &Font);
 // Reads the same keys, each with the font's current value as the default. A colour text that is
 // no colour raises EConvertError.
-void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TZorbexFont &Font);
+void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TFont &Font);
 // Erases every section.
 void EraseAllSections(TMemIniFile &Ini);
 
@@ -63,5 +44,7 @@ QString ReplaceText(const QString &S, const QString &Old, const QString &New);
 // FileName without its extension, then Number by a picture of Digits zeros (no picture when Digits
 // is not positive), then the extension: report.htm, 3, 4 give report0003.htm.
 QString AddNumberToFileName(const QString &FileName, int Number, int Digits);
+// The same font for Qt's text measurement and drawing.
+QFont ZorbexQFont(const TFont &Font);
 // The width in pixels of Text drawn with Font on the screen.
-int TextExtentOnScreen(const QString &Text, const TZorbexFont &Font);
+int TextExtentOnScreen(const QString &Text, const TFont &Font);

@@ -43,7 +43,7 @@ using TExportedRecordEvent = std::function<void(QObject *Sender, int RecNo)>;
 using TZorbexStopEvent = std::function<void(QObject *Sender, bool &CanContinue)>;
 using TGetExportTextEvent = std::function<void(QObject *Sender, int ColNo, QString &Text)>;
 using TGetCellParamsEvent = std::function<void(QObject *Sender, int RecNo, int ColNo, const QString &Value,
-                                               TZorbexColAlign &Align, TZorbexFont &AFont, TColor &Background)>;
+                                               TZorbexColAlign &Align, TFont &AFont, TColor &Background)>;
 // Accept comes in True; False leaves the row out.
 using TBeforeExportRowEvent = std::function<void(QObject *Sender, TZorbexRow &Row, bool &Accept)>;
 

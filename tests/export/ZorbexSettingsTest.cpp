@@ -107,12 +107,11 @@ TEST(ExportCommon, CharactersFileNamesAndText)
 
 TEST(ExportCommon, FontsInSettingsFiles)
 {
-    TZorbexFont font;
+    TFont font;
     font.Name = QStringLiteral("DejaVu Serif");
     font.Size = 11;
-    font.Bold = true;
-    font.StrikeOut = true;
-    font.Color = 0x0000FF;
+    font.Style = {fsBold, fsStrikeOut};
+    font.Color = clRed;
     font.Charset = 204;
     TMemIniFile ini(QString{});
     ini.WriteString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("1"));
@@ -120,12 +119,12 @@ TEST(ExportCommon, FontsInSettingsFiles)
     EXPECT_EQ(ini.Lines().mid(3), (QStringList{"[Title]", "FontName=DejaVu Serif", "FontBold=1", "FontItalic=0",
                                                 "FontUnderline=0", "FontStrikeOut=1", "FontSize=11", "FontColor=clRed",
                                                 "FontCharset=204", ""}));
-    TZorbexFont read;
+    TFont read;
+    read.Style = {fsItalic};
     LoadFontFromIni(ini, QStringLiteral("Title"), read);
     EXPECT_EQ(read, font);
-    TZorbexFont untouched = read;
-    LoadFontFromIni(ini, QStringLiteral("Missing"), untouched);
-    EXPECT_EQ(untouched, font);
+    LoadFontFromIni(ini, QStringLiteral("Missing"), read);
+    EXPECT_EQ(read, font) << "missing keys keep the current values";
     EXPECT_GT(TextExtentOnScreen(QStringLiteral("Wide text"), font), TextExtentOnScreen(QStringLiteral("W"), font));
 
     ini.WriteString(QStringLiteral("Title"), QStringLiteral("FontColor"), QStringLiteral("no colour"));

@@ -1,4 +1,4 @@
-#include "platform/classes/ColorText.h"
+#include "platform/classes/Graphics.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
