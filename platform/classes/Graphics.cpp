@@ -157,16 +157,9 @@ TColor StringToColor(const QString &S)
     for (const NamedColor &c : kNamedColors)
         if (t.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
             return c.color;
-    bool ok = false;
     qint64 n = 0;
-    if (t.startsWith(QLatin1Char('$')))
-        n = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        n = t.mid(2).toLongLong(&ok, 16);
-    else
-        n = t.toLongLong(&ok, 10);
     // Negative numbers are the 32-bit patterns the class library writes for high colours.
-    if (!ok || n < INT_MIN || n > qint64(UINT_MAX))
+    if (!TryStrToInt64(t, n) || n < INT_MIN || n > qint64(UINT_MAX))
         throw EConvertError(QStringLiteral("'%1' is not a valid colour").arg(S));
     return TColor(quint32(n));
 }
