@@ -685,10 +685,16 @@ int Milliseconds(const QString &Fraction)
     return Fraction.isEmpty() ? 0 : (Fraction + QStringLiteral("00")).left(3).toInt();
 }
 
+// An optional sign and ASCII digits only (this runs for every integer cell).
 bool IsIntegerDigits(const QString &T)
 {
-    static const QRegularExpression re(QStringLiteral("^[+-]?\\d+$"));
-    return re.match(T).hasMatch();
+    qsizetype i = !T.isEmpty() && (T.at(0) == QLatin1Char('+') || T.at(0) == QLatin1Char('-')) ? 1 : 0;
+    if (i >= T.size())
+        return false;
+    for (; i < T.size(); ++i)
+        if (T.at(i) < QLatin1Char('0') || T.at(i) > QLatin1Char('9'))
+            return false;
+    return true;
 }
 
 double ReadFloat(const QString &T, bool &Ok)
