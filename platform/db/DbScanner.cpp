@@ -9,11 +9,31 @@ bool IsWordChar(QChar c)
 }
 } // namespace
 
-qsizetype DbSqlLexer::EndOfLine(qsizetype from) const
+qsizetype DbCommentAt(QStringView text, qsizetype from, DbTokenKind *kind)
 {
-    while (from < m_text.size() && m_text.at(from) != QLatin1Char('\n') && m_text.at(from) != QLatin1Char('\r'))
-        ++from;
-    return from;
+    const qsizetype n = text.size();
+    auto at = [&](qsizetype k) { return k < n ? text.at(k) : QChar(); };
+    if (from < 0 || from >= n)
+        return 0;
+    const QChar c = text.at(from);
+    if (c == QLatin1Char('#') ||
+        (c == QLatin1Char('-') && at(from + 1) == QLatin1Char('-') && (from + 2 >= n || at(from + 2).unicode() <= ' '))) {
+        qsizetype end = from;
+        while (end < n && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        if (kind)
+            *kind = DbTokenKind::Comment;
+        return end - from;
+    }
+    if (c == QLatin1Char('/') && at(from + 1) == QLatin1Char('*')) {
+        const bool runs = at(from + 2) == QLatin1Char('!') ||
+                          (at(from + 2) == QLatin1Char('M') && at(from + 3) == QLatin1Char('!'));
+        if (kind)
+            *kind = runs ? DbTokenKind::Executable : DbTokenKind::Comment;
+        const qsizetype end = text.indexOf(QLatin1String("*/"), from + 2);
+        return (end < 0 ? n : end + 2) - from;
+    }
+    return 0;
 }
 
 bool DbSqlLexer::Next(DbToken &token)
@@ -30,17 +50,8 @@ bool DbSqlLexer::Next(DbToken &token)
         kind = DbTokenKind::Blank;
         while (m_pos < n && m_text.at(m_pos).isSpace())
             ++m_pos;
-    } else if (c == QLatin1Char('#') ||
-               (c == QLatin1Char('-') && at(m_pos + 1) == QLatin1Char('-') &&
-                (m_pos + 2 >= n || at(m_pos + 2).unicode() <= ' '))) {
-        kind = DbTokenKind::Comment;
-        m_pos = EndOfLine(m_pos);
-    } else if (c == QLatin1Char('/') && at(m_pos + 1) == QLatin1Char('*')) {
-        const bool runs = at(m_pos + 2) == QLatin1Char('!') ||
-                          (at(m_pos + 2) == QLatin1Char('M') && at(m_pos + 3) == QLatin1Char('!'));
-        kind = runs ? DbTokenKind::Executable : DbTokenKind::Comment;
-        const qsizetype end = m_text.indexOf(QLatin1String("*/"), m_pos + 2);
-        m_pos = end < 0 ? n : end + 2;
+    } else if (const qsizetype comment = DbCommentAt(m_text, m_pos, &kind)) {
+        m_pos += comment;
     } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
         kind = DbTokenKind::String;
         ++m_pos;

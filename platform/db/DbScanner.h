@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 // Lexical reading of MySQL statement text: string literals in single or double quotes (backslash
 // escapes and doubled quotes), names in backticks (doubled backticks), and the three comment forms
@@ -24,6 +25,11 @@ struct DbToken {
     qsizetype Length = 0;
 };
 
+// The comment that starts at index from (0-based) of the text: its length, 0 when none starts there.
+// Kind receives Comment or Executable. "#" and "-- " comments end before the line break; an
+// unterminated "/*" comment runs to the end of the text.
+qsizetype DbCommentAt(QStringView text, qsizetype from, DbTokenKind *kind = nullptr);
+
 class DbSqlLexer
 {
 public:
@@ -33,7 +39,6 @@ public:
     qsizetype Position() const { return m_pos; }
 
 private:
-    qsizetype EndOfLine(qsizetype from) const;
     const QString &m_text;
     qsizetype m_pos = 0;
 };
