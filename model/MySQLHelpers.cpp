@@ -108,44 +108,7 @@ QString UnquoteSQLString(const QString &literal)
 {
     if (literal.size() < 2 || !literal.startsWith(QLatin1Char('\'')) || !literal.endsWith(QLatin1Char('\'')))
         return literal;
-    QString out;
-    out.reserve(literal.size());
-    const qsizetype end = literal.size() - 1;
-    for (qsizetype i = 1; i < end; ++i) {
-        const QChar c = literal.at(i);
-        if (c == QLatin1Char('\'') && i + 1 < end && literal.at(i + 1) == QLatin1Char('\'')) {
-            out += c;
-            ++i;
-        } else if (c == QLatin1Char('\\') && i + 1 < end) {
-            const QChar e = literal.at(++i);
-            switch (e.unicode()) {
-            case '0':
-                out += QChar(0);
-                break;
-            case 'b':
-                out += QChar(8);
-                break;
-            case 'n':
-                out += QChar(10);
-                break;
-            case 'r':
-                out += QChar(13);
-                break;
-            case 't':
-                out += QChar(9);
-                break;
-            case 'Z':
-                out += QChar(26);
-                break;
-            default:
-                out += e;
-                break;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return DbUnescapeString(QStringView(literal).mid(1, literal.size() - 2));
 }
 
 namespace {

@@ -32,3 +32,16 @@ private:
     static constexpr quint32 Bit(E m) { return 1u << unsigned(m); }
     quint32 m_bits = 0;
 };
+
+// A set in the flag type that the property storage writes under the members' names, and back.
+// The flag type's member k must be bit k, as the set's is.
+template <typename Flags, typename E>
+Flags ToStoredSet(TEnumSet<E> Set)
+{
+    return Flags::fromInt(typename Flags::Int(Set.Bits()));
+}
+template <typename E, typename Flags>
+TEnumSet<E> FromStoredSet(Flags Stored)
+{
+    return TEnumSet<E>::FromBits(quint32(Stored.toInt()));
+}

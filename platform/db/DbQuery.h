@@ -30,6 +30,8 @@ struct DbColumn {
     bool IsUnsigned() const;
     bool IsAutoIncrement() const;
     bool IsNumeric() const;
+    // An integer whose values need 64 bits: BIGINT, or INT UNSIGNED.
+    bool IsWideInteger() const;
     // Bytes rather than text: a binary string or BLOB, or a BIT value.
     bool IsBinary() const;
 };
@@ -69,6 +71,10 @@ public:
 
     bool Execute();
     bool Execute(const QString &sql);
+    // Runs a statement given as bytes that go to the server as they stand, whatever the session's
+    // character set (a script file's own text). SQL() and the monitor see text: the bytes read as
+    // UTF-8, or that reading when the caller has it already.
+    bool ExecuteBytes(const QByteArray &sql, const QString &text = QString());
     bool Open(Fetch fetch = Fetch::Stored);
     bool Open(const QString &sql, Fetch fetch = Fetch::Stored);
     void Close();
@@ -122,7 +128,8 @@ private:
 
     int RequireField(const QString &name) const;
     void RequireRow(int index) const;
-    bool Begin();
+    bool Begin(const QByteArray *bytes = nullptr);
+    bool ReadPastResults();
     bool FetchRow();
     void EndStream();
     void Report(bool ok);

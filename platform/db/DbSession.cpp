@@ -381,6 +381,21 @@ QString DbSession::Description() const
 bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
 {
     *sent = false;
+    bool convertible = true;
+    const QByteArray text = Encode(sql, &convertible);
+    if (!convertible) {
+        // Sent as it is, the server would store the set's substitute in place of the text.
+        RecordError(EDatabaseError(QStringLiteral("The statement holds characters that the connection's character "
+                                                  "set \"%1\" cannot carry")
+                                       .arg(m_charset)));
+        return false;
+    }
+    return SendBytes(text, query, sent);
+}
+
+bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *sent)
+{
+    *sent = false;
     if (!m_handle) {
         RecordError(EDatabaseError(QStringLiteral("Not connected to the server")));
         return false;
@@ -389,15 +404,6 @@ bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
     if (m_busy && m_busy != query) {
         RecordError(EDatabaseError(QStringLiteral("The session is still reading the rows of another statement"),
                                    CR_COMMANDS_OUT_OF_SYNC));
-        return false;
-    }
-    bool convertible = true;
-    const QByteArray text = Encode(sql, &convertible);
-    if (!convertible) {
-        // Sent as it is, the server would store the set's substitute in place of the text.
-        RecordError(EDatabaseError(QStringLiteral("The statement holds characters that the connection's character "
-                                                  "set \"%1\" cannot carry")
-                                       .arg(m_charset)));
         return false;
     }
     *sent = true;

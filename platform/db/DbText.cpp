@@ -73,6 +73,28 @@ bool DbIsReservedWord(const QString &word)
     return it != end && upper == *it;
 }
 
+namespace {
+// The character sets of current servers of both families, sorted.
+constexpr const char *kCharsets[] = {
+    "armscii8", "ascii",  "big5",    "binary",   "cp1250", "cp1251", "cp1256",   "cp1257",  "cp850",
+    "cp852",    "cp866",  "cp932",   "dec8",     "eucjpms", "euckr", "gb18030",  "gb2312",  "gbk",
+    "geostd8",  "greek",  "hebrew",  "hp8",      "keybcs2", "koi8r", "koi8u",    "latin1",  "latin2",
+    "latin5",   "latin7", "macce",   "macroman", "sjis",   "swe7",   "tis620",   "ucs2",    "ujis",
+    "utf16",    "utf16le", "utf32",  "utf8",     "utf8mb3", "utf8mb4",
+};
+}
+
+bool DbIsCharsetIntroducer(const QString &word)
+{
+    if (word.size() < 2 || word.size() > 20 || word.at(0) != QLatin1Char('_'))
+        return false;
+    const QByteArray lower = word.mid(1).toLower().toLatin1();
+    const auto end = std::end(kCharsets);
+    const auto it = std::lower_bound(std::begin(kCharsets), end, lower,
+                                     [](const char *a, const QByteArray &b) { return qstrcmp(a, b) < 0; });
+    return it != end && lower == *it;
+}
+
 bool DbIsPlainIdentifier(const QString &name)
 {
     if (name.isEmpty())
@@ -84,7 +106,7 @@ bool DbIsPlainIdentifier(const QString &name)
         if (!letter && !(digit && i > 0))
             return false;
     }
-    return !DbIsReservedWord(name);
+    return !DbIsReservedWord(name) && !DbIsCharsetIntroducer(name);
 }
 
 QByteArray DbEscapeBytes(const QByteArray &bytes, const DbSession *session)
@@ -119,6 +141,54 @@ QString DbEscapeString(const QString &text, const DbSession *session)
 QString DbQuoteString(const QString &text, const DbSession *session)
 {
     return QLatin1Char('\'') + DbEscapeString(text, session) + QLatin1Char('\'');
+}
+
+QString DbUnescapeString(QStringView body, QChar quote)
+{
+    QString out;
+    out.reserve(body.size());
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body.at(i);
+        if (c == quote && i + 1 < body.size() && body.at(i + 1) == quote) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= body.size()) {
+            out += c;
+            continue;
+        }
+        const QChar e = body.at(++i);
+        switch (e.unicode()) {
+        case '0':
+            out += QChar(0);
+            break;
+        case 'b':
+            out += QChar(8);
+            break;
+        case 'n':
+            out += QChar(10);
+            break;
+        case 'r':
+            out += QChar(13);
+            break;
+        case 't':
+            out += QChar(9);
+            break;
+        case 'Z':
+            out += QChar(26);
+            break;
+        case '%':
+        case '_':
+            out += c;
+            out += e;
+            break;
+        default:
+            out += e;
+            break;
+        }
+    }
+    return out;
 }
 
 QString DbHexLiteral(const QByteArray &bytes)

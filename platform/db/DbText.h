@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 class DbSession;
 
@@ -14,11 +15,14 @@ class DbSession;
 QString DbQuoteIdentifier(const QString &name);
 
 // True for a name that the server reads as an identifier without quotes: ASCII letters, digits,
-// "_" and "$", not starting with a digit, and not a reserved word.
+// "_" and "$", not starting with a digit, and neither a reserved word nor a character set introducer.
 bool DbIsPlainIdentifier(const QString &name);
 // True for a reserved word of a current server (either family), in any letter case: the one keyword
 // list behind quoting and backtick stripping.
 bool DbIsReservedWord(const QString &word);
+// True for "_" and the name of a character set ("_latin1", "_utf8mb4"): the server reads such a word
+// as the introducer of a string, never as a name, so it is quoted like a reserved word.
+bool DbIsCharsetIntroducer(const QString &word);
 
 // Escapes a value for a literal between single quotes with the client library: on the session's live
 // handle when it is connected (its character set and SQL mode count), else without a session.
@@ -26,6 +30,10 @@ QByteArray DbEscapeBytes(const QByteArray &bytes, const DbSession *session = nul
 QString DbEscapeString(const QString &text, const DbSession *session = nullptr);
 // The escaped text in single quotes.
 QString DbQuoteString(const QString &text, const DbSession *session = nullptr);
+// The value the server reads from the text between the quotes of a string literal: a doubled quote is
+// one, \0 \b \n \r \t \Z stand for their control characters, \% and \_ keep the backslash (they
+// mean the characters themselves only in a LIKE pattern), any other \x is x.
+QString DbUnescapeString(QStringView body, QChar quote = QLatin1Char('\''));
 // X'..' with the bytes in hexadecimal: the literal for binary data (X'' for no bytes).
 QString DbHexLiteral(const QByteArray &bytes);
 

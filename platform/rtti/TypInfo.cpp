@@ -136,3 +136,18 @@ TTypeKind PropertyKind(const QMetaProperty &p)
         return tkRecord;
     }
 }
+
+void AssignPublished(const PublishedObject &Target, const PublishedObject &Source)
+{
+    for (const QMetaProperty &p : Target.properties()) {
+        const QVariant value = Source.read(p);
+        if (PropertyKind(p) == tkClass && p.metaType() != QMetaType::fromType<QStringList>()) {
+            const PublishedObject from = PublishedObject::fromVariant(value);
+            const PublishedObject to = PublishedObject::fromVariant(Target.read(p));
+            if (to.persistent() && to.persistent() != from.persistent())
+                to.persistent()->Assign(from.persistent());
+        } else if (p.isWritable()) {
+            Target.write(p, value);
+        }
+    }
+}

@@ -51,3 +51,8 @@ private:
 
 TTypeKind PropertyKind(const QMetaProperty &p);
 bool IsStringListProperty(const QMetaProperty &p);
+
+// Copies every published property of Source into Target, an object of the same class: values
+// through the property writers in declaration order, a nested object, string list or collection
+// through its own Assign. Read-only values are left alone.
+void AssignPublished(const PublishedObject &Target, const PublishedObject &Source);

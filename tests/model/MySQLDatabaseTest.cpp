@@ -2,7 +2,7 @@
 
 #include "model/MySQLMetaData.h"
 #include "model/MySQLTables.h"
-#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
@@ -241,7 +241,7 @@ TEST_F(MyDatabaseTest, TextTravelsInTheRegistrationsCharacterSet)
         EXPECT_EQ(StoredNotes(), text);
 
         // Read back through the data set (values and column names) and the model.
-        DbDataSet data(&database->Transaction());
+        DbQueryDataSet data(&database->Transaction());
         data.SetSQL(QStringLiteral("SELECT v AS `%1` FROM notes").arg(text));
         data.Open();
         ASSERT_EQ(data.RecordCount(), 1);

@@ -20,7 +20,8 @@ TEST(DbText, ReservedWordsAreNeverPlainIdentifiers)
         {"key", true, false},    {"values", true, false}, {"row_number", true, false},
         {"status", false, true}, {"name", false, true},   {"orders", false, true},
         {"t1", false, true},     {"1t", false, false},    {"a b", false, false},
-        {"", false, false},      {"café", false, false},
+        {"", false, false},      {"café", false, false},  {"_latin1", false, false},
+        {"_utf8MB4", false, false}, {"_latin", false, true},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
