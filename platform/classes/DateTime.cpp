@@ -255,7 +255,13 @@ QChar FormatSeparator(const QString &Format, QChar Default)
 TFormatSettings TFormatSettings::FromLocale(const QLocale &Locale)
 {
     TFormatSettings s;
+    const QString point = Locale.decimalPoint();
+    const QString group = Locale.groupSeparator();
+    s.DecimalSeparator = point.isEmpty() ? QLatin1Char('.') : point.at(0);
+    s.ThousandSeparator = group.isEmpty() ? QLatin1Char(',') : group.at(0);
     s.ShortDateFormat = widenedYear(Locale.dateFormat(QLocale::ShortFormat));
+    s.LongDateFormat = Locale.dateFormat(QLocale::LongFormat);
+    s.ShortTimeFormat = withoutTimeZone(Locale.timeFormat(QLocale::ShortFormat));
     s.DateSeparator = FormatSeparator(s.ShortDateFormat, QLatin1Char('/'));
     s.LongTimeFormat = withoutTimeZone(Locale.timeFormat(QLocale::LongFormat));
     s.TimeSeparator = FormatSeparator(s.LongTimeFormat, QLatin1Char(':'));

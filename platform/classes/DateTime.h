@@ -44,12 +44,17 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Result);
 // d M y h H m s z, AP/ap (Qt) and am/pm, a/p, ampm (the morning/afternoon suffixes of the kit's
 // masks); text in quotes is literal.
 struct TFormatSettings {
+    // The number separators (platform/classes/Locale.h gives the same for the locale in effect).
+    QChar DecimalSeparator;
+    QChar ThousandSeparator;
     QChar DateSeparator;
     // The locale's short date format with a two-digit year widened to four digits, so that a
     // date written with it reads back as the same date.
     QString ShortDateFormat;
+    QString LongDateFormat;
     QChar TimeSeparator;
-    // The locale's long time format without a time zone.
+    // The locale's short and long time formats without a time zone.
+    QString ShortTimeFormat;
     QString LongTimeFormat;
     QString TimeAMString;
     QString TimePMString;

@@ -23,6 +23,8 @@ inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clAqua = 0xFFFF00;
 inline constexpr TColor clSilver = 0xC0C0C0;
 inline constexpr TColor clWhite = 0xFFFFFF;
+// No colour of its own: the surrounding one shows (drawing code checks for it).
+inline constexpr TColor clNone = 0x1FFFFFFF;
 
 inline constexpr TColor clSystemColor = 0x80000000;
 inline constexpr TColor clWindow = clSystemColor | 5;

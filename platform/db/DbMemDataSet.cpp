@@ -34,7 +34,7 @@ DbColumn ColumnOf(const DbFieldDef &def)
     DbColumn c;
     c.Name = def.Name;
     c.Type = s.type;
-    c.Flags = s.flags;
+    c.Flags = s.flags | (def.Unsigned ? UNSIGNED_FLAG : 0u);
     c.CharsetNr = s.charset;
     c.Length = def.Size > 0 ? static_cast<unsigned long>(def.Size) : s.width;
     return c;
@@ -55,7 +55,7 @@ void DbMemDataSet::RequireClosed() const
 DbFieldDef &DbMemDataSet::AddFieldDef(const QString &name, DbFieldType type, int size)
 {
     RequireClosed();
-    m_defs.push_back(DbFieldDef{name, type, size, QVariant()});
+    m_defs.push_back(DbFieldDef{name, type, size, QVariant(), false});
     return m_defs.back();
 }
 

@@ -12,6 +12,8 @@ struct DbFieldDef {
     int Size = 0;
     // The value a new record starts with; invalid for NULL.
     QVariant Default;
+    // An integer field of an UNSIGNED column (its description carries UNSIGNED_FLAG).
+    bool Unsigned = false;
 };
 
 // A data set over records made in code: Open() creates the fields from the definitions, records

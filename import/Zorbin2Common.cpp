@@ -1,0 +1,317 @@
+#include "import/Zorbin2Common.h"
+
+#include "platform/classes/Classes.h"
+#include "platform/classes/Locale.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDate>
+
+QString CharToText(QChar C)
+{
+    const ushort code = C.unicode();
+    if (code >= 33 && code <= 127)
+        return QString(C);
+    return QLatin1Char('#') + QString::number(code);
+}
+
+QChar TextToChar(const QString &Text, QChar Default)
+{
+    if (Text.isEmpty())
+        return Default;
+    if (Text.size() == 1)
+        return Text.at(0);
+    if (Text.at(0) != QLatin1Char('#'))
+        return Default;
+    bool ok = false;
+    const uint code = QStringView(Text).mid(1).toUInt(&ok);
+    return ok && code <= 0xFFFF ? QChar(char16_t(code)) : QChar();
+}
+
+QChar GetListSeparator()
+{
+    return ListSeparator();
+}
+
+// ---- dates and times --------------------------------------------------------------------------
+
+namespace {
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The order of day, month and year in a date format as three of the letters D, M, Y; letters the
+// format lacks follow in the order month, day, year.
+QString DateOrder(const QString &Format)
+{
+    QString order;
+    QChar quote;
+    for (QChar c : Format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        QChar letter;
+        if (c == QLatin1Char('d'))
+            letter = QLatin1Char('D');
+        else if (c == QLatin1Char('M'))
+            letter = QLatin1Char('M');
+        else if (c == QLatin1Char('y'))
+            letter = QLatin1Char('Y');
+        if (!letter.isNull() && !order.contains(letter))
+            order += letter;
+    }
+    for (QChar letter : {QLatin1Char('M'), QLatin1Char('D'), QLatin1Char('Y')})
+        if (!order.contains(letter))
+            order += letter;
+    return order;
+}
+
+// A year written with one or two digits, placed within 50 years of today.
+int CompleteYear(int Year)
+{
+    const int base = QDate::currentDate().year() - 50;
+    Year += base / 100 * 100;
+    if (Year < base)
+        Year += 100;
+    return Year;
+}
+} // namespace
+
+bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettings &Settings)
+{
+    const QString t = Text.trimmed();
+    if (t.isEmpty())
+        return false;
+    const QChar formatSeparator = FormatSeparator(Settings.ShortDateFormat, Settings.DateSeparator);
+    const auto isDateSeparator = [&](QChar c) {
+        return !c.isNull() && (c == Settings.DateSeparator || c == formatSeparator);
+    };
+
+    // Up to three numbers joined by date separators.
+    int numbers[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int count = 0;
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    bool separated = false; // a separator was read after the last number
+    while (count < 3) {
+        qsizetype j = i;
+        while (j < n && IsAsciiDigit(t.at(j)))
+            ++j;
+        if (j == i || j - i > 4)
+            break;
+        numbers[count] = QStringView(t).mid(i, j - i).toInt();
+        digits[count] = int(j - i);
+        ++count;
+        i = j;
+        separated = false;
+        if (count < 3 && i < n && isDateSeparator(t.at(i))) {
+            ++i;
+            separated = true;
+        } else {
+            break;
+        }
+    }
+
+    TDateTime time = 0;
+    if (count < 2 && !separated) {
+        // No date: a time alone.
+        if (!TryStrToTime(t, time, Settings))
+            return false;
+        Value = time;
+        return true;
+    }
+    if (separated || count < 2 || (i < n && t.at(i) != QLatin1Char(' ') && t.at(i) != QLatin1Char('\t')))
+        return false;
+
+    const QString order = DateOrder(Settings.ShortDateFormat);
+    int day = 0, month = 0, year = QDate::currentDate().year();
+    int yearDigits = 4;
+    int k = 0;
+    for (QChar part : order) {
+        if (count == 2 && part == QLatin1Char('Y'))
+            continue;
+        const int number = numbers[k];
+        if (part == QLatin1Char('D'))
+            day = number;
+        else if (part == QLatin1Char('M'))
+            month = number;
+        else {
+            year = number;
+            yearDigits = digits[k];
+        }
+        ++k;
+    }
+    if (yearDigits <= 2)
+        year = CompleteYear(year);
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, month, day, date))
+        return false;
+
+    const QString rest = t.mid(i).trimmed();
+    if (!rest.isEmpty() && !TryStrToTime(rest, time, Settings))
+        return false;
+    Value = rest.isEmpty() ? date : ComposeDateTime(date, time);
+    return true;
+}
+
+// ---- settings files ---------------------------------------------------------------------------
+
+void EraseAllSections(TMemIniFile &Ini)
+{
+    TStringList sections;
+    Ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i)
+        Ini.EraseSection(sections[i]);
+}
+
+namespace {
+bool NeedsQuotes(const QString &Line)
+{
+    if (Line.isEmpty())
+        return true;
+    if (Line.front().unicode() <= 32 || Line.back().unicode() <= 32)
+        return true;
+    const QChar first = Line.front();
+    return first == QLatin1Char('"') || first == QLatin1Char('[') || first == QLatin1Char(';') ||
+           Line.contains(QLatin1Char('='));
+}
+} // namespace
+
+void WriteListSection(TMemIniFile &Ini, const QString &Section, const TStrings &List)
+{
+    Ini.EraseSection(Section);
+    QStringList lines = Ini.Lines();
+    lines << QLatin1Char('[') + Section + QLatin1Char(']');
+    for (int i = 0; i < List.Count(); ++i) {
+        const QString &line = List[i];
+        if (NeedsQuotes(line)) {
+            QString quoted = line;
+            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            lines << QLatin1Char('"') + quoted + QLatin1String("\"=");
+        } else {
+            lines << line + QLatin1Char('=');
+        }
+    }
+    Ini.SetLines(lines);
+}
+
+void ReadListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List)
+{
+    TStringList lines;
+    Ini.ReadSectionValues(Section, lines);
+    List.Clear();
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString &line = lines[i];
+        if (line.startsWith(QLatin1Char('"'))) {
+            QString item;
+            qsizetype k = 1;
+            bool closed = false;
+            while (k < line.size()) {
+                const QChar c = line.at(k);
+                if (c == QLatin1Char('"')) {
+                    if (k + 1 < line.size() && line.at(k + 1) == QLatin1Char('"')) {
+                        item += c;
+                        k += 2;
+                        continue;
+                    }
+                    closed = true;
+                    break;
+                }
+                item += c;
+                ++k;
+            }
+            if (closed) {
+                List.Add(item);
+                continue;
+            }
+        }
+        List.Add(line.left(line.indexOf(QLatin1Char('='))));
+    }
+}
+
+// ---- text -------------------------------------------------------------------------------------
+
+QString ZorbinTrim(const QString &Text)
+{
+    qsizetype begin = 0;
+    qsizetype end = Text.size();
+    while (begin < end && Text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && Text.at(end - 1).unicode() <= 32)
+        --end;
+    return begin == 0 && end == Text.size() ? Text : Text.mid(begin, end - begin);
+}
+
+namespace {
+// The characters of the bytes 0x80 to 0xFF in IBM850 and in Windows-1252 (whose five unused
+// bytes stand for the control characters of the same codes, as Windows maps them).
+constexpr char16_t kOem850[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+constexpr char16_t kAnsi1252[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x00AF,
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF,
+    0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
+    0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6, 0x00D7,
+    0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF,
+    0x00E0, 0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF,
+    0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7,
+    0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,
+};
+
+QString Recode(const QString &Text, const char16_t (&From)[128], const char16_t (&To)[128])
+{
+    QString out = Text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x80)
+            continue;
+        for (int b = 0; b < 128; ++b) {
+            if (From[b] == c.unicode()) {
+                c = QChar(To[b]);
+                break;
+            }
+        }
+    }
+    return out;
+}
+} // namespace
+
+QString OemToAnsi(const QString &Text)
+{
+    return Recode(Text, kAnsi1252, kOem850);
+}
+
+QString AnsiToOem(const QString &Text)
+{
+    return Recode(Text, kOem850, kAnsi1252);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/classes/DateTime.h"
+
+#include <QChar>
+#include <QString>
+
+class TMemIniFile;
+class TStrings;
+
+// Helpers of the import components, their readers and the import wizard.
+
+// A character setting as settings files hold it: the character itself for codes 33 to 127, else
+// "#" and the decimal code ("#9" the tab, "#32" the blank, "#0" no character).
+QString CharToText(QChar C);
+// Reads what CharToText writes: an empty text gives Default, one character that character, "#"
+// and a decimal code that character (code 0 when what follows is no code of a character); any
+// other text gives Default.
+QChar TextToChar(const QString &Text, QChar Default);
+
+// The list separator of the user's locale ("," when it has none).
+QChar GetListSeparator();
+
+// Reads a date, a date and a time, or a time alone with the settings of a run:
+// - the date is two or three numbers separated by Settings.DateSeparator (or by the separator the
+//   short date format itself shows), in the order of day, month and year of
+//   Settings.ShortDateFormat; two numbers are day and month of the current year; a year of one or
+//   two digits lies within 50 years of today;
+// - a time follows after a blank, or stands alone: hours and minutes, optionally seconds,
+//   separated by Settings.TimeSeparator or ':', optionally with a morning/afternoon marker
+//   (TryStrToTime of platform/classes);
+// - leading and trailing blanks are ignored.
+// False, and Value untouched, for anything else (an empty text, a date that does not exist).
+bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettings &Settings);
+
+// Erases every section of a settings file.
+void EraseAllSections(TMemIniFile &Ini);
+
+// Writes a list as a section of keys with empty values, one per line, in place of the section
+// (which moves to the end of the file). A line that cannot stand as a key as it is (empty, with
+// leading or trailing blanks or control characters, holding "=", beginning with a double quote,
+// "[" or ";") is written in double quotes with its double quotes doubled. Lines equal but for
+// letter case are each written, so that a case-sensitive list keeps them apart.
+void WriteListSection(TMemIniFile &Ini, const QString &Section, const TStrings &List);
+// Reads such a section back into List (emptied first): the keys in file order, each quoted one
+// as it was written.
+void ReadListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List);
+
+// The text without leading and trailing blanks and control characters (codes up to 32).
+QString ZorbinTrim(const QString &Text);
+
+// Text read as Windows-1252 whose bytes were DOS Latin-1 (IBM850) text: each character becomes
+// the one that its Windows-1252 byte stands for in IBM850. AnsiToOem is the reverse. Characters
+// outside the table stay as they are; the length never changes.
+QString OemToAnsi(const QString &Text);
+QString AnsiToOem(const QString &Text);

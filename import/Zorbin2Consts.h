@@ -1,0 +1,36 @@
+#pragma once
+
+// The import components' own texts (checks, error log, conversion failures). Each holds its
+// placeholders in QString::arg form.
+namespace Zorbin2Consts {
+
+// Checks before a run.
+inline constexpr const char *sDataSetNotDefined = "DataSet is not defined";
+inline constexpr const char *sDBGridNotDefined = "DBGrid is not defined";
+inline constexpr const char *sListViewNotDefined = "ListView is not defined";
+// Spelled as the stored settings and users of earlier versions know it.
+inline constexpr const char *sStringGridNotDefined = "StrinGrid is not defined";
+inline constexpr const char *sDestinationNotAvailable = "Import into this kind of destination is not available";
+inline constexpr const char *sFileNameNotSpecified = "File name is not specified";
+inline constexpr const char *sFileNotExists = "File %1 does not exist";
+inline constexpr const char *sMapIsEmpty = "Map is empty";
+inline constexpr const char *sColumnNotFound = "Column %1 is defined in the MAP is not found in the import destination";
+inline constexpr const char *sKeyColumnsNotDefined = "Key columns are not defined";
+inline constexpr const char *sKeyColumnNotFound = "Key column %1 is not found in the import destination";
+
+// The error log.
+inline constexpr const char *sLogStarted = "%1 - Import process started";
+inline constexpr const char *sLogFinished = "%1 - Import process finished";
+inline constexpr const char *sLogError = "%1 - %2";
+inline constexpr const char *sLogErrorsFound = "%1 error(s) found";
+inline constexpr const char *sLogNoErrors = "No error found";
+inline constexpr const char *sNotAnImportLog = "File %1 exists and is not an import log; choose another error log file";
+inline constexpr const char *sCannotOpenLog = "Cannot open the error log %1: %2";
+inline constexpr const char *sCannotCreateFolder = "Cannot create the folder %1";
+
+// A column text that does not convert to its field's type (column, text).
+inline constexpr const char *sNotANumber = "Column %1: '%2' is not a valid number";
+inline constexpr const char *sNotADateTime = "Column %1: '%2' is not a valid date and time";
+inline constexpr const char *sUnknownError = "Unknown error";
+
+} // namespace Zorbin2Consts

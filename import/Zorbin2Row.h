@@ -1,0 +1,112 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class TZorbin2;
+
+// The failures of the import components' checks, raised before a run.
+class EZorbinError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A column text that does not convert to its field's type; it fails the row it belongs to.
+class EZorbinConvertError : public EZorbinError
+{
+public:
+    using EZorbinError::EZorbinError;
+};
+
+// One column of the row being imported.
+class TZorbinCol
+{
+public:
+    // The destination column's name as the Map gives it, trimmed.
+    QString Name;
+    // The column's text for the current row.
+    QString Value;
+    // The text was stored untrimmed.
+    bool AsIs = false;
+    // The destination column, -1 when there is none.
+    int ColumnIndex = -1;
+    // The Map line the column comes from, -1 for a column that only field formats fill
+    // (generator, constant, default).
+    int MapIndex = -1;
+    // That Map line's source part (the text after "="), whose form is the reader's.
+    QString Source;
+};
+
+// The columns of the row being imported: one per Map line whose destination column exists (or
+// every Map line for a user-defined destination), then those that only field formats fill.
+// Columns are found by name without regard to case; the first of two equal names is the one
+// found. Columns stay where they are for the whole run, so readers may keep their positions.
+class TZorbinRow
+{
+public:
+    explicit TZorbinRow(TZorbin2 *Component) : m_component(Component) {}
+    TZorbinRow(const TZorbinRow &) = delete;
+    TZorbinRow &operator=(const TZorbinRow &) = delete;
+
+    TZorbin2 *Component() const { return m_component; }
+    int Count() const { return int(m_cols.size()); }
+    TZorbinCol &Items(int Index) const { return *m_cols.at(size_t(Index)); }
+    TZorbinCol &operator[](int Index) const { return Items(Index); }
+
+    // Appends a column with the trimmed name.
+    TZorbinCol &Add(const QString &Name);
+    // Stores a text in the column of that name, trimmed of blanks and control characters at both
+    // ends, or untrimmed (AsIs set) when AsIs is true; a name no column has is ignored.
+    void SetValue(const QString &Name, const QString &Text, bool AsIs = false);
+    // The same for the column at Index.
+    void SetValue(int Index, const QString &Text, bool AsIs = false);
+    // Empties every Value (and AsIs).
+    void ClearValues();
+    TZorbinCol *ColByName(const QString &Name) const;
+    int IndexOf(const QString &Name) const;
+    // Frees every column.
+    void Clear();
+
+    auto begin() const { return m_cols.begin(); }
+    auto end() const { return m_cols.end(); }
+
+private:
+    TZorbin2 *m_component;
+    std::vector<std::unique_ptr<TZorbinCol>> m_cols;
+    // Column positions ordered by name without regard to case (stable for equal names).
+    std::vector<int> m_sorted;
+};
+
+// The values of a generated column: each row takes the value before plus Step.
+class TZorbinGenerator
+{
+public:
+    TZorbinGenerator(const QString &FieldName, qint64 Value, qint64 Step);
+    const QString &FieldName() const { return m_fieldName; }
+    qint64 Value() const { return m_value; }
+    qint64 Step() const { return m_step; }
+    // Adds Step to Value and gives the new Value.
+    qint64 NextValue();
+
+private:
+    QString m_fieldName;
+    qint64 m_value;
+    qint64 m_step;
+};
+
+class TZorbinGenerators
+{
+public:
+    void Add(const QString &FieldName, qint64 Value, qint64 Step);
+    // By the trimmed name, without regard to case; nullptr when none.
+    TZorbinGenerator *Find(const QString &FieldName) const;
+    int Count() const { return int(m_items.size()); }
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<std::unique_ptr<TZorbinGenerator>> m_items;
+};

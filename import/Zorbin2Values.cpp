@@ -1,0 +1,227 @@
+// The conversions of a column text on its way into the destination: the column's field format
+// while the reader fills the row, then the typed assignment into a data-set field.
+#include "import/Zorbin2.h"
+
+#include "import/Zorbin2Common.h"
+#include "import/Zorbin2Consts.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbText.h"
+
+#include <cmath>
+#include <limits>
+#include <mysql.h>
+
+using namespace Zorbin2Consts;
+
+void TZorbin2::ApplyFieldFormat(TZorbinCol &Col)
+{
+    const TZorbinFieldFormat *ff = m_fieldFormats.Find(Col.Name);
+    if (!ff)
+        return;
+    // A generated value takes no other conversion.
+    if (TZorbinGenerator *generator = m_generators.Find(Col.Name)) {
+        Col.Value = QString::number(generator->NextValue());
+        return;
+    }
+    Col.Value = ff->Apply(Col.Value);
+}
+
+namespace {
+enum class ValueClass { Other, Text, Integer, Boolean, Float, Decimal, DateTime };
+
+ValueClass ClassOf(const DbField &Field)
+{
+    switch (Field.DataType()) {
+    case DbFieldType::String:
+    case DbFieldType::Memo:
+    case DbFieldType::Blob:
+        return ValueClass::Text;
+    case DbFieldType::Bytes:
+        // BINARY and VARBINARY take the text; a BIT value is a number.
+        return Field.Column().Type == MYSQL_TYPE_BIT ? ValueClass::Integer : ValueClass::Text;
+    case DbFieldType::Smallint:
+    case DbFieldType::Word:
+    case DbFieldType::Integer:
+    case DbFieldType::Largeint:
+    case DbFieldType::AutoInc:
+        return ValueClass::Integer;
+    case DbFieldType::Boolean:
+        return ValueClass::Boolean;
+    case DbFieldType::Float:
+        return ValueClass::Float;
+    case DbFieldType::BCD:
+        return ValueClass::Decimal;
+    case DbFieldType::Date:
+    case DbFieldType::Time:
+    case DbFieldType::DateTime:
+        return ValueClass::DateTime;
+    case DbFieldType::Unknown:
+        break;
+    }
+    return ValueClass::Other;
+}
+
+// The first occurrence of From in Text becomes To.
+void ReplaceFirst(QString &Text, QChar From, QChar To)
+{
+    const qsizetype i = Text.indexOf(From);
+    if (i >= 0)
+        Text[i] = To;
+}
+
+// A number text of a run in the form the server and QString::toDouble read: thousand separators
+// removed and the decimal separator as ".". With PointToo, a "." is first taken for the decimal
+// separator (floating and DECIMAL fields).
+QString PlainNumber(const QString &Text, const TZorbinFormats &Formats, bool PointToo)
+{
+    QString t = ZorbinTrim(Text);
+    const QChar decimal = Formats.DecimalSeparator();
+    const QChar thousand = Formats.ThousandSeparator();
+    if (PointToo && decimal != QLatin1Char('.'))
+        ReplaceFirst(t, QLatin1Char('.'), decimal);
+    if (!thousand.isNull() && thousand != decimal)
+        t.remove(thousand);
+    if (decimal != QLatin1Char('.'))
+        ReplaceFirst(t, decimal, QLatin1Char('.'));
+    return t;
+}
+
+// An integer text (optional sign, digits) read exactly; false when it is none or out of range.
+bool ExactInteger(const QString &Text, bool Unsigned, QVariant &Value)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < Text.size() && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-')))
+        negative = Text.at(i++) == QLatin1Char('-');
+    if (i == Text.size())
+        return false;
+    quint64 magnitude = 0;
+    for (; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        const quint64 digit = quint64(c.unicode() - '0');
+        if (magnitude > (std::numeric_limits<quint64>::max() - digit) / 10)
+            return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    if (Unsigned) {
+        if (negative && magnitude != 0)
+            return false;
+        Value = QVariant::fromValue(magnitude);
+        return true;
+    }
+    const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+    if (magnitude > limit)
+        return false;
+    Value = QVariant::fromValue(negative ? qint64(0 - magnitude) : qint64(magnitude));
+    return true;
+}
+
+// Any number text, truncated toward zero; false when it is none or out of the field's range.
+bool TruncatedInteger(const QString &Text, bool Unsigned, QVariant &Value)
+{
+    if (!DbIsNumberText(Text))
+        return false;
+    const double d = std::trunc(Text.toDouble());
+    if (!std::isfinite(d))
+        return false;
+    if (Unsigned) {
+        if (d < 0 || d >= 18446744073709551616.0)
+            return false;
+        Value = QVariant::fromValue(quint64(d));
+    } else {
+        if (d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            return false;
+        Value = QVariant::fromValue(qint64(d));
+    }
+    return true;
+}
+} // namespace
+
+bool TZorbin2::SetFieldValue(DbField *Field, const QString &Text, bool AsIs)
+{
+    Q_UNUSED(AsIs) // the assignment is the same for texts kept as they are
+    if (!Field)
+        return false;
+    const QString trimmed = ZorbinTrim(Text);
+    QVariant value; // invalid: NULL
+    const auto fail = [&](const char *Message) {
+        throw EZorbinConvertError(QString::fromUtf8(Message).arg(Field->FieldName(), Text));
+    };
+
+    if (!m_formats.IsNull(trimmed)) {
+        switch (ClassOf(*Field)) {
+        case ValueClass::Other:
+            return false;
+        case ValueClass::Text:
+            value = Text;
+            break;
+        case ValueClass::Integer: {
+            const bool isUnsigned = Field->Column().IsUnsigned();
+            const QString number = PlainNumber(Text, m_formats, false);
+            if (ExactInteger(number, isUnsigned, value) || TruncatedInteger(number, isUnsigned, value))
+                break;
+            if (m_formats.IsTrue(trimmed))
+                value = QVariant::fromValue(qint64(1));
+            else if (m_formats.IsFalse(trimmed))
+                value = QVariant::fromValue(qint64(0));
+            else if (trimmed.isEmpty())
+                return false;
+            else
+                fail(sNotANumber);
+            break;
+        }
+        case ValueClass::Boolean:
+            value = m_formats.IsTrue(trimmed);
+            break;
+        case ValueClass::Float:
+        case ValueClass::Decimal: {
+            const QString number = PlainNumber(Text, m_formats, true);
+            if (!DbIsNumberText(number)) {
+                if (trimmed.isEmpty())
+                    return false;
+                fail(sNotANumber);
+            }
+            if (ClassOf(*Field) == ValueClass::Decimal) {
+                // The exact text: a double would round DECIMAL values of more than 15 digits.
+                value = number;
+            } else {
+                const double d = number.toDouble();
+                if (!std::isfinite(d))
+                    fail(sNotANumber);
+                value = d;
+            }
+            break;
+        }
+        case ValueClass::DateTime: {
+            TDateTime v = 0;
+            if (!TryStrToDateTime(trimmed, v, m_formats.Settings())) {
+                if (!trimmed.isEmpty())
+                    fail(sNotADateTime);
+                break; // an empty text sets NULL
+            }
+            switch (Field->DataType()) {
+            case DbFieldType::Date:
+                value = ValueToDate(v);
+                break;
+            case DbFieldType::Time:
+                value = ValueToTime(v);
+                break;
+            default:
+                value = ValueToDateTime(v);
+                break;
+            }
+            break;
+        }
+        }
+    }
+
+    try {
+        Field->SetValue(value);
+    } catch (...) {
+        // The field keeps what it had (a read-only field, a data set not being edited).
+        return false;
+    }
+    return true;
+}
