@@ -224,20 +224,22 @@ TQBOperator *TQBOperators::Add(const QString &Caption, int Count, const QString 
     return op;
 }
 
-TQBOperator *TQBOperators::FindByCaption(const QString &Text) const
+TQBOperator *TQBOperators::FindBy(QString TQBOperator::*Field, const QString &Text) const
 {
     for (TCollectionItem *item : ItemList())
-        if (static_cast<TQBOperator *>(item)->Caption == Text)
+        if (static_cast<TQBOperator *>(item)->*Field == Text)
             return static_cast<TQBOperator *>(item);
     return nullptr;
 }
 
+TQBOperator *TQBOperators::FindByCaption(const QString &Text) const
+{
+    return FindBy(&TQBOperator::Caption, Text);
+}
+
 TQBOperator *TQBOperators::FindByName(const QString &Text) const
 {
-    for (TCollectionItem *item : ItemList())
-        if (static_cast<TQBOperator *>(item)->Name == Text)
-            return static_cast<TQBOperator *>(item);
-    return nullptr;
+    return FindBy(&TQBOperator::Name, Text);
 }
 
 TQBOperator *TQBOperators::MatchCaption(const QString &Text, bool &Partial) const

@@ -139,4 +139,7 @@ public:
     // The operator whose caption is Text without regard to case; else the first whose caption
     // begins with it (Partial set); nullptr when none does.
     TQBOperator *MatchCaption(const QString &Text, bool &Partial) const;
+
+private:
+    TQBOperator *FindBy(QString TQBOperator::*Field, const QString &Text) const;
 };
