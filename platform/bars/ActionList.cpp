@@ -4,9 +4,9 @@
 #include "platform/classes/ImageSource.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QShortcutEvent>
 #include <QCoreApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <QWidget>
 
 namespace {
@@ -64,44 +64,38 @@ void TAction::SetImageIndex(int Value)
 
 void TAction::RefreshImage()
 {
-    IImageSource *images = m_list ? m_list->Images() : nullptr;
-    if (!images || m_imageIndex < 0 || m_imageIndex >= images->ImageCount()) {
-        setIcon(QIcon());
-        return;
+    setIcon(ImageSourceIcon(m_list ? m_list->Images() : nullptr, m_imageIndex));
+}
+
+bool TAction::event(QEvent *Event)
+{
+    return HandleAmbiguousShortcut(Event) || QAction::event(Event);
+}
+
+bool TAction::runHandlers(const TListHandler &ListHandler, const std::function<void(TAction *)> &OwnHandler)
+{
+    bool handled = false;
+    if (ListHandler)
+        ListHandler(this, handled);
+    if (handled)
+        return true;
+    if (OwnHandler) {
+        OwnHandler(this);
+        return true;
     }
-    QIcon icon(QPixmap::fromImage(images->ImageAt(m_imageIndex)));
-    icon.addPixmap(QPixmap::fromImage(images->DisabledImageAt(m_imageIndex)), QIcon::Disabled);
-    setIcon(icon);
+    return false;
 }
 
 bool TAction::Execute()
 {
     if (!isEnabled() || (m_list && m_list->Suspended()))
         return false;
-    bool handled = false;
-    if (m_list && m_list->OnExecute)
-        m_list->OnExecute(this, handled);
-    if (handled)
-        return true;
-    if (OnExecute) {
-        OnExecute(this);
-        return true;
-    }
-    return false;
+    return runHandlers(m_list ? m_list->OnExecute : TListHandler(), OnExecute);
 }
 
 bool TAction::Update()
 {
-    bool handled = false;
-    if (m_list && m_list->OnUpdate)
-        m_list->OnUpdate(this, handled);
-    if (handled)
-        return true;
-    if (OnUpdate) {
-        OnUpdate(this);
-        return true;
-    }
-    return false;
+    return runHandlers(m_list ? m_list->OnUpdate : TListHandler(), OnUpdate);
 }
 
 // ---- TActionList ----
@@ -171,4 +165,26 @@ void UpdateActionListsNow()
     for (const QPointer<TActionList> &list : lists)
         if (list && list->WindowVisible())
             list->UpdateActions();
+}
+
+bool HandleAmbiguousShortcut(QEvent *Event)
+{
+    if (Event->type() != QEvent::Shortcut || !static_cast<QShortcutEvent *>(Event)->isAmbiguous())
+        return false;
+    TriggerInnermostShortcut(static_cast<QShortcutEvent *>(Event));
+    return true;
+}
+
+bool TriggerInnermostShortcut(const QShortcutEvent *Event)
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        for (QAction *action : w->actions())
+            if (action->isEnabled() && action->shortcuts().contains(Event->key())) {
+                action->trigger();
+                return true;
+            }
+        if (w->isWindow())
+            break;
+    }
+    return false;
 }

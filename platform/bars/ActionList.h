@@ -8,6 +8,8 @@
 #include <functional>
 
 class IImageSource;
+class QEvent;
+class QShortcutEvent;
 class QWidget;
 class TActionList;
 
@@ -48,7 +50,14 @@ public:
     // Shows the image again (after the list's images changed).
     void RefreshImage();
 
+protected:
+    bool event(QEvent *Event) override;
+
 private:
+    using TListHandler = std::function<void(TAction *, bool &)>;
+    // The list's handler, then (unless that handled it) the action's own.
+    bool runHandlers(const TListHandler &ListHandler, const std::function<void(TAction *)> &OwnHandler);
+
     TActionList *m_list;
     QString m_category;
     int m_imageIndex = -1;
@@ -94,3 +103,12 @@ private:
 
 // Runs the update handlers of every action list of a visible window, as the idle pass does.
 void UpdateActionListsNow();
+
+// A key that several windows take (a child window inside the main window and the main window
+// both have Ctrl+F4): the action of the window nearest the focus runs, as the class library lets
+// the active child window answer before its frame. Answers whether one ran; actions and bar items
+// call it for the shortcuts Qt finds ambiguous.
+bool TriggerInnermostShortcut(const QShortcutEvent *Event);
+// For the event handlers of actions: runs TriggerInnermostShortcut for an ambiguous shortcut
+// event and answers True (the event is handled); False for any other event.
+bool HandleAmbiguousShortcut(QEvent *Event);

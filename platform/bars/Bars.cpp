@@ -1,5 +1,7 @@
 #include "platform/bars/Bars.h"
 
+#include "platform/bars/ActionList.h"
+
 #include "platform/classes/ControlLook.h"
 #include "platform/registry/Registry.h"
 
@@ -560,20 +562,12 @@ void TBarItem::SetGlyph(const QImage &Value)
 
 void TBarItem::RefreshImage()
 {
-    QImage image = m_glyph;
-    IImageSource *images = m_manager->Images();
-    const bool fromList = image.isNull() && images && m_imageIndex >= 0 && m_imageIndex < images->ImageCount();
-    if (fromList)
-        image = images->ImageAt(m_imageIndex);
-    if (image.isNull()) {
-        setIcon(QIcon());
-        return;
-    }
-    QIcon icon(QPixmap::fromImage(image));
-    // The disabled image is the list's own greyed picture.
-    if (fromList)
-        icon.addPixmap(QPixmap::fromImage(images->DisabledImageAt(m_imageIndex)), QIcon::Disabled);
-    setIcon(icon);
+    setIcon(m_glyph.isNull() ? ImageSourceIcon(m_manager->Images(), m_imageIndex) : QIcon(QPixmap::fromImage(m_glyph)));
+}
+
+bool TBarItem::event(QEvent *Event)
+{
+    return HandleAmbiguousShortcut(Event) || QWidgetAction::event(Event);
 }
 
 void TBarItem::Click()

@@ -259,6 +259,7 @@ public:
 
 protected:
     virtual void Click();
+    bool event(QEvent *Event) override;
 
 private:
     TBarManager *m_manager;

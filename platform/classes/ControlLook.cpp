@@ -190,6 +190,13 @@ public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *p,
                      const QWidget *widget) const override
     {
+        if ((element == CE_ToolBar || element == CE_MenuBarEmptyArea) && widget
+            && widget->property(PanelProperty).isValid() && PanelOf(widget) != Panel::Default) {
+            p->fillRect(option->rect, option->palette.brush(QPalette::Window));
+            if (element == CE_ToolBar && PanelOf(widget) == Panel::Raised)
+                qDrawShadePanel(p, option->rect, option->palette, false, 1);
+            return;
+        }
         if (element == CE_TabBarTabShape && widget && widget->property(TabsProperty).isValid()) {
             if (const auto *tab = qstyleoption_cast<const QStyleOptionTab *>(option)) {
                 if (drawTabShape(tab, p, TabsOf(widget), HotTrackOf(widget)))

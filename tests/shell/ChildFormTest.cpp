@@ -225,11 +225,17 @@ TEST_F(ChildTest, IconIsTheObjectTypesImage)
 TEST_F(ChildTest, KeysCloseResizeAndSizeTheWindow)
 {
     frame.showMDI(QRect(0, 0, 900, 650));
+    // The main window takes F5 too: the child window's command comes first.
+    TActionList mainActions(frame.main.get(), QStringLiteral("alMain"));
+    int mainRefreshes = 0;
+    mainActions.AddAction(QStringLiteral("aRefresh"), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5))->OnExecute =
+        [&](TAction *) { ++mainRefreshes; };
     TestChild *child = OpenChild();
     child->edit->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.main.get()));
     QTest::keyClick(child->edit, Qt::Key_F5);
     EXPECT_EQ(child->WindowState(), wsMaximized);
+    EXPECT_EQ(mainRefreshes, 0);
     QTest::keyClick(child->edit, Qt::Key_F5);
     EXPECT_EQ(child->WindowState(), wsNormal);
 
@@ -259,6 +265,10 @@ TEST_F(ChildTest, KeysCloseResizeAndSizeTheWindow)
     TestChild *second = OpenChild();
     frame.main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.main.get()));
+    frame.panel->setFocusPolicy(Qt::StrongFocus);
+    frame.panel->setFocus();
+    QTest::keyClick(frame.panel, Qt::Key_F5);
+    EXPECT_EQ(mainRefreshes, 1) << "outside child windows the main window's";
     second->edit->setFocus();
     QPointer<TestChild> alsoGone(second);
     QTest::keyClick(second->edit, Qt::Key_F3, Qt::AltModifier);

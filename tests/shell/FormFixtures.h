@@ -11,7 +11,6 @@
 #include "tests/shell/ShellFixtures.h"
 
 #include <QEventLoop>
-#include <QLabel>
 #include <QMdiArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,28 +30,8 @@ inline void RunEventLoop(int Ms)
 template <class Run>
 auto AnswerMessages(std::vector<std::function<void(QDialog *)>> Steps, Run &&run)
 {
-    auto remaining = std::make_shared<std::vector<std::function<void(QDialog *)>>>(std::move(Steps));
-    auto last = std::make_shared<QPointer<QDialog>>();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [remaining, last] {
-        auto *dialog = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == last->data() || !dialog->isVisible())
-            return;
-        *last = dialog;
-        QTimer::singleShot(10000, dialog, [dialog] { dialog->done(-1); });
-        if (remaining->empty()) {
-            ADD_FAILURE() << "unexpected message " << dialog->findChild<QLabel *>(QStringLiteral("Message"))->text().toStdString();
-            dialog->done(mrCancel);
-            return;
-        }
-        const auto step = remaining->front();
-        remaining->erase(remaining->begin());
-        step(dialog);
-    });
-    poll.start(10);
-    auto result = run();
-    EXPECT_TRUE(remaining->empty()) << remaining->size() << " message(s) never came";
-    return result;
+    return shellfixtures::AnswerDialogs(std::move(Steps), std::forward<Run>(run),
+                                        [](QDialog *d) { return qobject_cast<TMessageForm *>(d) != nullptr; });
 }
 
 // One language file made active: the program's language source while it lives, and the
