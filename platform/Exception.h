@@ -37,3 +37,17 @@ class EConvertError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A file that cannot be opened for reading.
+class EFOpenError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be created or written.
+class EFCreateError : public Exception
+{
+public:
+    using Exception::Exception;
+};
