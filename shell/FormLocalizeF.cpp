@@ -124,11 +124,6 @@ void TfmFormLocalize::InitHelpContext()
     SetHelpContext(this, 1090);
 }
 
-void TfmFormLocalize::FormCreate()
-{
-    TBaseForm::FormCreate();
-}
-
 QRect TfmFormLocalize::MaximizedRect() const
 {
     return RunningMDIStyle() ? QRect() : FloatingZoomRect();

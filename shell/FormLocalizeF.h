@@ -43,7 +43,6 @@ public:
     ~TfmFormLocalize() override;
 
     void InitHelpContext() override;
-    void FormCreate() override;
     void FormCloseQuery(bool &CanClose) override;
     // In the floating style the maximised editor takes the ZoomOptions rectangle.
     QRect MaximizedRect() const override;
