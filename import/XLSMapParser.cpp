@@ -176,6 +176,29 @@ private:
         m_state = Next;
     }
 
+    // The keyword after "C-" (a whole column) or "R-" (a whole row): its letters, then at ";" the
+    // range in its direction.
+    void WholeLineKeyword(QChar C, bool RowLine)
+    {
+        if (C >= QLatin1Char('A') && C <= QLatin1Char('Z')) {
+            m_token += C;
+            return;
+        }
+        if (C != QLatin1Char(';'))
+            Unexpected(C);
+        const Keyword k = KeywordOf(m_token);
+        const Keyword start = RowLine ? Keyword::RowStart : Keyword::ColStart;
+        const Keyword finish = RowLine ? Keyword::RowFinish : Keyword::ColFinish;
+        if (k != start && k != finish)
+            Fail(Tr(sExpectFound).arg(Tr(RowLine ? kRowKeyword : kColKeyword), m_token));
+        if (RowLine)
+            m_range->Row2 = m_range->Row1;
+        else
+            m_range->Col2 = m_range->Col1;
+        m_range->Direction = k == start ? mrdDescending : mrdAscending;
+        Complete();
+    }
+
     void Step(QChar C)
     {
         const bool letter = C >= QLatin1Char('A') && C <= QLatin1Char('Z');
@@ -299,24 +322,14 @@ private:
             return;
 
         case State::AfterWholeColumn:
+        case State::AfterRowDash:
             if (!letter)
                 LetterExpected(C);
-            Begin(C, State::WholeColumnKeyword);
+            Begin(C, m_state == State::AfterRowDash ? State::RowKeyword : State::WholeColumnKeyword);
             return;
 
         case State::WholeColumnKeyword:
-            if (letter) {
-                m_token += C;
-            } else if (end) {
-                const Keyword k = KeywordOf(m_token);
-                if (k != Keyword::ColStart && k != Keyword::ColFinish)
-                    Fail(Tr(sExpectFound).arg(Tr(kColKeyword), m_token));
-                m_range->Col2 = m_range->Col1;
-                m_range->Direction = k == Keyword::ColStart ? mrdDescending : mrdAscending;
-                Complete();
-            } else {
-                Unexpected(C);
-            }
+            WholeLineKeyword(C, false);
             return;
 
         case State::RowDigits:
@@ -331,25 +344,8 @@ private:
             }
             return;
 
-        case State::AfterRowDash:
-            if (!letter)
-                LetterExpected(C);
-            Begin(C, State::RowKeyword);
-            return;
-
         case State::RowKeyword:
-            if (letter) {
-                m_token += C;
-            } else if (end) {
-                const Keyword k = KeywordOf(m_token);
-                if (k != Keyword::RowStart && k != Keyword::RowFinish)
-                    Fail(Tr(sExpectFound).arg(Tr(kRowKeyword), m_token));
-                m_range->Row2 = m_range->Row1;
-                m_range->Direction = k == Keyword::RowStart ? mrdDescending : mrdAscending;
-                Complete();
-            } else {
-                Unexpected(C);
-            }
+            WholeLineKeyword(C, true);
             return;
 
         case State::SheetOpen:
