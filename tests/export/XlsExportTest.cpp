@@ -633,3 +633,136 @@ TEST(XlsExport, CasesThroughTheRecordsAndTheReaders)
         ExpectReadersAgree(path);
     }
 }
+
+TEST(XlsExport, RowsBeyondOneWorksheetGoOnInTheNext)
+{
+    // 2 header lines + captions + 65,531 data rows + SUM + footer fill the first worksheet.
+    const int total = 70000, first = 65536 - 3 - 2;
+    const QString path = FreshDir(QStringLiteral("xls-long")) + QStringLiteral("/long.xls");
+    DbMemDataSet a;
+    Define(a, {{"id", DbFieldType::Integer}, {"text", DbFieldType::String}});
+    for (int i = 1; i <= total; ++i)
+        a.AppendRecord({i, QStringLiteral("t%1").arg(i % 7)});
+    a.First();
+    TZorbexXLS x;
+    x.SetFileName(path);
+    x.SetDataSet(&a);
+    x.Options()->SetSheetTitle(QStringLiteral("T"));
+    auto header = Lines({QStringLiteral("Report"), QStringLiteral("second line")});
+    x.SetHeader(&header);
+    auto footer = Lines({QStringLiteral("End")});
+    x.SetFooter(&footer);
+    Aggregate(*x.FieldFormats(), QStringLiteral("id"), aggSum);
+    int exported = 0;
+    x.OnExportedRecord = [&](QObject *, int n) { exported = n; };
+    x.Execute();
+    EXPECT_EQ(exported, total);
+
+    const QJsonObject book = Xlrd(path);
+    const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 2);
+    const auto sum = [](qint64 from, qint64 to) { return double((from + to) * (to - from + 1) / 2); };
+    const struct {
+        const char *name;
+        int firstId, rows;
+    } expected[] = {{"T", 1, first}, {"T (2)", first + 1, total - first}};
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const QJsonObject sheet = sheets[s].toObject();
+        EXPECT_EQ(sheet[QStringLiteral("name")].toString(), QString::fromLatin1(expected[s].name));
+        const auto cells = XlrdCells(sheet);
+        EXPECT_EQ(cells.at({0, 0})[3].toString(), QStringLiteral("Report"));
+        EXPECT_EQ(cells.at({1, 0})[3].toString(), QStringLiteral("second line"));
+        EXPECT_EQ(cells.at({2, 0})[3].toString(), QStringLiteral("id"));
+        // Every row once, in order.
+        int mismatches = 0;
+        for (int i = 0; i < expected[s].rows; ++i) {
+            const auto it = cells.find({3 + i, 0});
+            if (it == cells.end() || it->second[3].toDouble() != double(expected[s].firstId + i))
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0);
+        const int sumRow = 3 + expected[s].rows;
+        const qint64 lastId = expected[s].firstId + expected[s].rows - 1;
+        EXPECT_EQ(cells.at({sumRow, 0})[3].toDouble(), sum(expected[s].firstId, lastId));
+        EXPECT_EQ(cells.at({sumRow + 1, 0})[3].toString(), QStringLiteral("End"));
+        EXPECT_EQ(sheet[QStringLiteral("nrows")].toInt(), sumRow + 2);
+    }
+    EXPECT_EQ(sheets[0].toObject()[QStringLiteral("nrows")].toInt(), 65536);
+    // ssconvert calculates each SUM over its own sheet's rows: the same as the cached values.
+    ExpectReadersAgree(path);
+}
+
+TEST(XlsExport, RefusedFailedAndStoppedRunsLeaveTheTargetAsItWas)
+{
+    const QString dir = FreshDir(QStringLiteral("xls-fail"));
+    const QString path = dir + QStringLiteral("/book.xls");
+    const auto leftovers = [&] {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    {
+        SCOPED_TRACE("300 columns are refused before anything is written");
+        DbMemDataSet a;
+        for (int i = 0; i < 300; ++i)
+            a.AddFieldDef(QStringLiteral("c%1").arg(i), DbFieldType::Integer);
+        a.Open();
+        a.AppendRecord({1});
+        TZorbexXLS x;
+        x.SetFileName(path);
+        x.SetDataSet(&a);
+        x.Options()->SetSheetTitle(QStringLiteral("Wide"));
+        try {
+            x.Execute();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Sheet Wide: 300 columns, a worksheet holds 256"));
+        }
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    }
+
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older workbook");
+    old.close();
+
+    {
+        SCOPED_TRACE("a text of 32,768 characters fails the run; 32,767 are accepted before it");
+        DbMemDataSet a;
+        Define(a, {{"s", DbFieldType::Memo}});
+        a.AppendRecord({QString(32767, QLatin1Char('a'))});
+        a.AppendRecord({QString(32768, QLatin1Char('b'))});
+        a.First();
+        TZorbexXLS x;
+        x.SetFileName(path);
+        x.SetDataSet(&a);
+        TStringList fields({QStringLiteral("s")});
+        x.SetExportedFields(&fields);
+        try {
+            x.Execute();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Cell R2,C0: String length more than 32767 bytes"));
+        }
+        EXPECT_EQ(ReadAll(path), QByteArray("older workbook"));
+        EXPECT_EQ(leftovers(), QStringList{QStringLiteral("book.xls")});
+    }
+
+    {
+        SCOPED_TRACE("a stop during the header ends the run without a workbook");
+        DbMemDataSet a;
+        FillNumbered(a, 3);
+        TZorbexXLS x;
+        x.SetFileName(path);
+        x.SetDataSet(&a);
+        auto header = Lines({QStringLiteral("H")});
+        x.SetHeader(&header);
+        x.OnGetHeaderParams = [&x](QObject *, int, int, int, TxlsFormat *, QString &) { x.Abort(); };
+        bool ended = false;
+        x.OnEndExport = [&](QObject *) { ended = true; };
+        x.Execute();
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(ReadAll(path), QByteArray("older workbook"));
+        EXPECT_EQ(leftovers(), QStringList{QStringLiteral("book.xls")});
+    }
+}
