@@ -275,17 +275,6 @@ void TZorbexXLS::Execute()
     ShowResult();
 }
 
-void TZorbexXLS::ClearAborted()
-{
-    if (!Aborted())
-        return;
-    // The base keeps its flag to itself; a stop that its handler resumes clears it.
-    const TZorbexStopEvent saved = OnStopExport;
-    OnStopExport = [](QObject *, bool &Continue) { Continue = true; };
-    CanContinue();
-    OnStopExport = saved;
-}
-
 void TZorbexXLS::BeginExport()
 {
     ClearAborted();

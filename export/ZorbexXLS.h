@@ -352,7 +352,6 @@ private:
     // A title the workbook does not hold yet.
     QString WorksheetTitle(const TxlsSheet &Sheet);
     void WriteLabelCell(TxlsSheet &Sheet, int Row, int Col, quint16 XF, const QString &Text);
-    void ClearAborted();
 
     std::unique_ptr<TXLSOptions> m_options;
     std::unique_ptr<TxlsFieldFormats> m_fieldFormats;
