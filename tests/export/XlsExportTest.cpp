@@ -1,6 +1,7 @@
 // The Excel export: workbooks written from memory data sets, read back through their records and
 // through three readers that must agree.
 #include "tests/export/XlsExportFixtures.h"
+#include "tests/support/LocaleScope.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -765,4 +766,33 @@ TEST(XlsExport, RefusedFailedAndStoppedRunsLeaveTheTargetAsItWas)
         EXPECT_EQ(ReadAll(path), QByteArray("older workbook"));
         EXPECT_EQ(leftovers(), QStringList{QStringLiteral("book.xls")});
     }
+}
+
+TEST(XlsExport, GridTextsConvertByTheLocale)
+{
+    LocaleScope german("de_DE");
+    TsohoStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(4);
+    const char *cells[4][3] = {
+        {"n", "d", "i"}, {"4,5", "01.05.2024", "7"}, {"-1.234,25", "15.01.1900", "-3"}, {"kein", "bald", "x"}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            grid.SetCells(c, r, QString::fromLatin1(cells[r][c]));
+    grid.SetFixedRows(1);
+    grid.SetRow(1);
+    const QString path = FreshDir(QStringLiteral("xls-grid")) + QStringLiteral("/grid.xls");
+    TZorbexXLS x;
+    x.SetFileName(path);
+    x.SetExportSource(esStringGrid);
+    x.SetStringGrid(&grid);
+    x.SetCaptionRow(0);
+    x.SetAutoCalcStrType(true);
+    x.Execute();
+    const QJsonObject sheet = SheetOf(Xlrd(path), 0);
+    // Numbers and dates in the user's form; texts that are neither stay texts.
+    EXPECT_EQ(CellTexts(sheet), QStringLiteral("R0C0:n R0C1:d R0C2:i R1C0:4.5 R1C1:45413 R1C2:7 R2C0:-1234.25 R2C1:15 "
+                                               "R2C2:-3 R3C0:kein R3C1:bald R3C2:x"));
+    EXPECT_EQ(CellAt(sheet, 1, 1)[2].toInt(), 3);
+    ExpectReadersAgree(path);
 }
