@@ -554,7 +554,7 @@ void TZorbexColumns::Fill(bool IncludeBlobs)
 void TZorbexColumns::AutoCalcColWidth()
 {
     for (const auto &c : m_items)
-        c->Width = std::max<int>(c->Width, int(c->Caption.size()));
+        c->Width = std::max<int>(c->Width, CharCount(c->Caption));
     TZorbexBookmark mark = SourceGetBookmark(m_source);
     SourceFirst(m_source);
     int skipped = 0;
@@ -564,7 +564,7 @@ void TZorbexColumns::AutoCalcColWidth()
     while (!SourceEof(m_source, m_skipRecCount, m_exportRecCount, m_counter) &&
            (m_exportRecCount == 0 || m_counter < m_exportRecCount)) {
         for (const auto &c : m_items)
-            c->Width = std::max<int>(c->Width, int(SourceGetValue(m_source, *c, m_skipRecCount, m_counter).size()));
+            c->Width = std::max<int>(c->Width, CharCount(SourceGetValue(m_source, *c, m_skipRecCount, m_counter)));
         SourceNext(m_source, m_counter);
         if (m_onFetchedRecord)
             m_onFetchedRecord(m_holder, m_counter);
