@@ -184,22 +184,16 @@ void TZorbexLaTeX::ConvertText(const QString &Text, QString &Result)
     GetSpecialChars(special);
     Result.clear();
     Result.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
+    for (const QChar c : Text) {
         if (special.contains(c)) {
             if (c == QLatin1Char('\\'))
                 Result += QStringLiteral("$\\backslash$");
             else if (c == QLatin1Char('^') || c == QLatin1Char('~'))
-                // Bare "\^" and "\~" are accents on the next character.
                 Result += QLatin1Char('\\') + c + QStringLiteral("{}");
             else
                 Result += QLatin1Char('\\') + c;
         } else if (c == QLatin1Char('<') || c == QLatin1Char('>')) {
             Result += QLatin1Char('$') + c + QLatin1Char('$');
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            Result += QLatin1Char(' ');
         } else {
             Result += c;
         }

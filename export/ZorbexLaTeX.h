@@ -106,9 +106,8 @@ public:
     void GetColData(TZorbexCol &Cell, QString &Text) override;
     // # $ % & \ ^ _ { } ~
     void GetSpecialChars(QString &Chars) override;
-    // A backslash becomes "$\backslash$", "^" and "~" "\^{}" and "\~{}", another special
-    // character c "\c", "<" and ">" "$<$" and "$>$", a line break a blank (a blank line would
-    // end the table's paragraph).
+    // A backslash becomes "$\backslash$", "^" and "~" "\^{}" and "\~{}" (bare, they would accent
+    // the next character), another special character c "\c", "<" and ">" "$<$" and "$>$".
     void ConvertText(const QString &Text, QString &Result) override;
 
 private:
