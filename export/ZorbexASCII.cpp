@@ -97,14 +97,25 @@ QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-QString TZorbexASCII::Quoted(const QString &Text) const
+QString TZorbexASCII::CSVCell(const QString &Text) const
 {
-    if (!m_quoteStrings || m_quote.isNull())
-        return Text;
-    if (!Text.contains(m_quote))
-        return m_quote + Text + m_quote;
-    QString s = Text;
-    return m_quote + s.replace(m_quote, QString(2, m_quote)) + m_quote;
+    // One allocation a cell: this runs for every value of the export.
+    const bool quoting = m_quoteStrings && !m_quote.isNull();
+    QString s;
+    s.reserve(Text.size() + 3);
+    if (!quoting)
+        return s.append(Text).append(m_comma);
+    s.append(m_quote);
+    if (!Text.contains(m_quote)) {
+        s.append(Text);
+    } else {
+        for (const QChar c : Text) {
+            if (c == m_quote)
+                s.append(c);
+            s.append(c);
+        }
+    }
+    return s.append(m_quote).append(m_comma);
 }
 
 QString TZorbexASCII::Padded(const QString &Text, const TZorbexColumn &Column) const
@@ -226,7 +237,7 @@ void TZorbexASCII::GetColCaption(int Index, QString &Text)
         Text = Padded(Text, *Columns().Items(Index));
         break;
     case etCSV:
-        Text = Quoted(Text) + m_comma;
+        Text = CSVCell(Text);
         break;
     case etDIF:
         Text = (Index == 0 ? QStringLiteral("-1,0\r\nBOT\r\n") : QString()) + QStringLiteral("1,0\r\n\"") +
@@ -246,7 +257,7 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
         Text = Padded(Text, *Columns().Items(Cell.ColumnIndex));
         break;
     case etCSV:
-        Text = Quoted(Text) + m_comma;
+        Text = CSVCell(Text);
         break;
     case etDIF: {
         // Numbers go out as numbers of their own digits, whatever their display format; NULLs,
@@ -299,9 +310,8 @@ void TZorbexASCII::WriteCaptionRow()
 
 void TZorbexASCII::WriteDataRow()
 {
-    QString text;
-    GetDataRowText(true, text);
-    WriteRow(text, false);
+    GetDataRowText(true, m_rowText);
+    WriteRow(m_rowText, false);
 }
 
 // ---- settings -------------------------------------------------------------------------------

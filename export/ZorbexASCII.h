@@ -84,7 +84,8 @@ private:
     // Text of a row written, a character the encoding lacks blamed on its column.
     void WriteRow(const QString &Text, bool Captions);
     void WriteLines(const TStrings &Lines, const QString &Suffix, const QString &Where);
-    QString Quoted(const QString &Text) const;
+    // A CSV cell: the text, quoted as set, and the separator.
+    QString CSVCell(const QString &Text) const;
     QString Padded(const QString &Text, const TZorbexColumn &Column) const;
     // A string as one DIF or SYLK line holds it.
     static QString OneLine(const QString &Text);
@@ -98,4 +99,6 @@ private:
     int m_spacing = 1;
     // The source texts of the current row, before formatting (DIF numbers are written from them).
     QStringList m_raw;
+    // The text of the current data row, one buffer for the whole run.
+    QString m_rowText;
 };
