@@ -95,7 +95,7 @@ void fixedDigits(double Value, int Precision, int Decimals, QString &IntPart, QS
 }
 
 // The integer digits with the locale's thousand separator between groups of three, appended.
-void appendGrouped(QString &Out, const QString &IntPart)
+void appendGrouped(QString &Out, QStringView IntPart)
 {
     const qsizetype n = IntPart.size();
     if (n <= 3) {
@@ -480,6 +480,49 @@ bool readDecimalText(const QString &Text, bool &Negative, Decimal &D)
     return true;
 }
 
+// An integer text ("[+|-]digits") by a one-section plain picture, the common case of an export,
+// written straight from its digits: the same text as formatPicture gives. False when the text or
+// the picture is of another kind.
+bool plainInteger(const QString &Format, const QString &Number, QString &Result)
+{
+    const Sections &sections = sectionsRead(Format);
+    if (sections.pictures.size() != 1 || !sections.pictures[0].plain)
+        return false;
+    const Picture &p = sections.pictures[0];
+    const qsizetype n = Number.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (Number.at(i) == QLatin1Char('-') || Number.at(i) == QLatin1Char('+')))
+        negative = Number.at(i++) == QLatin1Char('-');
+    const qsizetype start = i;
+    while (i < n && Number.at(i).unicode() >= u'0' && Number.at(i).unicode() <= u'9')
+        ++i;
+    if (i != n || i == start)
+        return false;
+    qsizetype first = start;
+    while (first < n && Number.at(first) == QLatin1Char('0'))
+        ++first;
+    const QStringView digits = QStringView(Number).mid(first);
+    // Zero has no integer digits of its own: only those the picture always writes.
+    QString padded;
+    QStringView intPart = digits;
+    if (digits.size() < p.intZeros) {
+        padded = QString(p.intZeros - digits.size(), QLatin1Char('0')).append(digits);
+        intPart = padded;
+    }
+    Result.clear();
+    Result.reserve(1 + intPart.size() + intPart.size() / 3 + 1 + p.fracZeros);
+    if (negative && !digits.isEmpty())
+        Result += QLatin1Char('-');
+    if (p.grouping)
+        appendGrouped(Result, intPart);
+    else
+        Result += intPart;
+    if (p.fracZeros > 0)
+        Result.append(DecimalSeparator()).append(QString(p.fracZeros, QLatin1Char('0')));
+    return true;
+}
+
 } // namespace
 
 QString FormatFloat(const QString &Format, double Value)
@@ -496,6 +539,11 @@ QString FormatFloat(const QString &Format, double Value)
 
 QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok)
 {
+    if (QString text; !Format.isEmpty() && plainInteger(Format, Number, text)) {
+        if (Ok)
+            *Ok = true;
+        return text;
+    }
     bool negative = false;
     Decimal magnitude;
     const bool ok = readDecimalText(Number, negative, magnitude);
