@@ -104,6 +104,7 @@ TEST(DbfExport, ServerTableReadsBackWithTypesValuesAndNulls)
 
     const DbfTable t = ReadDbf(path);
     EXPECT_EQ(t.version, 0x83);
+    EXPECT_TRUE(t.dbversion.contains(QStringLiteral("memo"))) << t.dbversion.toStdString();
     EXPECT_EQ(t.encoding, QStringLiteral("cp1252"));
     EXPECT_EQ(t.fields, QStringList({"I:N:11:0", "BU:N:20:0", "DE:N:15:4", "DBL:N:15:4", "D:D:8:0", "DT:D:8:0",
                                      "T:C:10:0", "C:C:3:0", "S:C:40:0", "LONG_S:M:10:0", "TX:M:10:0", "BL:M:10:0"}));
@@ -270,14 +271,20 @@ TEST(DbfExport, HeaderDescriptorsAndFieldBytes)
 TEST(DbfExport, ValuesThatDoNotFitRaiseNamingColumnAndValue)
 {
     DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("note"), DbFieldType::Memo);
     set.AddFieldDef(QStringLiteral("amount"), DbFieldType::BCD);
     set.Open();
-    set.AppendRecord({QStringLiteral("9999999999.9999")});
-    set.AppendRecord({QStringLiteral("12345678901.5")});
+    set.AppendRecord({QStringLiteral("first"), QStringLiteral("9999999999.9999")});
+    set.AppendRecord({QStringLiteral("second"), QStringLiteral("12345678901.5")});
     TZorbexDBF e;
     e.SetDataSet(&set);
+    TStringList all({"note", "amount"});
+    e.SetExportedFields(&all);
     const QString folder = FreshDir(QStringLiteral("dbf-wide"));
     e.SetFileName(folder + QStringLiteral("/t.dbf"));
+    // The table and its memo file from an earlier run are kept whole when a run fails.
+    WriteFile(e.FileName(), "old table");
+    WriteFile(e.MemoFileName(), "old memo");
     try {
         e.Execute();
         ADD_FAILURE() << "no error";
@@ -285,7 +292,9 @@ TEST(DbfExport, ValuesThatDoNotFitRaiseNamingColumnAndValue)
         EXPECT_EQ(x.Message(), QStringLiteral("The value '12345678901.5' of column \"amount\" is wider than its field "
                                               "of 15 characters"));
     }
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"t.dbf", "t.dbt"}));
+    EXPECT_EQ(ReadAll(e.FileName()), QByteArray("old table"));
+    EXPECT_EQ(ReadAll(e.MemoFileName()), QByteArray("old memo"));
 
     // Grid text guessed as integers by the first row must stay integers.
     TsohoStringGrid grid;
