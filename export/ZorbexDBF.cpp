@@ -309,6 +309,11 @@ void TZorbexDBF::BeginExport()
     QList<QByteArray> names;
     for (int i = 0; i < Columns().Count(); ++i)
         AddFieldFor(*Columns().Items(i), names);
+    // Readers take both lengths as 16-bit numbers.
+    if (32 * (w.Fields().size() + 1) + 1 > 0xFFFF || w.RecordLength() > 0xFFFF)
+        throw Exception(QStringLiteral("%1 columns of %2 bytes in all are more than a dBASE table holds")
+                            .arg(w.Fields().size())
+                            .arg(w.RecordLength() - 1));
     if (w.HasMemoFields()) {
         if (!qobject_cast<QFileDevice *>(w.Stream()))
             throw Exception(QStringLiteral("A table with memo fields can only be written to a file"));

@@ -312,6 +312,15 @@ TEST(DbfExport, ValuesThatDoNotFitRaiseNamingColumnAndValue)
     g.SetAutoCalcStrType(true);
     g.SetFileName(folder + QStringLiteral("/g.dbf"));
     EXPECT_THROW(g.Execute(), EConvertError);
+
+    // Records longer than the 16-bit record length are refused before anything is written.
+    grid.SetColCount(260);
+    grid.SetCells(0, 2, QStringLiteral("3"));
+    g.SetAutoCalcStrType(false);
+    EXPECT_THROW(g.Execute(), Exception);
+    grid.SetColCount(250);
+    g.Execute();
+    EXPECT_EQ(qFromLittleEndian<quint16>(ReadAll(g.FileName()).constData() + 10), 1 + 250 * 254);
 }
 
 TEST(DbfExport, StringGridTypesAndLengths)
