@@ -407,7 +407,7 @@ void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, i
                         const std::function<void(char, const QString &)> &Marker,
                         const std::function<void(const QString &)> &Literal)
 {
-    // The walk hands out views; these callers take texts.
+    // The walker hands out views into Format; the public form takes strings.
     walkFormat(
         Format, Field, [&](char Kind, QStringView Text) { Marker(Kind, Text.toString()); },
         [&](QStringView Text) { Literal(Text.toString()); });
