@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kGlyphResources[] = {"TIPICON_BULB", "TIPICON_CLOWN", "TIPICON_QUESTION", "TIPICON_ARROW",
@@ -119,7 +121,8 @@ TDailyTip::TDailyTip(TTips *Tips, QWidget *Owner)
 
     CheckBox = new QCheckBox(QStringLiteral("&Show Tips on Startup"), this);
     CheckBox->setObjectName(QStringLiteral("CheckBox"));
-    CheckBox->setGeometry(8, 203, 129, 17);
+    // The designed width, or the caption's when the font needs more.
+    CheckBox->setGeometry(8, 203, std::max(129, CheckBox->sizeHint().width()), 17);
     CheckBox->setChecked(Tips->ShowOnStartup());
     connect(CheckBox, &QCheckBox::toggled, this, [Tips](bool On) { Tips->SetShowOnStartup(On); });
 

@@ -111,7 +111,12 @@ TfmToDo::TfmToDo(QWidget *Owner) : TBaseForm(Owner)
     tlActions->setUniformRowHeights(true);
     tlActions->setHeaderLabels({QStringLiteral("Action"), QStringLiteral("Priority"), QStringLiteral("User"),
                                 QStringLiteral("Category")});
-    tlActions->header()->setSectionResizeMode(QHeaderView::Stretch);
+    // The text takes the room the other columns leave.
+    tlActions->header()->setStretchLastSection(false);
+    tlActions->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tlActions->header()->resizeSection(1, 60);
+    tlActions->header()->resizeSection(2, 100);
+    tlActions->header()->resizeSection(3, 110);
     tlActions->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *layout = new QVBoxLayout(bm->ClientArea());
     layout->setContentsMargins(0, 0, 0, 0);

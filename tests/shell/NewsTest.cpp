@@ -395,3 +395,22 @@ TEST_F(NewsWindowTest, SettingsAndLinksOfTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NewsFileTest, ShippedFileHasHeadlinesAndOpenableLinks)
+{
+    QFile f(QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/news.inf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<TNewsItem> items = ReadNewsItems(NewsLines(f.readAll()));
+    ASSERT_GE(items.size(), 2);
+    int links = 0;
+    for (const TNewsItem &headline : items)
+        for (const TNewsItem &child : headline.Children) {
+            EXPECT_TRUE(IsOpenableNewsUrl(child.Url)) << child.Url.toStdString();
+            ++links;
+        }
+    EXPECT_GT(links, 0);
+}
+
+} // namespace

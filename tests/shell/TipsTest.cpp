@@ -194,3 +194,16 @@ TEST(TipsTest, NewsPollIsDueOnlyOnLineWithAutoPollAfterTheInterval)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TipsTest, ShippedTipsFileLoads)
+{
+    TTips tips;
+    ASSERT_TRUE(tips.LoadFromFile(QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/tidewell.tps")));
+    EXPECT_GE(tips.Tips().size(), 10);
+    for (const QString &tip : tips.Tips())
+        EXPECT_FALSE(tip.trimmed().isEmpty());
+}
+
+} // namespace
