@@ -260,11 +260,7 @@ void TfmKorvaneDirect::FormClose(TCloseAction &Action)
 void TfmKorvaneDirect::ApplyEnvironmentStyle()
 {
     TBaseForm::ApplyEnvironmentStyle();
-    QMdiArea *area = RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
-    if (area)
-        MakeMDIChild(area);
-    else
-        MakeTopLevel();
+    ApplyToolWindowStyle(this);
 }
 
 void TfmKorvaneDirect::chAutoPollChange()

@@ -2,6 +2,7 @@
 
 #include "kit/SoUtils.h"
 #include "platform/Paths.h"
+#include "platform/classes/Classes.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -60,13 +61,9 @@ bool ParseNewsValue(const QString &Value, QString &Caption, QString &URL, int &I
 
 QStringList NewsLines(const QByteArray &Data)
 {
-    QString text = QString::fromUtf8(Data);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    TStringList lines;
+    lines.SetText(QString::fromUtf8(Data));
+    return lines.List();
 }
 
 QList<TNewsItem> ReadNewsItems(const QStringList &Lines)

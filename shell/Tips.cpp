@@ -1,6 +1,7 @@
 #include "shell/Tips.h"
 
 #include "platform/classes/Application.h"
+#include "platform/classes/Classes.h"
 #include "platform/registry/Registry.h"
 
 #include <QApplication>
@@ -236,12 +237,9 @@ bool TTips::LoadFromFile(const QString &FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    SetTips(text.isEmpty() && file.size() == 0 ? QStringList() : text.split(QLatin1Char('\n')));
+    TStringList lines;
+    lines.SetText(QString::fromUtf8(file.readAll()));
+    SetTips(lines.List());
     return true;
 }
 

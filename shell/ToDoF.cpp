@@ -166,11 +166,7 @@ void TfmToDo::FormClose(TCloseAction &Action)
 void TfmToDo::ApplyEnvironmentStyle()
 {
     TBaseForm::ApplyEnvironmentStyle();
-    QMdiArea *area = RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
-    if (area)
-        MakeMDIChild(area);
-    else
-        MakeTopLevel();
+    ApplyToolWindowStyle(this);
 }
 
 TToDoItems *TfmToDo::items() const

@@ -3,6 +3,7 @@
 #include "kit/SohoBtns.h"
 #include "model/BaseMeta.h"
 #include "platform/Paths.h"
+#include "platform/classes/Classes.h"
 #include "platform/classes/Application.h"
 #include "shell/LocalizedMessage.h"
 
@@ -42,13 +43,9 @@ QStringList LoadToDoCategories()
     QFile file(ToDoCategoriesFileName());
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    TStringList lines;
+    lines.SetText(QString::fromUtf8(file.readAll()));
+    return lines.List();
 }
 
 bool SaveToDoCategories(const QStringList &Categories)

@@ -5,6 +5,7 @@
 #include "platform/bars/Bars.h"
 #include "platform/registry/Registry.h"
 #include "shell/GlobalDm.h"
+#include "shell/KorvaneDirect.h"
 #include "shell/MainInfoServices.h"
 #include "shell/ToDoF.h"
 #include "shell/ToDoItemF.h"
@@ -13,6 +14,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -256,6 +259,25 @@ TEST_F(ToDoTest, MainWindowCommandFollowsTheCurrentDatabase)
     toggle.setChecked(false);
     TMainInfoServices::ToDoExecute(&toggle);
     EXPECT_EQ(ToDoWindow(), nullptr);
+}
+
+TEST_F(ToDoTest, ChildWindowsOfTheMainWindowInTheMDIStyle)
+{
+    formfixtures::MainFrame frame;
+    frame.showMDI(QRect(0, 0, 900, 650));
+    TfmToDo *window = Open(sales);
+    ASSERT_TRUE(window->IsMDIChild());
+    EXPECT_EQ(window->MDISubWindow()->mdiArea(), frame.area);
+    EXPECT_EQ(window->MDISubWindow()->pos(), QPoint(1, 1));
+    ShowNewsWindow(false);
+    ASSERT_NE(NewsWindow(), nullptr);
+    EXPECT_TRUE(NewsWindow()->IsMDIChild());
+    NewsWindow()->close();
+    FreeToDoWindow();
+    QTest::qWait(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NewsWindow(), nullptr);
+    EXPECT_TRUE(frame.area->subWindowList().isEmpty());
 }
 
 } // namespace
