@@ -384,6 +384,13 @@ QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSett
     return result;
 }
 
+void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, int)> &Field,
+                        const std::function<void(char, const QString &)> &Marker,
+                        const std::function<void(const QString &)> &Literal)
+{
+    walkFormat(Format, Field, Marker, Literal);
+}
+
 // ---- Reading ----
 
 bool TryStrToTime(const QString &S, TDateTime &Result, const TFormatSettings &Settings)
