@@ -105,18 +105,8 @@ TDBFRead::TDBFRead(const QString &FileName)
     const QString base = WithoutExtension(m_fileName);
     const bool dbt = quint8(m_header.at(0)) == 0x83;
     auto memo = std::make_unique<QFile>(FindWithoutCase(base + (dbt ? QStringLiteral(".dbt") : QStringLiteral(".fpt"))));
-    if (memo->exists() && memo->open(QIODevice::ReadOnly)) {
-        m_memo = std::move(memo);
-        m_memoKind = dbt ? dmkDBT : dmkFPT;
-    }
-    if (m_memoKind != dmkNone) {
-        // The memo header: ".dbt" 512 bytes kept; ".fpt" the next free block and the block size.
-        m_memoHeader = m_memo->read(m_memoKind == dmkDBT ? kDbtBlock : 8);
-        if (m_memoKind == dmkFPT && m_memoHeader.size() >= 8) {
-            m_nextFreeBlock = qFromBigEndian<quint32>(m_memoHeader.constData());
-            m_blockSize = qFromBigEndian<quint16>(m_memoHeader.constData() + 6);
-        }
-    }
+    if (memo->exists() && memo->open(QIODevice::ReadOnly))
+        AttachMemo(std::move(memo));
 }
 
 TDBFRead::TDBFRead(std::unique_ptr<QIODevice> Table, std::unique_ptr<QIODevice> Memo)
@@ -125,10 +115,15 @@ TDBFRead::TDBFRead(std::unique_ptr<QIODevice> Table, std::unique_ptr<QIODevice> 
     if (!m_table || !m_table->isOpen() || !m_table->isReadable())
         Fail(dbfOpen);
     Open();
-    if (!m_active || !Memo || !Memo->isOpen())
-        return;
+    if (m_active && Memo && Memo->isOpen())
+        AttachMemo(std::move(Memo));
+}
+
+void TDBFRead::AttachMemo(std::unique_ptr<QIODevice> Memo)
+{
     m_memo = std::move(Memo);
     m_memoKind = quint8(m_header.at(0)) == 0x83 ? dmkDBT : dmkFPT;
+    // The memo header: ".dbt" 512 bytes kept; ".fpt" the next free block and the block size.
     m_memoHeader = m_memo->read(m_memoKind == dmkDBT ? kDbtBlock : 8);
     if (m_memoKind == dmkFPT && m_memoHeader.size() >= 8) {
         m_nextFreeBlock = qFromBigEndian<quint32>(m_memoHeader.constData());

@@ -126,6 +126,8 @@ public:
 
 private:
     void Open();
+    // The memo file; its kind follows the version byte.
+    void AttachMemo(std::unique_ptr<QIODevice> Memo);
     [[noreturn]] void Fail(int Code, const QString &Detail = QString());
     QString ReadMemo(qint64 Block, int Index);
     QString ReadDBTMemo(qint64 Block, int Index);
