@@ -14,6 +14,8 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +75,34 @@ inline Server ReadServerArguments(const char *program, const QStringList &args,
     return s;
 }
 
+// The arguments of a benchmark that fills a database and writes files: the server's, --out DIR
+// (needed) and --create ROWS; any other argument goes to other.
+struct DataServer : Server {
+    QString out;
+    qint64 rows = 0;
+};
+
+inline DataServer ReadDataArguments(const char *program, const QStringList &args, const QString &defaultDatabase,
+                                    const std::function<bool(const QString &, const std::function<QString()> &)> &other)
+{
+    DataServer s;
+    static_cast<Server &>(s) =
+        ReadServerArguments(program, args, [&](const QString &a, const std::function<QString()> &value) {
+            if (a == QLatin1String("--out"))
+                s.out = value();
+            else if (a == QLatin1String("--create"))
+                s.rows = value().toLongLong();
+            else
+                return other(a, value);
+            return true;
+        });
+    if (s.database.isEmpty())
+        s.database = defaultDatabase;
+    if (s.out.isEmpty())
+        Fail(program, QStringLiteral("--out is needed"));
+    return s;
+}
+
 template <class Target>
 void Configure(Target &c, const Server &s, const QString &database)
 {
@@ -116,7 +146,45 @@ struct FreshDatabase {
     DbConnection connection;
 };
 
-// `mariadb-dump` over TCP reading its password from a file of its own (not from its command line).
+// Fills the database anew with rows over three tables, 45 % of them in numbers (dates and NULLs
+// too), 30 % in texts with quotes, backslashes and line breaks, 25 % in BLOBs with a foreign key to
+// the first; every value follows from the row number.
+inline void CreateSampleData(const Server &s, qint64 rows)
+{
+    FreshDatabase db(s);
+    const qint64 numbers = rows * 45 / 100, texts = rows * 30 / 100, blobs = rows - numbers - texts;
+    db.Execute(QStringLiteral("CREATE TABLE numbers (id BIGINT NOT NULL PRIMARY KEY, a INT NOT NULL, b BIGINT,"
+                              " c DECIMAL(12,2), d DOUBLE, e DATE, f DATETIME, g INT NULL) ENGINE=InnoDB"));
+    db.Execute(QStringLiteral("INSERT INTO numbers SELECT seq, CAST(MOD(seq, 1000) AS SIGNED) - 500, seq * 7919, seq / 7, seq / 3.0,"
+                              " '2000-01-01' + INTERVAL (MOD(seq, 9000)) DAY, '2020-02-29 12:00:00' + INTERVAL seq SECOND,"
+                              " IF(MOD(seq, 3) = 0, NULL, seq) FROM seq_1_to_%1")
+                   .arg(numbers));
+    db.Execute(QStringLiteral("CREATE TABLE texts (id INT NOT NULL PRIMARY KEY, title VARCHAR(100) NOT NULL,"
+                              " body TEXT, note VARCHAR(50) NULL) ENGINE=InnoDB"));
+    db.Execute(QStringLiteral("INSERT INTO texts SELECT seq, CONCAT('Title ', seq, ' of \"the\" day''s list'),"
+                              " CONCAT('Line ', seq, ' said \"it''s\"\\n', REPEAT('ab\\\\c ', MOD(seq, 20)), '\\r\\nend'),"
+                              " IF(MOD(seq, 4) = 0, NULL, CONCAT('n', seq)) FROM seq_1_to_%1")
+                   .arg(texts));
+    db.Execute(QStringLiteral("CREATE TABLE blobs (id INT NOT NULL PRIMARY KEY, number_id BIGINT NULL, data BLOB,"
+                              " created TIMESTAMP NULL, FOREIGN KEY (number_id) REFERENCES numbers (id)) ENGINE=InnoDB"));
+    db.Execute(QStringLiteral("INSERT INTO blobs SELECT seq, IF(MOD(seq, 5) = 0, NULL, MOD(seq, %2) + 1),"
+                              " LEFT(CONCAT(UNHEX(SHA2(seq, 512)), UNHEX(SHA2(seq + 1, 512)), UNHEX(SHA2(seq + 2, 512)),"
+                              " UNHEX(SHA2(seq + 3, 512))), MOD(seq, 256)), '2021-06-01 00:00:00' + INTERVAL seq MINUTE"
+                              " FROM seq_1_to_%1")
+                   .arg(blobs)
+                   .arg(std::max<qint64>(numbers, 1)));
+}
+
+// The process's maximum resident set so far.
+inline long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// `mariadb-dump` and `mariadb` over TCP reading the password from a file of their own (not from
+// their command line).
 class Dump
 {
 public:
@@ -132,21 +200,35 @@ public:
     // The milliseconds of one dump of the database with the options, written into the file.
     qint64 Run(const QStringList &options, const QString &outputFile)
     {
-        QProcess dump;
-        dump.setStandardOutputFile(outputFile);
-        QElapsedTimer timer;
-        timer.start();
-        dump.start(QStringLiteral("mariadb-dump"),
-                   QStringList{QStringLiteral("--defaults-extra-file=") + m_defaults.fileName(),
-                               QStringLiteral("--protocol=TCP"), QStringLiteral("--host=") + m_server.host,
-                               QStringLiteral("--port=") + m_server.port, QStringLiteral("--user=") + m_server.user}
-                       + options + QStringList{m_server.database});
-        if (!dump.waitForFinished(1800000) || dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
-            Fail(m_program, QStringLiteral("mariadb-dump failed: %1").arg(QString::fromUtf8(dump.readAllStandardError())));
-        return timer.elapsed();
+        return Tool(QStringLiteral("mariadb-dump"), options + QStringList{m_server.database}, QString(), outputFile);
+    }
+
+    // The milliseconds of `mariadb database < inputFile`.
+    qint64 Load(const QString &database, const QString &inputFile)
+    {
+        return Tool(QStringLiteral("mariadb"), {database}, inputFile, QString());
     }
 
 private:
+    qint64 Tool(const QString &program, const QStringList &arguments, const QString &input, const QString &output)
+    {
+        QProcess tool;
+        if (!input.isEmpty())
+            tool.setStandardInputFile(input);
+        if (!output.isEmpty())
+            tool.setStandardOutputFile(output);
+        QElapsedTimer timer;
+        timer.start();
+        tool.start(program,
+                   QStringList{QStringLiteral("--defaults-extra-file=") + m_defaults.fileName(),
+                               QStringLiteral("--protocol=TCP"), QStringLiteral("--host=") + m_server.host,
+                               QStringLiteral("--port=") + m_server.port, QStringLiteral("--user=") + m_server.user}
+                       + arguments);
+        if (!tool.waitForFinished(3600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+            Fail(m_program, QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(tool.readAllStandardError())));
+        return timer.elapsed();
+    }
+
     const char *m_program;
     Server m_server;
     QTemporaryFile m_defaults;

@@ -38,6 +38,20 @@ public:
     using Exception::Exception;
 };
 
+// A file that cannot be opened for reading.
+class EFOpenError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be created or written.
+class EFCreateError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 // A file that cannot be opened, read or written.
 class EInOutError : public Exception
 {

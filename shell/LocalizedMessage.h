@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class TQCustomLanguageSource;
 
@@ -19,3 +20,8 @@ TQCustomLanguageSource *LocalizedMessageSource();
 
 // The section of a language file that holds the message texts.
 inline constexpr char MESSAGE_STRINGS_SECTION[] = "Message Strings";
+
+// A message pattern in the class library's format with its arguments put in, in order: each "%s"
+// or "%d" takes the next argument (an empty text when they run out), "%%" is one "%", anything
+// else stands as written. Inserted texts are not read again.
+QString FormatMessage(const QString &Pattern, const QStringList &Args);

@@ -23,6 +23,8 @@ inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clAqua = 0xFFFF00;
 inline constexpr TColor clSilver = 0xC0C0C0;
 inline constexpr TColor clWhite = 0xFFFFFF;
+// No colour of its own: the surrounding one shows (drawing code checks for it).
+inline constexpr TColor clNone = 0x1FFFFFFF;
 
 inline constexpr TColor clSystemColor = 0x80000000;
 inline constexpr TColor clWindow = clSystemColor | 5;
@@ -45,6 +47,12 @@ QColor ColorToQColor(TColor Color, const QPalette &Palette);
 QColor ColorToQColor(TColor Color);
 // The stored form of an RGB colour (its alpha is dropped).
 TColor QColorToColor(const QColor &Color);
+// The name of a colour constant (clBlack, clRed, clWindow, clNone ...) when Color is one, else "$"
+// followed by eight hexadecimal digits, as settings files keep colours.
+QString ColorToString(TColor Color);
+// Reads a colour constant's name (in any case) or a number (decimal, or hexadecimal after "$" or
+// "0x"); raises EConvertError for other text.
+TColor StringToColor(const QString &S);
 
 namespace GraphicsTypes {
 Q_NAMESPACE

@@ -9,8 +9,10 @@
 //                 shutdown; its last error.
 //   DbQuery       one statement on a session: Execute() without result, Open() with a stored or
 //                 streamed result; raising or quiet error mode; exact values; column descriptions.
-//   DbScript      a script run statement by statement, stopping at (or reporting) refused ones.
-//   DbSqlScanner  the statement splitter that knows literals, quoted names and comments.
+//   DbScript      a script (a text, or a file read in chunks) run statement by statement, stopping
+//                 at (or reporting) refused ones.
+//   DbSqlScanner  the statement splitter that knows literals, quoted names, comments and the
+//                 client's DELIMITER command; DbSqlStreamScanner splits a file as it reads it.
 //   DbMonitor     the hub that sees every statement and session operation, passwords masked.
 //   DbDataSet     records in memory: typed fields, navigation, bookmarks, editing through an edit
 //                 buffer, in-memory filter and sort, Locate, linked controls.

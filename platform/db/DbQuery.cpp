@@ -100,13 +100,13 @@ void DbQuery::Report(bool ok)
     m_session->Report(m_reportText.isEmpty() ? m_sql : m_reportText, ok);
 }
 
-bool DbQuery::Begin()
+bool DbQuery::Begin(const QByteArray *bytes)
 {
     ResetState();
     if (!m_session)
         return Fail(EDatabaseError(QStringLiteral("The query has no session")));
     bool sent = false;
-    if (!m_session->Send(m_sql, this, &sent)) {
+    if (!(bytes ? m_session->SendBytes(*bytes, this, &sent) : m_session->Send(m_sql, this, &sent))) {
         if (sent)
             Report(false);
         return FailFromSession();
@@ -122,8 +122,17 @@ bool DbQuery::Execute(const QString &sql)
 
 bool DbQuery::Execute()
 {
-    if (!Begin())
-        return false;
+    return Begin() && ReadPastResults();
+}
+
+bool DbQuery::ExecuteBytes(const QByteArray &sql, const QString &text)
+{
+    m_sql = text.isNull() ? QString::fromUtf8(sql) : text;
+    return Begin(&sql) && ReadPastResults();
+}
+
+bool DbQuery::ReadPastResults()
+{
     MYSQL *h = m_session->Handle();
     bool ok = true;
     if (MYSQL_RES *res = mysql_use_result(h)) {

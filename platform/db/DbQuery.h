@@ -68,6 +68,10 @@ public:
 
     bool Execute();
     bool Execute(const QString &sql);
+    // Runs a statement given as bytes that go to the server as they stand, whatever the session's
+    // character set (a script file's own text). SQL() and the monitor see text: the bytes read as
+    // UTF-8, or that reading when the caller has it already.
+    bool ExecuteBytes(const QByteArray &sql, const QString &text = QString());
     bool Open(Fetch fetch = Fetch::Stored);
     bool Open(const QString &sql, Fetch fetch = Fetch::Stored);
     void Close();
@@ -121,7 +125,8 @@ private:
 
     int RequireField(const QString &name) const;
     void RequireRow(int index) const;
-    bool Begin();
+    bool Begin(const QByteArray *bytes = nullptr);
+    bool ReadPastResults();
     bool FetchRow();
     void EndStream();
     void Report(bool ok);

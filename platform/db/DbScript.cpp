@@ -2,25 +2,50 @@
 
 #include "platform/db/DbQuery.h"
 
+#include <QFile>
+
 void DbScript::Execute()
 {
-    m_statements = DbSqlScanner::Split(m_script);
+    m_statements.clear();
     m_errorCount = 0;
     m_stopped = false;
+    if (m_scriptFile.isEmpty()) {
+        m_statements = DbSqlScanner::Split(m_script);
+        if (!m_session)
+            throw EDatabaseError(QStringLiteral("The script has no session"));
+        qsizetype i = 0;
+        Run([&](DbStatementSpan &s) {
+            if (i >= m_statements.size())
+                return false;
+            s = m_statements.at(i++);
+            return true;
+        }, false);
+        return;
+    }
     if (!m_session)
         throw EDatabaseError(QStringLiteral("The script has no session"));
+    QFile file(m_scriptFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(m_scriptFile, file.errorString()));
+    DbSqlStreamScanner scanner(&file);
+    Run([&](DbStatementSpan &s) { return scanner.Next(s); }, true);
+}
 
+void DbScript::Run(const std::function<bool(DbStatementSpan &)> &next, bool bytes)
+{
     if (BeforeExecute)
         BeforeExecute(*this);
     try {
         DbQuery query(m_session);
-        for (int i = 0; i < m_statements.size(); ++i) {
-            const DbStatementSpan &statement = m_statements.at(i);
-            const int number = i + 1;
+        DbStatementSpan statement;
+        for (int number = 1; next(statement); ++number) {
             if (BeforeStatement)
                 BeforeStatement(*this, statement, number);
             try {
-                query.Execute(statement.Text);
+                if (bytes)
+                    query.ExecuteBytes(statement.Bytes, statement.Text);
+                else
+                    query.Execute(statement.Text);
             } catch (EDatabaseError &e) {
                 ++m_errorCount;
                 e.SetStatementIndex(number);

@@ -13,6 +13,11 @@ class DbSession;
 // DbSqlScanner, so a ";" inside a literal, a quoted name or a comment never splits. Statements are
 // numbered from 1.
 //
+// The script is a text (SetScript), or a file (SetScriptFile) read in chunks while it runs, so that
+// memory does not grow with the file; a file's statements go to the server as the bytes written in
+// it (in whatever character set the file uses, as the command-line client sends them), and are not
+// kept in Statements(). A file that cannot be opened raises EFOpenError before the run starts.
+//
 // A refused statement stops the run: without an OnError handler Execute() raises EDatabaseError with
 // the server's text and the statement's number in StatementIndex(); with one, the handler gets the
 // error and decides through Stop (true when called) whether the run ends, and Execute() returns
@@ -25,7 +30,17 @@ public:
     DbSession *Session() const { return m_session; }
     void SetSession(DbSession *session) { m_session = session; }
     const QString &Script() const { return m_script; }
-    void SetScript(const QString &script) { m_script = script; }
+    void SetScript(const QString &script)
+    {
+        m_script = script;
+        m_scriptFile.clear();
+    }
+    const QString &ScriptFile() const { return m_scriptFile; }
+    void SetScriptFile(const QString &fileName)
+    {
+        m_scriptFile = fileName;
+        m_script.clear();
+    }
 
     std::function<void(DbScript &)> BeforeExecute;
     std::function<void(DbScript &, const DbStatementSpan &statement, int number)> BeforeStatement;
@@ -36,14 +51,17 @@ public:
 
     void Execute();
 
-    // Of the last run.
+    // Of the last run (of a text script: a file's statements are not kept).
     const QList<DbStatementSpan> &Statements() const { return m_statements; }
     int ErrorCount() const { return m_errorCount; }
     bool Stopped() const { return m_stopped; }
 
 private:
+    void Run(const std::function<bool(DbStatementSpan &)> &next, bool bytes);
+
     DbSession *m_session;
     QString m_script;
+    QString m_scriptFile;
     QList<DbStatementSpan> m_statements;
     int m_errorCount = 0;
     bool m_stopped = false;

@@ -303,6 +303,12 @@ QString DbSession::Description() const
 
 bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
 {
+    const QByteArray text = sql.toUtf8();
+    return SendBytes(text, query, sent);
+}
+
+bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *sent)
+{
     *sent = false;
     if (!m_handle) {
         RecordError(EDatabaseError(QStringLiteral("Not connected to the server")));
@@ -314,7 +320,6 @@ bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
                                    CR_COMMANDS_OUT_OF_SYNC));
         return false;
     }
-    const QByteArray text = sql.toUtf8();
     *sent = true;
     if (mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
         RecordHandleError();

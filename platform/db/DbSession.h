@@ -91,6 +91,7 @@ private:
     // Statement path of DbQuery: sends the text; false (error recorded) when it was not sent or the
     // server refused it. *sent tells whether it reached the server.
     bool Send(const QString &sql, const DbQuery *query, bool *sent);
+    bool SendBytes(const QByteArray &sql, const DbQuery *query, bool *sent);
     // Reports a statement or operation to the monitor, with the session's last error when it failed.
     void Report(const QString &sql, bool ok);
     // Reads and discards every further result of the last statement; false on a failure in them.

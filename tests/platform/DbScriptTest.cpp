@@ -4,6 +4,8 @@
 #include "platform/db/DbScanner.h"
 #include "platform/db/DbScript.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -57,6 +59,85 @@ TEST(DbSqlScanner, GivesStartLengthAndLineOfEachStatement)
     }
     EXPECT_EQ(s[1].Text, QStringLiteral("SELECT\r\n 2"));
     EXPECT_EQ(DbStripComments(QStringLiteral("a /* x */ b -- y\nc '#no'")), QStringLiteral("a   b  \nc '#no'"));
+}
+
+TEST(DbSqlScanner, HonoursTheClientsDelimiterCommand)
+{
+    const struct {
+        const char *script;
+        QStringList statements;
+    } cases[] = {
+        {"DELIMITER $$\nCREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END$$\nDELIMITER ;\nSELECT 3;",
+         {"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", "SELECT 3"}},
+        // A dump's trigger: the body is an executable comment, the delimiter ";;".
+        {"delimiter ;;\r\n/*!50003 CREATE*/ /*!50003 TRIGGER t BEFORE INSERT ON a FOR EACH ROW SET NEW.x = 1; */;;\r\n"
+         "DELIMITER ;\r\nSELECT 1;SELECT 2",
+         {"/*!50003 CREATE*/ /*!50003 TRIGGER t BEFORE INSERT ON a FOR EACH ROW SET NEW.x = 1; */", "SELECT 1", "SELECT 2"}},
+        // Inside literals, names and comments the delimiter is text; a lone ";" is text too.
+        {"DELIMITER //\nSELECT '//', `a//b` /* // */; SELECT 2 //SELECT 3//", {"SELECT '//', `a//b` /* // */; SELECT 2", "SELECT 3"}},
+        {"DELIMITER 'x;'\nSELECT 1 x; SELECT 2", {"SELECT 1", "SELECT 2"}},
+        // Only a statement's first word is the command.
+        {"SELECT delimiter FROM t; -- c\nDELIMITER\t;;\nSELECT 1;;", {"SELECT delimiter FROM t", "SELECT 1"}},
+        {"DELIMITER\nSELECT 1;", {"DELIMITER\nSELECT 1"}},
+        {"DELIMITER $$", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Texts(QString::fromUtf8(c.script)), c.statements);
+    }
+}
+
+TEST(DbSqlStreamScanner, ReadsTheSameStatementsInChunksOfAnySize)
+{
+    const QByteArray script =
+        "-- lead\r\n  \tSELECT 'a;b''c', \"d\\\";\", `e``;` # x;\n FROM t;;\n"
+        "/* ; */ INSERT INTO t VALUES ('x\r\ny'), (0x3B) -- ;\r\n;\r\n"
+        "DELIMITER $$\r\nCREATE PROCEDURE p() BEGIN SELECT ';$$'; END$$ \r\nSELECT 1 $$\r\n"
+        "DELIMITER ;;;\nSELECT 2;;SELECT 3;;;\n  SELECT '--' --1;;;\r\n"
+        "SELECT 'unterminated";
+    const QList<DbStatementSpan> expected = DbSqlScanner::Split(QString::fromLatin1(script));
+    ASSERT_EQ(expected.size(), 7);
+    EXPECT_EQ(expected[4].Text, QStringLiteral("SELECT 2;;SELECT 3"));
+    for (const qsizetype chunk : {1, 2, 3, 4, 5, 7, 11, 64, 4096}) {
+        SCOPED_TRACE(chunk);
+        QBuffer buffer;
+        buffer.setData(script);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        DbSqlStreamScanner scanner(&buffer, chunk);
+        DbStatementSpan s;
+        int i = 0;
+        while (scanner.Next(s)) {
+            ASSERT_LT(i, expected.size());
+            const DbStatementSpan &e = expected[i++];
+            EXPECT_EQ(s.Text, e.Text);
+            EXPECT_EQ(s.Bytes, script.mid(e.Start, e.Length));
+            EXPECT_EQ(s.Start, e.Start);
+            EXPECT_EQ(s.Length, e.Length);
+            EXPECT_EQ(s.Line, e.Line);
+            EXPECT_EQ(s.LeadStart, e.LeadStart);
+        }
+        EXPECT_EQ(i, expected.size());
+    }
+
+    // A byte-order mark before the script is not part of the first statement.
+    const QList<DbStatementSpan> text = DbSqlScanner::Split(QChar(0xFEFF) + QStringLiteral("SELECT 1;\nSELECT 2"));
+    ASSERT_EQ(text.size(), 2);
+    EXPECT_EQ(text[0].Text, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(text[0].Start, 1);
+    for (const qsizetype chunk : {1, 4096}) {
+        QBuffer buffer;
+        buffer.setData("\xEF\xBB\xBFSELECT 1;\nSELECT 2");
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        DbSqlStreamScanner scanner(&buffer, chunk);
+        DbStatementSpan s;
+        ASSERT_TRUE(scanner.Next(s));
+        EXPECT_EQ(s.Bytes, QByteArray("SELECT 1"));
+        EXPECT_EQ(s.Start, 3);
+        EXPECT_EQ(s.LeadStart, 3);
+        ASSERT_TRUE(scanner.Next(s));
+        EXPECT_EQ(s.Line, 2);
+        EXPECT_FALSE(scanner.Next(s));
+    }
 }
 
 TEST(DbMonitorMask, HidesPasswordLiteralsOnly)
@@ -228,4 +309,37 @@ TEST_F(DbScriptTest, AServerMessageQuotingAPasswordIsMaskedToo)
         EXPECT_TRUE(r.contains(QLatin1String("'***'"))) << r.toStdString();
         EXPECT_FALSE(r.contains(QLatin1String("Hush"))) << r.toStdString();
     }
+}
+
+TEST_F(DbScriptTest, RunsAFileAsTheBytesWrittenInIt)
+{
+    // Bytes that are not UTF-8 in a literal for a BLOB (as a dump without --hex-blob writes them),
+    // and a procedure between DELIMITER lines.
+    QByteArray sql = "CREATE TABLE b (v BLOB, t VARCHAR(10));\n"
+                     "INSERT INTO b VALUES ('";
+    sql += QByteArray::fromHex("80ff00fe");
+    sql.replace(QByteArray(1, '\0'), "\\0");
+    sql += "', 'caf\xc3\xa9');\n"
+           "DELIMITER //\n"
+           "CREATE PROCEDURE twice() BEGIN INSERT INTO b SELECT v, 'copy' FROM b; SELECT 1; END //\n"
+           "DELIMITER ;\n"
+           "CALL twice();\n";
+    const QString path = tidewell::test::ScratchDir() + QStringLiteral("/bytes.sql");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(sql);
+    file.close();
+
+    DbScript script(&session);
+    QStringList texts;
+    script.BeforeStatement = [&](DbScript &, const DbStatementSpan &s, int) { texts << s.Text.left(16); };
+    script.SetScriptFile(path);
+    script.Execute();
+    EXPECT_EQ(texts, (QStringList{"CREATE TABLE b (", "INSERT INTO b VA", "CREATE PROCEDURE", "CALL twice()"}));
+    EXPECT_TRUE(script.Statements().isEmpty());
+    EXPECT_EQ(db.column(QStringLiteral("SELECT CONCAT(HEX(v), ' ', t) FROM b ORDER BY t")),
+              (QStringList{"80FF00FE caf\u00e9", "80FF00FE copy"}));
+
+    script.SetScriptFile(path + QStringLiteral(".missing"));
+    EXPECT_THROW(script.Execute(), EFOpenError);
 }
