@@ -396,12 +396,13 @@ QString TDBFRead::ReadDBTMemo(qint64 Block, int Index)
         const QByteArray block = m_memo->read(kDbtBlock);
         if (block.isEmpty())
             break;
-        // Two 0x1A end the memo; text before a single one counts and the memo goes on.
-        const qsizetype end = block.indexOf('\x1A');
-        if (end >= 0 && end + 1 < block.size() && block.at(end + 1) == '\x1A') {
-            text += block.left(end);
+        // Two 0x1A end the memo; else text before a single one counts and the memo goes on.
+        const qsizetype pair = block.indexOf("\x1A\x1A");
+        if (pair >= 0) {
+            text += block.left(pair);
             break;
         }
+        const qsizetype end = block.indexOf('\x1A');
         text += end >= 0 ? block.left(end) : block;
         if (block.size() < kDbtBlock)
             break;

@@ -371,8 +371,9 @@ TEST_F(DBFImport, DamagedOrImpossibleTablesEndTheRunWithTheirMessage)
 TEST_F(DBFImport, FieldValuesOfEachKind)
 {
     // Dates in the run's format or empty; "?" logicals empty; memos by their rules: a single
-    // 0x1A goes on in the next block, a short last block ends at 0x1A 0x1A, 0x8D before a line
-    // feed is a line break; a block of 0 or none is an empty memo.
+    // 0x1A goes on in the next block unless a pair follows in the same block, a short last block
+    // ends at 0x1A 0x1A, 0x8D before a line feed is a line break; a block of 0 or none is an
+    // empty memo.
     Table t({{"D", 'D', 8}, {"L", 'L', 1}, {"M", 'M', 10}, {"C", 'C', 2}}, {}, 0x83, 0xC9);
     t.records = {
         QByteArray(" 20240229T         1") + "\x8D\xC0",
@@ -381,7 +382,7 @@ TEST_F(DBFImport, FieldValuesOfEachKind)
         QByteArray("         F          ") + "  ",
     };
     const QByteArray block1 = QByteArray("one\x1A") + QByteArray(508, 'z');
-    const QByteArray block2 = QByteArray("two\x8D\nthree\x1A\x1Arest");
+    const QByteArray block2 = QByteArray("two\x8D\nth\x1Aree\x1A\x1Arest");
     const QByteArray block3 = QByteArray("\xCC\xE8\xF0\x1A\x1A"); // "Мир" in windows-1251, short last block
     const QString path = Write("T.DBF", t.Bytes(), "t.DBT", DbtFile({block1, block2, block3}));
 
@@ -391,7 +392,7 @@ TEST_F(DBFImport, FieldValuesOfEachKind)
     IsoFormats(import);
     MapAll(import, {"D", "L", "M", "C"});
     const std::vector<QStringList> expected = {
-        {"2024-02-29", "T", "onetwo\r\nthree", "ЌА"},
+        {"2024-02-29", "T", QStringLiteral("onetwo\r\nth\x1Aree"), "ЌА"},
         {"", "", "Мир", "ab"},
         {"", "Y", "", ""},
         {"", "F", "", ""},
