@@ -1,0 +1,79 @@
+#pragma once
+
+#include "sql/MySQLMemo.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace memofixtures {
+
+// Saves a grab into the test's scratch folder, and into $TIDEWELL_SHOTS_DIR when that is set (to
+// look at it).
+inline void SaveShot(const QImage &Image, const QString &Name)
+{
+    Image.save(qEnvironmentVariable("TIDEWELL_TEST_SCRATCH") + QLatin1Char('/') + Name);
+    if (!qEnvironmentVariableIsEmpty("TIDEWELL_SHOTS_DIR"))
+        Image.save(qEnvironmentVariable("TIDEWELL_SHOTS_DIR") + QLatin1Char('/') + Name);
+}
+
+using B = QsciScintillaBase;
+
+// A shown SQL editor control with a text.
+struct ShownMemo {
+    explicit ShownMemo(const QString &Text = QString())
+    {
+        memo = std::make_unique<TMySQLMemo>();
+        memo->resize(640, 320);
+        memo->setText(Text);
+        memo->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(memo.get()));
+    }
+
+    TMySQLMemo *operator->() const { return memo.get(); }
+
+    // The editor's byte position of (Column, Line), 1-based.
+    long Pos(int Line, int Column) const
+    {
+        const long start = memo->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(Line - 1));
+        return Column <= 1 ? start
+                           : memo->SendScintilla(B::SCI_POSITIONRELATIVECODEUNITS, static_cast<unsigned long>(start),
+                                                 long(Column - 1));
+    }
+
+    // The caret and the selection's other end as "line:column" pairs: "anchor-caret".
+    QString Selection() const
+    {
+        const auto lc = [this](long pos) {
+            const long line = memo->SendScintilla(B::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos));
+            const long start = memo->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+            const long column = memo->SendScintilla(B::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start), pos);
+            return QStringLiteral("%1:%2").arg(line + 1).arg(column + 1);
+        };
+        return lc(memo->SendScintilla(B::SCI_GETANCHOR)) + QLatin1Char('-') + lc(memo->SendScintilla(B::SCI_GETCURRENTPOS));
+    }
+
+    // The style the highlighter gave the character at (Column, Line).
+    int StyleAt(int Line, int Column) const
+    {
+        memo->SendScintilla(B::SCI_COLOURISE, 0ul, -1l);
+        return int(memo->SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(Pos(Line, Column))));
+    }
+
+    // A point in the viewport over the character at (Column, Line), left of its middle.
+    QPoint PointAt(int Line, int Column) const
+    {
+        const long pos = Pos(Line, Column);
+        const int x = int(memo->SendScintilla(B::SCI_POINTXFROMPOSITION, 0ul, pos));
+        const int y = int(memo->SendScintilla(B::SCI_POINTYFROMPOSITION, 0ul, pos));
+        const int h = int(memo->SendScintilla(B::SCI_TEXTHEIGHT, 0ul));
+        return QPoint(x + 2, y + h / 2);
+    }
+
+    std::unique_ptr<TMySQLMemo> memo;
+};
+
+} // namespace memofixtures
