@@ -423,3 +423,19 @@ void TStringList::Sort()
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
 }
+
+bool TryStrToInt64(const QString &S, qint64 &Value)
+{
+    const QString t = S.trimmed();
+    bool ok = false;
+    qint64 n = 0;
+    if (t.startsWith(QLatin1Char('$')))
+        n = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        n = t.mid(2).toLongLong(&ok, 16);
+    else
+        n = t.toLongLong(&ok, 10);
+    if (ok)
+        Value = n;
+    return ok;
+}

@@ -202,3 +202,7 @@ struct TMethod {
     bool operator==(const TMethod &other) const { return Data == other.Data && Name == other.Name; }
 };
 Q_DECLARE_METATYPE(TMethod)
+
+// Reads an integer as the class library writes and reads them: decimal with an optional sign, or
+// hexadecimal after "$" or "0x"; blanks around it are ignored. False for other text.
+bool TryStrToInt64(const QString &S, qint64 &Value);

@@ -62,11 +62,9 @@ Decimal decimalOf(double Value, int Significant)
     return d;
 }
 
-// The integer and fraction digits of |Value| with Decimals fraction digits, from no more than
-// Precision significant digits.
-void fixedDigits(double Value, int Precision, int Decimals, QString &IntPart, QString &FracPart)
+// The integer and fraction digits of D with Decimals fraction digits.
+void fixedDigitsOf(Decimal d, int Decimals, QString &IntPart, QString &FracPart)
 {
-    Decimal d = decimalOf(Value, Precision);
     const int exponent = d.Exponent;
     roundAt(d, exponent + Decimals);
     const auto digit = [&d](int Index) {
@@ -80,6 +78,12 @@ void fixedDigits(double Value, int Precision, int Decimals, QString &IntPart, QS
     FracPart.clear();
     for (int p = 0; p < Decimals; ++p)
         FracPart += digit(d.Exponent + p);
+}
+
+// The same for |Value|, from no more than Precision significant digits.
+void fixedDigits(double Value, int Precision, int Decimals, QString &IntPart, QString &FracPart)
+{
+    fixedDigitsOf(decimalOf(Value, Precision), Decimals, IntPart, FracPart);
 }
 
 QString grouped(const QString &IntPart)
@@ -260,22 +264,23 @@ Picture readPicture(const QString &Section)
     return p;
 }
 
-QString writePicture(const Picture &P, double Value)
+// Magnitude: the value's digits without leading zeros (or only zeros for 0).
+QString writePicture(const Picture &P, Decimal Magnitude)
 {
     int exponent = 0;
-    double mantissa = std::fabs(Value);
     const int integerDigits = std::max(1, P.intCount);
-    if (P.exponent && mantissa != 0) {
-        exponent = int(std::floor(std::log10(mantissa))) - (integerDigits - 1);
-        mantissa /= std::pow(10.0, exponent);
+    if (P.exponent && !allZero(Magnitude.Digits)) {
+        // The first digit is not 0: shift the point so that integerDigits digits stand before it.
+        exponent = Magnitude.Exponent - integerDigits;
+        Magnitude.Exponent = integerDigits;
     }
     QString intPart, fracPart;
-    fixedDigits(mantissa, kMaxDigits, P.fracCount, intPart, fracPart);
+    fixedDigitsOf(Magnitude, P.fracCount, intPart, fracPart);
     if (P.exponent && intPart.size() > integerDigits) {
         // Rounding carried into a new digit (9.99 -> 10.0): one place further.
         ++exponent;
-        mantissa /= 10;
-        fixedDigits(mantissa, kMaxDigits, P.fracCount, intPart, fracPart);
+        --Magnitude.Exponent;
+        fixedDigitsOf(Magnitude, P.fracCount, intPart, fracPart);
     }
     qsizetype leadingZeros = 0;
     while (leadingZeros < intPart.size() && intPart.at(leadingZeros) == QLatin1Char('0'))
@@ -352,6 +357,52 @@ QStringList sectionsOf(const QString &Format)
     return sections;
 }
 
+// A value by a picture of up to three sections, given as its sign and magnitude.
+QString formatPicture(const QString &Format, bool Negative, const Decimal &Magnitude)
+{
+    const QStringList sections = sectionsOf(Format);
+    if (allZero(Magnitude.Digits) && sections.size() >= 3 && !sections.at(2).isEmpty())
+        return writePicture(readPicture(sections.at(2)), Magnitude);
+    if (Negative && sections.size() >= 2 && !sections.at(1).isEmpty())
+        return writePicture(readPicture(sections.at(1)), Magnitude);
+    const QString text = writePicture(readPicture(sections.at(0)), Magnitude);
+    return Negative && !allZero(text) ? QLatin1Char('-') + text : text;
+}
+
+// Reads "[+|-]digits[.digits]" (at least one digit) into a sign and normalised digits.
+bool readDecimalText(const QString &Text, bool &Negative, Decimal &D)
+{
+    qsizetype i = 0;
+    const qsizetype n = Text.size();
+    Negative = false;
+    if (i < n && (Text.at(i) == QLatin1Char('-') || Text.at(i) == QLatin1Char('+')))
+        Negative = Text.at(i++) == QLatin1Char('-');
+    QString intDigits, fracDigits;
+    while (i < n && Text.at(i).isDigit() && Text.at(i).unicode() < 128)
+        intDigits += Text.at(i++);
+    if (i < n && Text.at(i) == QLatin1Char('.')) {
+        ++i;
+        while (i < n && Text.at(i).isDigit() && Text.at(i).unicode() < 128)
+            fracDigits += Text.at(i++);
+    }
+    if (i != n || (intDigits.isEmpty() && fracDigits.isEmpty()))
+        return false;
+    QString digits = intDigits + fracDigits;
+    int exponent = int(intDigits.size());
+    qsizetype lead = 0;
+    while (lead < digits.size() - 1 && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    digits.remove(0, lead);
+    exponent -= int(lead);
+    if (allZero(digits)) {
+        digits = QStringLiteral("0");
+        exponent = 1;
+    }
+    D.Digits = digits;
+    D.Exponent = exponent;
+    return true;
+}
+
 } // namespace
 
 QString FormatFloat(const QString &Format, double Value)
@@ -360,11 +411,28 @@ QString FormatFloat(const QString &Format, double Value)
         return FloatToStr(Value);
     if (!std::isfinite(Value))
         return specialText(Value);
-    const QStringList sections = sectionsOf(Format);
-    if (Value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty())
-        return writePicture(readPicture(sections.at(2)), 0);
-    if (Value < 0 && sections.size() >= 2 && !sections.at(1).isEmpty())
-        return writePicture(readPicture(sections.at(1)), -Value);
-    const QString text = writePicture(readPicture(sections.at(0)), Value);
-    return Value < 0 && !allZero(text) ? QLatin1Char('-') + text : text;
+    Decimal magnitude = decimalOf(Value, kMaxDigits);
+    if (Value == 0)
+        magnitude = Decimal{QStringLiteral("0"), 1};
+    return formatPicture(Format, Value < 0, magnitude);
+}
+
+QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok)
+{
+    bool negative = false;
+    Decimal magnitude;
+    const bool ok = readDecimalText(Number, negative, magnitude);
+    if (Ok)
+        *Ok = ok;
+    if (!ok)
+        return QString();
+    if (!Format.isEmpty())
+        return formatPicture(Format, negative, magnitude);
+    // Every digit, without the zeros that end a fraction.
+    QString intPart, fracPart;
+    fixedDigitsOf(magnitude, std::max<int>(0, int(magnitude.Digits.size()) - magnitude.Exponent), intPart, fracPart);
+    while (fracPart.endsWith(QLatin1Char('0')))
+        fracPart.chop(1);
+    const QString text = intPart + (fracPart.isEmpty() ? QString() : QString(DecimalSeparator()) + fracPart);
+    return negative && !allZero(text) ? QLatin1Char('-') + text : text;
 }

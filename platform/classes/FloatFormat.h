@@ -26,3 +26,9 @@ QString FloatToStr(double Value);
 // three sections separated by ";": positive, negative (written without sign), zero. An empty
 // picture gives FloatToStr.
 QString FormatFloat(const QString &Format, double Value);
+// The same for a number given as decimal text ("-12345678901234567890.50": an optional sign,
+// digits, an optional point and digits), formatted from its digits without passing through a
+// double, so that 64-bit integers and long decimals keep every digit. An empty picture writes all
+// digits, without trailing fraction zeros. *Ok (when given) is false, and the result empty, for
+// text of another shape.
+QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok = nullptr);

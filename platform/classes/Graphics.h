@@ -47,6 +47,12 @@ QColor ColorToQColor(TColor Color, const QPalette &Palette);
 QColor ColorToQColor(TColor Color);
 // The stored form of an RGB colour (its alpha is dropped).
 TColor QColorToColor(const QColor &Color);
+// The name of a colour constant (clBlack, clRed, clWindow, clNone ...) when Color is one, else "$"
+// followed by eight hexadecimal digits, as settings files keep colours.
+QString ColorToString(TColor Color);
+// Reads a colour constant's name (in any case) or a number (decimal, or hexadecimal after "$" or
+// "0x"); raises EConvertError for other text.
+TColor StringToColor(const QString &S);
 
 namespace GraphicsTypes {
 Q_NAMESPACE

@@ -93,7 +93,45 @@ void DbDataSet::ClearData()
     m_assigned.clear();
     m_modified = false;
     m_cursor = 0;
+    m_passed = 0;
     m_eof = m_bof = true;
+}
+
+void DbDataSet::SetUniDirectional(bool value)
+{
+    if (value == m_uniDirectional)
+        return;
+    if (m_active)
+        throw EDatabaseError(QStringLiteral("Cannot change the direction of an open data set"));
+    m_uniDirectional = value;
+}
+
+void DbDataSet::RequireBidirectional() const
+{
+    if (m_uniDirectional)
+        throw EDatabaseError(QStringLiteral("Operation not allowed on a unidirectional data set"));
+}
+
+void DbDataSet::ReleasePassed()
+{
+    // Compacting costs the records held, so it waits until this many have been passed.
+    constexpr int kCompactAfter = 256;
+    const std::vector<quint32> &view = ViewOrder();
+    m_rows[view[size_t(m_cursor - 1)]].Values = DbRow();
+    if (m_cursor < kCompactAfter)
+        return;
+    const quint32 first = view[size_t(m_cursor)];
+    m_rows.erase(m_rows.begin(), m_rows.begin() + first);
+    const auto shift = [first](std::vector<quint32> &list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [first](quint32 s) { return s < first; }), list.end());
+        for (quint32 &s : list)
+            s -= first;
+    };
+    shift(m_order);
+    if (m_ownView)
+        shift(m_view);
+    m_passed += m_cursor;
+    m_cursor = 0;
 }
 
 void DbDataSet::RequireActive() const
@@ -200,6 +238,8 @@ bool DbDataSet::ValueAt(int record, int field, QByteArrayView *value) const
 {
     if (record < 0 || record >= RecordCount())
         throw EDatabaseError(QStringLiteral("The data set has no current record"));
+    if (record != m_cursor)
+        RequireBidirectional();
     Field(field);
     if (IsEditing() && record == m_cursor) {
         const DbValue &v = m_buffer[size_t(field)];
@@ -230,6 +270,13 @@ void DbDataSet::SetRecNo(int recNo)
 {
     if (!m_active)
         return;
+    if (m_uniDirectional) {
+        if (recNo < RecNo())
+            RequireBidirectional();
+        while (RecNo() < recNo && !m_eof)
+            Next();
+        return;
+    }
     const bool inserting = m_state == DbDataSetState::Insert;
     const int before = RecordCount(), from = m_cursor;
     if (!CheckBrowseMode())
@@ -250,6 +297,8 @@ void DbDataSet::First()
 {
     if (!m_active || !CheckBrowseMode())
         return;
+    if (m_passed > 0 || m_cursor > 0)
+        RequireBidirectional();
     m_bof = true;
     m_eof = IsEmpty();
     MoveTo(0);
@@ -265,6 +314,8 @@ void DbDataSet::Next()
     if (m_cursor + 1 < RecordCount()) {
         m_eof = false;
         MoveTo(m_cursor + 1);
+        if (m_uniDirectional)
+            ReleasePassed();
     } else {
         m_eof = true;
     }
@@ -272,6 +323,7 @@ void DbDataSet::Next()
 
 void DbDataSet::Prior()
 {
+    RequireBidirectional();
     if (!m_active || !CheckBrowseMode())
         return;
     m_eof = false;
@@ -285,6 +337,7 @@ void DbDataSet::Prior()
 
 void DbDataSet::Last()
 {
+    RequireBidirectional();
     if (!m_active || !CheckBrowseMode())
         return;
     FetchAll();
@@ -295,6 +348,7 @@ void DbDataSet::Last()
 
 DbBookmark DbDataSet::GetBookmark() const
 {
+    RequireBidirectional();
     if (!m_active || IsEmpty())
         return DbBookmark();
     return DbBookmark{SlotAt(m_cursor).Id, m_cursor};
@@ -315,6 +369,7 @@ qsizetype DbDataSet::FindBookmark(const DbBookmark &bookmark) const
 
 void DbDataSet::GotoBookmark(const DbBookmark &bookmark)
 {
+    RequireBidirectional();
     RequireActive();
     if (!CheckBrowseMode())
         return;
@@ -583,6 +638,7 @@ void DbDataSet::RemoveAllRecords()
     m_rows.clear();
     m_order.clear();
     m_view.clear();
+    m_passed = 0;
     ViewChanged();
 }
 
@@ -719,6 +775,7 @@ void DbDataSet::SetFilter(const QString &filter)
         m_filterText = filter;
         return;
     }
+    RequireBidirectional(); // a new view starts again at the first record
     if (!CheckBrowseMode())
         return;
     // Read first, so that a filter that does not read leaves the records as they were.
@@ -737,6 +794,7 @@ void DbDataSet::SetFiltered(bool filtered)
         m_filtered = filtered;
         return;
     }
+    RequireBidirectional();
     if (!CheckBrowseMode())
         return;
     std::unique_ptr<DbFilterExpression> parsed =
@@ -748,6 +806,7 @@ void DbDataSet::SetFiltered(bool filtered)
 
 void DbDataSet::SortBy(int field, DbSortOrder order)
 {
+    RequireBidirectional();
     RequireActive();
     if (order != DbSortOrder::Natural)
         Field(field);
@@ -771,6 +830,7 @@ void DbDataSet::SortBy(int field, DbSortOrder order)
 
 bool DbDataSet::Locate(const QString &keyFields, const QVariant &keyValues, unsigned options)
 {
+    RequireBidirectional();
     RequireActive();
     std::vector<const DbField *> fields;
     for (const QString &name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))

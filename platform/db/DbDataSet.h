@@ -68,6 +68,12 @@ struct DbDataNotice {
 //
 // Controls linked to the data set listen for notices; DisableControls() holds them back until the
 // matching EnableControls(), which then sends one DataChanged when anything happened meanwhile.
+//
+// A unidirectional data set reads forward only and holds little: Next() frees the record it
+// leaves, First() is allowed only before the first Next(), and going back (Prior, Last, SetRecNo
+// to an earlier record), bookmarks, sorting, Locate, reading another record than the current one
+// and editing raise EDatabaseError. RecNo() still counts every record passed; RecordCount() counts
+// the records held. Views cannot show such a data set.
 class DbDataSet
 {
 public:
@@ -115,9 +121,13 @@ public:
     // Raises EDatabaseError when there is none.
     DbField &FieldByName(const QString &name) const;
 
+    // Set only while the data set is closed (else EDatabaseError); see above.
+    bool UniDirectional() const { return m_uniDirectional; }
+    void SetUniDirectional(bool value);
+
     int RecordCount() const { return int(ViewOrder().size()); }
     bool IsEmpty() const { return ViewOrder().empty(); }
-    int RecNo() const { return IsEmpty() ? 0 : m_cursor + 1; }
+    int RecNo() const { return IsEmpty() ? 0 : int(m_passed) + m_cursor + 1; }
     void SetRecNo(int recNo);
     void First();
     void Next();
@@ -147,7 +157,7 @@ public:
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
     // Open, not read-only, and its source takes edits.
-    bool CanModify() const { return m_active && !m_readOnly && DoCanModify(); }
+    bool CanModify() const { return m_active && !m_readOnly && !m_uniDirectional && DoCanModify(); }
     // A field was set since Edit or Insert.
     bool Modified() const { return m_modified; }
     // Each answers false when an error handler aborted it (see above).
@@ -253,6 +263,9 @@ private:
     void ViewChanged();
     void EndEdit();
     void ClearData();
+    void RequireBidirectional() const;
+    // Frees the record just left and, now and then, the slots of every record passed.
+    void ReleasePassed();
 
     std::vector<std::unique_ptr<DbField>> m_fields;
     // Every record ever added, in slots that never move (a deleted one keeps Id 0 and no values).
@@ -269,6 +282,9 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     bool m_readOnly = false;
+    bool m_uniDirectional = false;
+    // Visible records a unidirectional data set has passed and dropped.
+    qint64 m_passed = 0;
 
     std::vector<DbValue> m_buffer;
     std::vector<bool> m_assigned;

@@ -231,16 +231,21 @@ DbField::DbField(DbDataSet *dataSet, int index, const DbColumn &column, DbFieldT
         break;
     case DbFieldType::String:
     case DbFieldType::Bytes:
-    case DbFieldType::Unknown: {
-        const MARIADB_CHARSET_INFO *cs = column.CharsetNr ? mariadb_get_charset_by_nr(column.CharsetNr) : nullptr;
-        const unsigned maxLen = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
-        m_displayWidth = int(std::min<unsigned long>(column.Length / maxLen, 1u << 20));
+    case DbFieldType::Unknown:
+        m_displayWidth = int(std::min<qint64>(Size(), 1 << 20));
         break;
-    }
     default:
         m_displayWidth = int(std::min<unsigned long>(column.Length, 1000));
         break;
     }
+}
+
+qint64 DbField::Size() const
+{
+    // The server gives text lengths in bytes of the result's character set.
+    const MARIADB_CHARSET_INFO *cs = m_column.CharsetNr ? mariadb_get_charset_by_nr(m_column.CharsetNr) : nullptr;
+    const unsigned maxLen = cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+    return qint64(m_column.Length / maxLen);
 }
 
 template <class T>

@@ -103,8 +103,10 @@ public:
     const QString &FieldName() const { return m_column.Name; }
     DbFieldType DataType() const { return m_type; }
     const DbColumn &Column() const { return m_column; }
-    // The column's display length.
-    qint64 Size() const { return qint64(m_column.Length); }
+    // The column's length in characters: a text column's bytes over the longest character of its
+    // character set (VARCHAR(40) on utf8mb4 is 40), other columns' display length as the server
+    // gives it (bytes for binary columns).
+    qint64 Size() const;
     // A BLOB or TEXT field (the class library's BLOB field class, memo included).
     bool IsBlob() const { return m_type == DbFieldType::Blob || m_type == DbFieldType::Memo; }
 

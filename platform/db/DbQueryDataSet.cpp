@@ -77,7 +77,8 @@ void DbQueryDataSet::DoOpen()
     Connect(m_session);
     // The rows are taken from the connection as they come, also when all of them are read now:
     // the client library's own copy of a whole result would double the memory.
-    const bool all = m_storeResult || m_fetchAll || IsSharedSession();
+    // A unidirectional result is streamed whatever else is asked: it is never held whole.
+    const bool all = !UniDirectional() && (m_storeResult || m_fetchAll || IsSharedSession());
     m_query = std::make_unique<DbQuery>(m_session);
     m_query->Open(SqlToRun(), DbQuery::Fetch::Streamed);
     m_rowsAffected = m_query->AffectedRows();
@@ -88,7 +89,14 @@ void DbQueryDataSet::DoOpen()
     m_query->SetReleaseHandler([this] { ReadRest(); });
     m_target = std::make_unique<Target>();
     ReadRows(all ? INT_MAX : m_fetchBatch);
-    ResolveTarget(!m_query);
+    if (UniDirectional()) {
+        // Never edited, so its keys are not looked up.
+        m_target->status = Target::Status::Resolved;
+        for (int i = 0; i < FieldCount(); ++i)
+            Field(i)->SetReadOnly(true);
+    } else {
+        ResolveTarget(!m_query);
+    }
 }
 
 void DbQueryDataSet::DoClose()

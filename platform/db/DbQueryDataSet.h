@@ -12,7 +12,8 @@ class DbQuery;
 // the parameters' literals) and holds the result; edits are written back to the table the result
 // comes from.
 //
-// Reading: with StoreResult (the default) the whole result is read into the data set at Open.
+// Reading: with StoreResult (the default) the whole result is read into the data set at Open. A
+// unidirectional one (SetUniDirectional) is always streamed and read-only.
 // Otherwise it is streamed: Open reads FetchBatch() records and the rest comes as navigation,
 // FetchMore() or a view asks for it; the whole result is read at Open all the same when
 // FetchAllOnOpen is set or when the session is its connection's own session (which other parts of

@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <climits>
+
 namespace {
 QString Fold(const QString &s)
 {
@@ -165,16 +167,9 @@ void TMemIniFile::WriteString(const QString &Section, const QString &Ident, cons
 
 int TMemIniFile::ReadInteger(const QString &Section, const QString &Ident, int Default) const
 {
-    const QString text = ReadString(Section, Ident, QString()).trimmed();
-    bool ok = false;
-    int value = 0;
-    if (text.startsWith(QLatin1Char('$')))
-        value = text.mid(1).toInt(&ok, 16);
-    else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = text.mid(2).toInt(&ok, 16);
-    else
-        value = text.toInt(&ok, 10);
-    return ok ? value : Default;
+    qint64 value = 0;
+    const bool ok = TryStrToInt64(ReadString(Section, Ident, QString()), value) && value >= INT_MIN && value <= INT_MAX;
+    return ok ? int(value) : Default;
 }
 
 void TMemIniFile::WriteInteger(const QString &Section, const QString &Ident, int Value)

@@ -366,3 +366,52 @@ TEST_F(QueryDataSet, ServerValuesKeepTheirTypes)
     EXPECT_EQ(set.Field(4)->Value(), QVariant(0.1));
     EXPECT_FALSE(set.CanModify());
 }
+
+TEST_F(QueryDataSet, TextSizesAreCharactersBinarySizesBytes)
+{
+    db.exec(QStringLiteral("CREATE TABLE sizes (a VARCHAR(40), b CHAR(3), c VARBINARY(16), d TEXT) DEFAULT CHARSET utf8mb4"));
+    set.SetSQL(QStringLiteral("SELECT * FROM sizes"));
+    set.Open();
+    EXPECT_EQ(set.FieldByName(QStringLiteral("a")).Size(), 40);
+    EXPECT_EQ(set.FieldByName(QStringLiteral("b")).Size(), 3);
+    EXPECT_EQ(set.FieldByName(QStringLiteral("c")).Size(), 16);
+    EXPECT_EQ(set.FieldByName(QStringLiteral("d")).Size(), 65535);
+}
+
+TEST_F(QueryDataSet, AUnidirectionalResultIsReadForwardHoldingLittle)
+{
+    db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(10))"));
+    db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('v', seq) FROM seq_1_to_5000"));
+    set.SetUniDirectional(true); // streamed although StoreResult is set
+    set.SetSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    set.Open();
+    EXPECT_THROW(set.SetUniDirectional(false), EDatabaseError);
+    EXPECT_FALSE(set.CanModify());
+    EXPECT_THROW(set.GetBookmark(), EDatabaseError);
+    set.First(); // nothing passed yet
+
+    int records = 0, mostHeld = 0;
+    bool inOrder = true;
+    while (!set.Eof()) {
+        ++records;
+        inOrder = inOrder && set.RecNo() == records && set.FieldByName(QStringLiteral("id")).AsInteger() == records;
+        mostHeld = std::max(mostHeld, set.RecordCount());
+        set.Next();
+    }
+    EXPECT_EQ(records, 5000);
+    EXPECT_TRUE(inOrder);
+    EXPECT_LE(mostHeld, set.FetchBatch() + 256); // passed records were let go
+    EXPECT_EQ(set.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("v5000"));
+
+    EXPECT_THROW(set.First(), EDatabaseError);
+    EXPECT_THROW(set.Prior(), EDatabaseError);
+    EXPECT_THROW(set.Locate(QStringLiteral("id"), 1), EDatabaseError);
+    EXPECT_THROW(set.SortBy(0, DbSortOrder::Descending), EDatabaseError);
+    EXPECT_THROW(set.Edit(), EDatabaseError);
+
+    // A new open starts again at the first record.
+    set.Open();
+    EXPECT_EQ(set.RecNo(), 1);
+    set.SetRecNo(3);
+    EXPECT_EQ(set.FieldByName(QStringLiteral("id")).AsInteger(), 3);
+}

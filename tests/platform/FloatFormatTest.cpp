@@ -71,3 +71,34 @@ TEST(FloatFormat, Pictures)
     for (const auto &[format, value, expected] : cases)
         EXPECT_EQ(FormatFloat(QLatin1String(format), value), QLatin1String(expected)) << format << " " << value;
 }
+
+TEST(FloatFormat, PicturesOfDecimalTextKeepEveryDigit)
+{
+    const std::vector<std::tuple<const char *, const char *, const char *>> cases = {
+        {"#,###,##0", "-9223372036854775808", "-9,223,372,036,854,775,808"},
+        {"#,###,##0", "18446744073709551615", "18,446,744,073,709,551,615"},
+        {"#,###,##0.00", "12345678901234567890.1234567890", "12,345,678,901,234,567,890.12"},
+        {"0.00", "2.345", "2.35"},
+        {"0.00", "-0.001", "0.00"},
+        {"000", "+7", "007"},
+        {"0.00E+00", "12345678901234567890", "1.23E+19"},
+        {"0;(0);zero", "-5", "(5)"},
+        {"0;(0);zero", "0.000", "zero"},
+        {"", "00012.500", "12.5"},
+        {"", "-98765432109876543210", "-98765432109876543210"},
+        {"", "-0.0", "0"},
+    };
+    for (const auto &[format, number, expected] : cases) {
+        bool ok = false;
+        EXPECT_EQ(FormatFloatText(QLatin1String(format), QLatin1String(number), &ok), QLatin1String(expected))
+            << format << " " << number;
+        EXPECT_TRUE(ok) << number;
+    }
+    for (const char *bad : {"", "1e5", "1,5", "12a", "-", "."}) {
+        bool ok = true;
+        EXPECT_TRUE(FormatFloatText(QStringLiteral("0"), QLatin1String(bad), &ok).isEmpty()) << bad;
+        EXPECT_FALSE(ok) << bad;
+    }
+    tidewell::test::LocaleScope german("de_DE");
+    EXPECT_EQ(FormatFloatText(QStringLiteral("#,##0.00"), QStringLiteral("1234.5")), QStringLiteral("1.234,50"));
+}

@@ -1,0 +1,125 @@
+#include "export/ZorbexCommon.h"
+
+#include "platform/classes/Classes.h"
+#include "platform/classes/FloatFormat.h"
+#include "platform/classes/Locale.h"
+#include "platform/ini/IniFile.h"
+
+#include <QFontMetrics>
+
+QFont ZorbexQFont(const TFont &Font)
+{
+    QFont font(Font.Name);
+    font.setPointSize(Font.Size > 0 ? Font.Size : 8);
+    font.setBold(Font.Style.contains(fsBold));
+    font.setItalic(Font.Style.contains(fsItalic));
+    font.setUnderline(Font.Style.contains(fsUnderline));
+    font.setStrikeOut(Font.Style.contains(fsStrikeOut));
+    return font;
+}
+
+QChar GetListSeparator()
+{
+    const QChar separator = ListSeparator();
+    return separator.isNull() ? QLatin1Char(',') : separator;
+}
+
+QString CharToStr(QChar C)
+{
+    const ushort code = C.unicode();
+    if (code >= 33 && code <= 127)
+        return QString(C);
+    return QStringLiteral("#%1").arg(code);
+}
+
+QChar StrToChar(const QString &S)
+{
+    if (S.isEmpty())
+        return QChar(0);
+    if (S.size() == 1)
+        return S.at(0);
+    if (S.startsWith(QLatin1Char('#'))) {
+        bool ok = false;
+        const uint code = S.mid(1).toUInt(&ok, 10);
+        return ok && code <= 0xFFFF ? QChar(char16_t(code)) : QChar(0);
+    }
+    return QChar(0);
+}
+
+void SaveFontToIni(TMemIniFile &Ini, const QString &Section, const TFont &Font)
+{
+    Ini.WriteString(Section, QStringLiteral("FontName"), Font.Name);
+    Ini.WriteBool(Section, QStringLiteral("FontBold"), Font.Style.contains(fsBold));
+    Ini.WriteBool(Section, QStringLiteral("FontItalic"), Font.Style.contains(fsItalic));
+    Ini.WriteBool(Section, QStringLiteral("FontUnderline"), Font.Style.contains(fsUnderline));
+    Ini.WriteBool(Section, QStringLiteral("FontStrikeOut"), Font.Style.contains(fsStrikeOut));
+    Ini.WriteInteger(Section, QStringLiteral("FontSize"), Font.Size);
+    Ini.WriteString(Section, QStringLiteral("FontColor"), ColorToString(Font.Color));
+    Ini.WriteInteger(Section, QStringLiteral("FontCharset"), Font.Charset);
+}
+
+void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TFont &Font)
+{
+    Font.Name = Ini.ReadString(Section, QStringLiteral("FontName"), Font.Name);
+    const auto style = [&](const QString &Key, TFontStyle Member) {
+        if (Ini.ReadBool(Section, Key, Font.Style.contains(Member)))
+            Font.Style.include(Member);
+        else
+            Font.Style.exclude(Member);
+    };
+    style(QStringLiteral("FontBold"), fsBold);
+    style(QStringLiteral("FontItalic"), fsItalic);
+    style(QStringLiteral("FontUnderline"), fsUnderline);
+    style(QStringLiteral("FontStrikeOut"), fsStrikeOut);
+    Font.Size = Ini.ReadInteger(Section, QStringLiteral("FontSize"), Font.Size);
+    Font.Color = StringToColor(Ini.ReadString(Section, QStringLiteral("FontColor"), ColorToString(Font.Color)));
+    Font.Charset = Ini.ReadInteger(Section, QStringLiteral("FontCharset"), Font.Charset);
+}
+
+void EraseAllSections(TMemIniFile &Ini)
+{
+    TStringList sections;
+    Ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i)
+        Ini.EraseSection(sections[i]);
+}
+
+void WriteListSection(TMemIniFile &Ini, const QString &Section, const QString &KeyPrefix, const TStrings &List)
+{
+    Ini.EraseSection(Section);
+    for (int i = 0; i < List.Count(); ++i)
+        Ini.WriteString(Section, QStringLiteral("%1%2").arg(KeyPrefix).arg(i), List[i]);
+}
+
+void ReadListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List)
+{
+    TStringList keys;
+    Ini.ReadSection(Section, keys);
+    List.Clear();
+    for (int i = 0; i < keys.Count(); ++i)
+        List.Add(Ini.ReadString(Section, keys[i], QString()));
+}
+
+QString ReplaceText(const QString &S, const QString &Old, const QString &New)
+{
+    if (Old.isEmpty())
+        return S;
+    QString result = S;
+    return result.replace(Old, New, Qt::CaseInsensitive);
+}
+
+QString AddNumberToFileName(const QString &FileName, int Number, int Digits)
+{
+    // The extension starts at the last dot of the name, not of a folder.
+    const qsizetype slash = std::max(FileName.lastIndexOf(QLatin1Char('/')), FileName.lastIndexOf(QLatin1Char('\\')));
+    qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash)
+        dot = FileName.size();
+    const QString picture = Digits > 0 ? QString(Digits, QLatin1Char('0')) : QString();
+    return FileName.left(dot) + FormatFloat(picture, Number) + FileName.mid(dot);
+}
+
+int TextExtentOnScreen(const QString &Text, const TFont &Font)
+{
+    return QFontMetrics(ZorbexQFont(Font)).horizontalAdvance(Text);
+}

@@ -1,0 +1,394 @@
+// The values of the workbook reader's cells: their kinds, and the reads and writes as text,
+// boolean, number, date-time and variant.
+#include "import/XLSFile.h"
+#include "import/XLSFileConsts.h"
+#include "import/Zorbin2Common.h"
+#include "platform/classes/FloatFormat.h"
+#include "platform/classes/Locale.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace XLSFile {
+
+using namespace XLSFileConsts;
+
+namespace {
+QString boolText(bool Value)
+{
+    return Value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool isNumberVariant(const QVariant &Value)
+{
+    switch (Value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// ---- TbiffCell ----
+
+TbiffCell::TbiffCell(TxlsSection *Section, quint16 Id, QByteArray Data, int MinSize)
+    : TbiffColRow(Section, Id, std::move(Data)), m_workSheet(dynamic_cast<TxlsWorkSheet *>(Section))
+{
+    RequireSize(std::max(6, MinSize));
+    // A sheet has 256 columns.
+    if (Col() >= kMaxCols)
+        Invalid();
+}
+
+QString TbiffCell::CellName() const
+{
+    return ColumnLetters(Col() + 1) + QString::number(Row() + 1);
+}
+
+void TbiffCell::Refuse(const char *TypeName) const
+{
+    throw ExlsFileError(QString::fromLatin1(sCannotAccessCell).arg(CellName(), QLatin1String(TypeName)));
+}
+
+void TbiffCell::InvalidValue(const QString &Text) const
+{
+    throw ExlsFileError(QString::fromLatin1(sInvalidCellValue).arg(Text));
+}
+
+void TbiffCell::SetAsString(const QString &)
+{
+    Refuse("String");
+}
+
+bool TbiffCell::AsBoolean() const
+{
+    Refuse("Boolean");
+}
+
+void TbiffCell::SetAsBoolean(bool)
+{
+    Refuse("Boolean");
+}
+
+double TbiffCell::AsFloat() const
+{
+    Refuse("Float");
+}
+
+void TbiffCell::SetAsFloat(double)
+{
+    Refuse("Float");
+}
+
+TDateTime TbiffCell::AsDateTime() const
+{
+    Refuse("DateTime");
+}
+
+void TbiffCell::SetAsDateTime(TDateTime)
+{
+    Refuse("DateTime");
+}
+
+void TbiffCell::SetAsVariant(const QVariant &)
+{
+    Refuse("Variant");
+}
+
+const TFormatSettings &TbiffCell::Settings() const
+{
+    if (m_workSheet && m_workSheet->Workbook())
+        return m_workSheet->Workbook()->FormatSettings();
+    static const TFormatSettings locale = TFormatSettings::Current();
+    return locale;
+}
+
+bool TbiffCell::HasDateFormat() const
+{
+    return m_workSheet && m_workSheet->Workbook() && m_workSheet->Workbook()->Globals()->IsDateXF(XF());
+}
+
+bool TbiffCell::Date1904() const
+{
+    return m_workSheet && m_workSheet->Workbook() && m_workSheet->Workbook()->Globals()->Date1904();
+}
+
+QString TbiffCell::NumberText(double Value) const
+{
+    const TFormatSettings &settings = Settings();
+    if (!HasDateFormat()) {
+        // The general form, with the workbook's decimal separator in place of the locale's.
+        QString text = FloatToStr(Value);
+        const QChar localeSeparator = DecimalSeparator();
+        if (localeSeparator != settings.DecimalSeparator) {
+            const qsizetype i = text.indexOf(localeSeparator);
+            if (i >= 0)
+                text[i] = settings.DecimalSeparator;
+        }
+        return text;
+    }
+    // A date when the serial has no fraction, a time when it has no whole days, else both; told
+    // by the serial itself, so that a time reads as a time in either date system.
+    const TDateTime value = SerialToDateTime(Value, Date1904());
+    const double days = std::floor(Value);
+    if (Value == days)
+        return FormatDateTime(settings.ShortDateFormat, value, settings);
+    if (days == 0)
+        return FormatDateTime(settings.LongTimeFormat, value, settings);
+    return FormatDateTime(settings.ShortDateFormat, value, settings) + QLatin1Char(' ') +
+           FormatDateTime(settings.LongTimeFormat, value, settings);
+}
+
+bool TbiffCell::TextToNumber(const QString &Text, double &Value) const
+{
+    // The decimal separator of the workbook's formats and no other (no grouping), as the
+    // platform's text-to-number reads it.
+    const QChar separator = Settings().DecimalSeparator;
+    QString t = Text.trimmed();
+    if (separator != QLatin1Char('.')) {
+        if (t.contains(QLatin1Char('.')))
+            return false;
+        t.replace(separator, QLatin1Char('.'));
+    }
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    Value = v;
+    return true;
+}
+
+// ---- NUMBER and RK ----
+
+TDateTime TbiffNumeric::AsDateTime() const
+{
+    return SerialToDateTime(AsFloat(), Date1904());
+}
+
+void TbiffNumeric::SetAsDateTime(TDateTime Value)
+{
+    SetAsFloat(DateTimeToSerial(Value, Date1904()));
+}
+
+QVariant TbiffNumeric::AsVariant() const
+{
+    if (CellKind() == 3)
+        return QVariant(ValueToDateTime(AsDateTime()));
+    return QVariant(AsFloat());
+}
+
+void TbiffNumeric::SetAsVariant(const QVariant &Value)
+{
+    switch (Value.typeId()) {
+    case QMetaType::QDateTime:
+        SetAsDateTime(DateTimeToValue(Value.toDateTime()));
+        return;
+    case QMetaType::QDate:
+        SetAsDateTime(DateToValue(Value.toDate()));
+        return;
+    case QMetaType::QString:
+        SetAsString(Value.toString());
+        return;
+    default:
+        if (!isNumberVariant(Value))
+            InvalidValue(Value.toString());
+        SetAsFloat(Value.toDouble());
+    }
+}
+
+// ---- BOOLERR ----
+
+QString TbiffBoolErr::AsString() const
+{
+    return IsError() ? ErrorCodeToText(Byte(6)) : boolText(Byte(6) != 0);
+}
+
+void TbiffBoolErr::SetAsString(const QString &Value)
+{
+    SetAsBoolean(Value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+}
+
+bool TbiffBoolErr::AsBoolean() const
+{
+    return Byte(6) != 0;
+}
+
+void TbiffBoolErr::SetAsBoolean(bool Value)
+{
+    MutableData()[6] = char(Value ? 1 : 0);
+    MutableData()[7] = 0;
+}
+
+QVariant TbiffBoolErr::AsVariant() const
+{
+    return IsError() ? QVariant(ErrorCodeToText(Byte(6))) : QVariant(Byte(6) != 0);
+}
+
+void TbiffBoolErr::SetAsVariant(const QVariant &Value)
+{
+    if (Value.typeId() == QMetaType::Bool) {
+        SetAsBoolean(Value.toBool());
+    } else if (Value.typeId() == QMetaType::QString) {
+        const int code = ErrorTextToCode(Value.toString());
+        MutableData()[6] = char(code);
+        MutableData()[7] = 1;
+    } else {
+        InvalidValue(Value.toString());
+    }
+}
+
+void TbiffNumber::SetAsString(const QString &Value)
+{
+    double number = 0;
+    if (!TextToNumber(Value, number))
+        InvalidValue(Value);
+    SetAsFloat(number);
+}
+
+double TbiffNumber::AsFloat() const
+{
+    return Double(6);
+}
+
+void TbiffNumber::SetAsFloat(double Value)
+{
+    SetDouble(6, Value);
+}
+
+void TbiffRK::SetAsString(const QString &Value)
+{
+    double number = 0;
+    if (TextToNumber(Value, number)) {
+        SetAsFloat(number);
+        return;
+    }
+    TDateTime date = 0;
+    if (CellKind() == 3 && TryStrToDateTime(Value, date, Settings())) {
+        SetAsDateTime(date);
+        return;
+    }
+    InvalidValue(Value);
+}
+
+double TbiffRK::AsFloat() const
+{
+    return RKToDouble(DWord(6));
+}
+
+void TbiffRK::SetAsFloat(double Value)
+{
+    quint32 rk = 0;
+    if (!DoubleToRK(Value, rk))
+        InvalidValue(FloatToStr(Value));
+    qToLittleEndian(rk, MutableData().data() + 6);
+}
+
+// ---- LABELSST ----
+
+TbiffLabelSST::TbiffLabelSST(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffCell(Section, Id, std::move(Data), 10)
+{
+    TxlsGlobals *globals = Section && Section->Workbook() ? Section->Workbook()->Globals() : nullptr;
+    const quint32 index = DWord(6);
+    if (!globals || index >= globals->SST().size())
+        throw ExlsFileError(QString::fromLatin1(sFileInvalid));
+    SetEntry(globals->SST()[index].get());
+}
+
+TbiffLabelSST::~TbiffLabelSST()
+{
+    SetEntry(nullptr);
+}
+
+void TbiffLabelSST::SetEntry(TxlsSSTEntry *Entry)
+{
+    if (Entry)
+        ++Entry->RefCount;
+    if (m_entry)
+        --m_entry->RefCount;
+    m_entry = Entry;
+}
+
+QString TbiffLabelSST::AsString() const
+{
+    return m_entry ? m_entry->String.Value() : QString();
+}
+
+void TbiffLabelSST::SetAsString(const QString &Value)
+{
+    TxlsGlobals *globals = Section() && Section()->Workbook() ? Section()->Workbook()->Globals() : nullptr;
+    if (!globals)
+        Refuse("String");
+    SetEntry(globals->FindOrAddString(Value));
+}
+
+QVariant TbiffLabelSST::AsVariant() const
+{
+    return QVariant(AsString());
+}
+
+void TbiffLabelSST::SetAsVariant(const QVariant &Value)
+{
+    SetAsString(Value.toString());
+}
+
+// ---- FORMULA ----
+
+TbiffFormula::TbiffFormula(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffCell(Section, Id, std::move(Data), 22)
+{
+    RequireSize(22 + Word(20));
+    if (Word(12) == 0xFFFF) {
+        switch (Byte(6)) {
+        case 0: // text: the STRING record after the formula supplies it
+            m_value = QString();
+            break;
+        case 1:
+            m_value = Byte(8) == 1;
+            break;
+        default: // error or empty text
+            break;
+        }
+    } else {
+        m_value = Double(6);
+    }
+    // Our copy no longer claims a calculated result: an error result with code 0, the
+    // recalculate-on-open flag, and no calculation chain.
+    QByteArray &data = MutableData();
+    data[6] = 2;
+    data[7] = 0;
+    data[8] = 0;
+    data[9] = data[10] = data[11] = 0;
+    SetWord(12, 0xFFFF);
+    SetWord(14, Word(14) | 2);
+    data[16] = data[17] = data[18] = data[19] = 0;
+}
+
+QByteArray TbiffFormula::Tokens() const
+{
+    return Data().mid(22, std::min<int>(Word(20), DataSize() - 22));
+}
+
+QString TbiffFormula::AsString() const
+{
+    switch (m_value.typeId()) {
+    case QMetaType::UnknownType:
+        return QString();
+    case QMetaType::Bool:
+        return boolText(m_value.toBool());
+    default:
+        if (isNumberVariant(m_value))
+            return NumberText(m_value.toDouble());
+        return m_value.toString();
+    }
+}
+
+} // namespace XLSFile

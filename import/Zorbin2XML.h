@@ -1,0 +1,183 @@
+#pragma once
+
+#include "import/Zorbin2.h"
+#include "platform/Exception.h"
+#include "platform/classes/Classes.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+// XML data packets: a small parser of its own for what such packets need (a declaration,
+// elements with attributes, no text content), and the import component that reads them.
+//
+// A packet is a DATAPACKET element whose METADATA > FIELDS part lists the columns (one element
+// each, named by its attribute "attrname" or "FieldName") and whose ROWDATA part holds one
+// element per record, the values being attributes named like the columns.
+
+// A file that is no such XML text: the message says what and where.
+class EXMLError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class TXMLTagList;
+
+// One element: its name, its attributes (lines name=value; lookups ignore case) and its children.
+class TXMLTag
+{
+public:
+    // A tag in List (nullptr: a detached tag).
+    explicit TXMLTag(TXMLTagList *List = nullptr);
+    ~TXMLTag();
+    TXMLTag(const TXMLTag &) = delete;
+    TXMLTag &operator=(const TXMLTag &) = delete;
+
+    QString Name;
+    TStringList &Attributes() { return m_attributes; }
+    const TStringList &Attributes() const { return m_attributes; }
+    // The value of an attribute (name without regard to case), empty when it has none.
+    QString Attribute(const QString &Name) const { return m_attributes.Values(Name); }
+    TXMLTagList &Children() { return *m_children; }
+    const TXMLTagList &Children() const { return *m_children; }
+    TXMLTagList *List() const { return m_list; }
+    // The owner of the list the tag stands in; nullptr at the top level or for a detached tag.
+    TXMLTag *Parent() const;
+
+private:
+    friend class TXMLTagList;
+    TStringList m_attributes;
+    std::unique_ptr<TXMLTagList> m_children;
+    TXMLTagList *m_list;
+};
+
+// The elements of one level, owned. Freeing a list frees its whole tree without recursion, so
+// that no depth of nesting exhausts the stack.
+class TXMLTagList
+{
+public:
+    explicit TXMLTagList(TXMLTag *Owner = nullptr) : m_owner(Owner) {}
+    ~TXMLTagList();
+    TXMLTagList(const TXMLTagList &) = delete;
+    TXMLTagList &operator=(const TXMLTagList &) = delete;
+
+    TXMLTag *Owner() const { return m_owner; }
+    int Count() const { return int(m_items.size()); }
+    TXMLTag *Items(int Index) const { return m_items.at(size_t(Index)).get(); }
+    TXMLTag *operator[](int Index) const { return Items(Index); }
+    // A new last tag.
+    TXMLTag *Add();
+    void Clear();
+
+private:
+    TXMLTag *m_owner;
+    std::vector<std::unique_ptr<TXMLTag>> m_items;
+};
+
+// The parser. The text is decoded by the declaration's encoding (UTF-8 when it names none) and
+// read in blocks as the scan goes, so neither mode holds the file in memory. Positions in
+// messages count characters from 1: in the file, or within the tag or attribute text where the
+// message is about a tag.
+class TXMLFile
+{
+public:
+    // Elements nest at most this deep.
+    static constexpr int MaxDepth = 256;
+
+    TXMLFile();
+    ~TXMLFile();
+    TXMLFile(const TXMLFile &) = delete;
+    TXMLFile &operator=(const TXMLFile &) = delete;
+
+    const QString &FileName() const { return m_fileName; }
+    void SetFileName(const QString &Value) { m_fileName = Value; }
+
+    // Opens FileName for reading from its start; EXMLError when it has no name, does not exist
+    // or cannot be read.
+    void Open();
+    void Close();
+    // Opens, parses the whole text into Root and Tags, and closes. With StopAfterFields the scan
+    // ends after the end tag of the FIELDS element.
+    void Load(bool StopAfterFields);
+    // Parses on from the current position to the end of the next tag and gives that start tag
+    // as a detached element; nullptr for an end tag or at the end of the text.
+    std::unique_ptr<TXMLTag> NextElement();
+    // Empties Root and Tags.
+    void Clear();
+
+    // The children of the last FIELDS element under a top-level DATAPACKET > METADATA, and of
+    // the last ROWDATA under a top-level DATAPACKET (names without regard to case); nullptr
+    // when there is none, and the counts 0.
+    TXMLTagList *FieldList() const;
+    int FieldCount() const;
+    TXMLTagList *RowList() const;
+    int RowCount() const;
+
+    // The declaration's attributes.
+    TXMLTag &Root() { return m_root; }
+    // The top-level elements.
+    TXMLTagList &Tags() { return m_tags; }
+    // Set before Open, after Close and when the scan reached the end of the text.
+    bool Eof() const { return m_eof; }
+    bool Loaded() const { return m_loaded; }
+
+private:
+    class Reader;
+    enum class Mode { Tree, TreeUntilFields, Detached };
+    struct TagResult;
+
+    std::unique_ptr<TXMLTag> Scan(Mode ScanMode);
+    void ProcessDeclaration(const std::u32string &Text);
+    TagResult ProcessTag(const std::u32string &Text, qint64 TagStart, Mode ScanMode);
+
+    QString m_fileName;
+    std::unique_ptr<Reader> m_reader;
+    qint64 m_position = 0; // characters consumed
+    bool m_eof = true;
+    bool m_loaded = false;
+    TXMLTag m_root;
+    TXMLTagList m_tags;
+    TXMLTag *m_open = nullptr;
+    int m_depth = 0;
+};
+
+// The column name a FIELDS element gives: its attribute "attrname", else "FieldName". False when
+// it has neither.
+bool XMLFieldName(const TXMLTag &Field, QString &Name);
+
+// The import component for XML data packets. Map source parts are attribute names of the row
+// elements. Whole document (the default): the file is parsed first, and every child of ROWDATA
+// is a row; WriteOnFly: the rows are read while importing, and every element named ROW is a row
+// wherever it stands.
+class TZorbin2XML : public TZorbin2
+{
+    Q_OBJECT
+public:
+    explicit TZorbin2XML(QObject *Owner = nullptr);
+    ~TZorbin2XML() override;
+
+    bool WriteOnFly() const { return m_writeOnFly; }
+    void SetWriteOnFly(bool Value) { m_writeOnFly = Value; }
+
+    // The base's settings and the section XML_OPTIONS (SkipLines, WriteOnFly).
+    void LoadConfiguration(TMemIniFile &Ini) override;
+    void SaveConfiguration(TMemIniFile &Ini) override;
+
+protected:
+    void StartImport() override;
+    void OpenSource() override;
+    bool HasMoreRows() override;
+    bool SkipRow() override;
+    void FillRow() override;
+    void NextRow() override;
+    void CloseSource() override;
+    void FinishImport() override;
+
+private:
+    bool m_writeOnFly = false;
+    std::unique_ptr<TXMLFile> m_xml;
+    std::unique_ptr<TXMLTag> m_flyRow;
+    TXMLTagList *m_rows = nullptr;
+    int m_rowIndex = 0;
+};
