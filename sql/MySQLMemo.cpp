@@ -54,15 +54,14 @@ public:
         m->SendScintilla(B::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
     }
     void ScrollCaretIntoView() override { m->SendScintilla(B::SCI_SCROLLCARET); }
-    void BeginEdit() override
+    void BeginEdit() override { m->beginUndoAction(); }
+    void EndEdit() override { m->endUndoAction(); }
+    void FreezePainting(bool Frozen) override
     {
-        m->BeginUpdate();
-        m->beginUndoAction();
-    }
-    void EndEdit() override
-    {
-        m->endUndoAction();
-        m->EndUpdate();
+        if (Frozen)
+            m->BeginUpdate();
+        else
+            m->EndUpdate();
     }
 
 private:

@@ -49,6 +49,11 @@ TSQLLexer::~TSQLLexer() = default;
     return m_settings ? m_settings.data() : m_own;
 }
 
+const TSynAttribute &TSQLLexer::LinkAttri() const
+{
+    return Settings()->LinkAttri();
+}
+
 void TSQLLexer::SetSettings(::TMySQLSyn *Settings)
 {
     if (m_settings)

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class TMySQLSyn;
+struct TSynAttribute;
 
 // The SQL highlighters of the editor control (TMySQLMemo): QScintilla lexers that cut the text
 // with the SQL tokenizer and draw each kind of token as a highlighter settings object says.
@@ -53,6 +54,8 @@ public:
 
     ::TMySQLSyn *Settings() const;
     void SetSettings(::TMySQLSyn *Settings);
+    // How links are drawn (the settings' "Hyperlink" attribute, kept apart from the others).
+    const TSynAttribute &LinkAttri() const;
 
     // The editor's font, text colour and background, under the attributes (which keep their own
     // colours where they have them).

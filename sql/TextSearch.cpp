@@ -166,7 +166,7 @@ void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearch
     int selStart = 0, selEnd = 0;
     Target.GetSelection(selStart, selEnd);
     int lastStart = selStart;
-    Target.BeginEdit();
+    Target.FreezePainting(true);
     if (!Info.Backward) {
         const TSearchWindow window = Stretch ? TSearchWindow{selEnd, Stretch->End}
                                              : SearchWindow(Frame, Info, true, selStart, selEnd, int(text.size()));
@@ -203,7 +203,7 @@ void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearch
             limit = m.Start;
         }
     }
-    Target.EndEdit();
+    Target.FreezePainting(false);
     QApplication::restoreOverrideCursor();
     // The last search finds nothing: the selection collapses at the last replacement's start.
     Target.SetSelection(lastStart, lastStart);
@@ -237,6 +237,12 @@ void ReplaceInTarget(ISearchTarget &Target, TSearchFrame Frame, TSearchInfo &Inf
         Target.GetSelection(start, end);
         stretch = TSearchWindow{start, end};
     }
+    // Whatever it replaces is one step to undo.
+    struct EditGroup {
+        ISearchTarget &target;
+        explicit EditGroup(ISearchTarget &t) : target(t) { target.BeginEdit(); }
+        ~EditGroup() { target.EndEdit(); }
+    } group(Target);
     bool again = false;
     for (;;) {
         const bool prompt = Info.Options & soPromptOnReplace;
@@ -264,9 +270,7 @@ void ReplaceInTarget(ISearchTarget &Target, TSearchFrame Frame, TSearchInfo &Inf
             else if (answer != mrYes)
                 return;
         }
-        Target.BeginEdit();
         Target.ReplaceRange(m->Start, m->End(), Info.ReplaceText);
-        Target.EndEdit();
         SelectMatch(Target, TTextMatch{m->Start, int(Info.ReplaceText.size())}, Info.Backward);
         if (stretch)
             stretch->End += int(Info.ReplaceText.size()) - m->Length;

@@ -95,9 +95,11 @@ public:
     // Replaces Text()[Start, End) with With.
     virtual void ReplaceRange(int Start, int End, const QString &With) = 0;
     virtual void ScrollCaretIntoView() = 0;
-    // A run of replacements: one undoable step, painted at its end.
+    // Edits between these are one undoable step.
     virtual void BeginEdit() {}
     virtual void EndEdit() {}
+    // A run of replacements is painted at its end.
+    virtual void FreezePainting(bool Frozen) { Q_UNUSED(Frozen) }
 };
 
 // One search of a frame (its DoFind) with Info: selects the match (backward: from its end back to
