@@ -128,6 +128,8 @@ void CloseMessageBoxes()
 
 int main(int argc, char **argv)
 {
+    // Each figure as soon as it is measured, also into a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const Settings s = ReadArguments(app.arguments());

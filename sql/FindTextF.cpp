@@ -141,10 +141,5 @@ bool TfmFindText::Stores(int Result) const
 
 bool ShowFindDialog(const QString &Initial)
 {
-    auto *form = CreateForm<TfmFindText>();
-    form->ShowSearchInfo(Initial);
-    const int result = form->ShowModal();
-    form->Finish(result);
-    delete form;
-    return result == mrOk;
+    return RunSearchDialog<TfmFindText>(Initial) == mrOk;
 }

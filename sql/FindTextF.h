@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -70,6 +72,18 @@ public:
 protected:
     bool Stores(int Result) const override;
 };
+
+// Makes a search dialog, shows it modally proposing Initial, stores what it says and frees it;
+// answers the result it was closed with.
+template <class TDialog>
+int RunSearchDialog(const QString &Initial)
+{
+    const std::unique_ptr<TDialog> form(CreateForm<TDialog>());
+    form->ShowSearchInfo(Initial);
+    const int result = form->ShowModal();
+    form->Finish(result);
+    return result;
+}
 
 // Shows the find dialog proposing Initial; True when it was closed with OK (FindSearchInfo then
 // holds what it showed).

@@ -52,20 +52,27 @@ public:
         m->SendScintilla(B::SCI_SETTARGETSTART, static_cast<unsigned long>(m->PositionOfTextIndex(Start)));
         m->SendScintilla(B::SCI_SETTARGETEND, static_cast<unsigned long>(m->PositionOfTextIndex(End)));
         m->SendScintilla(B::SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        m_bulkChanged = true;
     }
     void ScrollCaretIntoView() override { m->SendScintilla(B::SCI_SCROLLCARET); }
     void BeginEdit() override { m->beginUndoAction(); }
     void EndEdit() override { m->endUndoAction(); }
     void FreezePainting(bool Frozen) override
     {
-        if (Frozen)
+        if (Frozen) {
             m->BeginUpdate();
-        else
+            m->BeginBulkEdit();
+            m_bulkChanged = false;
+        } else {
+            m->EndBulkEdit(m_bulkChanged);
             m->EndUpdate();
+        }
     }
 
 private:
     TMySQLMemo *m;
+    // Whether a replacement was made while painting was frozen.
+    bool m_bulkChanged = false;
 };
 
 } // namespace
@@ -325,6 +332,29 @@ void TMySQLMemo::EndUpdate()
         RefreshLineColors();
     }
     viewport()->update();
+}
+
+void TMySQLMemo::BeginBulkEdit()
+{
+    if (m_bulkCount++ > 0)
+        return;
+    m_bulkEventMask = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETMODEVENTMASK, 0ul);
+}
+
+void TMySQLMemo::EndBulkEdit(bool Changed)
+{
+    if (m_bulkCount == 0 || --m_bulkCount > 0)
+        return;
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(m_bulkEventMask));
+    if (!Changed)
+        return;
+    // The notices that were held back kept the CR flag; look at the text once.
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    m_hasCR = bytes && std::memchr(bytes, '\r', size_t(length)) != nullptr;
+    emit linesChanged();
+    emit textChanged();
 }
 
 // ---- links ------------------------------------------------------------------------------------

@@ -159,6 +159,11 @@ public:
     // Painting and line colours wait from BeginUpdate to the matching EndUpdate.
     void BeginUpdate();
     void EndUpdate();
+    // A run of many edits (Replace All): the editor's change notices wait until EndBulkEdit,
+    // where one textChanged stands for them all when Changed. QScintilla handles each notice in a
+    // time that grows with the text, so a notice per edit would make the run quadratic.
+    void BeginBulkEdit();
+    void EndBulkEdit(bool Changed);
 
     // ---- options ----
 
@@ -227,6 +232,8 @@ private:
     bool m_colorsPending = false;
     // Whether the text may hold a CR: offsets then walk the lines.
     bool m_hasCR = false;
+    int m_bulkCount = 0;
+    long m_bulkEventMask = 0;
 
     // The mouse position last seen over the viewport, for Ctrl pressed or released at rest.
     QPoint m_mousePos;

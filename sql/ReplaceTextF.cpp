@@ -99,10 +99,6 @@ void TfmReplaceText::Finish(int Result)
 
 bool ShowReplaceDialog(const QString &Initial)
 {
-    auto *form = CreateForm<TfmReplaceText>();
-    form->ShowSearchInfo(Initial);
-    const int result = form->ShowModal();
-    form->Finish(result);
-    delete form;
+    const int result = RunSearchDialog<TfmReplaceText>(Initial);
     return result == REPLACE_NEXT || result == REPLACE_ALL;
 }

@@ -28,9 +28,11 @@ TTextSearch::TTextSearch(const TSearchInfo &Info) : m_wholeWords(Info.Options & 
         throw ESearchError(QStringLiteral("%1 at offset %2").arg(m_pattern.errorString()).arg(m_pattern.patternErrorOffset()));
 }
 
-std::optional<TTextMatch> TTextSearch::MatchAt(QStringView Text, int From) const
+std::optional<TTextMatch> TTextSearch::MatchAt(QStringView Text, int From, bool Valid) const
 {
-    const QRegularExpressionMatch match = m_pattern.match(Text, From);
+    const QRegularExpressionMatch match =
+        m_pattern.match(Text, From, QRegularExpression::NormalMatch,
+                        Valid ? QRegularExpression::DontCheckSubjectStringMatchOption : QRegularExpression::NoMatchOption);
     if (!match.hasMatch())
         return std::nullopt;
     return TTextMatch{int(match.capturedStart()), int(match.capturedLength())};
@@ -45,12 +47,13 @@ bool TTextSearch::WholeWordOk(QStringView Text, const TTextMatch &Match, std::op
 }
 
 std::optional<TTextMatch> TTextSearch::Find(QStringView Text, int From, bool Backward, std::optional<QChar> BeforeFrom,
-                                            int SkipEmptyAt) const
+                                            int SkipEmptyAt, bool ValidText) const
 {
+    const bool valid = ValidText || Text.isValidUtf16();
     std::optional<TTextMatch> last;
     int pos = From;
     while (pos <= Text.size()) {
-        const std::optional<TTextMatch> m = MatchAt(Text, pos);
+        const std::optional<TTextMatch> m = MatchAt(Text, pos, valid);
         if (!m)
             break;
         const bool skipped = m->Length == 0 && m->Start == SkipEmptyAt;
@@ -67,10 +70,11 @@ std::optional<TTextMatch> TTextSearch::Find(QStringView Text, int From, bool Bac
 
 std::vector<TTextMatch> TTextSearch::Matches(QStringView Text, int From) const
 {
+    const bool valid = Text.isValidUtf16();
     std::vector<TTextMatch> all;
     int pos = From;
     while (pos <= Text.size()) {
-        const std::optional<TTextMatch> m = MatchAt(Text, pos);
+        const std::optional<TTextMatch> m = MatchAt(Text, pos, valid);
         if (!m)
             break;
         all.push_back(*m);
@@ -176,7 +180,8 @@ void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearch
         // The character before pos in the changed text, where it differs from the original's.
         std::optional<QChar> before;
         int delta = 0;
-        while (const std::optional<TTextMatch> m = Search.Find(subject, pos, false, before, skipEmptyAt)) {
+        const bool valid = subject.isValidUtf16();
+        while (const std::optional<TTextMatch> m = Search.Find(subject, pos, false, before, skipEmptyAt, valid)) {
             Target.ReplaceRange(m->Start + delta, m->End() + delta, with);
             lastStart = m->Start + delta;
             delta += int(with.size()) - m->Length;

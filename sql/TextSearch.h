@@ -46,8 +46,12 @@ public:
     // Matches are taken one after another, each search going on after the previous match.
     // BeforeFrom, when given, stands for the character before From (a null QChar: none); an
     // empty match at SkipEmptyAt is passed over (a search again must not stay where it is).
+    // ValidText says that the caller has found Text to be valid UTF-16 (isValidUtf16); else Find
+    // checks it once. Without that the engine checks the rest of the text on every match, which
+    // makes a run of searches over one big text quadratic.
     std::optional<TTextMatch> Find(QStringView Text, int From, bool Backward,
-                                   std::optional<QChar> BeforeFrom = std::nullopt, int SkipEmptyAt = -1) const;
+                                   std::optional<QChar> BeforeFrom = std::nullopt, int SkipEmptyAt = -1,
+                                   bool ValidText = false) const;
     // Every match in Text from From on, without the whole-word test, in order.
     std::vector<TTextMatch> Matches(QStringView Text, int From) const;
     // Whether a match passes the whole-word test in Text.
@@ -56,7 +60,8 @@ public:
     bool WholeWords() const { return m_wholeWords; }
 
 private:
-    std::optional<TTextMatch> MatchAt(QStringView Text, int From) const;
+    // Valid: Text is valid UTF-16, so the engine need not check it.
+    std::optional<TTextMatch> MatchAt(QStringView Text, int From, bool Valid) const;
 
     QRegularExpression m_pattern;
     bool m_wholeWords = false;

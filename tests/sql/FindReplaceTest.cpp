@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+using memofixtures::AnswerBox;
+using memofixtures::NotFound;
 using memofixtures::ShownMemo;
 using shellfixtures::AnswerDialogs;
 using Step = std::function<void(QDialog *)>;
@@ -50,24 +52,6 @@ Step Dialog(const QString &Find, const Options &O, const QString &Button, const 
         ASSERT_TRUE(button) << Button.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
     };
-}
-
-Step Box(const QString &Button, const QString &Message = QString())
-{
-    return [=](QDialog *box) {
-        if (!Message.isEmpty()) {
-            auto *label = box->findChild<QLabel *>(QStringLiteral("Message"));
-            EXPECT_TRUE(label && label->text() == Message) << (label ? label->text().toStdString() : "no label");
-        }
-        auto *button = box->findChild<QAbstractButton *>(Button);
-        ASSERT_TRUE(button) << Button.toStdString();
-        button->click();
-    };
-}
-
-Step NotFound(const QString &Text)
-{
-    return Box(QStringLiteral("OK"), QStringLiteral("String '%1' not found!").arg(Text));
 }
 
 // The two frames behind one face: their find, search-again and replace commands and selection.
@@ -238,16 +222,16 @@ TEST_P(BothFrames, PromptAnswersNoYesToAllAndCancel)
     prompt.prompt = true;
     frame->SetText(QStringLiteral("a a a a"));
     frame->Place(0);
-    With({Dialog(QStringLiteral("a"), prompt, QStringLiteral("buAll"), QStringLiteral("b")), Box(QStringLiteral("No"), ask),
-          Box(QStringLiteral("YesToAll"), ask), NotFound(QStringLiteral("a"))},
+    With({Dialog(QStringLiteral("a"), prompt, QStringLiteral("buAll"), QStringLiteral("b")), AnswerBox(QStringLiteral("No"), ask),
+          AnswerBox(QStringLiteral("YesToAll"), ask), NotFound(QStringLiteral("a"))},
          [&] { frame->Replace(); });
     EXPECT_EQ(frame->Text(), QStringLiteral("a b b b"));
     EXPECT_FALSE(ReplaceSearchInfo.Options & soPromptOnReplace);
 
     frame->SetText(QStringLiteral("a a a"));
     frame->Place(0);
-    With({Dialog(QStringLiteral("a"), prompt, QStringLiteral("buAll"), QStringLiteral("b")), Box(QStringLiteral("Yes"), ask),
-          Box(QStringLiteral("Cancel"), ask)},
+    With({Dialog(QStringLiteral("a"), prompt, QStringLiteral("buAll"), QStringLiteral("b")), AnswerBox(QStringLiteral("Yes"), ask),
+          AnswerBox(QStringLiteral("Cancel"), ask)},
          [&] { frame->Replace(); });
     EXPECT_EQ(frame->Text(), QStringLiteral("b a a"));
 }

@@ -2,11 +2,15 @@
 
 #include "sql/MySQLMemo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace memofixtures {
@@ -18,6 +22,27 @@ inline void SaveShot(const QImage &Image, const QString &Name)
     Image.save(qEnvironmentVariable("TIDEWELL_TEST_SCRATCH") + QLatin1Char('/') + Name);
     if (!qEnvironmentVariableIsEmpty("TIDEWELL_SHOTS_DIR"))
         Image.save(qEnvironmentVariable("TIDEWELL_SHOTS_DIR") + QLatin1Char('/') + Name);
+}
+
+// A dialog step that checks a message box's text (when Message is given) and presses one of its
+// buttons.
+inline std::function<void(QDialog *)> AnswerBox(const QString &Button, const QString &Message = QString())
+{
+    return [Button, Message](QDialog *box) {
+        if (!Message.isEmpty()) {
+            auto *label = box->findChild<QLabel *>(QStringLiteral("Message"));
+            EXPECT_TRUE(label && label->text() == Message) << (label ? label->text().toStdString() : "no label");
+        }
+        auto *button = box->findChild<QAbstractButton *>(Button);
+        ASSERT_TRUE(button) << Button.toStdString();
+        button->click();
+    };
+}
+
+// The message box of a search that found nothing, answered.
+inline std::function<void(QDialog *)> NotFound(const QString &Text)
+{
+    return AnswerBox(QStringLiteral("OK"), QStringLiteral("String '%1' not found!").arg(Text));
 }
 
 using B = QsciScintillaBase;

@@ -4,9 +4,8 @@
 #include "tests/shell/ShellFixtures.h"
 #include "tests/sql/MemoFixtures.h"
 
-#include <QAbstractButton>
-#include <QLabel>
-
+using memofixtures::AnswerBox;
+using memofixtures::NotFound;
 using memofixtures::ShownMemo;
 using shellfixtures::AnswerDialogs;
 
@@ -19,25 +18,6 @@ TSearchInfo Info(const QString &Find, quint8 Options = 0, bool Backward = false)
     info.Options = Options;
     info.Backward = Backward;
     return info;
-}
-
-// A dialog step that checks the message box's text and presses one of its buttons.
-std::function<void(QDialog *)> Answer(const QString &Button, const QString &Message = QString())
-{
-    return [Button, Message](QDialog *box) {
-        if (!Message.isEmpty()) {
-            auto *label = box->findChild<QLabel *>(QStringLiteral("Message"));
-            EXPECT_TRUE(label && label->text() == Message) << (label ? label->text().toStdString() : "no label");
-        }
-        auto *button = box->findChild<QAbstractButton *>(Button);
-        ASSERT_TRUE(button) << Button.toStdString();
-        button->click();
-    };
-}
-
-std::function<void(QDialog *)> NotFound(const QString &Text)
-{
-    return Answer(QStringLiteral("OK"), QStringLiteral("String '%1' not found!").arg(Text));
 }
 
 // Runs a search step on the memo with the given message boxes; answers what it answered.
@@ -160,6 +140,17 @@ TEST(TextSearch, ReplaceAllGoesOnAfterEachReplacement)
     // All of it is one step to undo.
     m->undo();
     EXPECT_EQ(m->text(), QStringLiteral("aXa"));
+    // The editor's change notices come back after the run: the next keystroke is heard.
+    m->SetCaretPos(1, 1);
+    Replace(m, i, {NotFound(QStringLiteral("a"))});
+    int changes = 0;
+    m->OnChange = [&](QObject *) { ++changes; };
+    m->SetErrorPos(1, 1);
+    m->setFocus();
+    QTest::keyClicks(m.memo.get(), QStringLiteral("z"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(m->ErrorLine(), -1);
+    EXPECT_EQ(m->text(), QStringLiteral("zaaXaa"));
 
     // Backward from the start: the last match first, then the earlier ones.
     ShownMemo b(QStringLiteral("ä-a-a"));
@@ -205,7 +196,7 @@ TEST(TextSearch, PromptsAnswerEachOccurrence)
     i.ReplaceAction = REPLACE_ALL;
     const QString ask = QStringLiteral("Replace this occurence of 'a'?");
     Replace(m, i,
-            {Answer(QStringLiteral("No"), ask), Answer(QStringLiteral("Yes"), ask), Answer(QStringLiteral("YesToAll"), ask),
+            {AnswerBox(QStringLiteral("No"), ask), AnswerBox(QStringLiteral("Yes"), ask), AnswerBox(QStringLiteral("YesToAll"), ask),
              NotFound(QStringLiteral("a"))});
     EXPECT_EQ(m->text(), QStringLiteral("a b b b"));
     EXPECT_FALSE(i.Options & soPromptOnReplace);
@@ -214,7 +205,7 @@ TEST(TextSearch, PromptsAnswerEachOccurrence)
     TSearchInfo cancel = Info(QStringLiteral("a"), soPromptOnReplace);
     cancel.ReplaceText = QStringLiteral("b");
     cancel.ReplaceAction = REPLACE_ALL;
-    Replace(c, cancel, {Answer(QStringLiteral("Yes")), Answer(QStringLiteral("Cancel"))});
+    Replace(c, cancel, {AnswerBox(QStringLiteral("Yes")), AnswerBox(QStringLiteral("Cancel"))});
     EXPECT_EQ(c->text(), QStringLiteral("b a a"));
     EXPECT_EQ(c.Selection(), "1:3-1:4");
 
