@@ -2,6 +2,7 @@
 
 #include <QRect>
 
+class QAction;
 class QMdiArea;
 class QWidget;
 class TBar;
@@ -30,6 +31,9 @@ public:
     virtual TBar *ExplorerBar() const = 0;
     // The main window's dock of toolbars, dcMain.
     virtual TDockControl *MainDock() const = 0;
+    // The View menu's toolbar command that database-bound windows caption and check for their
+    // own toolbar; nullptr when there is none.
+    virtual QAction *ViewToolbarAction() const { return nullptr; }
 };
 
 // The explorer's parts.
