@@ -145,7 +145,8 @@ private:
     mutable bool m_stale = true;
 };
 
-// The PostgreSQL highlighter: the editor control looks its links up with the quotes stripped.
+// The double-quoting highlighter the editor control knows by type: it looks its links up with the
+// quotes stripped.
 class TPgSQLSyn : public TVeltoBaseSQLSyn
 {
     Q_OBJECT
