@@ -278,6 +278,8 @@ public:
 protected:
     void SetRecordCounter(int Value) { m_recordCounter = Value; }
     static void AssignList(TStringList &Target, const TStrings *Source);
+    // For a format with a run of its own that starts phases afresh.
+    void ClearAborted() { m_aborted = false; }
 
 private:
     void WatchDataSet(DbDataSet *DataSet);
