@@ -407,7 +407,10 @@ void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, i
                         const std::function<void(char, const QString &)> &Marker,
                         const std::function<void(const QString &)> &Literal)
 {
-    walkFormat(Format, Field, Marker, Literal);
+    // The walker hands out views into Format; the public form takes strings.
+    walkFormat(
+        Format, Field, [&](char Kind, QStringView Text) { Marker(Kind, Text.toString()); },
+        [&](QStringView Text) { Literal(Text.toString()); });
 }
 
 // ---- Reading ----
