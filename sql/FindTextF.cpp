@@ -4,7 +4,7 @@
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
 #include "shell/CommonFuncs.h"
-#include "shell/OkCancelFm.h"
+#include "shell/OkCancelFr.h"
 #include "shell/QFormLocal.h"
 
 #include <QCheckBox>
@@ -126,7 +126,7 @@ TfmFindText::TfmFindText(QWidget *Owner) : TfmSearchText(FindSearchInfo, QString
     m_grid->addWidget(rgScope, 2, 0, 1, 2);
     m_grid->addWidget(rgOrigin, 2, 2);
     frmOkCancel = new TOkCancelFrame(this);
-    m_grid->addWidget(frmOkCancel, 3, 0, 1, 3);
+    m_grid->addWidget(frmOkCancel, 3, 0, 1, 3, Qt::AlignRight);
 }
 
 void TfmFindText::InitHelpContext()

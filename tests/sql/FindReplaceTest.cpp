@@ -6,7 +6,7 @@
 #include "shell/CommonFuncs.h"
 #include "platform/bars/ActionList.h"
 #include "shell/FormLocalizeF.h"
-#include "shell/OkCancelFm.h"
+#include "shell/OkCancelFr.h"
 #include "sql/FindTextF.h"
 #include "sql/MemoFm.h"
 #include "sql/ReplaceTextF.h"
