@@ -228,9 +228,14 @@ TEST_F(SshTunnelTest, ADeadTunnelIsStartedAgainByTheNextShare)
 
 TEST_F(SshTunnelTest, FailuresLeaveNoTunnel)
 {
-    // No key the server takes, and a wrong password.
-    SetSSHClientDir(sshd.KeylessDir());
+    // No key the server takes, and a wrong password; the client folder does not exist yet.
+    const QString fresh = sshd.Path(QStringLiteral("fresh/.ssh"));
+    SetSSHClientDir(fresh);
     const QString denied = FailureOf([&] { Connect(QStringLiteral("not the password")); });
+    // The key accepted on the way is kept, in a folder and file of the user only.
+    EXPECT_EQ(QFileInfo(fresh).permissions() & 0077, QFile::Permissions());
+    EXPECT_EQ(QFileInfo(fresh + QStringLiteral("/known_hosts")).permissions() & 0077, QFile::Permissions());
+    EXPECT_TRUE(QFileInfo(fresh + QStringLiteral("/known_hosts")).size() > 0);
     EXPECT_TRUE(denied.contains(QLatin1String("authentication"), Qt::CaseInsensitive)) << denied.toStdString();
     EXPECT_FALSE(denied.contains(QLatin1String("not the password")));
     EXPECT_EQ(SSHUseCount(), 0);
@@ -254,6 +259,20 @@ TEST_F(SshTunnelTest, FailuresLeaveNoTunnel)
     EXPECT_TRUE(unreachable.contains(QString::number(sshPort))) << unreachable.toStdString();
     EXPECT_EQ(SSHUseCount(), 0);
     EXPECT_FALSE(Accepts(localPort));
+}
+
+// Values larger than the channel window and the client backlog, both ways, on two sessions at once.
+TEST_F(SshTunnelTest, LargeValuesCrossTheTunnelBothWays)
+{
+    Connect();
+    Session first(localPort), second(localPort);
+    const QString big(3 * 1024 * 1024, QLatin1Char('y'));
+    for (Session *s : {&first, &second}) {
+        DbQuery q(&s->connection.Session());
+        q.Open(QStringLiteral("SELECT REPEAT('x', 6000000), LENGTH('%1')").arg(big));
+        EXPECT_EQ(q.Length(0), 6000000);
+        EXPECT_EQ(q.AsString(1).toInt(), big.size());
+    }
 }
 
 // A registration on "localhost" with SSH on reaches the far server through the port, not the local

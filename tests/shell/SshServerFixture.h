@@ -57,7 +57,6 @@ inline QString Run(const QString &Program, const QStringList &Args)
 
 // A real sshd on 127.0.0.1 and a free port, in the foreground and its own process group, with
 // throwaway host keys and a client folder (ClientDir) whose id_ed25519 is the one authorized key.
-// KeylessDir is a client folder with no key at all.
 class SshServer
 {
 public:
@@ -65,7 +64,6 @@ public:
     {
         EXPECT_TRUE(m_dir.isValid());
         QDir(m_dir.path()).mkpath(QStringLiteral("client"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("keyless"));
         for (const char *name : {"host_a", "host_b"})
             Run(QStringLiteral("ssh-keygen"), {"-q", "-t", "ed25519", "-N", "", "-C", name, "-f", Path(name)});
         Run(QStringLiteral("ssh-keygen"), {"-q", "-t", "ecdsa", "-N", "", "-C", "host_ecdsa", "-f", Path("host_ecdsa")});
@@ -80,7 +78,6 @@ public:
 
     QString Path(const QString &Name) const { return m_dir.path() + QLatin1Char('/') + Name; }
     QString ClientDir() const { return Path(QStringLiteral("client")); }
-    QString KeylessDir() const { return Path(QStringLiteral("keyless")); }
     int Port() const { return m_port; }
 
     // The fingerprint of a host key as ssh-keygen -l prints it ("SHA256:...").
