@@ -8,21 +8,10 @@
 
 namespace {
 
-// The current tunnel's values, compared exactly (case-sensitive) with a new request's.
-struct TTunnelValues {
-    QString SSHHost;
-    int SSHPort = 0;
-    int LocalPort = 0;
-    QString ForwardHost;
-    int ForwardPort = 0;
-    QString Login;
-    QString Password;
-    bool operator==(const TTunnelValues &) const = default;
-};
-
 struct TSSHState {
     int UseCount = 0;
-    TTunnelValues Current;
+    // The current tunnel's values, compared exactly (case-sensitive) with a new request's.
+    TSshTunnelTarget Current;
     std::unique_ptr<SshTunnel> Tunnel;
     int Port = 22;
     QString ClientDir;
@@ -45,16 +34,10 @@ bool AskHostKey(const TSshHostKeyInfo &Info)
     return ConfirmYesNo(FormatMessage(pattern, {Info.Host, Info.KeyType, Info.Fingerprint}));
 }
 
-void StartTunnel(TSSHState &St, const TTunnelValues &V)
+void StartTunnel(TSSHState &St, const TSshTunnelTarget &Target)
 {
     TSshTunnelParams p;
-    p.SshHost = V.SSHHost;
-    p.SshPort = V.SSHPort;
-    p.LocalPort = V.LocalPort;
-    p.ForwardHost = V.ForwardHost;
-    p.ForwardPort = V.ForwardPort;
-    p.Login = V.Login;
-    p.Password = V.Password;
+    static_cast<TSshTunnelTarget &>(p) = Target;
     p.SshDir = St.ClientDir;
     p.TimeoutSec = St.Timeout;
     if (!St.Tunnel)
@@ -85,7 +68,7 @@ void ConnectSSH(const QString &SSHHost, int SSHPort, int LocalPort, const QStrin
     Q_UNUSED(RootKey)
     Q_UNUSED(RegistryKey)
     TSSHState &st = State();
-    const TTunnelValues values{SSHHost, SSHPort, LocalPort, ForwardHost, ForwardPort, Login, Password};
+    const TSshTunnelTarget values{SSHHost, SSHPort, LocalPort, ForwardHost, ForwardPort, Login, Password};
     if (st.UseCount > 0) {
         if (!(values == st.Current))
             throw Exception(GetLocalizedMessage(
@@ -112,7 +95,7 @@ void DisconnectSSH()
         return;
     }
     st.UseCount = 0;
-    st.Current = TTunnelValues{};
+    st.Current = TSshTunnelTarget{};
     st.Tunnel.reset();
 }
 

@@ -34,7 +34,8 @@ struct TSshHostKeyInfo {
 // Answers whether to trust the key and add it to the known-hosts file.
 using TSshHostKeyQuestion = std::function<bool(const TSshHostKeyInfo &Info)>;
 
-struct TSshTunnelParams {
+// Where the tunnel goes and who logs in: the values that tell one tunnel from another.
+struct TSshTunnelTarget {
     QString SshHost;
     int SshPort = 22;
     int LocalPort = 0;
@@ -42,6 +43,10 @@ struct TSshTunnelParams {
     int ForwardPort = 0;
     QString Login;
     QString Password;
+    bool operator==(const TSshTunnelTarget &) const = default;
+};
+
+struct TSshTunnelParams : TSshTunnelTarget {
     // The folder of the user's keys and known_hosts; empty: ~/.ssh.
     QString SshDir;
     // Seconds to wait for the SSH host to answer.
