@@ -242,7 +242,8 @@ QString TZorbex::SourceValue(int Index) const
 
 void TZorbex::GetDataRowText(bool Formatted, QString &Text)
 {
-    Text.clear();
+    // Emptied, not freed: a caller that hands the same buffer for every row grows it once.
+    Text.resize(0);
     for (int i = 0; i < m_row->Count(); ++i) {
         QString value;
         m_row->Cells(i)->GetValue(Formatted, value);
