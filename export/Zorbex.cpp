@@ -349,6 +349,7 @@ void TZorbexText::Execute()
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     ExportToStream(&file);
+    CommitCompanionFiles();
     if (!file.commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     ShowResult();

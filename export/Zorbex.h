@@ -341,6 +341,11 @@ public:
     void SaveProperties(TMemIniFile &Ini) override;
     void LoadProperties(const TMemIniFile &Ini) override;
 
+protected:
+    // Called when the run wrote the file without an error, just before it replaces FileName: a
+    // format that writes further files beside it puts them in place here.
+    virtual void CommitCompanionFiles() {}
+
 private:
     QString m_fileName;
     bool m_showFile = false;
