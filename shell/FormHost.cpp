@@ -1,9 +1,12 @@
 #include "shell/FormHost.h"
 
+#include "shell/BaseF.h"
+
 #include "shell/CommonFuncs.h"
 #include "shell/OptClasses.h"
 
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
@@ -82,4 +85,13 @@ void RefreshWindowsPageIfShown()
 {
     if (gExplorerHost && gExplorerHost->WindowsPageShown())
         gExplorerHost->RefreshWindowsPage();
+}
+
+void ApplyToolWindowStyle(TBaseForm *Form)
+{
+    QMdiArea *area = RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
+    if (area)
+        Form->MakeMDIChild(area);
+    else
+        Form->MakeTopLevel();
 }

@@ -6,6 +6,7 @@ class QAction;
 class QMdiArea;
 class QWidget;
 class TBar;
+class TBaseForm;
 class TDockControl;
 
 // What the program's windows need of the main window and of the database explorer, which
@@ -34,6 +35,9 @@ public:
     // The View menu's toolbar command that database-bound windows caption and check for their
     // own toolbar; nullptr when there is none.
     virtual QAction *ViewToolbarAction() const { return nullptr; }
+    // The View menu's to-do command (a check action), unchecked when the to-do window goes;
+    // nullptr when there is none.
+    virtual QAction *ToDoAction() const { return nullptr; }
 };
 
 // The explorer's parts.
@@ -64,6 +68,10 @@ QRect FrameRect(const QWidget *Window);
 // work area (zooFullScreen); the work area below the main window (zooMainForm); and right of the
 // explorer too (zooMainInspector).
 QRect FloatingZoomRect();
+
+// A shell window that is no child window class of its own (news, to-do list) follows the running
+// style: a child window of the main window in the MDI style, else a top-level window.
+void ApplyToolWindowStyle(TBaseForm *Form);
 
 // Refreshes the explorer's Windows page when the explorer shows it.
 void RefreshWindowsPageIfShown();
