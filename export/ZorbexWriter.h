@@ -58,6 +58,10 @@ public:
     // S in the writer's encoding; raises like Write.
     QByteArray Encode(const QString &S);
 
+protected:
+    // For a writer that gathers its output elsewhere before it reaches the owner's stream.
+    void SetStream(QIODevice *Stream) { m_stream = Stream; }
+
 private:
     TZorbex *m_owner;
     QIODevice *m_stream;
