@@ -183,6 +183,15 @@ inline long PeakKiB()
     return usage.ru_maxrss;
 }
 
+// Processor milliseconds (user and system) so far of this process (RUSAGE_SELF) or of its ended
+// children (RUSAGE_CHILDREN).
+inline qint64 CpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
 // `mariadb-dump` and `mariadb` over TCP reading the password from a file of their own (not from
 // their command line).
 class Dump
@@ -201,6 +210,12 @@ public:
     qint64 Run(const QStringList &options, const QString &outputFile)
     {
         return Tool(QStringLiteral("mariadb-dump"), options + QStringList{m_server.database}, QString(), outputFile);
+    }
+
+    // The milliseconds of `mariadb -B -e sql database > outputFile`.
+    qint64 Query(const QString &database, const QString &sql, const QString &outputFile)
+    {
+        return Tool(QStringLiteral("mariadb"), {QStringLiteral("-B"), QStringLiteral("-e"), sql, database}, QString(), outputFile);
     }
 
     // The milliseconds of `mariadb database < inputFile`.

@@ -74,12 +74,7 @@ struct Timing {
     qint64 cpu = 0;
 };
 
-qint64 CpuMs(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
-}
+using bench::CpuMs;
 
 // A run through the script engine from the file, into a fresh database. With log, the result log
 // goes into a text as the window's memo would take it.

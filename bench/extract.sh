@@ -8,19 +8,6 @@
 # sandbox server of its own (bench/server.sh) and stops it at the end.
 set -euo pipefail
 
-sizes=()
-runs=3
-while [ $# -gt 0 ]; do
-  if [ "$1" = "--" ]; then runs=${2:-3}; break; fi
-  sizes+=("$1")
-  shift
-done
-[ ${#sizes[@]} -gt 0 ] || sizes=(100000 500000)
-
 # shellcheck source=bench/server.sh
 . "$(dirname "$0")/server.sh" extract_bench
-for rows in "${sizes[@]}"; do
-  "$build/bench/extract_bench" --host "$TIDEWELL_TEST_HOST" --port "$TIDEWELL_TEST_PORT" \
-    --user "$TIDEWELL_TEST_USER" --password-file "$password_file" --database tidewell_extract_bench \
-    --out "$work/out" --runs "$runs" --create "$rows"
-done
+run_table_sizes extract_bench tidewell_extract_bench "100000 500000" "$@"

@@ -28,3 +28,23 @@ fi
 umask 077
 password_file="$work/password"
 printf '%s\n' "$TIDEWELL_TEST_PASSWORD" > "$password_file"
+
+# run_table_sizes PROGRAM DATABASE "DEFAULT SIZES" [ROWS... [-- RUNS]]: runs the benchmark program
+# once for each table size (the defaults when none is given), each time filling DATABASE anew with
+# a table of that many rows; RUNS (3 unless given) timed runs each.
+run_table_sizes() {
+  local program=$1 database=$2 defaults=$3 runs=3 rows
+  local sizes=()
+  shift 3
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--" ]; then runs=${2:-3}; break; fi
+    sizes+=("$1")
+    shift
+  done
+  [ ${#sizes[@]} -gt 0 ] || read -r -a sizes <<< "$defaults"
+  for rows in "${sizes[@]}"; do
+    "$build/bench/$program" --host "$TIDEWELL_TEST_HOST" --port "$TIDEWELL_TEST_PORT" \
+      --user "$TIDEWELL_TEST_USER" --password-file "$password_file" --database "$database" \
+      --out "$work/out" --runs "$runs" --create "$rows"
+  done
+}

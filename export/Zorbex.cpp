@@ -242,7 +242,8 @@ QString TZorbex::SourceValue(int Index) const
 
 void TZorbex::GetDataRowText(bool Formatted, QString &Text)
 {
-    Text.clear();
+    // Emptied, not freed: a caller that hands the same buffer for every row grows it once.
+    Text.resize(0);
     for (int i = 0; i < m_row->Count(); ++i) {
         QString value;
         m_row->Cells(i)->GetValue(Formatted, value);
@@ -348,6 +349,7 @@ void TZorbexText::Execute()
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     ExportToStream(&file);
+    CommitCompanionFiles();
     if (!file.commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     ShowResult();

@@ -278,6 +278,8 @@ public:
 protected:
     void SetRecordCounter(int Value) { m_recordCounter = Value; }
     static void AssignList(TStringList &Target, const TStrings *Source);
+    // For a format with a run of its own that starts phases afresh.
+    void ClearAborted() { m_aborted = false; }
 
 private:
     void WatchDataSet(DbDataSet *DataSet);
@@ -338,6 +340,11 @@ public:
 
     void SaveProperties(TMemIniFile &Ini) override;
     void LoadProperties(const TMemIniFile &Ini) override;
+
+protected:
+    // Called when the run wrote the file without an error, just before it replaces FileName: a
+    // format that writes further files beside it puts them in place here.
+    virtual void CommitCompanionFiles() {}
 
 private:
     QString m_fileName;

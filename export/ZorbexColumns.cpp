@@ -552,7 +552,7 @@ void TZorbexColumns::Fill(bool IncludeBlobs)
 void TZorbexColumns::AutoCalcColWidth()
 {
     for (const auto &c : m_items)
-        c->Width = std::max<int>(c->Width, int(c->Caption.size()));
+        c->Width = std::max<int>(c->Width, CharCount(c->Caption));
     TZorbexBookmark mark = SourceGetBookmark(m_source);
     SourceFirst(m_source);
     int skipped = 0;
@@ -562,7 +562,7 @@ void TZorbexColumns::AutoCalcColWidth()
     while (!SourceEof(m_source, m_skipRecCount, m_exportRecCount, m_counter) &&
            (m_exportRecCount == 0 || m_counter < m_exportRecCount)) {
         for (const auto &c : m_items)
-            c->Width = std::max<int>(c->Width, int(SourceGetValue(m_source, *c, m_skipRecCount, m_counter).size()));
+            c->Width = std::max<int>(c->Width, CharCount(SourceGetValue(m_source, *c, m_skipRecCount, m_counter)));
         SourceNext(m_source, m_counter);
         if (m_onFetchedRecord)
             m_onFetchedRecord(m_holder, m_counter);
@@ -719,11 +719,54 @@ QString Converted(const TZorbexColumns::TConvertText &ConvertText, const QString
 
 } // namespace
 
+namespace {
+
+// The server's own forms "YYYY-MM-DD" and "YYYY-MM-DD hh:mm:ss" (the form of nearly every date
+// cell) read without a pattern match; -1 when T has another shape, else whether it is a date.
+int ReadPlainServerDate(QStringView T, TDateTime &Result)
+{
+    const auto digits = [&T](qsizetype At, qsizetype Count) {
+        int value = 0;
+        for (qsizetype i = At; i < At + Count; ++i) {
+            const char16_t c = T.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if ((T.size() != 10 && T.size() != 19) || T.at(4) != QLatin1Char('-') || T.at(7) != QLatin1Char('-'))
+        return -1;
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0)
+        return -1;
+    int hour = 0, minute = 0, second = 0;
+    if (T.size() == 19) {
+        if ((T.at(10) != QLatin1Char(' ') && T.at(10) != QLatin1Char('T')) || T.at(13) != QLatin1Char(':') ||
+            T.at(16) != QLatin1Char(':'))
+            return -1;
+        hour = digits(11, 2);
+        minute = digits(14, 2);
+        second = digits(17, 2);
+        if (hour < 0 || minute < 0 || second < 0)
+            return -1;
+    }
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
+        return 0;
+    Result = ComposeDateTime(date, time);
+    return 1;
+}
+
+} // namespace
+
 bool ZorbexTextToDateTime(const QString &Text, TDateTime &Result)
 {
     const QString t = Text.trimmed();
     if (t.isEmpty())
         return false;
+    if (const int plain = ReadPlainServerDate(t, Result); plain >= 0)
+        return plain == 1;
     QRegularExpressionMatch m = ServerDate().match(t);
     if (m.hasMatch()) {
         TDateTime date = 0, time = 0;

@@ -119,6 +119,17 @@ QString AddNumberToFileName(const QString &FileName, int Number, int Digits)
     return FileName.left(dot) + FormatFloat(picture, Number) + FileName.mid(dot);
 }
 
+int CharCount(const QString &S)
+{
+    qsizetype count = S.size();
+    for (qsizetype i = 0; i + 1 < S.size(); ++i)
+        if (S.at(i).isHighSurrogate() && S.at(i + 1).isLowSurrogate()) {
+            --count;
+            ++i;
+        }
+    return int(count);
+}
+
 int TextExtentOnScreen(const QString &Text, const TFont &Font)
 {
     return QFontMetrics(ZorbexQFont(Font)).horizontalAdvance(Text);

@@ -44,6 +44,9 @@ QString ReplaceText(const QString &S, const QString &Old, const QString &New);
 // FileName without its extension, then Number by a picture of Digits zeros (no picture when Digits
 // is not positive), then the extension: report.htm, 3, 4 give report0003.htm.
 QString AddNumberToFileName(const QString &FileName, int Number, int Digits);
+// The characters of S (code points: a surrogate pair counts once), which column widths and padding
+// count.
+int CharCount(const QString &S);
 // The same font for Qt's text measurement and drawing.
 QFont ZorbexQFont(const TFont &Font);
 // The width in pixels of Text drawn with Font on the screen.

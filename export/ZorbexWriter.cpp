@@ -113,17 +113,19 @@ void TZorbexWriter::WriteRepeat(QChar Ch, int Count)
 
 QString TZorbexWriter::PadLeft(const QString &S, QChar Ch, int Len)
 {
-    return S.size() >= Len ? S : QString(Len - S.size(), Ch) + S;
+    const int n = CharCount(S);
+    return n >= Len ? S : QString(Len - n, Ch) + S;
 }
 
 QString TZorbexWriter::PadRight(const QString &S, QChar Ch, int Len)
 {
-    return S.size() >= Len ? S : S + QString(Len - S.size(), Ch);
+    const int n = CharCount(S);
+    return n >= Len ? S : S + QString(Len - n, Ch);
 }
 
 QString TZorbexWriter::PadCenter(const QString &S, QChar Ch, int Len)
 {
-    const qsizetype d = Len - S.size();
+    const int d = Len - CharCount(S);
     if (d <= 0)
         return S;
     return QString(d / 2, Ch) + S + QString(d - d / 2, Ch);

@@ -49,14 +49,18 @@ public:
     void WriteBytes(const QByteArray &Bytes);
     void WriteBytes(const char *Data, qsizetype Size);
 
-    // S brought to Len characters with copies of Ch: before it, after it, or half before (rounded
-    // down) and the rest after. S unchanged when it is Len or longer: nothing is cut.
+    // S brought to Len characters (CharCount) with copies of Ch: before it, after it, or half
+    // before (rounded down) and the rest after. S unchanged when it is Len or longer: nothing is cut.
     static QString PadLeft(const QString &S, QChar Ch, int Len);
     static QString PadRight(const QString &S, QChar Ch, int Len);
     static QString PadCenter(const QString &S, QChar Ch, int Len);
 
     // S in the writer's encoding; raises like Write.
     QByteArray Encode(const QString &S);
+
+protected:
+    // For a writer that gathers its output elsewhere before it reaches the owner's stream.
+    void SetStream(QIODevice *Stream) { m_stream = Stream; }
 
 private:
     TZorbex *m_owner;

@@ -23,7 +23,9 @@ QString boolText(bool Value)
     return Value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-bool isNumberVariant(const QVariant &Value)
+} // namespace
+
+bool IsNumberVariant(const QVariant &Value)
 {
     switch (Value.typeId()) {
     case QMetaType::Double:
@@ -32,12 +34,26 @@ bool isNumberVariant(const QVariant &Value)
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
         return true;
     default:
         return false;
     }
 }
-} // namespace
+
+QString GeneralNumberText(double Value, const TFormatSettings &Settings)
+{
+    // The general form, with the workbook's decimal separator in place of the locale's.
+    QString text = FloatToStr(Value);
+    const QChar localeSeparator = DecimalSeparator();
+    if (localeSeparator != Settings.DecimalSeparator) {
+        const qsizetype i = text.indexOf(localeSeparator);
+        if (i >= 0)
+            text[i] = Settings.DecimalSeparator;
+    }
+    return text;
+}
 
 // ---- TbiffCell ----
 
@@ -126,17 +142,8 @@ bool TbiffCell::Date1904() const
 QString TbiffCell::NumberText(double Value) const
 {
     const TFormatSettings &settings = Settings();
-    if (!HasDateFormat()) {
-        // The general form, with the workbook's decimal separator in place of the locale's.
-        QString text = FloatToStr(Value);
-        const QChar localeSeparator = DecimalSeparator();
-        if (localeSeparator != settings.DecimalSeparator) {
-            const qsizetype i = text.indexOf(localeSeparator);
-            if (i >= 0)
-                text[i] = settings.DecimalSeparator;
-        }
-        return text;
-    }
+    if (!HasDateFormat())
+        return GeneralNumberText(Value, settings);
     // A date when the serial has no fraction, a time when it has no whole days, else both; told
     // by the serial itself, so that a time reads as a time in either date system.
     const TDateTime value = SerialToDateTime(Value, Date1904());
@@ -200,7 +207,7 @@ void TbiffNumeric::SetAsVariant(const QVariant &Value)
         SetAsString(Value.toString());
         return;
     default:
-        if (!isNumberVariant(Value))
+        if (!IsNumberVariant(Value))
             InvalidValue(Value.toString());
         SetAsFloat(Value.toDouble());
     }
@@ -354,7 +361,10 @@ TbiffFormula::TbiffFormula(TxlsSection *Section, quint16 Id, QByteArray Data) : 
         case 1:
             m_value = Byte(8) == 1;
             break;
-        default: // error or empty text
+        case 2:
+            m_errorCode = Byte(8);
+            break;
+        default: // empty text
             break;
         }
     } else {
@@ -385,7 +395,7 @@ QString TbiffFormula::AsString() const
     case QMetaType::Bool:
         return boolText(m_value.toBool());
     default:
-        if (isNumberVariant(m_value))
+        if (IsNumberVariant(m_value))
             return NumberText(m_value.toDouble());
         return m_value.toString();
     }

@@ -108,6 +108,12 @@ bool DoubleToRK(double Value, quint32 &RK);
 TDateTime SerialToDateTime(double Serial, bool Date1904);
 double DateTimeToSerial(TDateTime Value, bool Date1904);
 
+// The variant holds a number (an integer or floating type).
+bool IsNumberVariant(const QVariant &Value);
+
+// A number in the general form (15 significant digits) with the decimal separator of Settings.
+QString GeneralNumberText(double Value, const TFormatSettings &Settings);
+
 // True when a number format text shows a date or a time: it holds y, m, d, h or s in either case
 // outside quoted text, escaped characters (\x, _x, *x) and bracketed parts ([Red], [$-409],
 // [>100]), an elapsed-time part [h], [m] or [s] counting as a time.
@@ -466,6 +472,8 @@ public:
     TbiffFormula(TxlsSection *Section, quint16 Id, QByteArray Data);
     // The cached result: a number, a boolean, a text (from the STRING record after it) or empty.
     const QVariant &Value() const { return m_value; }
+    // The code of an error result (7 for #DIV/0!, ...), or -1 when the result is no error.
+    int ErrorCode() const { return m_errorCode; }
     // The token stream (from offset 22, as long as the word at offset 20 says), for the
     // formula evaluator.
     QByteArray Tokens() const;
@@ -479,6 +487,7 @@ public:
 private:
     friend class TxlsWorkSheet;
     QVariant m_value;
+    int m_errorCode = -1;
 };
 
 // MULBLANK and MULRK: several cells of one row, expanded into single cells at load.
@@ -708,6 +717,11 @@ private:
 // The position of the first worksheet whose name equals Name ignoring case, or -1.
 int SheetIndexByName(const TxlsWorkbook &Workbook, const QString &Name);
 
+// Computes a worksheet function that the formula evaluator does not know (Name from its table,
+// the arguments in call order); a Result left empty shows the unknown-function marker.
+using TCalculateFunctionEvent =
+    std::function<void(TxlsFile *Sender, const QString &Name, const QVariantList &Arguments, QVariant &Result)>;
+
 // An Excel file: a compound document whose first top-level element named "Workbook" holds the
 // workbook stream, or a bare workbook stream.
 class TxlsFile
@@ -731,6 +745,9 @@ public:
     // a compound document that cannot be read raises ECompoundFileError.
     void Load();
     void Clear();
+
+    // Nothing sets it: functions that could act (file, call, register) must stay unbound.
+    TCalculateFunctionEvent OnCalculateFunction;
 
 private:
     QString m_fileName;

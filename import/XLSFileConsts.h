@@ -23,4 +23,13 @@ inline constexpr const char *sInvalidErrorCode = "Invalid cell error code: '%1'"
 inline constexpr const char *sCannotAccessCell = "Cannot access cell '%1' as type %2";
 inline constexpr const char *sInvalidCellValue = "Invalid cell value: '%1'";
 
+// The formula evaluator. Row and column counted from 1; the token in two hexadecimal digits.
+inline constexpr const char *sFormulaInvalid = "Formula at Row %1, column %2 is invalid";
+inline constexpr const char *sInvalidReference = "Invalid Reference(Area) argument";
+inline constexpr const char *sInvalidArraySize = "Invalid variant array size";
+inline constexpr const char *sUnknownPtg = "Unknown ptg[%1]";
+inline constexpr const char *sUnknownFunction = "[Unknown func %1]";
+inline constexpr const char *sUnknownFunctionNumber = "?<%1>?";
+inline constexpr const char *sSharedFormula = "<Shared>";
+
 } // namespace XLSFileConsts

@@ -315,3 +315,104 @@ QString AnsiToOem(const QString &Text)
 {
     return Recode(Text, kOem850, kAnsi1252);
 }
+
+// ---- delimited text ---------------------------------------------------------------------------
+
+TDelimitedSplitter::TDelimitedSplitter(QChar Quote, QChar Delimiter, QStringList &Fields)
+    : m_quote(Quote), m_delimiter(Delimiter), m_fields(Fields)
+{
+}
+
+void TDelimitedSplitter::Reset()
+{
+    if (m_delimiter.isNull())
+        return;
+    m_fields.clear();
+    m_field.clear();
+    m_atFieldStart = true;
+    m_inQuotes = m_quotePending = m_afterClose = false;
+}
+
+void TDelimitedSplitter::AddField()
+{
+    m_fields.append(m_field);
+    m_atFieldStart = true;
+}
+
+void TDelimitedSplitter::Feed(QStringView Text)
+{
+    if (m_delimiter.isNull())
+        return;
+    const bool quoting = !m_quote.isNull();
+    const qsizetype n = Text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Text[i];
+        if (m_atFieldStart) {
+            m_field.clear();
+            m_atFieldStart = false;
+            m_inQuotes = quoting && c == m_quote;
+            if (m_inQuotes)
+                continue;
+        }
+        if (c == m_delimiter && !m_inQuotes) {
+            AddField();
+            continue;
+        }
+        if (m_afterClose) {
+            if (c == m_delimiter) {
+                m_afterClose = false;
+                AddField();
+            }
+            continue;
+        }
+        if (m_quotePending) {
+            m_quotePending = false;
+            if (c == m_quote) {
+                m_field += c;
+            } else if (c == m_delimiter) {
+                m_inQuotes = false;
+                AddField();
+            } else {
+                m_afterClose = true;
+            }
+            continue;
+        }
+        if (m_inQuotes && c == m_quote) {
+            m_quotePending = true;
+            continue;
+        }
+        // The run of ordinary characters up to the next one that matters, in one append.
+        qsizetype j = i + 1;
+        const QChar stop = m_inQuotes ? m_quote : m_delimiter;
+        while (j < n && Text[j] != stop)
+            ++j;
+        // Geometric growth: a multi-line field can run to many megabytes.
+        const qsizetype needed = m_field.size() + (j - i);
+        if (needed > m_field.capacity())
+            m_field.reserve(qMax(needed, 2 * m_field.capacity()));
+        m_field += Text.mid(i, j - i);
+        i = j - 1;
+    }
+}
+
+void TDelimitedSplitter::Finish()
+{
+    if (m_delimiter.isNull())
+        return;
+    if (m_atFieldStart)
+        m_field.clear();
+    AddField();
+}
+
+void SplitDelimited(const QString &Line, QChar Quote, QChar Delimiter, TStrings &List)
+{
+    if (Delimiter.isNull())
+        return;
+    QStringList fields;
+    TDelimitedSplitter splitter(Quote, Delimiter, fields);
+    splitter.Feed(Line);
+    splitter.Finish();
+    List.Clear();
+    for (const QString &field : fields)
+        List.Add(field);
+}

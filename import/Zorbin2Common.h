@@ -4,6 +4,8 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 class TMemIniFile;
 class TStrings;
@@ -54,3 +56,43 @@ QString ZorbinTrim(const QString &Text);
 // outside the table stay as they are; the length never changes.
 QString OemToAnsi(const QString &Text);
 QString AnsiToOem(const QString &Text);
+
+// The splitting of delimited text, fed piece by piece so that a record can go on over lines.
+// Flags: at field start, in quotes, quote pending (a quote seen inside a quoted field), after close
+// (a closing quote was followed by other characters). For each character c:
+// 1. at field start: the field is emptied; in quotes := c is the quote; if so, next character;
+// 2. c is the delimiter outside quotes: the field is added, at field start;
+// 3. after close: the delimiter adds the field and starts the next; anything else is dropped;
+// 4. quote pending: a quote is a doubled quote (one goes into the field); the delimiter ends the
+//    field; anything else sets after close and is dropped;
+// 5. otherwise a quote inside quotes sets quote pending; any other character goes into the field.
+// A quote character of code 0 quotes nothing; a delimiter of code 0 splits nothing (and leaves the
+// list alone).
+class TDelimitedSplitter
+{
+public:
+    TDelimitedSplitter(QChar Quote, QChar Delimiter, QStringList &Fields);
+    // Empties Fields and starts at a field start.
+    void Reset();
+    void Feed(QStringView Text);
+    // A quoted field is open at this point: a line end here belongs to the field.
+    bool InOpenQuote() const { return !m_atFieldStart && m_inQuotes && !m_quotePending && !m_afterClose; }
+    // Adds the last field (empty when the text ended at a field start).
+    void Finish();
+
+private:
+    void AddField();
+
+    QChar m_quote;
+    QChar m_delimiter;
+    QStringList &m_fields;
+    QString m_field;
+    bool m_atFieldStart = true;
+    bool m_inQuotes = false;
+    bool m_quotePending = false;
+    bool m_afterClose = false;
+};
+
+// Splits one line of delimited text into List (cleared first) with TDelimitedSplitter. A quoted
+// field cannot go on after the line; a field whose quote is never closed ends with the line.
+void SplitDelimited(const QString &Line, QChar Quote, QChar Delimiter, TStrings &List);

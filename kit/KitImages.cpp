@@ -199,6 +199,17 @@ void TCustomImageList::DrawOpaque(QPainter &Canvas, int X, int Y, int Index,
     Canvas.drawImage(X, Y, m_images[std::size_t(Index)]);
 }
 
+QImage TCustomImageList::DisabledImageAt(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return QImage();
+    QImage image(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    Draw(p, 0, 0, Index, false);
+    return image;
+}
+
 // ---- Greyed pictures ----
 
 QImage EmbossShape(const QImage &Source, const std::function<bool(QRgb)> &IsShape,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/ImageSource.h"
 
 #include <QColor>
 #include <QImage>
@@ -51,7 +52,7 @@ private:
 
 // A list of images of one size. An image may have a mask: its transparent pixels show what lies
 // below; an image without mask is opaque.
-class TCustomImageList : public TComponent
+class TCustomImageList : public TComponent, public IImageSource
 {
     Q_OBJECT
 public:
@@ -81,6 +82,12 @@ public:
     void Draw(QPainter &Canvas, int X, int Y, int Index, bool Enabled = true) const;
     // Draws image Index without blending: its transparent pixels take BkColor.
     void DrawOpaque(QPainter &Canvas, int X, int Y, int Index, const QColor &BkColor) const;
+
+    // The list as the platform layers draw it (bar items, menus).
+    int ImageCount() const override { return Count(); }
+    QImage ImageAt(int Index) const override { return GetImage(Index); }
+    // The embossed grey shape Draw gives a disabled image.
+    QImage DisabledImageAt(int Index) const override;
 
 signals:
     void changed();

@@ -31,6 +31,7 @@ void CopyServerSettings(DbConnection &to, const DbConnection &from)
     to.SetClientFlags(from.ClientFlags());
     to.SetClientCharset(from.ClientCharset());
     to.SetSslCaFile(from.SslCaFile());
+    to.SetForceTcp(from.ForceTcp());
 }
 
 // One name for an engine that servers have named two ways.
@@ -286,6 +287,9 @@ bool TMyDatabase::ConnectToServer()
 {
     if (!TManagerDatabase::DoConnect())
         return false;
+    // Through the tunnel the server is a local port: a "localhost" registration must not take
+    // the local socket and reach a local server instead.
+    m_connection.SetForceTcp(SSHEnabled);
     {
         // The server's facts come through a short-lived connection of their own.
         TMyHost host;
@@ -294,6 +298,7 @@ bool TMyDatabase::ConnectToServer()
         host.SetLogin(GetLogin());
         host.SetPassword(GetPassword());
         host.SetSSL(GetSSL());
+        host.Connection().SetForceTcp(SSHEnabled);
         host.Connect();
         ReadServerFacts(host);
         host.Disconnect();
@@ -459,6 +464,7 @@ void TMyDatabase::RunOnServer(const QString &sql)
     DbConnection server;
     CopyServerSettings(server, m_connection);
     server.SetClientFlag(dbcfConnectWithDb, false);
+    server.SetForceTcp(SSHEnabled);
     server.OnLoginPrompt = m_connection.OnLoginPrompt;
     server.BeforeConnect = m_connection.BeforeConnect;
     server.AfterDisconnect = m_connection.AfterDisconnect;
@@ -507,6 +513,7 @@ void TMyDatabase::AssignToHost(TMyHost *host)
     host->SetLogin(GetLogin());
     host->SetPassword(GetPassword());
     host->SetPort(GetPort());
+    host->Connection().SetForceTcp(SSHEnabled);
     if (connected)
         host->Connect();
 }

@@ -51,3 +51,10 @@ class EFCreateError : public Exception
 public:
     using Exception::Exception;
 };
+
+// A file that cannot be opened, read or written.
+class EInOutError : public Exception
+{
+public:
+    using Exception::Exception;
+};

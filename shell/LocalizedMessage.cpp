@@ -47,14 +47,25 @@ QString FormatMessage(const QString &Pattern, const QStringList &Args)
             out += c;
             continue;
         }
-        const QChar kind = Pattern.at(i + 1);
-        if (kind == QLatin1Char('%')) {
+        if (Pattern.at(i + 1) == QLatin1Char('%')) {
             out += c;
             ++i;
-        } else if (kind == QLatin1Char('s') || kind == QLatin1Char('d')) {
-            out += next < Args.size() ? Args.at(next) : QString();
+            continue;
+        }
+        // "%[-][width]s" or "%[-][width]d": the argument padded with blanks to the width, on the
+        // left (right-aligned) or, with "-", on the right.
+        qsizetype j = i + 1;
+        const bool left = Pattern.at(j) == QLatin1Char('-');
+        if (left)
+            ++j;
+        int width = 0;
+        while (j < Pattern.size() && Pattern.at(j).isDigit())
+            width = width * 10 + Pattern.at(j++).digitValue();
+        if (j < Pattern.size() && (Pattern.at(j) == QLatin1Char('s') || Pattern.at(j) == QLatin1Char('d'))) {
+            const QString arg = next < Args.size() ? Args.at(next) : QString();
+            out += left ? arg.leftJustified(width) : arg.rightJustified(width);
             ++next;
-            ++i;
+            i = j;
         } else {
             out += c;
         }

@@ -22,6 +22,7 @@ TQCustomLanguageSource *LocalizedMessageSource();
 inline constexpr char MESSAGE_STRINGS_SECTION[] = "Message Strings";
 
 // A message pattern in the class library's format with its arguments put in, in order: each "%s"
-// or "%d" takes the next argument (an empty text when they run out), "%%" is one "%", anything
-// else stands as written. Inserted texts are not read again.
+// or "%d" takes the next argument (an empty text when they run out), padded with blanks on the
+// left to a width written between "%" and the letter ("%3d"), or on the right after a "-"
+// ("%-3d"); "%%" is one "%", anything else stands as written. Inserted texts are not read again.
 QString FormatMessage(const QString &Pattern, const QStringList &Args);

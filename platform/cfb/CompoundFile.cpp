@@ -194,6 +194,8 @@ struct TCompoundFileWriter::Impl {
     QString TempName;
     GRef<GsfOutput> Sink;
     GRef<GsfOutfile> Root;
+    GRef<GsfOutput> Child; // the stream being written
+    QString ChildName;
     bool Committed = false;
 };
 
@@ -222,6 +224,9 @@ TCompoundFileWriter::~TCompoundFileWriter()
 {
     if (d->Committed)
         return;
+    if (d->Child)
+        gsf_output_close(d->Child.p);
+    d->Child = GRef<GsfOutput>();
     if (d->Root)
         gsf_output_close(GSF_OUTPUT(d->Root.p));
     d->Root = GRef<GsfOutfile>();
@@ -234,20 +239,42 @@ TCompoundFileWriter::~TCompoundFileWriter()
 
 void TCompoundFileWriter::WriteStream(const QString &Name, const QByteArray &Data)
 {
-    if (d->Committed || !d->Root)
+    BeginStream(Name);
+    AppendStream(Data.constData(), Data.size());
+    EndStream();
+}
+
+void TCompoundFileWriter::BeginStream(const QString &Name)
+{
+    if (d->Committed || !d->Root || d->Child)
         throw ECompoundFileError(QStringLiteral("%1 is already written").arg(d->FileName));
-    GRef<GsfOutput> child(gsf_outfile_new_child(d->Root.p, Name.toUtf8().constData(), FALSE));
-    if (!child)
+    d->Child = GRef<GsfOutput>(gsf_outfile_new_child(d->Root.p, Name.toUtf8().constData(), FALSE));
+    if (!d->Child)
         throw ECompoundFileError(QStringLiteral("Cannot add the stream %1 to %2").arg(Name, d->FileName));
-    const bool written = gsf_output_write(child.p, size_t(Data.size()), reinterpret_cast<const guint8 *>(Data.constData()));
-    const bool closed = gsf_output_close(child.p);
-    if (!written || !closed)
-        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2").arg(Name, d->FileName));
+    d->ChildName = Name;
+}
+
+void TCompoundFileWriter::AppendStream(const char *Data, qsizetype Size)
+{
+    if (!d->Child)
+        throw ECompoundFileError(QStringLiteral("No stream of %1 is open").arg(d->FileName));
+    if (Size > 0 && !gsf_output_write(d->Child.p, size_t(Size), reinterpret_cast<const guint8 *>(Data)))
+        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2").arg(d->ChildName, d->FileName));
+}
+
+void TCompoundFileWriter::EndStream()
+{
+    if (!d->Child)
+        throw ECompoundFileError(QStringLiteral("No stream of %1 is open").arg(d->FileName));
+    const bool closed = gsf_output_close(d->Child.p);
+    d->Child = GRef<GsfOutput>();
+    if (!closed)
+        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2").arg(d->ChildName, d->FileName));
 }
 
 void TCompoundFileWriter::Commit()
 {
-    if (d->Committed || !d->Root)
+    if (d->Committed || !d->Root || d->Child)
         throw ECompoundFileError(QStringLiteral("%1 is already written").arg(d->FileName));
     const bool rootClosed = gsf_output_close(GSF_OUTPUT(d->Root.p));
     d->Root = GRef<GsfOutfile>();

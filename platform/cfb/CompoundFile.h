@@ -62,6 +62,11 @@ public:
 
     // Adds a top-level stream holding Data.
     void WriteStream(const QString &Name, const QByteArray &Data);
+    // Adds a top-level stream whose bytes come in pieces, for streams too big to hold at once:
+    // BeginStream, AppendStream as often as needed, EndStream. One stream is open at a time.
+    void BeginStream(const QString &Name);
+    void AppendStream(const char *Data, qsizetype Size);
+    void EndStream();
     // Finishes the document and replaces FileName with it. ECompoundFileError on failure.
     void Commit();
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QVariant>
 #include <QtDebug>
+#include <QtGlobal>
 
 namespace {
 THelpEvent &helpHandler()
@@ -71,4 +72,34 @@ void SetHelpContext(QObject *Control, int Context)
 {
     if (Control)
         Control->setProperty("HelpContext", Context);
+}
+
+namespace {
+std::function<void(const std::exception &)> &exceptionHandler()
+{
+    static std::function<void(const std::exception &)> handler;
+    return handler;
+}
+} // namespace
+
+void SetApplicationExceptionHandler(std::function<void(const std::exception &Error)> Handler)
+{
+    exceptionHandler() = std::move(Handler);
+}
+
+void ApplicationHandleException(const std::exception &Error)
+{
+    if (exceptionHandler())
+        exceptionHandler()(Error);
+    else
+        qWarning("%s", Error.what());
+}
+
+void RunGuarded(const std::function<void()> &Work)
+{
+    try {
+        Work();
+    } catch (const std::exception &e) {
+        ApplicationHandleException(e);
+    }
 }

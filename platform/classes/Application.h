@@ -40,3 +40,10 @@ bool ApplicationHelpContext(int Context);
 // The help context number of a control or form: its "HelpContext" property, 0 when it has none.
 int HelpContextOf(const QObject *Control);
 void SetHelpContext(QObject *Control, int Context);
+
+// An error that leaves a handler the program runs from the event loop (a command, an idle update)
+// goes to the installed handler, which shows it; without one it is written to the log.
+void SetApplicationExceptionHandler(std::function<void(const std::exception &Error)> Handler);
+void ApplicationHandleException(const std::exception &Error);
+// Runs Work, handing an error it raises to ApplicationHandleException.
+void RunGuarded(const std::function<void()> &Work);

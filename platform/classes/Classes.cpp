@@ -184,9 +184,10 @@ void TCollection::InsertItem(TCollectionItem *item)
 
 void TCollection::RemoveItem(TCollectionItem *item)
 {
-    const auto it = std::find(m_items.begin(), m_items.end(), item);
-    if (it != m_items.end())
-        m_items.erase(it);
+    // From the back: Clear frees the last item first, so emptying a list stays linear.
+    const auto it = std::find(m_items.rbegin(), m_items.rend(), item);
+    if (it != m_items.rend())
+        m_items.erase(std::next(it).base());
     item->m_collection = nullptr;
     Changed();
 }

@@ -97,12 +97,12 @@ public:
     TCollectionItem *Add();
     TCollectionItem *Insert(int index);
     void Delete(int index);
-    void Clear();
+    virtual void Clear();
     int IndexOf(const TCollectionItem *item) const;
     TCollectionItem *FindItemID(int id) const;
     void Assign(const TPersistent *source) override;
     void BeginUpdate() { ++m_updateCount; }
-    void EndUpdate();
+    virtual void EndUpdate();
     int UpdateCount() const { return m_updateCount; }
 
     // Raised after an item changes or the list changes (item nullptr: every item).

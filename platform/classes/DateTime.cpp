@@ -18,6 +18,9 @@ bool isBlank(QChar c)
 // tells which one: 'L' am/pm, 'S' a/p, 'T' ampm (the locale's texts), 'Q' AP/ap, 'A' A/a.
 int markerAt(const QString &Format, qsizetype I, char &Kind)
 {
+    // Every marker begins with an a.
+    if (Format.at(I) != QLatin1Char('a') && Format.at(I) != QLatin1Char('A'))
+        return 0;
     const QStringView rest = QStringView(Format).mid(I);
     if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
         Kind = 'L';
@@ -60,12 +63,12 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = Format.indexOf(c, i + 1);
             if (close == i + 1 && c == QLatin1Char('\'')) {
-                literal(QStringLiteral("'"));
+                literal(QStringView(u"'"));
                 i += 2;
                 continue;
             }
             const qsizetype end = close < 0 ? n : close;
-            literal(Format.mid(i + 1, end - i - 1));
+            literal(QStringView(Format).mid(i + 1, end - i - 1));
             i = end + 1;
             continue;
         }
@@ -79,12 +82,12 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
         }
         char kind = 0;
         if (const int length = markerAt(Format, i, kind)) {
-            marker(kind, Format.mid(i, length));
+            marker(kind, QStringView(Format).mid(i, length));
             i += length;
             continue;
         }
         if (c != QLatin1Char('t'))
-            literal(QString(c));
+            literal(QStringView(Format).mid(i, 1));
         ++i;
     }
 }
@@ -92,13 +95,28 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
 bool hasMarker(const QString &Format)
 {
     bool found = false;
-    walkFormat(Format, [](QChar, int) {}, [&](char, const QString &) { found = true; }, [](const QString &) {});
+    walkFormat(Format, [](QChar, int) {}, [&](char, QStringView) { found = true; }, [](QStringView) {});
     return found;
 }
 
-QString padded(int Value, int Width)
+// Value in decimal, with leading zeros to Width digits, appended to Out: this runs for every field
+// of every date an export writes.
+void appendPadded(QString &Out, int Value, int Width)
 {
-    return QString::number(Value).rightJustified(Width, QLatin1Char('0'));
+    if (Value < 0) {
+        Out += QString::number(Value).rightJustified(Width, QLatin1Char('0'));
+        return;
+    }
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + Value % 10);
+        Value /= 10;
+    } while (Value > 0);
+    for (int i = n; i < Width; ++i)
+        Out += QLatin1Char('0');
+    while (n > 0)
+        Out += QChar(digits[--n]);
 }
 
 // The locale's format without its time zone letters (unquoted t) and the blanks they leave.
@@ -244,8 +262,8 @@ QChar FormatSeparator(const QString &Format, QChar Default)
 {
     QChar found;
     walkFormat(
-        Format, [](QChar, int) {}, [](char, const QString &) {},
-        [&](const QString &text) {
+        Format, [](QChar, int) {}, [](char, QStringView) {},
+        [&](QStringView text) {
             if (found.isNull() && text.size() == 1 && !text.at(0).isLetter() && !isBlank(text.at(0)))
                 found = text.at(0);
         });
@@ -313,27 +331,28 @@ QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSett
         return Index >= 0 && Index < Names.size() ? Names.at(Index) : QString();
     };
     QString result;
+    result.reserve(Format.size() + 8);
     walkFormat(
         Format,
         [&](QChar c, int count) {
             switch (c.unicode()) {
             case 'd':
                 if (count <= 2)
-                    result += padded(date.day(), count);
+                    appendPadded(result, date.day(), count);
                 else
                     result += name(count == 3 ? Settings.ShortDayNames : Settings.LongDayNames, date.dayOfWeek() - 1);
                 break;
             case 'M':
                 if (count <= 2)
-                    result += padded(date.month(), count);
+                    appendPadded(result, date.month(), count);
                 else
                     result += name(count == 3 ? Settings.ShortMonthNames : Settings.LongMonthNames, date.month() - 1);
                 break;
             case 'y':
                 if (count == 2)
-                    result += padded(date.year() % 100, 2);
+                    appendPadded(result, date.year() % 100, 2);
                 else
-                    result += padded(date.year(), count == 4 ? 4 : 1);
+                    appendPadded(result, date.year(), count == 4 ? 4 : 1);
                 break;
             case 'h': {
                 int hour = time.hour();
@@ -342,24 +361,24 @@ QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSett
                     if (hour == 0)
                         hour = 12;
                 }
-                result += padded(hour, std::min(count, 2));
+                appendPadded(result, hour, std::min(count, 2));
                 break;
             }
             case 'H':
-                result += padded(time.hour(), std::min(count, 2));
+                appendPadded(result, time.hour(), std::min(count, 2));
                 break;
             case 'm':
-                result += padded(time.minute(), std::min(count, 2));
+                appendPadded(result, time.minute(), std::min(count, 2));
                 break;
             case 's':
-                result += padded(time.second(), std::min(count, 2));
+                appendPadded(result, time.second(), std::min(count, 2));
                 break;
             case 'z':
-                result += padded(time.msec(), count >= 3 ? 3 : 1);
+                appendPadded(result, time.msec(), count >= 3 ? 3 : 1);
                 break;
             }
         },
-        [&](char kind, const QString &text) {
+        [&](char kind, QStringView text) {
             const bool upper = text.at(0).isUpper();
             switch (kind) {
             case 'L':
@@ -380,8 +399,18 @@ QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSett
             }
             }
         },
-        [&](const QString &text) { result += text; });
+        [&](QStringView text) { result += text; });
     return result;
+}
+
+void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, int)> &Field,
+                        const std::function<void(char, const QString &)> &Marker,
+                        const std::function<void(const QString &)> &Literal)
+{
+    // The walker hands out views into Format; the public form takes strings.
+    walkFormat(
+        Format, Field, [&](char Kind, QStringView Text) { Marker(Kind, Text.toString()); },
+        [&](QStringView Text) { Literal(Text.toString()); });
 }
 
 // ---- Reading ----
@@ -391,8 +420,8 @@ bool TryStrToTime(const QString &S, TDateTime &Result, const TFormatSettings &Se
     // Separators: the time separator, ':' and the literals of the long time format.
     QString separators = QString(Settings.TimeSeparator) + QLatin1Char(':');
     walkFormat(
-        Settings.LongTimeFormat, [](QChar, int) {}, [](char, const QString &) {},
-        [&](const QString &text) {
+        Settings.LongTimeFormat, [](QChar, int) {}, [](char, QStringView) {},
+        [&](QStringView text) {
             for (QChar c : text)
                 if (!isBlank(c))
                     separators += c;

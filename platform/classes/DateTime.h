@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <functional>
 
 // Date and time values as the class library keeps them, and the locale's texts for them.
 //
@@ -87,6 +88,13 @@ QChar FormatSeparator(const QString &Format, QChar Default);
 // morning/afternoon marker (except H, which is always the 24-hour clock).
 QString FormatDateTime(const QString &Format, TDateTime Value,
                        const TFormatSettings &Settings = TFormatSettings::Current());
+
+// Walks Format as FormatDateTime reads it: Field(letter, run length) for each run of d M y h H m
+// s z, Marker(kind, text) for each morning/afternoon marker (kind 'L' am/pm, 'S' a/p, 'T' ampm,
+// 'Q' AP/ap, 'A' A/a), Literal(text) for everything else (quoted text without its quotes).
+void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar Letter, int Count)> &Field,
+                        const std::function<void(char Kind, const QString &Text)> &Marker,
+                        const std::function<void(const QString &Text)> &Literal);
 
 // Reads a time of day: hours and minutes, optionally seconds, separated by the time separator
 // (or ':', or a literal of the long time format), with an optional morning/afternoon marker (the

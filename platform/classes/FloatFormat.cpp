@@ -1,6 +1,7 @@
 #include "platform/classes/FloatFormat.h"
 #include "platform/classes/Locale.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -70,14 +71,21 @@ void fixedDigitsOf(Decimal d, int Decimals, QString &IntPart, QString &FracPart)
     const auto digit = [&d](int Index) {
         return Index >= 0 && Index < d.Digits.size() ? d.Digits.at(Index) : QLatin1Char('0');
     };
-    IntPart.clear();
-    for (int i = 0; i < d.Exponent; ++i)
-        IntPart += digit(i);
-    if (IntPart.isEmpty())
+    const int count = int(d.Digits.size());
+    if (d.Exponent <= 0) {
         IntPart = QStringLiteral("0");
+    } else if (d.Exponent <= count) {
+        IntPart = d.Digits.left(d.Exponent);
+    } else {
+        IntPart = d.Digits;
+        IntPart.append(QString(d.Exponent - count, QLatin1Char('0')));
+    }
     FracPart.clear();
-    for (int p = 0; p < Decimals; ++p)
-        FracPart += digit(d.Exponent + p);
+    if (Decimals > 0) {
+        FracPart.reserve(Decimals);
+        for (int p = 0; p < Decimals; ++p)
+            FracPart += digit(d.Exponent + p);
+    }
 }
 
 // The same for |Value|, from no more than Precision significant digits.
@@ -86,15 +94,29 @@ void fixedDigits(double Value, int Precision, int Decimals, QString &IntPart, QS
     fixedDigitsOf(decimalOf(Value, Precision), Decimals, IntPart, FracPart);
 }
 
-QString grouped(const QString &IntPart)
+// The integer digits with the locale's thousand separator between groups of three, appended.
+void appendGrouped(QString &Out, QStringView IntPart)
 {
-    QString result;
     const qsizetype n = IntPart.size();
+    if (n <= 3) {
+        Out += IntPart;
+        return;
+    }
+    const QChar separator = ThousandSeparator();
     for (qsizetype i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            result += ThousandSeparator();
-        result += IntPart.at(i);
+            Out += separator;
+        Out += IntPart.at(i);
     }
+}
+
+QString grouped(const QString &IntPart)
+{
+    if (IntPart.size() <= 3)
+        return IntPart;
+    QString result;
+    result.reserve(IntPart.size() + IntPart.size() / 3);
+    appendGrouped(result, IntPart);
     return result;
 }
 
@@ -201,6 +223,9 @@ struct Picture {
     bool exponent = false;
     int exponentDigits = 0;
     bool exponentAlwaysSign = false;
+    // Only digit placeholders, integer ones first: the picture writes the digits whole, grouped
+    // or not, and the fraction after the separator.
+    bool plain = false;
 };
 
 Picture readPicture(const QString &Section)
@@ -261,6 +286,11 @@ Picture readPicture(const QString &Section)
         ++i;
     }
     p.intZeros = firstIntZero < 0 ? 0 : p.intCount - firstIntZero;
+    p.plain = p.intCount > 0 && !p.exponent && std::is_sorted(p.items.begin(), p.items.end(), [](const auto &a, const auto &b) {
+                  return a.kind < b.kind;
+              }) && std::none_of(p.items.begin(), p.items.end(), [](const auto &item) {
+                  return item.kind == Picture::Item::Literal;
+              });
     return p;
 }
 
@@ -290,8 +320,22 @@ QString writePicture(const Picture &P, Decimal Magnitude)
         intPart = intPart.rightJustified(P.intZeros, QLatin1Char('0'));
     while (fracPart.size() > P.fracZeros && fracPart.endsWith(QLatin1Char('0')))
         fracPart.chop(1);
+    if (P.plain) {
+        if (fracPart.isEmpty() && (!P.grouping || intPart.size() <= 3))
+            return intPart;
+        QString result;
+        result.reserve(intPart.size() + intPart.size() / 3 + 1 + fracPart.size());
+        if (P.grouping)
+            appendGrouped(result, intPart);
+        else
+            result += intPart;
+        if (!fracPart.isEmpty())
+            result.append(DecimalSeparator()).append(fracPart);
+        return result;
+    }
 
     QString result;
+    result.reserve(intPart.size() + intPart.size() / 3 + fracPart.size() + qsizetype(P.items.size()) + 2);
     int intIndex = 0;
     int fracIndex = 0;
     const int extra = std::max<int>(0, int(intPart.size()) - P.intCount);
@@ -357,15 +401,39 @@ QStringList sectionsOf(const QString &Format)
     return sections;
 }
 
+// The sections of a picture, each read; empty sections stay unread.
+struct Sections {
+    std::vector<Picture> pictures;
+    std::vector<bool> empty;
+};
+
+// A picture is read once: exports format every cell of a column by the same one.
+const Sections &sectionsRead(const QString &Format)
+{
+    thread_local QHash<QString, Sections> cache;
+    const auto found = cache.constFind(Format);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() >= 256)
+        cache.clear();
+    Sections read;
+    for (const QString &section : sectionsOf(Format)) {
+        read.pictures.push_back(readPicture(section));
+        read.empty.push_back(section.isEmpty());
+    }
+    return *cache.insert(Format, std::move(read));
+}
+
 // A value by a picture of up to three sections, given as its sign and magnitude.
 QString formatPicture(const QString &Format, bool Negative, const Decimal &Magnitude)
 {
-    const QStringList sections = sectionsOf(Format);
-    if (allZero(Magnitude.Digits) && sections.size() >= 3 && !sections.at(2).isEmpty())
-        return writePicture(readPicture(sections.at(2)), Magnitude);
-    if (Negative && sections.size() >= 2 && !sections.at(1).isEmpty())
-        return writePicture(readPicture(sections.at(1)), Magnitude);
-    const QString text = writePicture(readPicture(sections.at(0)), Magnitude);
+    const Sections &sections = sectionsRead(Format);
+    const size_t count = sections.pictures.size();
+    if (count >= 3 && !sections.empty[2] && allZero(Magnitude.Digits))
+        return writePicture(sections.pictures[2], Magnitude);
+    if (Negative && count >= 2 && !sections.empty[1])
+        return writePicture(sections.pictures[1], Magnitude);
+    const QString text = writePicture(sections.pictures[0], Magnitude);
     return Negative && !allZero(text) ? QLatin1Char('-') + text : text;
 }
 
@@ -377,17 +445,26 @@ bool readDecimalText(const QString &Text, bool &Negative, Decimal &D)
     Negative = false;
     if (i < n && (Text.at(i) == QLatin1Char('-') || Text.at(i) == QLatin1Char('+')))
         Negative = Text.at(i++) == QLatin1Char('-');
-    QString intDigits, fracDigits;
-    while (i < n && Text.at(i).isDigit() && Text.at(i).unicode() < 128)
-        intDigits += Text.at(i++);
-    if (i < n && Text.at(i) == QLatin1Char('.')) {
+    const auto asciiDigit = [&Text](qsizetype At) {
+        const char16_t c = Text.at(At).unicode();
+        return c >= u'0' && c <= u'9';
+    };
+    const qsizetype intStart = i;
+    while (i < n && asciiDigit(i))
         ++i;
-        while (i < n && Text.at(i).isDigit() && Text.at(i).unicode() < 128)
-            fracDigits += Text.at(i++);
+    const QStringView intDigits = QStringView(Text).mid(intStart, i - intStart);
+    QStringView fracDigits;
+    if (i < n && Text.at(i) == QLatin1Char('.')) {
+        const qsizetype fracStart = ++i;
+        while (i < n && asciiDigit(i))
+            ++i;
+        fracDigits = QStringView(Text).mid(fracStart, i - fracStart);
     }
     if (i != n || (intDigits.isEmpty() && fracDigits.isEmpty()))
         return false;
-    QString digits = intDigits + fracDigits;
+    QString digits;
+    digits.reserve(intDigits.size() + fracDigits.size());
+    digits.append(intDigits).append(fracDigits);
     int exponent = int(intDigits.size());
     qsizetype lead = 0;
     while (lead < digits.size() - 1 && digits.at(lead) == QLatin1Char('0'))
@@ -400,6 +477,49 @@ bool readDecimalText(const QString &Text, bool &Negative, Decimal &D)
     }
     D.Digits = digits;
     D.Exponent = exponent;
+    return true;
+}
+
+// An integer text ("[+|-]digits") by a one-section plain picture, the common case of an export,
+// written straight from its digits: the same text as formatPicture gives. False when the text or
+// the picture is of another kind.
+bool plainInteger(const QString &Format, const QString &Number, QString &Result)
+{
+    const Sections &sections = sectionsRead(Format);
+    if (sections.pictures.size() != 1 || !sections.pictures[0].plain)
+        return false;
+    const Picture &p = sections.pictures[0];
+    const qsizetype n = Number.size();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (Number.at(i) == QLatin1Char('-') || Number.at(i) == QLatin1Char('+')))
+        negative = Number.at(i++) == QLatin1Char('-');
+    const qsizetype start = i;
+    while (i < n && Number.at(i).unicode() >= u'0' && Number.at(i).unicode() <= u'9')
+        ++i;
+    if (i != n || i == start)
+        return false;
+    qsizetype first = start;
+    while (first < n && Number.at(first) == QLatin1Char('0'))
+        ++first;
+    const QStringView digits = QStringView(Number).mid(first);
+    // Zero has no integer digits of its own: only those the picture always writes.
+    QString padded;
+    QStringView intPart = digits;
+    if (digits.size() < p.intZeros) {
+        padded = QString(p.intZeros - digits.size(), QLatin1Char('0')).append(digits);
+        intPart = padded;
+    }
+    Result.clear();
+    Result.reserve(1 + intPart.size() + intPart.size() / 3 + 1 + p.fracZeros);
+    if (negative && !digits.isEmpty())
+        Result += QLatin1Char('-');
+    if (p.grouping)
+        appendGrouped(Result, intPart);
+    else
+        Result += intPart;
+    if (p.fracZeros > 0)
+        Result.append(DecimalSeparator()).append(QString(p.fracZeros, QLatin1Char('0')));
     return true;
 }
 
@@ -419,6 +539,11 @@ QString FormatFloat(const QString &Format, double Value)
 
 QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok)
 {
+    if (QString text; !Format.isEmpty() && plainInteger(Format, Number, text)) {
+        if (Ok)
+            *Ok = true;
+        return text;
+    }
     bool negative = false;
     Decimal magnitude;
     const bool ok = readDecimalText(Number, negative, magnitude);

@@ -59,6 +59,11 @@ public:
     const QString &SslCaFile() const { return m_sslCaFile; }
     void SetSslCaFile(const QString &file) { m_sslCaFile = file; }
 
+    // Always TCP, also for "localhost" or no host, where the client library would take the local
+    // socket instead (a connection through a forwarded port must reach that port).
+    bool ForceTcp() const { return m_forceTcp; }
+    void SetForceTcp(bool on) { m_forceTcp = on; }
+
     // When set, Connect() asks for login and password first.
     bool LoginPrompt() const { return m_loginPrompt; }
     void SetLoginPrompt(bool prompt) { m_loginPrompt = prompt; }
@@ -96,6 +101,7 @@ private:
     QString m_clientCharset;
     QString m_sslCaFile;
     bool m_loginPrompt = false;
+    bool m_forceTcp = false;
     bool m_connected = false;
     std::vector<DbSession *> m_sessions;
     std::unique_ptr<DbSession> m_main;

@@ -161,6 +161,10 @@ void DbSession::Open()
     mysql_optionsv(h, MYSQL_SET_CHARSET_NAME, charset.constData());
     if (c.HasClientFlag(dbcfCompress))
         mysql_optionsv(h, MYSQL_OPT_COMPRESS, nullptr);
+    if (c.ForceTcp()) {
+        const unsigned tcp = MYSQL_PROTOCOL_TCP;
+        mysql_optionsv(h, MYSQL_OPT_PROTOCOL, &tcp);
+    }
     const QByteArray ca = c.SslCaFile().toUtf8();
     if (c.HasClientFlag(dbcfSSL)) {
         // Encryption without checking whom we talk to protects nothing: refuse a server that does

@@ -72,6 +72,23 @@ TEST(FloatFormat, Pictures)
         EXPECT_EQ(FormatFloat(QLatin1String(format), value), QLatin1String(expected)) << format << " " << value;
 }
 
+// Integer texts take a shorter way through plain pictures: it must write what the way of any
+// decimal text writes for the same value.
+TEST(FloatFormat, IntegerTextsMatchTheirDecimalForm)
+{
+    const char *pictures[] = {"#,###,##0", "#,##0.00", "0.0#", "000", "#,###", "000,000", "#", "0;(0)", "0 \"kg\"", "#,##0."};
+    const char *numbers[] = {"0", "-0", "+0", "7", "-7", "007", "999", "-1000", "1234567", "+18446744073709551615"};
+    for (const char *picture : pictures) {
+        for (const char *number : numbers) {
+            const QString format = QLatin1String(picture);
+            EXPECT_EQ(FormatFloatText(format, QLatin1String(number)), FormatFloatText(format, QLatin1String(number) + ".0"))
+                << picture << " " << number;
+        }
+    }
+    EXPECT_EQ(FormatFloatText(QStringLiteral("#,##0.00"), QStringLiteral("-1234")), QStringLiteral("-1,234.00"));
+    EXPECT_EQ(FormatFloatText(QStringLiteral("000,000"), QStringLiteral("7")), QStringLiteral("000,007"));
+}
+
 TEST(FloatFormat, PicturesOfDecimalTextKeepEveryDigit)
 {
     const std::vector<std::tuple<const char *, const char *, const char *>> cases = {

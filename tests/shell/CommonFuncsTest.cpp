@@ -88,6 +88,8 @@ TEST(ShellText, MessagePatterns)
     EXPECT_EQ(FormatMessage(QStringLiteral("%s and %s"), {"%s", "x"}), "%s and x");
     EXPECT_EQ(FormatMessage(QStringLiteral("100%% of %d %q"), {"7"}), "100% of 7 %q");
     EXPECT_EQ(FormatMessage(QStringLiteral("%s-%s"), {"only"}), "only-");
+    EXPECT_EQ(FormatMessage(QStringLiteral("Line: %3d   Col: %3d|%-3s|%2d"), {"7", "12", "a", "345"}),
+              "Line:   7   Col:  12|a  |345");
 }
 
 TEST(ShellTypes, TypeCodesAndImages)

@@ -85,16 +85,18 @@ inline QString Scratch(const QString &name)
 namespace shellfixtures {
 
 // Runs Run, answering the modal dialogs it opens one step each, in order. A dialog beyond the
-// steps fails the test and is cancelled; so is a dialog still open after 10 s.
+// steps fails the test and is cancelled; so is a dialog still open after 10 s. Only dialogs that
+// Which accepts are answered (all without it).
 template <class Run>
-auto AnswerDialogs(std::vector<std::function<void(QDialog *)>> Steps, Run &&run)
+auto AnswerDialogs(std::vector<std::function<void(QDialog *)>> Steps, Run &&run,
+                   std::function<bool(QDialog *)> Which = {})
 {
     auto remaining = std::make_shared<std::vector<std::function<void(QDialog *)>>>(std::move(Steps));
     auto last = std::make_shared<QPointer<QDialog>>();
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [remaining, last] {
+    QObject::connect(&poll, &QTimer::timeout, [remaining, last, Which] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || dialog == last->data() || !dialog->isVisible())
+        if (!dialog || dialog == last->data() || !dialog->isVisible() || (Which && !Which(dialog)))
             return;
         *last = dialog;
         QTimer::singleShot(10000, dialog, [dialog] { dialog->done(-1); });

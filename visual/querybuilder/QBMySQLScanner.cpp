@@ -118,7 +118,31 @@ QString TQBMySQLScanner::DecodeQuoted(QStringView Raw, QChar Quote) const
 
 QString TQBMySQLScanner::QuoteString(const QString &Value) const
 {
-    return DbQuoteString(Value);
+    // Quotes doubled; a backslash, NUL and ^Z as the server's escapes, so that no character of the
+    // value ends the literal or the statement early.
+    QString out;
+    out.reserve(Value.size() + 2);
+    out += QLatin1Char('\'');
+    for (const QChar c : Value) {
+        switch (c.unicode()) {
+        case '\'':
+            out += QStringLiteral("''");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case 0:
+            out += QStringLiteral("\\0");
+            break;
+        case 26:
+            out += QStringLiteral("\\Z");
+            break;
+        default:
+            out += c;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
 }
 
 bool TQBMySQLScanner::IsLiteralIntroducer(const QString &S, QChar Quote) const

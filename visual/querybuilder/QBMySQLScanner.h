@@ -22,7 +22,7 @@ public:
     void InitBooleans() override;
     // Strings as the server reads them (DbUnescapeString); names: doubled back quotes.
     QString DecodeQuoted(QStringView Raw, QChar Quote) const override;
-    // Escaped by the client library.
+    // Quotes doubled; backslash, NUL and ^Z escaped.
     QString QuoteString(const QString &Value) const override;
     bool IsLiteralIntroducer(const QString &S, QChar Quote) const override;
     bool IsLiteralWord(const QString &S) const override;

@@ -1,0 +1,350 @@
+#include "export/ZorbexASCII.h"
+
+#include "export/ZorbexCodePage.h"
+#include "platform/ini/IniFile.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+const QString kCRLF = QStringLiteral("\r\n");
+} // namespace
+
+TZorbexASCII::TZorbexASCII(QObject *Owner) : TZorbexFormatText(Owner), m_comma(GetListSeparator())
+{
+    SetAutoCalcColWidth(true);
+}
+
+void TZorbexASCII::SetExportType(TZorbexASCIIType Value)
+{
+    if (Value == m_exportType)
+        return;
+    m_exportType = Value;
+    if (Value == etTXT)
+        SetAutoCalcColWidth(true);
+}
+
+int TZorbexASCII::CodePage() const
+{
+    // DIF and SYLK readers take code page 1252.
+    return m_exportType == etDIF || m_exportType == etSYLK ? 1252 : kCodePageUtf8;
+}
+
+QByteArray TZorbexASCII::TextEncoding() const
+{
+    return CodePageEncoding(CodePage());
+}
+
+void TZorbexASCII::DoFetchedRecord(int RecNo)
+{
+    if (OnFetchedRecord)
+        OnFetchedRecord(this, RecNo);
+}
+
+// ---- writing --------------------------------------------------------------------------------
+
+void TZorbexASCII::WriteText(const QString &Text, const QString &Where)
+{
+    Writer()->WriteBytes(EncodeFor(*Writer(), Text, CodePage(), Where));
+}
+
+void TZorbexASCII::WriteRow(const QString &Text, bool Captions)
+{
+    Writer()->WriteBytes(EncodeRow(*this, Text, Captions, CodePage()));
+}
+
+void TZorbexASCII::WriteLines(const TStrings &Lines, const QString &Suffix, const QString &Where)
+{
+    for (int i = 0; i < Lines.Count(); ++i)
+        WriteText(Lines[i] + Suffix + kCRLF, Where);
+}
+
+void TZorbexASCII::WriteDIFItem(const QString &Topic, const QString &Number, const QString &Text)
+{
+    WriteText(Topic + kCRLF + QStringLiteral("0,") + Number + kCRLF + QLatin1Char('"') + OneLine(Text) +
+                  QLatin1Char('"') + kCRLF,
+              QStringLiteral("the title"));
+}
+
+QString TZorbexASCII::OneLine(const QString &Text)
+{
+    if (!Text.contains(QLatin1Char('\n')) && !Text.contains(QLatin1Char('\r')))
+        return Text;
+    QString s = Text;
+    s.replace(kCRLF, QStringLiteral(" "));
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
+{
+    static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$"));
+    const QString t = Value.trimmed();
+    if (plain.match(t).hasMatch())
+        return t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
+    // Integer text that is no number counts as 0, as it does formatted.
+    if (Type == ctInteger || Type == ctLargeInt)
+        return QStringLiteral("0");
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double d = locale.toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Value));
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+QString TZorbexASCII::CSVCell(const QString &Text) const
+{
+    // One allocation a cell: this runs for every value of the export.
+    const bool quoting = m_quoteStrings && !m_quote.isNull();
+    QString s;
+    s.reserve(Text.size() + 3);
+    if (!quoting)
+        return s.append(Text).append(m_comma);
+    s.append(m_quote);
+    if (!Text.contains(m_quote)) {
+        s.append(Text);
+    } else {
+        for (const QChar c : Text) {
+            if (c == m_quote)
+                s.append(c);
+            s.append(c);
+        }
+    }
+    return s.append(m_quote).append(m_comma);
+}
+
+QString TZorbexASCII::Padded(const QString &Text, const TZorbexColumn &Column) const
+{
+    QString s;
+    switch (Column.Align) {
+    case caCenter:
+        s = TZorbexWriter::PadCenter(Text, QLatin1Char(' '), Column.Width);
+        break;
+    case caRight:
+        s = TZorbexWriter::PadLeft(Text, QLatin1Char(' '), Column.Width);
+        break;
+    default:
+        s = TZorbexWriter::PadRight(Text, QLatin1Char(' '), Column.Width);
+        break;
+    }
+    if (m_spacing > 0)
+        s += QString(m_spacing, QLatin1Char(' '));
+    return s;
+}
+
+// ---- the run --------------------------------------------------------------------------------
+
+int TZorbexASCII::CountRecords()
+{
+    TZorbexBookmark mark = GetBookmark();
+    // From where the run will start, so that the count is that of the tuples written.
+    if (GoToFirstRecord())
+        First();
+    SetRecordCounter(0);
+    Skip(SkipRecCount());
+    SetRecordCounter(0);
+    while (!SourceEof() && (ExportRecCount() == 0 || RecordCounter() < ExportRecCount()) &&
+           !(CurrentRecordOnly() && RecordCounter() >= 1)) {
+        if (Aborted() && !CanContinue())
+            break;
+        Next();
+        DoFetchedRecord(RecordCounter());
+    }
+    const int count = RecordCounter();
+    GotoBookmark(mark);
+    FreeBookmark(mark);
+    SetRecordCounter(0);
+    return count;
+}
+
+void TZorbexASCII::BeginExport()
+{
+    TZorbexFormatText::BeginExport();
+    SetAutoCalcColWidth(AutoCalcColWidth() && m_exportType == etTXT);
+    switch (m_exportType) {
+    case etTXT:
+        if (!Title().isEmpty()) {
+            WriteText(Title() + kCRLF, QStringLiteral("the title"));
+            Writer()->WriteRepeat(QLatin1Char('-'), 80);
+            Writer()->WriteLn();
+        }
+        WriteLines(*Header(), QString(), QStringLiteral("the header"));
+        break;
+    case etCSV:
+        WriteLines(*Header(), QString(m_comma), QStringLiteral("the header"));
+        break;
+    case etDIF: {
+        // The TUPLES item counts every tuple the run writes, the caption row's too.
+        const int records = CountRecords();
+        const bool stopped = Aborted();
+        const int columns = Columns().Count();
+        const int tuples = stopped || columns == 0 ? 0 : records + (AllowCaptions() ? 1 : 0);
+        WriteDIFItem(QStringLiteral("TABLE"), QStringLiteral("1"), Title());
+        WriteDIFItem(QStringLiteral("VECTORS"), QString::number(columns), QString());
+        WriteDIFItem(QStringLiteral("TUPLES"), QString::number(tuples), QString());
+        WriteDIFItem(QStringLiteral("DATA"), QStringLiteral("0"), QString());
+        // A run stopped here ends without EndExport: the file ends as a table without tuples.
+        if (stopped)
+            Writer()->WriteBytes(QByteArrayLiteral("-1,0\r\nEOD\r\n"));
+        break;
+    }
+    case etSYLK:
+        Writer()->WriteLn(QStringLiteral("ID;PVASCIIEXPORT"));
+        break;
+    }
+}
+
+void TZorbexASCII::EndExport()
+{
+    switch (m_exportType) {
+    case etTXT:
+        WriteLines(*Footer(), QString(), QStringLiteral("the footer"));
+        break;
+    case etCSV:
+        WriteLines(*Footer(), QString(m_comma), QStringLiteral("the footer"));
+        break;
+    case etDIF:
+        Writer()->WriteLn(QStringLiteral("-1,0"));
+        Writer()->WriteLn(QStringLiteral("EOD"));
+        break;
+    case etSYLK:
+        Writer()->WriteLn(QStringLiteral("E"));
+        break;
+    }
+    TZorbexFormatText::EndExport();
+}
+
+void TZorbexASCII::FillRow()
+{
+    TZorbexFormatText::FillRow();
+    if (m_exportType != etDIF)
+        return;
+    m_raw.resize(Row().Count());
+    for (int i = 0; i < Row().Count(); ++i)
+        m_raw[i] = Row().Cells(i)->Value;
+}
+
+void TZorbexASCII::GetColCaption(int Index, QString &Text)
+{
+    TZorbexFormatText::GetColCaption(Index, Text);
+    switch (m_exportType) {
+    case etTXT:
+        Text = Padded(Text, *Columns().Items(Index));
+        break;
+    case etCSV:
+        Text = CSVCell(Text);
+        break;
+    case etDIF:
+        Text = (Index == 0 ? QStringLiteral("-1,0\r\nBOT\r\n") : QString()) + QStringLiteral("1,0\r\n\"") +
+               OneLine(Text) + QStringLiteral("\"\r\n");
+        break;
+    case etSYLK:
+        Text = QStringLiteral("C;X%1;Y1;K\"%2\"\r\n").arg(Index + 1).arg(OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")));
+        break;
+    }
+}
+
+void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
+{
+    TZorbexFormatText::GetColData(Cell, Text);
+    switch (m_exportType) {
+    case etTXT:
+        Text = Padded(Text, *Columns().Items(Cell.ColumnIndex));
+        break;
+    case etCSV:
+        Text = CSVCell(Text);
+        break;
+    case etDIF: {
+        // Numbers go out as numbers of their own digits, whatever their display format; NULLs,
+        // dates and the other types as strings.
+        const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
+        const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
+        const QString start = Cell.ColumnIndex == 0 ? QStringLiteral("-1,0\r\nBOT\r\n") : QString();
+        if (column.IsNumeric && !Columns().IsNull(Cell.ColumnIndex) && !raw.trimmed().isEmpty())
+            Text = start + QStringLiteral("0,") + PlainNumber(raw, column.ColType) + QStringLiteral("\r\nV\r\n");
+        else
+            Text = start + QStringLiteral("1,0\r\n\"") + OneLine(Text) + QStringLiteral("\"\r\n");
+        break;
+    }
+    case etSYLK: {
+        const int row = RecordCounter() + 1 + (AllowCaptions() ? 1 : 0);
+        Text = QStringLiteral("C;X%1;Y%2;K\"%3\"\r\n")
+                   .arg(Cell.ColumnIndex + 1)
+                   .arg(row)
+                   .arg(OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")));
+        break;
+    }
+    }
+}
+
+void TZorbexASCII::GetCaptionRowText(QString &Text)
+{
+    TZorbexFormatText::GetCaptionRowText(Text);
+    if (m_exportType == etCSV)
+        Text.chop(1);
+    if (m_exportType == etTXT || m_exportType == etCSV)
+        Text += kCRLF;
+}
+
+void TZorbexASCII::GetDataRowText(bool Formatted, QString &Text)
+{
+    TZorbexFormatText::GetDataRowText(Formatted, Text);
+    if (m_exportType == etCSV)
+        Text.chop(1);
+    if (m_exportType == etTXT || m_exportType == etCSV)
+        Text += kCRLF;
+}
+
+void TZorbexASCII::WriteCaptionRow()
+{
+    QString text;
+    GetCaptionRowText(text);
+    if (!text.isEmpty())
+        WriteRow(text, true);
+}
+
+void TZorbexASCII::WriteDataRow()
+{
+    GetDataRowText(true, m_rowText);
+    WriteRow(m_rowText, false);
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+namespace {
+const QString kASCII = QStringLiteral("ASCII");
+} // namespace
+
+void TZorbexASCII::SaveProperties(TMemIniFile &Ini)
+{
+    TZorbexFormatText::SaveProperties(Ini);
+    Ini.WriteInteger(kASCII, QStringLiteral("ExportType"), int(m_exportType));
+    Ini.WriteString(kASCII, QStringLiteral("Comma"), CharToStr(m_comma));
+    Ini.WriteString(kASCII, QStringLiteral("Quote"), CharToStr(m_quote));
+    Ini.WriteBool(kASCII, QStringLiteral("QuoteStrings"), m_quoteStrings);
+    Ini.WriteInteger(kASCII, QStringLiteral("Spacing"), m_spacing);
+    Ini.WriteBool(kASCII, QStringLiteral("AutoCalcColWidth"), AutoCalcColWidth());
+    WriteListSection(Ini, QStringLiteral("ALIGN"), QStringLiteral("line"), *ColumnsAlign());
+    WriteListSection(Ini, QStringLiteral("WIDTH"), QStringLiteral("line"), *ColumnsWidth());
+}
+
+void TZorbexASCII::LoadProperties(const TMemIniFile &Ini)
+{
+    TZorbexFormatText::LoadProperties(Ini);
+    const int type = Ini.ReadInteger(kASCII, QStringLiteral("ExportType"), int(m_exportType));
+    // An ordinal that names no layout leaves the layout as it is.
+    if (type >= etTXT && type <= etSYLK)
+        SetExportType(TZorbexASCIIType(type));
+    m_comma = StrToChar(Ini.ReadString(kASCII, QStringLiteral("Comma"), CharToStr(m_comma)));
+    m_quote = StrToChar(Ini.ReadString(kASCII, QStringLiteral("Quote"), CharToStr(m_quote)));
+    m_quoteStrings = Ini.ReadBool(kASCII, QStringLiteral("QuoteStrings"), m_quoteStrings);
+    m_spacing = Ini.ReadInteger(kASCII, QStringLiteral("Spacing"), m_spacing);
+    SetAutoCalcColWidth(Ini.ReadBool(kASCII, QStringLiteral("AutoCalcColWidth"), AutoCalcColWidth()));
+    ReadListSection(Ini, QStringLiteral("ALIGN"), *ColumnsAlign());
+    ReadListSection(Ini, QStringLiteral("WIDTH"), *ColumnsWidth());
+}

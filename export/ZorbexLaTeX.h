@@ -1,0 +1,122 @@
+#pragma once
+
+// The rows as a LaTeX source file: a preamble, the Header lines, one ruled tabular environment
+// with one line per row, and the Footer lines. Lines end with CR LF.
+
+#include "export/Zorbex.h"
+#include "export/ZorbexCodePage.h"
+
+#include <memory>
+
+namespace ZorbexLaTeXTypes {
+Q_NAMESPACE
+enum TLaTeXVersion { LaTeX209, LaTeX2e };
+Q_ENUM_NS(TLaTeXVersion)
+enum TLaTeXDocStyle { dsArticle, dsBook };
+Q_ENUM_NS(TLaTeXDocStyle)
+} // namespace ZorbexLaTeXTypes
+
+using ZorbexLaTeXTypes::TLaTeXDocStyle;
+using ZorbexLaTeXTypes::TLaTeXVersion;
+using enum ZorbexLaTeXTypes::TLaTeXVersion;
+using enum ZorbexLaTeXTypes::TLaTeXDocStyle;
+
+class TLaTeXOptions : public TPersistent
+{
+    Q_GADGET
+    TW_GADGET
+    Q_PROPERTY(TLaTeXVersion LaTeXVersion READ LaTeXVersion WRITE SetLaTeXVersion)
+    Q_PROPERTY(TLaTeXDocStyle DocumentStyle READ DocumentStyle WRITE SetDocumentStyle)
+    Q_PROPERTY(QString DocumentParams READ DocumentParams WRITE SetDocumentParams)
+    Q_PROPERTY(int CodePage READ CodePage WRITE SetCodePage)
+    Q_PROPERTY(QString Languages READ Languages WRITE SetLanguages)
+
+public:
+    // The preamble dialect.
+    TLaTeXVersion LaTeXVersion() const { return m_version; }
+    void SetLaTeXVersion(TLaTeXVersion Value) { m_version = Value; }
+    // "article" or "book".
+    TLaTeXDocStyle DocumentStyle() const { return m_style; }
+    void SetDocumentStyle(TLaTeXDocStyle Value) { m_style = Value; }
+    // Options of the document class.
+    const QString &DocumentParams() const { return m_params; }
+    void SetDocumentParams(const QString &Value) { m_params = Value; }
+    // The input encoding: 65001 (UTF-8, the system's) at first and for any value below 1;
+    // another code page is written as "cp" and its number, and the file is converted to it.
+    int CodePage() const { return m_codePage; }
+    void SetCodePage(int Value) { m_codePage = Value < 1 ? kCodePageUtf8 : Value; }
+    // Options of the language package.
+    const QString &Languages() const { return m_languages; }
+    void SetLanguages(const QString &Value) { m_languages = Value; }
+
+    // Copies all five.
+    void Assign(const TPersistent *Source) override;
+
+private:
+    TLaTeXVersion m_version = LaTeX2e;
+    TLaTeXDocStyle m_style = dsArticle;
+    QString m_params = QStringLiteral("a4paper");
+    int m_codePage = kCodePageUtf8;
+    QString m_languages = QStringLiteral("english");
+};
+
+class TZorbexLaTeXWriter : public TZorbexWriter
+{
+public:
+    using TZorbexWriter::TZorbexWriter;
+
+    // "\begin{Name}", then "{Params}" when there are any.
+    void BeginEnvironment(const QString &Name, const QString &Params = QString());
+    // "\end{Name}".
+    void EndEnvironment(const QString &Name);
+    // "\hline".
+    void WriteHLine();
+    // Two backslashes.
+    void WriteRowEnd();
+    // "\usepackage[Params]{Name}".
+    void UsePackage(const QString &Name, const QString &Params);
+};
+
+class TZorbexLaTeX : public TZorbexFormatText
+{
+    Q_OBJECT
+    Q_PROPERTY(TLaTeXOptions *Options READ Options WRITE SetOptions)
+    Q_PROPERTY(TStringList *Preambula READ Preambula WRITE SetPreambula)
+
+public:
+    explicit TZorbexLaTeX(QObject *Owner = nullptr);
+    ~TZorbexLaTeX() override;
+
+    TLaTeXOptions *Options() const { return m_options.get(); }
+    void SetOptions(TLaTeXOptions *Value);
+    // Extra preamble lines (LaTeX2e only).
+    TStringList *Preambula() const { return m_preambula.get(); }
+    void SetPreambula(TStringList *Value) { AssignList(*m_preambula, Value); }
+
+    QByteArray TextEncoding() const override;
+
+    TZorbexWriterClass GetWriterClass() const override;
+    void BeginExport() override;
+    void EndExport() override;
+    void GetCaptionRowText(QString &Text) override;
+    void WriteCaptionRow() override;
+    void GetDataRowText(bool Formatted, QString &Text) override;
+    void WriteDataRow() override;
+    void GetColCaption(int Index, QString &Text) override;
+    void GetColData(TZorbexCol &Cell, QString &Text) override;
+    // # $ % & \ ^ _ { } ~
+    void GetSpecialChars(QString &Chars) override;
+    // A backslash becomes "$\backslash$", "^" and "~" "\^{}" and "\~{}" (bare, they would accent
+    // the next character), another special character c "\c", "<" and ">" "$<$" and "$>$".
+    void ConvertText(const QString &Text, QString &Result) override;
+
+private:
+    TZorbexLaTeXWriter &LaTeXWriter() const;
+    // A line in the file's code page; a character it lacks raises naming Where.
+    void WriteLine(const QString &Text, const QString &Where);
+    void WriteRow(const QString &Text, bool Captions);
+
+    std::unique_ptr<TLaTeXOptions> m_options;
+    std::unique_ptr<TStringList> m_preambula;
+    QString m_specialChars;
+};

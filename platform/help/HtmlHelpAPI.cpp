@@ -1,0 +1,206 @@
+#include "platform/help/HtmlHelpAPI.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+THtmlHelpFunc HtmlHelpA;
+
+namespace {
+
+QPointer<THelpViewer> &viewer()
+{
+    static QPointer<THelpViewer> window;
+    return window;
+}
+
+QString &helpFile()
+{
+    static QString file;
+    return file;
+}
+
+const QString SEPARATOR = QStringLiteral("::/");
+
+// The folder of an address, made absolute from the program's folder.
+QString folderOf(const QString &Address)
+{
+    const int at = Address.indexOf(SEPARATOR);
+    const QString folder = at < 0 ? QString() : Address.left(at);
+    if (folder.isEmpty())
+        return QString();
+    if (QDir::isAbsolutePath(folder))
+        return QDir::cleanPath(folder);
+    const QString base = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return QDir::cleanPath(base + QLatin1Char('/') + folder);
+}
+
+// True when Path lies inside Folder (both clean and absolute).
+bool inside(const QString &Folder, const QString &Path)
+{
+    return Path.startsWith(Folder + QLatin1Char('/'));
+}
+
+QWidget *viewerEntry(QWidget *Caller, const QString &File, int Command, quintptr Data)
+{
+    Q_UNUSED(Caller)
+    Q_UNUSED(Data)
+    if (Command != HH_DISPLAY_TOPIC)
+        return nullptr;
+    if (!viewer())
+        viewer() = new THelpViewer;
+    THelpViewer *window = viewer();
+    window->ShowAddress(File);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+} // namespace
+
+void BindHtmlHelp()
+{
+    HtmlHelpA = viewerEntry;
+}
+
+void ReleaseHtmlHelp()
+{
+    HtmlHelpA = nullptr;
+    delete viewer().data();
+}
+
+QString ApplicationHelpFile()
+{
+    return helpFile();
+}
+
+void SetApplicationHelpFile(const QString &Value)
+{
+    helpFile() = Value;
+}
+
+THelpViewer *HelpViewer()
+{
+    return viewer();
+}
+
+// ---- THelpViewer ----
+
+THelpViewer::THelpViewer(QWidget *Parent) : QWidget(Parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("fmHelpViewer"));
+    setWindowTitle(QStringLiteral("Tidewell Help"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(640, 520);
+
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("buBack"));
+    m_back->setText(QStringLiteral("Back"));
+    m_back->setEnabled(false);
+    m_forward = new QToolButton(this);
+    m_forward->setObjectName(QStringLiteral("buForward"));
+    m_forward->setText(QStringLiteral("Forward"));
+    m_forward->setEnabled(false);
+    m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(QStringLiteral("tbPage"));
+    // Links are ours to route: pages of the folder here, web pages to the desktop browser.
+    m_browser->setOpenLinks(false);
+    m_browser->setOpenExternalLinks(false);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_forward);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buttons);
+    layout->addWidget(m_browser);
+
+    connect(m_back, &QToolButton::clicked, m_browser, &QTextBrowser::backward);
+    connect(m_forward, &QToolButton::clicked, m_browser, &QTextBrowser::forward);
+    connect(m_browser, &QTextBrowser::backwardAvailable, m_back, &QToolButton::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, m_forward, &QToolButton::setEnabled);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &THelpViewer::linkClicked);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl &Source) {
+        // Back and Forward move through pages: the address follows the page shown.
+        const QString path = QDir::cleanPath(Source.toLocalFile());
+        if (!Source.isLocalFile() || m_folder.isEmpty() || !inside(m_folder, path))
+            return;
+        m_notFound = false;
+        m_address = m_folder + SEPARATOR + QDir(m_folder).relativeFilePath(path) +
+                    (Source.hasFragment() ? QLatin1Char('#') + Source.fragment() : QString());
+    });
+}
+
+QString THelpViewer::PageFileOf(const QString &Address)
+{
+    const QString folder = folderOf(Address);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();
+    QString page = Address.mid(Address.indexOf(SEPARATOR) + SEPARATOR.size());
+    const int anchor = page.indexOf(QLatin1Char('#'));
+    if (anchor >= 0)
+        page.truncate(anchor);
+    if (page.isEmpty())
+        return QString();
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + page);
+    if (!inside(folder, path) || !QFileInfo(path).isFile())
+        return QString();
+    return path;
+}
+
+bool THelpViewer::ShowAddress(const QString &Address)
+{
+    m_address = Address;
+    const QString path = PageFileOf(Address);
+    if (path.isEmpty()) {
+        showNotFound(Address);
+        return false;
+    }
+    m_folder = folderOf(Address);
+    QUrl url = QUrl::fromLocalFile(path);
+    const int anchor = Address.indexOf(QLatin1Char('#'), Address.indexOf(SEPARATOR));
+    if (anchor >= 0)
+        url.setFragment(Address.mid(anchor + 1));
+    m_notFound = false;
+    m_browser->setSource(url, QTextDocument::HtmlResource);
+    // The same page asked for again still shows the address as asked.
+    m_address = Address;
+    return true;
+}
+
+void THelpViewer::linkClicked(const QUrl &Link)
+{
+    const QString scheme = Link.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        QDesktopServices::openUrl(Link);
+        return;
+    }
+    if (!Link.scheme().isEmpty() && !Link.isLocalFile()) {
+        showNotFound(Link.toString());
+        return;
+    }
+    const QUrl target = m_browser->source().resolved(Link);
+    // A link stays inside the help folder it came from.
+    const QString path = QDir::cleanPath(target.toLocalFile());
+    if (m_folder.isEmpty() || !inside(m_folder, path) || !QFileInfo(path).isFile()) {
+        showNotFound(m_folder + SEPARATOR + Link.toString());
+        return;
+    }
+    m_browser->setSource(target, QTextDocument::HtmlResource);
+}
+
+void THelpViewer::showNotFound(const QString &Address)
+{
+    m_notFound = true;
+    m_browser->setHtml(QStringLiteral("<html><body><h2>The topic was not found</h2>"
+                                      "<p>The help page <b>%1</b> does not exist.</p>"
+                                      "<p>Check that the help files are installed with the program.</p>"
+                                      "</body></html>")
+                           .arg(Address.toHtmlEscaped()));
+}

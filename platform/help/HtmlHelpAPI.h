@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+
+// The program's help viewer and its bound entry.
+//
+// A help address names a help folder and a page in it: "<folder>::/<page>", for example
+// "/usr/share/tidewell/help::/hs440.htm". The page may carry an anchor ("page.htm#part"). A
+// relative folder is taken from the program's folder. Callers reach the viewer only through the
+// entry HtmlHelpA, which is empty until BindHtmlHelp runs at start-up: while it is empty, help
+// requests do nothing.
+
+// The command that shows the page of an address.
+inline constexpr int HH_DISPLAY_TOPIC = 0;
+
+// Caller window (may be nullptr), address, command, data; answers the viewer window (nullptr when
+// the command is not one the viewer knows).
+using THtmlHelpFunc = std::function<QWidget *(QWidget *Caller, const QString &File, int Command, quintptr Data)>;
+
+// The bound entry; empty while unbound.
+extern THtmlHelpFunc HtmlHelpA;
+
+// Binds HtmlHelpA to the viewer (once, before the forms are made). Failures leave it unbound.
+void BindHtmlHelp();
+// Unbinds the entry and closes the viewer window (once, at exit).
+void ReleaseHtmlHelp();
+
+// The application's help file: the installed help folder. Empty until the shell sets it.
+QString ApplicationHelpFile();
+void SetApplicationHelpFile(const QString &Value);
+
+// The one help window: a non-modal window with a text browser, Back and Forward. Links between
+// pages of the folder open in it; http and https links go to the desktop browser; a missing
+// folder, page or link target shows the "topic not found" page naming the address.
+class THelpViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit THelpViewer(QWidget *Parent = nullptr);
+
+    // Shows the page of Address; False when the page could not be found (the not-found page
+    // is shown then).
+    bool ShowAddress(const QString &Address);
+
+    // The address last asked for, and whether the not-found page shows it.
+    QString Address() const { return m_address; }
+    bool NotFound() const { return m_notFound; }
+    QTextBrowser *Browser() const { return m_browser; }
+
+    // The page file of Address when the folder and the page exist; empty otherwise. The page
+    // must lie inside the folder.
+    static QString PageFileOf(const QString &Address);
+
+private:
+    void linkClicked(const QUrl &Link);
+    void showNotFound(const QString &Address);
+
+    QTextBrowser *m_browser = nullptr;
+    QToolButton *m_back = nullptr;
+    QToolButton *m_forward = nullptr;
+    QString m_address;
+    QString m_folder;
+    bool m_notFound = false;
+};
+
+// The viewer window while it exists (made by the first request through the bound entry).
+THelpViewer *HelpViewer();

@@ -1,0 +1,20 @@
+#include "platform/help/TW_Help.h"
+
+#include "platform/help/HtmlHelpAPI.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+void ShowHelpTopic(int TopicId)
+{
+    if (!HtmlHelpA)
+        return;
+    HtmlHelpA(nullptr, ApplicationHelpFile() + QStringLiteral("::/hs") + QString::number(TopicId) + QStringLiteral(".htm"),
+              HH_DISPLAY_TOPIC, 0);
+}
+
+QString ProgramHelpFolder()
+{
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return folder + QStringLiteral("/help");
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// Opens help topic TopicId: the page "hs<TopicId>.htm" of the application's help file, through
+// the bound help entry. Does nothing while the entry is unbound.
+void ShowHelpTopic(int TopicId);
+
+// The installed help folder: "help" in the program's folder, where the pages of resources/help
+// are installed. The shell makes it the application's help file at start-up.
+QString ProgramHelpFolder();

@@ -1,0 +1,97 @@
+#include "shell/FormHost.h"
+
+#include "shell/BaseF.h"
+
+#include "shell/CommonFuncs.h"
+#include "shell/OptClasses.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+bool gRunningMDI = false;
+IMainFormHost *gMainHost = nullptr;
+IExplorerHost *gExplorerHost = nullptr;
+} // namespace
+
+bool RunningMDIStyle()
+{
+    return gRunningMDI;
+}
+
+void SetRunningMDIStyle(bool MDI)
+{
+    gRunningMDI = MDI;
+}
+
+void SetMainFormHost(IMainFormHost *Host)
+{
+    gMainHost = Host;
+}
+
+IMainFormHost *MainFormHost()
+{
+    return gMainHost;
+}
+
+void SetExplorerHost(IExplorerHost *Host)
+{
+    gExplorerHost = Host;
+}
+
+IExplorerHost *ExplorerHost()
+{
+    return gExplorerHost;
+}
+
+QRect WorkArea()
+{
+    QWidget *main = gMainHost ? gMainHost->MainForm() : nullptr;
+    QScreen *screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect FrameRect(const QWidget *Window)
+{
+    if (!Window)
+        return QRect();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(Window->parentWidget()))
+        return sub->geometry();
+    return Window->isWindow() ? Window->frameGeometry() : Window->geometry();
+}
+
+QRect FloatingZoomRect()
+{
+    QRect r = WorkArea();
+    const TEnvZoomOptions zoom = AppSettings().GetZoomOptions();
+    if (zoom == zooFullScreen)
+        return r;
+    if (const QRect main = FrameRect(gMainHost ? gMainHost->MainForm() : nullptr); !main.isNull()) {
+        // Below the main window strip.
+        r.setTop(main.bottom() + 1);
+    }
+    if (zoom == zooMainInspector) {
+        QWidget *explorer = gExplorerHost ? gExplorerHost->ExplorerWindow() : nullptr;
+        if (explorer)
+            r.setLeft(FrameRect(explorer).right() + 1);
+    }
+    return r;
+}
+
+void RefreshWindowsPageIfShown()
+{
+    if (gExplorerHost && gExplorerHost->WindowsPageShown())
+        gExplorerHost->RefreshWindowsPage();
+}
+
+void ApplyToolWindowStyle(TBaseForm *Form)
+{
+    QMdiArea *area = RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
+    if (area)
+        Form->MakeMDIChild(area);
+    else
+        Form->MakeTopLevel();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class TfmChild;
+class TfmDBDepend;
+class TMyDatabase;
+
+// The windows and services that the shell's own windows call but that other parts of the program
+// provide (the explorer, the object editors, the SQL windows, the query builder and designer, the
+// plugin host). Each part installs its openers when it is made; a step whose opener is not
+// installed does nothing, and the commands built on it stay disabled. Tests install their own.
+
+// A kind of window: whether a window is one.
+using TWindowClass = std::function<bool(const TfmChild *Window)>;
+
+template <class T>
+TWindowClass WindowClassOf()
+{
+    return [](const TfmChild *Window) { return dynamic_cast<const T *>(Window) != nullptr; };
+}
+
+// A kind of database-bound tool window (the SQL Editor, the query builder, the designer): how to
+// know one and how to make a new one (hidden, made through CreateForm, owned by nobody).
+struct TDBToolClass {
+    TWindowClass IsInstance;
+    std::function<TfmDBDepend *()> Create;
+    explicit operator bool() const { return IsInstance && Create; }
+};
+
+// The tool windows whose open state a database's desktop keeps.
+enum class TDBTool { SQLEditor, SQLBuilder, VisualDD };
+
+struct TShellOpeners {
+    // The explorer connects a registered database (asking for what it needs and showing its own
+    // errors).
+    std::function<void(TMyDatabase *Database)> ConnectDatabase;
+    // The explorer puts an object at the top of its Recent page.
+    std::function<void(TMyDatabase *Database, const QString &Name, int TypeCode)> AddRecentObject;
+    // The object editors: open the editor of a table or function of a database (the editor decides
+    // what to do with a name the database no longer holds). Errors go to the caller.
+    std::function<void(const QString &Name, TMyDatabase *Database)> OpenTableEditor;
+    std::function<void(const QString &Name, TMyDatabase *Database)> OpenUDFEditor;
+    // The tool windows by kind.
+    TDBToolClass SQLEditor;
+    TDBToolClass SQLBuilder;
+    TDBToolClass VisualDD;
+    // The plugin host: adds the object-editor plugins' buttons, menu items and pages to a window,
+    // removes them again, and refreshes the controls they placed on its plugin pages.
+    std::function<void(TfmDBDepend *Window)> AddPluginItems;
+    std::function<void(TfmDBDepend *Window)> RemovePluginItems;
+    std::function<void(TfmDBDepend *Window)> RefreshPluginControls;
+
+    const TDBToolClass &Tool(TDBTool Kind) const;
+};
+
+// The program's openers.
+TShellOpeners &ShellOpeners();

@@ -1,0 +1,337 @@
+#include "shell/WindowsManager.h"
+
+#include "model/MySQLMeta.h"
+#include "platform/registry/Registry.h"
+#include "shell/ChildF.h"
+#include "shell/CommonFuncs.h"
+#include "shell/DBDependF.h"
+#include "shell/FormHost.h"
+#include "shell/OptClasses.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+
+TqdWindowsManager *WindowsManager = nullptr;
+
+TqdWindowsManager::TqdWindowsManager(QObject *Owner) : QObject(Owner)
+{
+    if (!WindowsManager)
+        WindowsManager = this;
+}
+
+TqdWindowsManager::~TqdWindowsManager()
+{
+    if (WindowsManager == this)
+        WindowsManager = nullptr;
+}
+
+void TqdWindowsManager::purge() const
+{
+    // A window freed without closing leaves no stale entry behind.
+    m_windows.removeAll(QPointer<TfmChild>());
+}
+
+void TqdWindowsManager::AddWindow(TfmChild *Window)
+{
+    if (!Window)
+        return;
+    if (IndexOf(Window) < 0) {
+        m_windows.append(Window);
+        emit Changed();
+    }
+    SetActiveWindow(Window);
+}
+
+void TqdWindowsManager::RemoveWindow(TfmChild *Window)
+{
+    const int index = IndexOf(Window);
+    if (index >= 0)
+        m_windows.removeAt(index);
+    if (m_active == Window)
+        m_active = nullptr;
+    if (index >= 0)
+        emit Changed();
+}
+
+void TqdWindowsManager::SetActiveWindow(TfmChild *Window)
+{
+    const bool changed = m_active != Window;
+    m_active = Window;
+    if (Window)
+        Window->BringToFront();
+    if (changed)
+        emit Changed();
+}
+
+int TqdWindowsManager::Count() const
+{
+    purge();
+    return int(m_windows.size());
+}
+
+TfmChild *TqdWindowsManager::Items(int Index) const
+{
+    purge();
+    return Index >= 0 && Index < m_windows.size() ? m_windows.at(Index).data() : nullptr;
+}
+
+int TqdWindowsManager::IndexOf(const TfmChild *Window) const
+{
+    purge();
+    for (int i = 0; i < m_windows.size(); ++i)
+        if (m_windows.at(i) == Window)
+            return i;
+    return -1;
+}
+
+void TqdWindowsManager::activate(TfmChild *Window)
+{
+    SetActiveWindow(Window);
+}
+
+void TqdWindowsManager::PreviousWindow()
+{
+    const int count = Count();
+    if (count == 0)
+        return;
+    const int i = m_active ? IndexOf(m_active) : -1;
+    activate(Items(i > 0 ? i - 1 : count - 1));
+}
+
+void TqdWindowsManager::NextWindow()
+{
+    const int count = Count();
+    if (count == 0)
+        return;
+    const int i = m_active ? IndexOf(m_active) : -1;
+    activate(Items(i >= 0 && i < count - 1 ? i + 1 : 0));
+}
+
+namespace {
+
+// The top of the arrangements and the height the main window takes above it.
+struct ArrangeArea {
+    QRect work;
+    int top;
+    int mainHeight;
+};
+
+ArrangeArea arrangeArea()
+{
+    ArrangeArea area{WorkArea(), 0, 0};
+    QWidget *main = MainFormHost() ? MainFormHost()->MainForm() : nullptr;
+    if (main) {
+        const QRect frame = FrameRect(main);
+        area.top = frame.y() + frame.height() + 2;
+        area.mainHeight = frame.height() + 2;
+    } else {
+        area.top = area.work.y();
+    }
+    return area;
+}
+
+} // namespace
+
+void TqdWindowsManager::Cascade()
+{
+    const ArrangeArea area = arrangeArea();
+    const int step = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    for (int k = 0; k < Count(); ++k) {
+        TfmChild *window = Items(k);
+        const QRect bounds = window->Bounds();
+        window->SetBounds(area.work.x() + k * step, area.top + k * step, bounds.width(), bounds.height());
+    }
+}
+
+void TqdWindowsManager::MinimizeAll()
+{
+    for (int k = 0; k < Count(); ++k)
+        Items(k)->SetWindowState(wsMinimized);
+}
+
+void TqdWindowsManager::TileHorizontal()
+{
+    const int count = Count();
+    if (count == 0)
+        return;
+    const ArrangeArea area = arrangeArea();
+    const int h = (area.work.height() - area.mainHeight) / count - 2;
+    for (int k = 0; k < count; ++k)
+        Items(k)->SetBounds(area.work.x(), area.top + k * (h + 2), area.work.width(), h);
+}
+
+void TqdWindowsManager::TileVertical()
+{
+    const int count = Count();
+    if (count == 0)
+        return;
+    const ArrangeArea area = arrangeArea();
+    const int w = area.work.width() / count - 2;
+    const int bottom = area.work.y() + area.work.height();
+    for (int k = 0; k < count; ++k)
+        Items(k)->SetBounds(area.work.x() + k * (w + 2), area.top, w, bottom - area.top);
+}
+
+void TqdWindowsManager::ShowNextObjectWindow(TMyDatabase *Database, const TWindowClass &WindowClass)
+{
+    const int i = m_active ? IndexOf(m_active) : -1;
+    if (i < 0 || !WindowClass)
+        return;
+    auto matches = [&](TfmChild *w) { return w && w->GetDatabase() == Database && WindowClass(w); };
+    for (int k = i + 1; k < Count(); ++k)
+        if (matches(Items(k))) {
+            activate(Items(k));
+            return;
+        }
+    // Wrapping round: the matching window nearest the start of the list, and only it, comes up.
+    for (int k = 0; k < i; ++k)
+        if (matches(Items(k))) {
+            activate(Items(k));
+            return;
+        }
+}
+
+void TqdWindowsManager::closeAndProcess(TfmChild *Window)
+{
+    RemoveWindow(Window);
+    Window->CloseForm();
+    // The closed window finishes its clean-up before the next one closes.
+    QCoreApplication::processEvents();
+}
+
+void TqdWindowsManager::CloseAll()
+{
+    while (Count() > 0)
+        closeAndProcess(Items(0));
+}
+
+void TqdWindowsManager::CloseDatabaseWindows(TMyDatabase *Database, bool Reopen)
+{
+    if (!Database)
+        return;
+    int k = 0;
+    while (k < Count()) {
+        TfmChild *window = Items(k);
+        if (window->GetDatabase() != Database) {
+            ++k;
+            continue;
+        }
+        if (auto *bound = dynamic_cast<TfmDBDepend *>(window))
+            bound->SetReopenOnConnect(Reopen);
+        closeAndProcess(window);
+    }
+}
+
+void TqdWindowsManager::CloseWindowsOfClass(TMyDatabase *Database, const TWindowClass &WindowClass)
+{
+    if (!WindowClass)
+        return;
+    int k = 0;
+    while (k < Count()) {
+        TfmChild *window = Items(k);
+        if ((Database && window->GetDatabase() != Database) || !WindowClass(window)) {
+            ++k;
+            continue;
+        }
+        closeAndProcess(window);
+    }
+}
+
+void TqdWindowsManager::CloseNonDatabaseWindows()
+{
+    int k = 0;
+    while (k < Count()) {
+        TfmChild *window = Items(k);
+        if (dynamic_cast<TfmDBDepend *>(window)) {
+            ++k;
+            continue;
+        }
+        closeAndProcess(window);
+    }
+}
+
+void TqdWindowsManager::SetDefaults()
+{
+    for (int k = 0; k < Count(); ++k)
+        Items(k)->SetDefaultBounds();
+}
+
+QString DatabaseDesktopKey(const TMyDatabase *Database)
+{
+    return QString::fromLatin1(FORMS_KEY) + QStringLiteral("\\DBForms\\") + Database->Alias();
+}
+
+void TqdWindowsManager::RestoreDatabaseDesktop(TMyDatabase *Database)
+{
+    if (!Database)
+        return;
+    const QString desktop = DatabaseDesktopKey(Database);
+    const QString active = QString::fromLatin1(IS_ACTIVE_VALUE);
+    Registry reg;
+    auto isActive = [&reg, &active] { return reg.tryReadInteger(active).value_or(0) != 0; };
+
+    using TEditorOpener = std::function<void(const QString &, TMyDatabase *)>;
+    const struct {
+        const char *key;
+        TEditorOpener opener;
+    } editors[] = {{"\\Tables", ShellOpeners().OpenTableEditor}, {"\\UDFs", ShellOpeners().OpenUDFEditor}};
+    for (const auto &kind : editors) {
+        const QString key = desktop + QLatin1String(kind.key);
+        if (!kind.opener || !reg.openKey(key, false))
+            continue;
+        const QStringList names = reg.getKeyNames();
+        for (const QString &name : names) {
+            try {
+                if (reg.openKey(key + QLatin1Char('\\') + name, false) && isActive())
+                    kind.opener(name, Database);
+            } catch (...) {
+                // One broken entry or editor does not stop the others.
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+
+    const struct {
+        const char *key;
+        TDBTool tool;
+    } tools[] = {{"\\DBTools\\SQLEditor", TDBTool::SQLEditor},
+                 {"\\DBTools\\SQLBuilder", TDBTool::SQLBuilder},
+                 {"\\DBTools\\VisualDD", TDBTool::VisualDD}};
+    for (const auto &kind : tools) {
+        try {
+            if (reg.openKey(desktop + QLatin1String(kind.key), false) && isActive())
+                OpenDBToolWindow(ShellOpeners().Tool(kind.tool), false);
+        } catch (...) {
+            // As above.
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+TfmDBDepend *FindObjectWindow(const QString &Name, int TypeCode, TMyDatabase *Database)
+{
+    if (!WindowsManager)
+        return nullptr;
+    for (int k = 0; k < WindowsManager->Count(); ++k) {
+        auto *window = dynamic_cast<TfmDBDepend *>(WindowsManager->Items(k));
+        if (window && window->GetObjectTypeCode() == TypeCode && window->GetObjectName() == Name
+            && window->GetDatabase() == Database) {
+            if (window->WindowState() == wsMinimized)
+                window->SetWindowState(wsNormal);
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+void LimitOpenEditors()
+{
+    TAppSettings &settings = AppSettings();
+    if (!WindowsManager || !settings.GetEditorsRestricted())
+        return;
+    const int over = WindowsManager->Count() - settings.GetEditorsCount();
+    for (int k = 0; k < over && WindowsManager->Count() > 0; ++k)
+        WindowsManager->Items(0)->CloseForm();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "shell/ShellOpeners.h"
+
+class TfmChild;
+class TfmDBDepend;
+class TMyDatabase;
+
+// The list of open child windows in the order they were first activated, and the active one.
+// The main window makes the one global instance at start-up. Windows enter the list when they
+// are activated and leave it when they close.
+class TqdWindowsManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TqdWindowsManager(QObject *Owner = nullptr);
+    ~TqdWindowsManager() override;
+
+    // Appends Window when it is not in the list, then makes it the active window.
+    void AddWindow(TfmChild *Window);
+    // Removes Window; when it was the active window there is none after.
+    void RemoveWindow(TfmChild *Window);
+    // Stores the active window; a window is focused and brought to the front.
+    void SetActiveWindow(TfmChild *Window);
+    TfmChild *ActiveWindow() const { return m_active; }
+
+    int Count() const;
+    TfmChild *Items(int Index) const;
+    int IndexOf(const TfmChild *Window) const;
+
+    // The neighbour of the active window becomes active and comes to the front: the previous one
+    // (the last from the first or without an active window), the next one (the first from the
+    // last or without an active window). Nothing with an empty list.
+    void PreviousWindow();
+    void NextWindow();
+
+    // Arrangements of the floating style, below the main window on the screen's work area.
+    // Cascade: each window one title-bar height further right and down. The tilings need at least
+    // one window.
+    void Cascade();
+    void MinimizeAll();
+    void TileHorizontal();
+    void TileVertical();
+
+    // Activates the next window of WindowClass for Database after the active one; when there is
+    // none after it, the first such window before it. Nothing without an active window.
+    void ShowNextObjectWindow(TMyDatabase *Database, const TWindowClass &WindowClass);
+
+    // The close loops: each window leaves the list, closes, and pending events run before the
+    // next one (the list is read again after each close).
+    void CloseAll();
+    // The windows of Database; database-bound ones are told whether to reopen when it connects
+    // again. Nothing without a database.
+    void CloseDatabaseWindows(TMyDatabase *Database, bool Reopen);
+    // The windows of WindowClass, of Database only when one is given.
+    void CloseWindowsOfClass(TMyDatabase *Database, const TWindowClass &WindowClass);
+    void CloseNonDatabaseWindows();
+
+    // Every window takes its default bounds.
+    void SetDefaults();
+
+    // Reopens the windows a database's desktop records as active: table editors, function editors,
+    // SQL Editor, query builder, designer, in this order. An entry that fails is passed over.
+    void RestoreDatabaseDesktop(TMyDatabase *Database);
+
+signals:
+    // The list or the active window changed.
+    void Changed();
+
+private:
+    void purge() const;
+    void activate(TfmChild *Window);
+    void closeAndProcess(TfmChild *Window);
+
+    mutable QList<QPointer<TfmChild>> m_windows;
+    QPointer<TfmChild> m_active;
+};
+
+// The program's window manager; nullptr before the main window makes it.
+extern TqdWindowsManager *WindowsManager;
+
+// The first window of the window manager's list that is database-bound, of type TypeCode, named
+// Name (letter case counting) and of Database; a minimised one is restored. nullptr when none.
+TfmDBDepend *FindObjectWindow(const QString &Name, int TypeCode, TMyDatabase *Database);
+
+// With the EditorsRestricted option on and more windows open than EditorsCount: the first window
+// of the list is asked to close once for each window over the limit (a window that refuses stays
+// first and is asked again).
+void LimitOpenEditors();
+
+// The registry key of a database's desktop: below it "Tables" and "UDFs" hold one subkey per
+// object, "DBTools\SQLEditor", "DBTools\SQLBuilder" and "DBTools\VisualDD" the tool windows,
+// each with the value IsActive.
+QString DatabaseDesktopKey(const TMyDatabase *Database);

@@ -1,0 +1,83 @@
+// The clipboard export: both layouts, the spacing between fixed columns, title, header and footer.
+#include "export/ZorbexClipboard.h"
+#include "tests/export/ExportFixtures.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClipboardExport : public ::testing::Test
+{
+protected:
+    ClipboardExport()
+    {
+        set.AddFieldDef(QStringLiteral("ID"), DbFieldType::Integer);
+        set.AddFieldDef(QStringLiteral("Name"), DbFieldType::String, 20);
+        set.Open();
+        set.AppendRecord({1, QStringLiteral("Smith")});
+        set.First();
+        // Widths from the data alone.
+        set.Field(0)->SetDisplayWidth(0);
+        set.Field(1)->SetDisplayWidth(0);
+        // As the data view's copy command makes it.
+        clip.setObjectName(QStringLiteral("ClipboardExp"));
+        clip.SetSeparator(QLatin1Char('\t'));
+        clip.SetDataSet(&set);
+    }
+
+    QString Copy()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        clip.Execute();
+        return QGuiApplication::clipboard()->text();
+    }
+
+    DbMemDataSet set;
+    TZorbexClipboard clip;
+};
+
+} // namespace
+
+TEST_F(ClipboardExport, TheLayoutsOfTheRows)
+{
+    EXPECT_EQ(clip.ExportType(), etSeparated);
+    EXPECT_FALSE(clip.AutoCalcColWidth());
+    EXPECT_EQ(Copy(), QStringLiteral("ID\tName\t\r\n1\tSmith\t\r\n"));
+
+    clip.SetExportType(etFixed);
+    EXPECT_TRUE(clip.AutoCalcColWidth());
+    EXPECT_EQ(clip.Spacing(), 2);
+    // Right-justified to the widths 2 and 5, two blanks between the columns.
+    EXPECT_EQ(Copy(), QStringLiteral("ID   Name\r\n 1  Smith\r\n"));
+    clip.SetSpacing(0);
+    EXPECT_EQ(Copy(), QStringLiteral("ID Name\r\n 1Smith\r\n"));
+    clip.SetSpacing(2);
+
+    // A value wider than its column is never cut; the pre-scan fires OnFetchedRecord.
+    set.AppendRecord({1234567, QStringLiteral("Li")});
+    QList<int> fetched;
+    clip.OnFetchedRecord = [&](QObject *, int n) { fetched << n; };
+    EXPECT_EQ(Copy(), QStringLiteral("     ID   Name\r\n      1  Smith\r\n1,234,567     Li\r\n"));
+    EXPECT_EQ(fetched, (QList<int>{1, 2}));
+
+    clip.SetExportType(etSeparated);
+    EXPECT_FALSE(clip.AutoCalcColWidth());
+    clip.SetSeparator(QLatin1Char(';'));
+    EXPECT_EQ(Copy(), QStringLiteral("ID;Name;\r\n1;Smith;\r\n1,234,567;Li;\r\n"));
+}
+
+TEST_F(ClipboardExport, TitleHeaderAndFooter)
+{
+    clip.SetAllowCaptions(false);
+    TStringList empty;
+    clip.SetHeader(&empty);
+    EXPECT_EQ(Copy(), QStringLiteral("1\tSmith\t\r\n"));
+
+    TStringList header({"Customers"}), footer({"one row", "end"});
+    clip.SetHeader(&header);
+    clip.SetFooter(&footer);
+    clip.SetTitle(QStringLiteral("Title"));
+    EXPECT_EQ(Copy(), QStringLiteral("Title\r\nCustomers\r\n\r\n1\tSmith\t\r\none row\r\nend\r\n\r\n"));
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// What the tests of the text, LaTeX and clipboard exports share: golden files, outside readers
+// (Python's csv module, ssconvert, pdflatex, pdftotext) and runs into fresh files.
+
+#include "TestSourceDir.h"
+#include "export/Zorbex.h"
+#include "tests/export/ExportFixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace tidewell::test {
+
+inline QByteArray Golden(const QString &Name)
+{
+    return ReadAll(QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/export/data/") + Name);
+}
+
+struct ToolRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program to its end (at most two minutes) in Folder.
+inline ToolRun RunTool(const QString &Program, const QStringList &Args, const QString &Folder = QString())
+{
+    QProcess p;
+    if (!Folder.isEmpty())
+        p.setWorkingDirectory(Folder);
+    p.start(Program, Args);
+    ToolRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = "timed out";
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// The rows of a CSV file as Python's csv module reads them, each a list of texts.
+inline QList<QStringList> ReadCsv(const QString &Path, const QString &Delimiter, const QString &Quote,
+                                  const QString &Encoding = QStringLiteral("utf-8"))
+{
+    const ToolRun r = RunTool(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/export/read-csv"), Path, Delimiter, Quote, Encoding});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(r.out).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+// Runs a file export into Folder/Name; the file's path.
+inline QString ExportInto(TZorbexText &Export, const QString &Folder, const QString &Name)
+{
+    const QString path = Folder + QLatin1Char('/') + Name;
+    Export.SetFileName(path);
+    Export.Execute();
+    return path;
+}
+
+// Text lines split at CR LF (the last, empty piece after the final line end dropped).
+inline QStringList CrLfLines(const QString &Text)
+{
+    QStringList lines = Text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace tidewell::test

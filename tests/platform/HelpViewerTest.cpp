@@ -1,0 +1,181 @@
+// The help viewer: topic addresses, pages, links, and the entry that stays empty until bound.
+#include "TestSourceDir.h"
+#include "platform/help/HtmlHelpAPI.h"
+#include "platform/help/TW_Help.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString HelpFolder = QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/help");
+
+// Binds the viewer for one test and unbinds it (closing the window) afterwards.
+struct BoundHelp {
+    explicit BoundHelp(const QString &File)
+    {
+        SetApplicationHelpFile(File);
+        BindHtmlHelp();
+    }
+    ~BoundHelp()
+    {
+        ReleaseHtmlHelp();
+        SetApplicationHelpFile(QString());
+    }
+};
+
+// Records the web addresses handed to the desktop browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &Url) { urls << Url; }
+};
+
+QString pageName(const THelpViewer *Viewer)
+{
+    return QFileInfo(Viewer->Browser()->source().toLocalFile()).fileName();
+}
+
+} // namespace
+
+TEST(HelpTopic, AddressesOpenTheirPageOrTheNotFoundPage)
+{
+    QTemporaryDir empty;
+    struct Case {
+        QString helpFile;
+        int context;
+        QString page; // empty: the not-found page
+    } cases[] = {
+        {HelpFolder, 440, QStringLiteral("hs440.htm")},
+        {HelpFolder, 1190, QStringLiteral("hs1190.htm")},
+        {empty.path(), 0, QString()}, // no hs0.htm in that folder
+        {QString(), 440, QString()},  // no help file set: "::/hs440.htm"
+        {HelpFolder + QStringLiteral("/missing"), 440, QString()},
+        {HelpFolder, 4711, QString()},
+    };
+    // Topic 0 is a page like any other.
+    QTemporaryDir zero;
+    QFile page(zero.path() + QStringLiteral("/hs0.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<html><body><h2>Topic zero</h2></body></html>");
+    page.close();
+
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({zero.path(), 0, QStringLiteral("hs0.htm")});
+    for (const Case &c : all) {
+        BoundHelp bound(c.helpFile);
+        ShowHelpTopic(c.context);
+        THelpViewer *viewer = HelpViewer();
+        ASSERT_NE(viewer, nullptr);
+        const QString address = c.helpFile + QStringLiteral("::/hs") + QString::number(c.context) + QStringLiteral(".htm");
+        EXPECT_EQ(viewer->Address(), address);
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_FALSE(viewer->isModal());
+        if (c.page.isEmpty()) {
+            EXPECT_TRUE(viewer->NotFound()) << address.toStdString();
+            EXPECT_TRUE(viewer->Browser()->toPlainText().contains(address)) << address.toStdString();
+        } else {
+            EXPECT_FALSE(viewer->NotFound()) << address.toStdString();
+            EXPECT_EQ(pageName(viewer), c.page);
+        }
+    }
+}
+
+TEST(HelpTopic, UnboundEntryOpensNothing)
+{
+    ReleaseHtmlHelp();
+    SetApplicationHelpFile(HelpFolder);
+    ShowHelpTopic(440);
+    EXPECT_EQ(HelpViewer(), nullptr);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<THelpViewer *>(w), nullptr);
+    SetApplicationHelpFile(QString());
+}
+
+TEST(HelpTopic, OneWindowServesEveryRequest)
+{
+    BoundHelp bound(HelpFolder);
+    ShowHelpTopic(440);
+    THelpViewer *first = HelpViewer();
+    first->close();
+    ShowHelpTopic(600);
+    EXPECT_EQ(HelpViewer(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(pageName(first), QStringLiteral("hs600.htm"));
+    // A command the viewer does not know opens nothing.
+    EXPECT_EQ(HtmlHelpA(nullptr, HelpFolder + QStringLiteral("::/hs440.htm"), 99, 0), nullptr);
+    EXPECT_EQ(pageName(first), QStringLiteral("hs600.htm"));
+}
+
+TEST(HelpViewer, LinksStayInTheFolderAndWebLinksGoToTheBrowser)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir(QStringLiteral("help"));
+    const QString folder = dir.path() + QStringLiteral("/help");
+    auto write = [](const QString &Path, const QByteArray &Text) {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Text);
+    };
+    write(folder + QStringLiteral("/hs1.htm"), "<html><body><p>one</p></body></html>");
+    write(folder + QStringLiteral("/hs2.htm"), "<html><body><p>two</p></body></html>");
+    write(dir.path() + QStringLiteral("/secret.htm"), "<html><body><p>outside</p></body></html>");
+    UrlRecorder recorder;
+    BoundHelp bound(folder);
+    ShowHelpTopic(1);
+    THelpViewer *viewer = HelpViewer();
+    auto click = [viewer](const char *Link) { emit viewer->Browser()->anchorClicked(QUrl(QString::fromLatin1(Link))); };
+
+    click("hs2.htm");
+    EXPECT_EQ(pageName(viewer), QStringLiteral("hs2.htm"));
+    EXPECT_EQ(viewer->Address(), folder + QStringLiteral("::/hs2.htm"));
+    viewer->Browser()->backward();
+    EXPECT_EQ(viewer->Address(), folder + QStringLiteral("::/hs1.htm"));
+
+    click("https://example.org/mysql");
+    ASSERT_EQ(recorder.urls.size(), 1);
+    EXPECT_EQ(recorder.urls[0], QUrl(QStringLiteral("https://example.org/mysql")));
+    EXPECT_EQ(pageName(viewer), QStringLiteral("hs1.htm"));
+
+    // Addresses and links that leave the folder are not shown.
+    for (const char *link : {"../secret.htm", "missing.htm", "ftp://example.org/x"}) {
+        ShowHelpTopic(1);
+        click(link);
+        EXPECT_TRUE(viewer->NotFound()) << link;
+        EXPECT_FALSE(viewer->Browser()->toPlainText().contains(QStringLiteral("outside"))) << link;
+    }
+    EXPECT_TRUE(THelpViewer::PageFileOf(folder + QStringLiteral("::/../secret.htm")).isEmpty());
+    EXPECT_EQ(THelpViewer::PageFileOf(folder + QStringLiteral("::/hs2.htm#top")), folder + QStringLiteral("/hs2.htm"));
+}
+
+TEST(HelpPages, EveryShippedTopicExistsAndItsLinksResolve)
+{
+    for (int context : {440, 450, 460, 470, 600, 670, 740, 770, 820, 1180, 1190}) {
+        const QString address = HelpFolder + QStringLiteral("::/hs") + QString::number(context) + QStringLiteral(".htm");
+        const QString file = THelpViewer::PageFileOf(address);
+        ASSERT_FALSE(file.isEmpty()) << context;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>"))) << context;
+        static const QRegularExpression href(QStringLiteral("href=\"([^\"]+)\""));
+        for (auto it = href.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            EXPECT_FALSE(THelpViewer::PageFileOf(HelpFolder + QStringLiteral("::/") + target).isEmpty())
+                << context << " links to " << target.toStdString();
+        }
+    }
+}
+
+#include "HelpViewerTest.moc"

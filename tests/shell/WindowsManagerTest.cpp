@@ -1,0 +1,256 @@
+// The window manager: walking, arranging and closing the open windows, finding an object's
+// window and limiting the open editors.
+#include "tests/shell/DBWindowFixtures.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <gtest/gtest.h>
+
+using namespace dbwindowfixtures;
+using namespace formfixtures;
+using shellfixtures::SettingsScope;
+
+namespace {
+
+// A window that belongs to no database.
+class PlainChild : public TfmChild
+{
+public:
+    PlainChild() { setObjectName(QStringLiteral("fmPlain")); }
+    TBarManager *GetBarManager() const override { return nullptr; }
+};
+
+struct WindowsManagerTest : ::testing::Test {
+    void SetUp() override
+    {
+        shellfixtures::ClearProductKey();
+        module = std::make_unique<TdmGlobal>();
+        db1 = module->Repository->AddDatabase();
+        db1->SetAlias(QStringLiteral("One"));
+        db2 = module->Repository->AddDatabase();
+        db2->SetAlias(QStringLiteral("Two"));
+        const QRect work = WorkArea();
+        frame.placeFloating(QRect(work.x(), work.y(), work.width(), 60), QRect(work.x(), work.y() + 62, 200, 300));
+    }
+    void TearDown() override
+    {
+        manager.CloseAll();
+        FlushDeletes();
+        module.reset();
+        shellfixtures::ClearProductKey();
+    }
+
+    // A database window in the list at the next position, not shown unless Show.
+    template <class T = TestDBWindow>
+    T *Add(TMyDatabase *Database, const QString &Name, bool Show = false)
+    {
+        T *window = CreateForm<T>();
+        window->SetDatabase(Database);
+        window->SetObjectName(Name);
+        if (Show)
+            Shown(window);
+        manager.AddWindow(window);
+        return window;
+    }
+    PlainChild *AddPlain(bool Show = false)
+    {
+        auto *window = CreateForm<PlainChild>();
+        if (Show)
+            Shown(window);
+        manager.AddWindow(window);
+        return window;
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < manager.Count(); ++i)
+            names << (manager.Items(i)->GetObjectName().isEmpty() ? QStringLiteral("plain") : manager.Items(i)->GetObjectName());
+        return names;
+    }
+
+    SettingsScope scope;
+    std::unique_ptr<TdmGlobal> module;
+    TMyDatabase *db1 = nullptr;
+    TMyDatabase *db2 = nullptr;
+    MainFrame frame;
+    TqdWindowsManager manager;
+};
+
+TEST_F(WindowsManagerTest, PreviousAndNextWalkTheListRoundTheEnds)
+{
+    manager.PreviousWindow();
+    manager.NextWindow();
+    EXPECT_EQ(manager.ActiveWindow(), nullptr) << "nothing with an empty list";
+
+    TfmChild *w[] = {Add(db1, "a"), Add(db1, "b"), Add(db1, "c")};
+    const struct {
+        int active; // -1: none
+        bool next;
+        int expected;
+    } cases[] = {
+        {2, true, 0}, {0, true, 1}, {-1, true, 0}, {0, false, 2}, {2, false, 1}, {-1, false, 2},
+    };
+    for (const auto &c : cases) {
+        manager.SetActiveWindow(c.active < 0 ? nullptr : w[c.active]);
+        c.next ? manager.NextWindow() : manager.PreviousWindow();
+        EXPECT_EQ(manager.ActiveWindow(), w[c.expected]) << c.active << (c.next ? " next" : " previous");
+    }
+}
+
+TEST_F(WindowsManagerTest, NextObjectWindowSearchesOnThenWrapsToTheFirst)
+{
+    using Tool = TestToolWindow<0>;
+    TfmChild *a = Add(db1, "a");
+    TfmChild *tool = Add<Tool>(db1, "tool");
+    TfmChild *b = Add(db1, "b");
+    TfmChild *other = Add(db2, "other");
+    TfmChild *c = Add(db1, "c");
+    const TWindowClass tables = WindowClassOf<TestDBWindow>();
+    const struct {
+        TfmChild *active;
+        TfmChild *expected;
+        const char *what;
+    } cases[] = {
+        {a, tool, "the next window of the class (a tool is one too)"},
+        {b, c, "passing a window of another database"},
+        {c, a, "from the last: the matching window nearest the start"},
+        {other, c, "from a window of another database"},
+    };
+    for (const auto &k : cases) {
+        manager.SetActiveWindow(k.active);
+        manager.ShowNextObjectWindow(db1, tables);
+        EXPECT_EQ(manager.ActiveWindow(), k.expected) << k.what;
+    }
+    manager.SetActiveWindow(b);
+    manager.ShowNextObjectWindow(db1, WindowClassOf<Tool>());
+    EXPECT_EQ(manager.ActiveWindow(), tool) << "wrapping for the one tool";
+    manager.ShowNextObjectWindow(db2, WindowClassOf<Tool>());
+    EXPECT_EQ(manager.ActiveWindow(), tool) << "no match: nothing changes";
+    manager.SetActiveWindow(nullptr);
+    manager.ShowNextObjectWindow(db1, tables);
+    EXPECT_EQ(manager.ActiveWindow(), nullptr) << "nothing without an active window";
+}
+
+TEST_F(WindowsManagerTest, ArrangementsPlaceWindowsBelowTheMainWindow)
+{
+    const QRect work = WorkArea();
+    PlainChild *w[] = {AddPlain(true), AddPlain(true), AddPlain(true)};
+    for (PlainChild *window : w)
+        window->SetBounds(300, 300, 200, 150);
+    const QRect strip = FrameRect(frame.main.get());
+    const int top = strip.y() + strip.height() + 2;
+
+    manager.Cascade();
+    const int step = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    ASSERT_GT(step, 0);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(manager.Items(k)->Bounds(), QRect(work.x() + k * step, top + k * step, 200, 150)) << k;
+
+    manager.TileHorizontal();
+    const int h = (work.height() - strip.height() - 2) / 3 - 2;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(manager.Items(k)->Bounds(), QRect(work.x(), top + k * (h + 2), work.width(), h)) << k;
+
+    manager.TileVertical();
+    const int width = work.width() / 3 - 2;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(manager.Items(k)->Bounds(), QRect(work.x() + k * (width + 2), top, width, work.y() + work.height() - top))
+            << k;
+
+    manager.MinimizeAll();
+    for (PlainChild *window : w)
+        EXPECT_EQ(window->WindowState(), wsMinimized);
+}
+
+TEST_F(WindowsManagerTest, CloseLoopsCloseTheirWindowsAndKeepTheOthers)
+{
+    using Tool = TestToolWindow<0>;
+    Add(db1, "t1", true);
+    Add<Tool>(db1, "tool1", true);
+    Add(db2, "t2", true);
+    AddPlain(true);
+    Add<Tool>(db2, "tool2", true);
+    ASSERT_EQ(Names(), QStringList({"t1", "tool1", "t2", "plain", "tool2"}));
+
+    manager.CloseWindowsOfClass(db1, WindowClassOf<Tool>());
+    FlushDeletes();
+    EXPECT_EQ(Names(), QStringList({"t1", "t2", "plain", "tool2"})) << "of one database";
+
+    Add<Tool>(db1, "tool1", true);
+    manager.CloseWindowsOfClass(nullptr, WindowClassOf<Tool>());
+    FlushDeletes();
+    EXPECT_EQ(Names(), QStringList({"t1", "t2", "plain"})) << "of every database";
+
+    manager.CloseNonDatabaseWindows();
+    FlushDeletes();
+    EXPECT_EQ(Names(), QStringList({"t1", "t2"})) << "database windows stay";
+    EXPECT_EQ(FindFormByClass<PlainChild>(), nullptr) << "closed and freed";
+
+    manager.CloseDatabaseWindows(nullptr, true);
+    manager.CloseDatabaseWindows(db2, false);
+    FlushDeletes();
+    EXPECT_EQ(Names(), QStringList({"t1"}));
+
+    AddPlain(true);
+    manager.CloseAll();
+    FlushDeletes();
+    EXPECT_EQ(manager.Count(), 0);
+    EXPECT_EQ(FindFormByClass<TfmChild>(), nullptr);
+}
+
+TEST_F(WindowsManagerTest, FindObjectWindowMatchesKindNameAndDatabaseExactly)
+{
+    Add(db1, "orders", true);
+    TestDBWindow *target = Add(db2, "orders", true);
+    Add<TestToolWindow<0>>(db2, "orders", true);
+    target->SetWindowState(wsMinimized);
+
+    EXPECT_EQ(FindObjectWindow(QStringLiteral("orders"), otTable, db2), target);
+    EXPECT_EQ(target->WindowState(), wsNormal) << "a minimised window found is restored";
+    EXPECT_EQ(FindObjectWindow(QStringLiteral("Orders"), otTable, db2), nullptr) << "letter case counts";
+    EXPECT_EQ(FindObjectWindow(QStringLiteral("orders"), otUDF, db2), nullptr);
+    EXPECT_EQ(FindObjectWindow(QStringLiteral("orders"), otTable, nullptr), nullptr);
+}
+
+TEST_F(WindowsManagerTest, LimitOpenEditorsClosesTheOldestAndAsksARefusingOneAgain)
+{
+    TestDBWindow *oldest = Add(db1, "a", true);
+    Add(db1, "b", true);
+    Add(db1, "c", true);
+    Add(db1, "d", true);
+    scope.settings.SetEditorsCount(2);
+
+    scope.settings.SetEditorsRestricted(false);
+    LimitOpenEditors();
+    EXPECT_EQ(manager.Count(), 4) << "no limit while the option is off";
+
+    scope.settings.SetEditorsRestricted(true);
+    oldest->refusals = 1;
+    LimitOpenEditors();
+    FlushDeletes();
+    EXPECT_EQ(Names(), QStringList({"b", "c", "d"})) << "two over the limit: asked twice, refused once";
+    EXPECT_EQ(FindObjectWindow(QStringLiteral("a"), otTable, db1), nullptr);
+
+    auto *stubborn = static_cast<TestDBWindow *>(manager.Items(0));
+    stubborn->refusals = 5;
+    LimitOpenEditors();
+    EXPECT_EQ(stubborn->closeQueries, 1) << "one window over the limit: one request";
+    EXPECT_EQ(Names(), QStringList({"b", "c", "d"}));
+    stubborn->refusals = 0;
+}
+
+TEST_F(WindowsManagerTest, SetDefaultsGivesEveryWindowItsDefaultBounds)
+{
+    PlainChild *a = AddPlain(true);
+    PlainChild *b = AddPlain(true);
+    a->SetDefaultBounds();
+    const QRect expected = a->Bounds();
+    ASSERT_NE(expected, QRect(5, 5, 220, 120));
+    a->SetBounds(5, 5, 220, 120);
+    b->SetBounds(15, 15, 220, 120);
+    manager.SetDefaults();
+    EXPECT_EQ(a->Bounds(), expected);
+    EXPECT_EQ(b->Bounds(), expected);
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#include "visual/querybuilder/QBCriteria.h"
+
+#include "visual/querybuilder/QBParser.h"
+#include "visual/querybuilder/QBUtils.h"
+
+#include "shell/QBStyles.h"
+
+namespace {
+const QString CRLF = QStringLiteral("\r\n");
+
+bool IsNegated(TQBGroupKind Kind)
+{
+    return Kind == qgkNone || Kind == qgkNotAll || Kind == qgkNot;
+}
+} // namespace
+
+// ---- TQBCriterion ----
+
+TQBCriterion::TQBCriterion(TCollection *Collection)
+    : TQBCollectionItem(Collection), m_subCriteria(std::make_unique<TQBCriterions>(this)),
+      m_values(std::make_unique<TQBFunctionDefs>(this)), m_expression(std::make_unique<TQBFunctionDef>())
+{
+    if (TQBSelectParser *parser = Parser())
+        TQBCriterion::SetParser(parser);
+}
+
+TQBCriterion::~TQBCriterion()
+{
+    m_subCriteria->Clear();
+    m_values->Clear();
+}
+
+void TQBCriterion::SetParser(TQBSelectParser *Parser)
+{
+    TQBCollectionItem::SetParser(Parser);
+    m_expression->SetParser(Parser);
+    m_values->SetParser(Parser);
+    m_subCriteria->SetParser(Parser);
+    if (Parser && Parser->Operators() && Parser->Operators()->Count() > 0 &&
+        !Parser->Operators()->FindByCaption(m_operator))
+        m_operator = Parser->Operators()->Items(0)->Caption;
+}
+
+QString TQBCriterion::QuoteIdentifier(const QString &Name) const
+{
+    if (!Parser())
+        return Name;
+    const QChar quote = Parser()->Scanner()->IdentQuoteChar();
+    const QString qualifier = ExtractQualifier(Name, quote);
+    const QString last = ExtractLastPart(Name, quote);
+    const bool hasQualifier = !qualifier.trimmed().isEmpty();
+    const bool hasLast = !last.trimmed().isEmpty();
+    if (hasQualifier && hasLast)
+        return QuoteQualifier(qualifier) + QLatin1Char('.') + TQBCollectionItem::QuoteIdentifier(last);
+    if (hasQualifier)
+        return QuoteQualifier(qualifier);
+    return hasLast ? TQBCollectionItem::QuoteIdentifier(last) : Name;
+}
+
+QString TQBCriterion::OperandText(const TQBFunctionDef *Item) const
+{
+    if (Item->Kind() != qfkField || Item->Args()->Count() > 0)
+        return Item->GetText();
+    // An operand carries its own qualifier, in its name or set apart.
+    return Item->HasQualifier() ? Item->FieldText() : QuoteIdentifier(Item->Name());
+}
+
+QString TQBCriterion::GetText() const
+{
+    if (m_subCriteria->Count() > 0)
+        return m_subCriteria->GetSQL();
+    QString values;
+    const bool inGroup = dynamic_cast<const TQBCriterions *>(Collection()) != nullptr;
+    if (!Parser() || !inGroup) {
+        values = m_values->GetSQL();
+    } else if (const TQBOperator *op = Parser()->Operators()->FindByCaption(m_operator)) {
+        const int count = m_values->Count();
+        if (op->CommaList) {
+            QStringList operands;
+            for (int i = 0; i < count; ++i)
+                operands << OperandText(m_values->Items(i));
+            values = operands.join(QLatin1Char(','));
+        } else {
+            for (int i = 0; i < op->Count; ++i) {
+                values += i < count ? OperandText(m_values->Items(i)) : QStringLiteral(" ");
+                if (i < count - 1)
+                    values += QLatin1Char(' ') + FormatKeyword(op->Relate) + QLatin1Char(' ');
+            }
+        }
+        values = op->Prefix + values + op->Postfix;
+    }
+    const QString left = OperandText(m_expression.get());
+    if (values.isEmpty())
+        return left + QLatin1Char(' ') + FormatKeyword(m_operator);
+    return left + QLatin1Char(' ') + FormatKeyword(m_operator) + QLatin1Char(' ') + values;
+}
+
+void TQBCriterion::Assign(const TPersistent *Source)
+{
+    const auto *other = dynamic_cast<const TQBCriterion *>(Source);
+    if (!other) {
+        TQBCollectionItem::Assign(Source);
+        return;
+    }
+    TQBCollectionItem::Assign(Source);
+    m_expression->Assign(other->m_expression.get());
+    m_operator = other->m_operator;
+    m_values->Assign(other->m_values.get());
+    m_subCriteria->Assign(other->m_subCriteria.get());
+    m_tag = other->m_tag;
+}
+
+// ---- TQBCriterions ----
+
+TQBCriterions::TQBCriterions(TPersistent *Owner, ItemFactory Factory) : TQBCollection(std::move(Factory)), m_owner(Owner)
+{
+}
+
+TQBCriterions::~TQBCriterions()
+{
+    Clear();
+}
+
+QString TQBCriterions::GetSQL() const
+{
+    if (Count() == 0)
+        return QString();
+    const TQBSelectParser *parser = Parser();
+    const bool always = !parser || parser->ScriptFormat()->AlwaysBracketConditions;
+    QString link;
+    switch (m_groupKind) {
+    case qgkAny:
+    case qgkNone:
+        link = QStringLiteral(" OR ");
+        break;
+    default:
+        // A negation of several conditions negates them all together.
+        link = QStringLiteral(" AND ");
+        break;
+    }
+    if (parser)
+        link = parser->FormatKeyword(link);
+    // A lone NOT binds to the first condition only: a group after it keeps its brackets.
+    const bool loneNot = IsNegated(m_groupKind) && Count() == 1;
+    QString s;
+    for (int i = 0; i < Count(); ++i) {
+        if (i)
+            s += CRLF + QStringLiteral("  ");
+        const TQBCriterion *item = Items(i);
+        const TQBCriterions *sub = item->SubCriteria();
+        const bool group = sub->Count() >= 2;
+        const bool bracket = always || (group && (sub->GroupKind() == qgkAny || loneNot));
+        const QString text = item->GetText();
+        s += bracket ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+        if (i < Count() - 1)
+            s += link;
+    }
+    if (IsNegated(m_groupKind)) {
+        const QString word = parser ? parser->FormatKeyword(QStringLiteral("NOT")) : QStringLiteral("NOT");
+        s = Count() > 1 ? word + QStringLiteral(" (") + s + QLatin1Char(')') : word + QLatin1Char(' ') + s;
+    }
+    if (!dynamic_cast<const TQBCriterion *>(m_owner))
+        s += CRLF;
+    return s;
+}
+
+void TQBCriterions::Assign(const TPersistent *Source)
+{
+    if (const auto *other = dynamic_cast<const TQBCriterions *>(Source))
+        m_groupKind = other->m_groupKind;
+    TQBCollection::Assign(Source);
+}
+
+namespace {
+QString ConditionClause(const TQBCriterions &Group, const QString &Word)
+{
+    const QString text = Group.TQBCriterions::GetSQL();
+    if (text.isEmpty())
+        return text;
+    const QString keyword = Group.Parser() ? Group.Parser()->FormatKeyword(Word) : Word;
+    return keyword + CRLF + QStringLiteral("  ") + text;
+}
+} // namespace
+
+QString TQBWhereItems::GetSQL() const
+{
+    return ConditionClause(*this, QStringLiteral("WHERE"));
+}
+
+QString TQBHavingItems::GetSQL() const
+{
+    return ConditionClause(*this, QStringLiteral("HAVING"));
+}
+
+// ---- operators ----
+
+void TQBOperator::Assign(const TPersistent *Source)
+{
+    const auto *other = dynamic_cast<const TQBOperator *>(Source);
+    if (!other) {
+        TCollectionItem::Assign(Source);
+        return;
+    }
+    Count = other->Count;
+    Prefix = other->Prefix;
+    Relate = other->Relate;
+    Caption = other->Caption;
+    Name = other->Name;
+    Postfix = other->Postfix;
+    CommaList = other->CommaList;
+}
+
+TQBOperator *TQBOperators::Add(const QString &Caption, int Count, const QString &Prefix, const QString &Relate,
+                               const QString &Postfix, bool CommaList)
+{
+    TQBOperator *op = Add();
+    op->Caption = Caption;
+    op->Name = Caption;
+    op->Count = Count;
+    op->Prefix = Prefix;
+    op->Relate = Relate;
+    op->Postfix = Postfix;
+    op->CommaList = CommaList;
+    return op;
+}
+
+TQBOperator *TQBOperators::FindBy(QString TQBOperator::*Field, const QString &Text) const
+{
+    for (TCollectionItem *item : ItemList())
+        if (static_cast<TQBOperator *>(item)->*Field == Text)
+            return static_cast<TQBOperator *>(item);
+    return nullptr;
+}
+
+TQBOperator *TQBOperators::FindByCaption(const QString &Text) const
+{
+    return FindBy(&TQBOperator::Caption, Text);
+}
+
+TQBOperator *TQBOperators::FindByName(const QString &Text) const
+{
+    return FindBy(&TQBOperator::Name, Text);
+}
+
+TQBOperator *TQBOperators::MatchCaption(const QString &Text, bool &Partial) const
+{
+    const QString text = Text.toUpper();
+    Partial = false;
+    for (TCollectionItem *item : ItemList())
+        if (static_cast<TQBOperator *>(item)->Caption.toUpper() == text)
+            return static_cast<TQBOperator *>(item);
+    for (TCollectionItem *item : ItemList())
+        if (static_cast<TQBOperator *>(item)->Caption.toUpper().startsWith(text)) {
+            Partial = true;
+            return static_cast<TQBOperator *>(item);
+        }
+    return nullptr;
+}
