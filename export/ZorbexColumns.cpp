@@ -174,9 +174,7 @@ TZorbexColType ColTypeOfField(const DbField *Field)
         return ctInteger;
     case DbFieldType::AutoInc: {
         // An AUTO_INCREMENT column keeps its width: BIGINT and INT UNSIGNED need 64 bits.
-        const DbColumn &c = Field->Column();
-        const bool wide = c.Type == MYSQL_TYPE_LONGLONG || (c.Type == MYSQL_TYPE_LONG && c.IsUnsigned());
-        return wide ? ctLargeInt : ctInteger;
+        return Field->Column().IsWideInteger() ? ctLargeInt : ctInteger;
     }
     case DbFieldType::Largeint:
         return ctLargeInt;

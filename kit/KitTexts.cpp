@@ -94,6 +94,8 @@ constexpr std::array kTexts{
     Entry{KitText::CalculatorCut, "Cu&t"},
     Entry{KitText::CalculatorCopy, "&Copy"},
     Entry{KitText::CalculatorPaste, "&Paste"},
+    Entry{KitText::CalculatorDivideByZero, "Cannot divide by zero"},
+    Entry{KitText::CalculatorInvalidResult, "Invalid result"},
 };
 
 constexpr bool tableInOrder()

@@ -97,6 +97,9 @@ enum class KitText {
     CalculatorCut,
     CalculatorCopy,
     CalculatorPaste,
+    // What the calculator shows in place of a value it could not compute.
+    CalculatorDivideByZero,
+    CalculatorInvalidResult,
 
     Count_
 };

@@ -89,6 +89,9 @@ const TsohoCalculating::Operator *TsohoCalculating::findOperator(QChar Ch) const
 
 void TsohoCalculating::Key(QChar Ch)
 {
+    // After a failure only clear brings a value back.
+    if (Error() && Ch != QLatin1Char(' '))
+        return;
     saveEntry();
     if (Ch >= QLatin1Char('0') && Ch <= QLatin1Char('9')) {
         if (!m_entering) {
@@ -124,6 +127,8 @@ void TsohoCalculating::Key(QChar Ch)
         m_operators[std::size_t(m_operatorDepth++)] = Ch;
         push();
     }
+    if (!Error() && !std::isfinite(m_values[0]))
+        fail(Failure::Invalid);
     m_entering = false;
     changed();
 }
@@ -132,7 +137,19 @@ void TsohoCalculating::SetValue(double Value)
 {
     saveEntry();
     m_values[0] = Value;
+    m_error = Failure::None;
+    if (!std::isfinite(Value))
+        fail(Failure::Invalid);
     changed();
+}
+
+void TsohoCalculating::fail(Failure Why)
+{
+    // The computation cannot go on: what waited for this result is dropped.
+    m_error = Why;
+    m_operatorDepth = 0;
+    m_valueDepth = 1;
+    m_decimalPlaces = 0;
 }
 
 void TsohoCalculating::push()
@@ -176,7 +193,7 @@ void TsohoCalculating::Multiply()
 void TsohoCalculating::Divide()
 {
     if (std::fabs(m_values[0]) < kTiny)
-        return;
+        return fail(Failure::DivideByZero);
     binary(m_values[1] / m_values[0]);
 }
 
@@ -185,11 +202,12 @@ void TsohoCalculating::Clear()
     m_values[0] = 0;
     m_valueDepth = 1;
     m_decimalPlaces = 0;
+    m_error = Failure::None;
 }
 
 void TsohoCalculating::Equals()
 {
-    while (m_operatorDepth >= 1)
+    while (m_operatorDepth >= 1 && !Error())
         ApplyPending();
 }
 
@@ -219,22 +237,27 @@ void TsohoCalculating::ApplyPending()
 {
     if (m_operatorDepth < 1)
         return;
-    if (const Operator *op = findOperator(m_operators[std::size_t(m_operatorDepth) - 1]))
+    // Taken off first: a failing operation drops the rest of the stack.
+    const QChar key = m_operators[std::size_t(--m_operatorDepth)];
+    if (const Operator *op = findOperator(key))
         (this->*op->Run)();
-    --m_operatorDepth;
 }
 
 void TsohoCalculating::Reciprocal()
 {
     Equals();
-    if (std::fabs(m_values[0]) >= kTiny)
-        m_values[0] = 1 / m_values[0];
+    if (Error())
+        return;
+    if (std::fabs(m_values[0]) < kTiny)
+        return fail(Failure::DivideByZero);
+    m_values[0] = 1 / m_values[0];
 }
 
 void TsohoCalculating::Percent()
 {
     Equals();
-    binary(m_values[1] * m_values[0] / 100);
+    if (!Error())
+        binary(m_values[1] * m_values[0] / 100);
 }
 
 void TsohoCalculating::MemoryClear()
@@ -259,6 +282,10 @@ void TsohoCalculating::MemoryAdd()
 
 QString TsohoCalculating::FormatValue() const
 {
+    if (m_error == Failure::DivideByZero)
+        return KitString(KitText::CalculatorDivideByZero);
+    if (m_error == Failure::Invalid)
+        return KitString(KitText::CalculatorInvalidResult);
     const double x = m_values[0];
     if (!AutoPrecision)
         return DisplayFormat.isEmpty() ? FloatToStrF(x, Format, Precision, Digits) : FormatFloat(DisplayFormat, x);
@@ -379,7 +406,7 @@ TsohoCalculatorForm::TsohoCalculatorForm(QWidget *Parent) : QDialog(Parent, Qt::
     OkB->setObjectName(QStringLiteral("OkB"));
     CancelB = makeKey(KitString(KitText::ButtonCancel), QChar(), 72, 32, 57, 24, Look::Command);
     CancelB->setObjectName(QStringLiteral("CancelB"));
-    connect(OkB, &TsohoSpeedButton::clicked, this, [this] { done(mrOk); });
+    connect(OkB, &TsohoSpeedButton::clicked, this, &TsohoCalculatorForm::AcceptValue);
     connect(CancelB, &TsohoSpeedButton::clicked, this, [this] { done(mrCancel); });
     for (const KeyDef &def : kKeys) {
         const QString caption = def.caption ? QString::fromLatin1(def.caption) : QString(DecimalSeparator());
@@ -413,6 +440,15 @@ void TsohoCalculatorForm::SendKey(QChar Ch)
     m_calc.Key(Ch);
 }
 
+void TsohoCalculatorForm::AcceptValue()
+{
+    if (m_calc.Error()) {
+        QApplication::beep();
+        return;
+    }
+    done(mrOk);
+}
+
 void TsohoCalculatorForm::CutValue()
 {
     QGuiApplication::clipboard()->setText(DispL->text());
@@ -444,7 +480,7 @@ void TsohoCalculatorForm::keyPressEvent(QKeyEvent *Event)
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (Event->modifiers() & Qt::ControlModifier)
-            done(mrOk);
+            AcceptValue();
         else
             SendKey(QLatin1Char('='));
         return;

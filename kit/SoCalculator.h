@@ -27,8 +27,12 @@ class TsohoSpeedButton;
 // operator; "R" square root; "~" change of sign; line feed undoes the last key; "(" pushes X;
 // ")" applies the waiting operator; "X" reciprocal; "%" percent (Y x X / 100); "c" (waiting like a
 // binary operator) clears the memory; "r" recalls, "s" stores, "p" adds X to the memory.
-// A binary operation replaces its two operands by the result. Division by (nearly) zero and the
-// reciprocal of zero change nothing.
+// A binary operation replaces its two operands by the result.
+//
+// Division by (nearly) zero, the reciprocal of zero and a result that is no number (the square root
+// of a negative number, an overflow) put the engine in an error state: the display shows what
+// went wrong, the waiting operators are dropped, and every key but clear (blank) is ignored until
+// clear or SetValue gives it a value again.
 class TsohoCalculating
 {
 public:
@@ -54,6 +58,8 @@ public:
     int OperatorDepth() const { return m_operatorDepth; }
     double Memory() const { return m_memory; }
     bool Entering() const { return m_entering; }
+    // In the error state X holds no value.
+    bool Error() const { return m_error != Failure::None; }
     int DecimalPlaces() const { return m_decimalPlaces; }
 
     // Display settings. With AutoPrecision X is written in Format with 13 significant digits,
@@ -80,6 +86,7 @@ public:
     };
 
 private:
+    enum class Failure { None, DivideByZero, Invalid };
     struct Entry {
         double X;
         int DecimalPlaces;
@@ -94,6 +101,7 @@ private:
     void push();
     void pop();
     void binary(double Result);
+    void fail(Failure Why);
     // The program-wide operator table, built once; each engine copies it.
     static const std::vector<Operator> &programTable();
 
@@ -123,6 +131,7 @@ private:
     double m_memory = 0;
     bool m_entering = false;
     int m_decimalPlaces = 0;
+    Failure m_error = Failure::None;
     std::deque<Entry> m_history; // newest first
     std::vector<Operator> m_table;
 };
@@ -145,6 +154,9 @@ public:
 
     // Sends one key character to the engine ("=" first before a binary operator).
     void SendKey(QChar Ch);
+    // Closes the dialog with OK; while the engine shows an error there is no value, and the dialog
+    // stays open.
+    void AcceptValue();
     void CutValue();
     void CopyValue();
     void PasteValue();

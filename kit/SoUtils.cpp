@@ -235,35 +235,60 @@ void waitForExit(QProcess *process, int *ExitCode)
 
 } // namespace
 
+namespace {
+// The error code of a name that names nothing.
+int missingCode(const QFileInfo &info)
+{
+    return info.absoluteDir().exists() ? seFileNotFound : seDirectoryNotFound;
+}
+} // namespace
+
 void ShellExecuteFile(const QString &FileName, const QString &Params, int ShowCmd, bool Wait,
                       QString &ErrorText, int *ExitCode)
 {
+    Q_UNUSED(Params);
     Q_UNUSED(ShowCmd);
+    Q_UNUSED(Wait);
+    ErrorText.clear();
+    if (ExitCode)
+        *ExitCode = -1;
+    QUrl url;
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty()) {
+        ErrorText = ShellErrorText(seFileNotFound);
+        return;
+    }
+    if (info.exists())
+        url = QUrl::fromLocalFile(info.absoluteFilePath());
+    else if (isAddress(FileName))
+        url = QUrl(FileName, QUrl::StrictMode);
+    else
+        ErrorText = ShellErrorText(missingCode(info));
+    if (url.isValid() && !QDesktopServices::openUrl(url))
+        ErrorText = ShellErrorText(seNoAssociation);
+}
+
+void ShellRunProgram(const QString &Program, const QString &Params, bool Wait, QString &ErrorText, int *ExitCode)
+{
     ErrorText.clear();
     if (ExitCode)
         *ExitCode = -1;
     const auto fail = [&ErrorText](int code) { ErrorText = ShellErrorText(code); };
-    const auto open = [&fail](const QUrl &url) {
-        if (!QDesktopServices::openUrl(url))
-            fail(seNoAssociation);
-    };
 
-    if (FileName.isEmpty())
+    if (Program.isEmpty())
         return fail(seFileNotFound);
-    const QFileInfo info(FileName);
+    const QFileInfo info(Program);
     QString program;
     if (info.exists()) {
         if (!info.isFile() || !info.isExecutable())
-            return open(QUrl::fromLocalFile(info.absoluteFilePath()));
+            return fail(seBadFormat);
         program = info.absoluteFilePath();
-    } else if (isAddress(FileName)) {
-        return open(QUrl(FileName, QUrl::StrictMode));
-    } else if (!FileName.contains(PathDelim)) {
-        program = QStandardPaths::findExecutable(FileName);
+    } else if (!Program.contains(PathDelim)) {
+        program = QStandardPaths::findExecutable(Program);
         if (program.isEmpty())
             return fail(seFileNotFound);
     } else {
-        return fail(info.absoluteDir().exists() ? seFileNotFound : seDirectoryNotFound);
+        return fail(missingCode(info));
     }
 
     const QStringList args = SplitShellParams(Params);

@@ -77,16 +77,22 @@ enum TShellError : int {
 // The kit's text for a shell start error code.
 QString ShellErrorText(int Code);
 
-// Starts FileName: a program (an executable file, or a bare name found on the search path) is
-// run with Params split into arguments ("..." groups blanks, \" is a quote); a document, folder
-// or address is handed to the desktop's default application. Nothing passes through a command
-// shell. With Wait, returns once the started program has ended (pending events are processed
-// meanwhile, and the wait ends early when the application quits); a document handed to another
-// application is not waited for. ErrorText is empty after a successful start and holds the error
-// text otherwise. ExitCode, when given, receives the program's exit code after a wait (-1 when
-// there was nothing to wait for or it crashed).
+// Opens FileName, a document, folder or address, with the desktop's application for it
+// (QDesktopServices). A file is never run, whatever its execute bit says: on FAT and NTFS mounts
+// every file has one, and opening a script must not execute it. Params, ShowCmd and Wait have no
+// effect on a document handed to another application (it is not waited for). ErrorText is empty
+// after a successful start and holds the error text otherwise; ExitCode, when given, is -1.
 void ShellExecuteFile(const QString &FileName, const QString &Params, int ShowCmd, bool Wait,
                       QString &ErrorText, int *ExitCode = nullptr);
+
+// Runs Program, an executable file or a bare name found on the search path, with Params split into
+// arguments ("..." groups blanks, \" is a quote); nothing passes through a command shell. For the
+// callers that mean to start a program. With Wait, returns once it has ended (pending events are
+// processed meanwhile, and the wait ends early when the application quits). ErrorText as above;
+// ExitCode, when given, receives the program's exit code after a wait (-1 when there was nothing
+// to wait for or it crashed).
+void ShellRunProgram(const QString &Program, const QString &Params, bool Wait, QString &ErrorText,
+                     int *ExitCode = nullptr);
 
 // Params split the way ShellExecuteFile hands them to a program.
 QStringList SplitShellParams(const QString &Params);

@@ -391,6 +391,9 @@ void ShowErrorBox(const QString &Msg)
     SohoMessageDlg(Msg, mtError, {mbOK}, 0);
 }
 
+// An exception that leaves an event handler is shown in this box by the application object.
+[[maybe_unused]] static const bool kErrorBoxInstalled = (SetApplicationErrorBox(&ShowErrorBox), true);
+
 void ShowInfoBox(const QString &Msg)
 {
     QApplication::beep();

@@ -92,7 +92,8 @@ int ShowMessageDlgWithCheck(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButt
 int ShowCustomButtonsDialog(const QString &Msg, TMsgDlgType DlgType, const QStringList &Captions);
 
 // The message boxes; each beeps first.
-// Error with OK; the screen cursor returns to the default one first.
+// Error with OK; the screen cursor returns to the default one first. It is the application's error
+// box too: an exception that leaves an event handler, slot or timer shows its message here.
 void ShowErrorBox(const QString &Msg);
 // Information with OK.
 void ShowInfoBox(const QString &Msg);

@@ -7,6 +7,8 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbScript.h"
 
+#include <iterator>
+
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
@@ -240,6 +242,15 @@ void TMyDatabase::SetPort(const QString &value)
 {
     if (ShortText(value) != m_connection.Port())
         m_connection.SetPort(ShortText(value));
+}
+
+void TMyDatabase::SetCharset(TEncodingType value)
+{
+    m_charset = value;
+    // The server's names of the registration's sets.
+    static const char *const names[] = {"", "cp866", "koi8r", "koi8u", "cp1251", "latin2", "cp1250"};
+    const int i = int(value);
+    m_connection.SetClientCharset(i >= 0 && i < int(std::size(names)) ? QString::fromLatin1(names[i]) : QString());
 }
 
 int TMyDatabase::GetFontCharset() const

@@ -88,10 +88,10 @@ public:
     void SetCompress(bool value) { m_connection.SetClientFlag(dbcfCompress, value); }
     bool GetInteractive() const { return m_connection.HasClientFlag(dbcfInteractive); }
     void SetInteractive(bool value) { m_connection.SetClientFlag(dbcfInteractive, value); }
-    // The character set stored with the registration. Connections always talk utf8mb4 (the text
-    // the program sends is UTF-8); the server converts to and from the tables' own sets.
+    // The character set stored with the registration; the connection talks it (etNone: utf8mb4),
+    // and the server converts to and from the tables' own sets.
     TEncodingType GetCharset() const { return m_charset; }
-    void SetCharset(TEncodingType value) { m_charset = value; }
+    void SetCharset(TEncodingType value);
     QString GetCharsetName() const { return CharsetName(m_charset); }
     // The font character set that suits the stored character set (204 Cyrillic, 0, 1 default).
     int GetFontCharset() const;
@@ -167,10 +167,13 @@ public:
     bool SupportsDelayKeyWrite() const { return m_serverVersion >= MyVersion::DelayKeyWrite; }
     bool SupportsQuotes() const { return m_serverVersion >= MyVersion::Quotes; }
     bool SupportsRowFormat() const { return m_serverVersion >= MyVersion::RowFormat; }
-    bool SupportsBerkeleyDB() const { return m_serverVersion >= MyVersion::BerkeleyDB; }
+    bool SupportsBerkeleyDB() const
+    {
+        return m_serverVersion >= MyVersion::BerkeleyDB && m_serverVersion < MyVersion::BerkeleyDBRemoved;
+    }
     bool SupportsShowCreateTable() const { return m_serverVersion >= MyVersion::ShowCreateTable; }
     bool SupportsMerge() const { return m_serverVersion >= MyVersion::Merge; }
-    bool SupportsGemini() const { return m_serverVersion >= MyVersion::Gemini; }
+    bool SupportsGemini() const { return m_serverVersion >= MyVersion::Gemini && m_serverVersion < MyVersion::GeminiRemoved; }
     bool SupportsInnoDB() const { return m_serverVersion >= MyVersion::InnoDB; }
     bool SupportsForeignKeys() const { return m_serverVersion >= MyVersion::ForeignKeys; }
     bool SupportsOnDelete() const { return m_serverVersion >= MyVersion::OnDelete; }

@@ -86,7 +86,7 @@ QString EscapeSQLValue(const QString &value, DbFieldType type, bool quote, const
 QString EscapeSQLValue(const QByteArray &value, DbFieldType type, bool quote, const DbSession *session)
 {
     if (!DbIsBinaryFieldType(type))
-        return EscapeSQLValue(QString::fromUtf8(value), type, quote, session);
+        return EscapeSQLValue(session ? session->Decode(value) : QString::fromUtf8(value), type, quote, session);
     if (quote)
         return DbHexLiteral(value);
     return QString::fromUtf8(DbEscapeBytes(value, session));

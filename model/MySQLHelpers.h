@@ -133,6 +133,10 @@ constexpr int Geometry = 40100;
 // Dropping and naming foreign keys: from 40013, but not in 40100.
 constexpr bool SupportsDropForeignKey(int version) { return version >= 40013 && version != 40100; }
 
+// Engines later servers no longer have: Gemini came only with 3.23 builds, BDB left with 5.1.12.
+constexpr int GeminiRemoved = 40000;
+constexpr int BerkeleyDBRemoved = 50112;
+
 // Forms that later servers added, renamed or removed.
 constexpr int FullProcessList = 32307; // SHOW FULL PROCESSLIST
 constexpr int EngineClause = 40018;    // ENGINE= beside TYPE= (4.1 has it from 4.1.2)

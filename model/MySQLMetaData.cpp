@@ -14,8 +14,6 @@
 #include <QIODevice>
 #include <QSet>
 
-#include <mysql.h>
-
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
@@ -117,21 +115,29 @@ void AppendHex(QByteArray &out, const char *data, qsizetype length)
 }
 
 // The value in single quotes, escaped by the client library for the session's character set and
-// SQL mode.
-void AppendQuoted(QByteArray &out, MYSQL *handle, const char *data, qsizetype length)
+// SQL mode. The script is UTF-8: text of a session in another set is converted after escaping.
+void AppendQuoted(QByteArray &out, const DbSession &session, const char *data, qsizetype length)
 {
+    if (!session.TextIsUtf8()) {
+        QByteArray escaped(2 * length + 1, Qt::Uninitialized);
+        escaped.truncate(session.Escape(escaped.data(), data, length));
+        out.append('\'');
+        out.append(session.Decode(escaped).toUtf8());
+        out.append('\'');
+        return;
+    }
     const qsizetype at = out.size();
     out.resize(at + 2 * length + 3);
     char *d = out.data() + at;
     *d++ = '\'';
-    const unsigned long n = mysql_real_escape_string(handle, d, data, static_cast<unsigned long>(length));
+    const qsizetype n = session.Escape(d, data, length);
     d[n] = '\'';
-    out.truncate(at + 2 + qsizetype(n));
+    out.truncate(at + 2 + n);
 }
 
 // One value of a row as the SQL literal the INSERT carries: NULL, a bare number, X'..' for bytes,
 // else a quoted text.
-void AppendValue(QByteArray &out, MYSQL *handle, ValueForm form, const char *data, qsizetype length)
+void AppendValue(QByteArray &out, const DbSession &session, ValueForm form, const char *data, qsizetype length)
 {
     if (!data) {
         out.append("NULL", 4);
@@ -150,7 +156,7 @@ void AppendValue(QByteArray &out, MYSQL *handle, ValueForm form, const char *dat
     case ValueForm::Text:
         break;
     }
-    AppendQuoted(out, handle, data, length);
+    AppendQuoted(out, session, data, length);
 }
 
 // ---- dependency order ----
@@ -323,7 +329,7 @@ void TMyMetaData::Run::WriteHead()
                                "SET FOREIGN_KEY_CHECKS=0;\r\n");
     if (dataSettings) {
         // The values were escaped for the session's mode; the script reads them in the same one.
-        const bool noBackslashEscapes = db.Transaction().Handle()->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES;
+        const bool noBackslashEscapes = db.Transaction().NoBackslashEscapes();
         head += QStringLiteral("SET @saved_character_set_client=@@CHARACTER_SET_CLIENT, "
                                "@saved_character_set_results=@@CHARACTER_SET_RESULTS, "
                                "@saved_collation_connection=@@COLLATION_CONNECTION, @saved_sql_mode=@@SQL_MODE;\r\n"
@@ -589,7 +595,7 @@ bool TMyMetaData::Run::WriteData(const TMyDataTable &item)
         QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(Quote(target), columns.join(QStringLiteral(", "))).toUtf8();
     const QByteArray commit = m.AddCommit && db.SupportsTransactions() ? QByteArrayLiteral("COMMIT;\r\n\r\n") : QByteArray();
     const qint64 blockSize = qMax(m.BlockSize, 0);
-    MYSQL *handle = db.Transaction().Handle();
+    const DbSession &session = db.Transaction();
     const QString tableName = table->GetName();
 
     qint64 position = offset;
@@ -623,7 +629,7 @@ bool TMyMetaData::Run::WriteData(const TMyDataTable &item)
             for (int i = 0; i < count; ++i) {
                 if (i > 0)
                     buffer.append(',');
-                AppendValue(buffer, handle, forms[size_t(i)], q.Data(i), q.Length(i));
+                AppendValue(buffer, session, forms[size_t(i)], q.Data(i), q.Length(i));
             }
             buffer.append(')');
             ++rows;

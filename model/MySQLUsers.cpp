@@ -77,7 +77,7 @@ struct ServerPrivileges {
     QStringList keywords;
 };
 
-ServerPrivileges &Registry()
+ServerPrivileges &KnownPrivileges()
 {
     static ServerPrivileges registry;
     return registry;
@@ -268,7 +268,7 @@ QString PrivilegeKeyword(TMyPrivilege privilege)
     if (IsNamed(privilege))
         return QString::fromLatin1(kNamed[privilege].keyword);
     const int k = int(privilege) - MyFirstServerPrivilege;
-    const QStringList &keywords = Registry().keywords;
+    const QStringList &keywords = KnownPrivileges().keywords;
     return k >= 0 && k < keywords.size() ? keywords.at(k) : QString();
 }
 
@@ -282,8 +282,8 @@ std::optional<TMyPrivilege> PrivilegeFromKeyword(const QString &keyword)
             return TMyPrivilege(i);
     if (const auto alias = KeywordAliases().constFind(key); alias != KeywordAliases().cend())
         return alias.value();
-    const auto found = Registry().byKeyword.constFind(key);
-    if (found != Registry().byKeyword.cend())
+    const auto found = KnownPrivileges().byKeyword.constFind(key);
+    if (found != KnownPrivileges().byKeyword.cend())
         return TMyPrivilege(found.value());
     return std::nullopt;
 }
@@ -293,7 +293,7 @@ std::optional<TMyPrivilege> RegisterPrivilege(const QString &keyword)
     if (const auto known = PrivilegeFromKeyword(keyword))
         return known;
     const QString key = Normalized(keyword);
-    ServerPrivileges &registry = Registry();
+    ServerPrivileges &registry = KnownPrivileges();
     const int ordinal = MyFirstServerPrivilege + int(registry.keywords.size());
     if (key.isEmpty() || ordinal >= MyPrivilegeLimit)
         return std::nullopt;

@@ -1,7 +1,10 @@
 #include "platform/classes/Application.h"
 
+#include "platform/Exception.h"
+
 #include <QObject>
 #include <QVariant>
+#include <QtDebug>
 #include <QtGlobal>
 
 namespace {
@@ -10,7 +13,44 @@ THelpEvent &helpHandler()
     static THelpEvent handler;
     return handler;
 }
+
+TErrorBox &errorBox()
+{
+    static TErrorBox box;
+    return box;
+}
 } // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ApplicationShowException(e);
+    } catch (...) {
+        ApplicationShowException(Exception(QStringLiteral("An unknown error occurred")));
+    }
+    return true;
+}
+
+void SetApplicationErrorBox(TErrorBox Box)
+{
+    errorBox() = std::move(Box);
+}
+
+void ApplicationShowException(const std::exception &E)
+{
+    const auto *own = dynamic_cast<const Exception *>(&E);
+    const QString message = own ? own->Message() : QString::fromUtf8(E.what());
+    // The box runs an event loop of its own: a second failure meanwhile shows a second box.
+    const TErrorBox box = errorBox();
+    if (box)
+        box(message);
+    else
+        qCritical().noquote() << message;
+}
 
 void SetApplicationHelpHandler(THelpEvent Handler)
 {

@@ -1,9 +1,28 @@
 #pragma once
 
+#include <QApplication>
+#include <QString>
 #include <exception>
 #include <functional>
 
 class QObject;
+
+// The application object of the program. Qt's event loop does not let an exception pass through
+// it, so one that leaves an event handler, slot or timer is caught in notify and shown in the
+// error box (ApplicationShowException); the event counts as handled and the program goes on.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};
+
+// The box that shows the message of an exception caught by the application object. The kit
+// installs its error box; without one the message goes to the error log.
+using TErrorBox = std::function<void(const QString &Message)>;
+void SetApplicationErrorBox(TErrorBox Box);
+// Shows the exception's message (the program's own exceptions by their Message) in the error box.
+void ApplicationShowException(const std::exception &E);
 
 // The application's help command. The main window installs the handler that opens a help topic;
 // until one is installed a help request does nothing.

@@ -1,6 +1,7 @@
 #include "platform/db/DbDataSet.h"
 
 #include "platform/db/DbFilter.h"
+#include "platform/db/DbSession.h"
 
 #include <QStringList>
 
@@ -26,12 +27,15 @@ DbDataSet::~DbDataSet()
 
 QString DbDataSet::TextOf(QByteArrayView bytes) const
 {
-    return QString::fromUtf8(bytes);
+    // The values came in the session's character set (a memory data set keeps UTF-8).
+    const DbSession *session = Session();
+    return session ? session->Decode(bytes) : QString::fromUtf8(bytes);
 }
 
 QByteArray DbDataSet::BytesOf(const QString &text) const
 {
-    return text.toUtf8();
+    const DbSession *session = Session();
+    return session ? session->Encode(text) : text.toUtf8();
 }
 
 // ---- opening and closing --------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <mysql.h>
+
 #include <cmath>
 #include <cstring>
 

@@ -46,9 +46,13 @@ private:
     int m_nextId = 1;
 };
 
-// The statement with the string literals that hold passwords replaced by '***':
+// The statement with the literals that hold passwords replaced by '***':
 // IDENTIFIED [WITH|VIA plugin] BY [PASSWORD] '...', IDENTIFIED WITH|VIA plugin USING|AS '...',
-// PASSWORD('...') and OLD_PASSWORD('...'), SET PASSWORD ... = '...', MASTER_PASSWORD = '...'.
+// PASSWORD('...') and OLD_PASSWORD('...'), SET PASSWORD ... = '...', REPLACE '...' (the current
+// password), MASTER_PASSWORD and SOURCE_PASSWORD = '...', START SLAVE ... PASSWORD = '...', and the
+// PASSWORD option of CREATE and ALTER SERVER. A literal is masked whole: its character-set
+// introducer or N, X, B prefix, the pieces written next to it ('a' 'b'), or a 0x.. number. Statements
+// inside executable comments (/*! ... */, /*!80000 ... */, /*M! ... */) are masked alike.
 // secrets, when given, receives each masked literal as written, so that a server message quoting
 // the statement can be masked too (DbMaskSecrets).
 QString DbMaskPasswords(const QString &sql, QStringList *secrets = nullptr);

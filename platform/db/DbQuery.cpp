@@ -3,12 +3,37 @@
 
 #include "platform/db/DbSession.h"
 
-namespace {
-QString Text(const char *s, unsigned length)
+#include <mysql.h>
+
+bool DbColumn::IsNotNull() const
 {
-    return s ? QString::fromUtf8(s, qsizetype(length)) : QString();
+    return Flags & NOT_NULL_FLAG;
 }
-} // namespace
+
+bool DbColumn::IsPrimaryKey() const
+{
+    return Flags & PRI_KEY_FLAG;
+}
+
+bool DbColumn::IsUniqueKey() const
+{
+    return Flags & UNIQUE_KEY_FLAG;
+}
+
+bool DbColumn::IsUnsigned() const
+{
+    return Flags & UNSIGNED_FLAG;
+}
+
+bool DbColumn::IsAutoIncrement() const
+{
+    return Flags & AUTO_INCREMENT_FLAG;
+}
+
+bool DbColumn::IsWideInteger() const
+{
+    return Type == MYSQL_TYPE_LONGLONG || (Type == MYSQL_TYPE_LONG && IsUnsigned());
+}
 
 bool DbColumn::IsNumeric() const
 {
@@ -195,11 +220,11 @@ bool DbQuery::Open(Fetch fetch)
     for (unsigned i = 0; i < count; ++i) {
         const MYSQL_FIELD &f = fields[i];
         DbColumn c;
-        c.Name = Text(f.name, f.name_length);
-        c.OrgName = Text(f.org_name, f.org_name_length);
-        c.Table = Text(f.table, f.table_length);
-        c.OrgTable = Text(f.org_table, f.org_table_length);
-        c.Database = Text(f.db, f.db_length);
+        c.Name = m_session->Decode(f.name, f.name_length);
+        c.OrgName = m_session->Decode(f.org_name, f.org_name_length);
+        c.Table = m_session->Decode(f.table, f.table_length);
+        c.OrgTable = m_session->Decode(f.org_table, f.org_table_length);
+        c.Database = m_session->Decode(f.db, f.db_length);
         c.Type = f.type;
         c.Length = f.length;
         c.Decimals = f.decimals;
@@ -364,5 +389,5 @@ QByteArray DbQuery::Bytes(int index) const
 QString DbQuery::AsString(int index) const
 {
     RequireRow(index);
-    return m_row[index] ? QString::fromUtf8(m_row[index], qsizetype(m_lengths[index])) : QString();
+    return m_row[index] && m_session ? m_session->Decode(m_row[index], qsizetype(m_lengths[index])) : QString();
 }

@@ -7,9 +7,9 @@
 #include <QList>
 #include <QString>
 #include <functional>
-#include <mysql.h>
 
 class DbSession;
+typedef struct st_mysql_res MYSQL_RES;
 
 // The client library's description of one result column.
 struct DbColumn {
@@ -18,18 +18,20 @@ struct DbColumn {
     QString Table;    // the table's name (or alias) in the statement
     QString OrgTable; // the table it comes from
     QString Database;
-    enum_field_types Type = MYSQL_TYPE_NULL;
+    int Type = 6;             // the client library's field type number (6: NULL)
     unsigned long Length = 0; // the display length in bytes of the result's character set
     unsigned Decimals = 0;
-    unsigned Flags = 0;     // NOT_NULL_FLAG, PRI_KEY_FLAG, UNSIGNED_FLAG ... of the client library
+    unsigned Flags = 0;     // the client library's field flags (NOT NULL, primary key, unsigned ...)
     unsigned CharsetNr = 0; // 63 is binary
 
-    bool IsNotNull() const { return Flags & NOT_NULL_FLAG; }
-    bool IsPrimaryKey() const { return Flags & PRI_KEY_FLAG; }
-    bool IsUniqueKey() const { return Flags & UNIQUE_KEY_FLAG; }
-    bool IsUnsigned() const { return Flags & UNSIGNED_FLAG; }
-    bool IsAutoIncrement() const { return Flags & AUTO_INCREMENT_FLAG; }
+    bool IsNotNull() const;
+    bool IsPrimaryKey() const;
+    bool IsUniqueKey() const;
+    bool IsUnsigned() const;
+    bool IsAutoIncrement() const;
     bool IsNumeric() const;
+    // An integer whose values need 64 bits: BIGINT, or INT UNSIGNED.
+    bool IsWideInteger() const;
     // Bytes rather than text: a binary string or BLOB, or a BIT value.
     bool IsBinary() const;
 };
@@ -47,7 +49,8 @@ struct DbColumn {
 // SqlState() (the session's LastError() holds it too). Wrong uses (no current row, an unknown field
 // name) raise in both modes.
 //
-// Values are the exact bytes the server sent (NUL bytes included) with their lengths; text is UTF-8.
+// Values are the exact bytes the server sent (NUL bytes included) with their lengths; text comes
+// in the session's character set (AsString converts it, DbSession::Decode).
 class DbQuery
 {
 public:
@@ -139,7 +142,7 @@ private:
     QString m_sql;
     QString m_reportText;
     MYSQL_RES *m_res = nullptr;
-    MYSQL_ROW m_row = nullptr;
+    char **m_row = nullptr; // the client library's row
     unsigned long *m_lengths = nullptr;
     bool m_streamed = false;
     bool m_active = false;

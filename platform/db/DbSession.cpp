@@ -5,10 +5,64 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbText.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
+
+namespace {
+// The converter names of the server's character sets that the program converts; the sets of the
+// UTF-8 family need none. latin1 is the server's name for Windows-1252.
+QByteArray ConverterName(const QString &charset)
+{
+    static const struct {
+        const char *server;
+        const char *converter;
+    } kSets[] = {
+        {"utf8", "UTF-8"},          {"utf8mb3", "UTF-8"},         {"utf8mb4", "UTF-8"},
+        {"latin1", "windows-1252"}, {"ascii", "US-ASCII"},        {"latin2", "ISO-8859-2"},
+        {"latin5", "ISO-8859-9"},   {"latin7", "ISO-8859-13"},    {"greek", "ISO-8859-7"},
+        {"hebrew", "ISO-8859-8"},   {"cp1250", "windows-1250"},   {"cp1251", "windows-1251"},
+        {"cp1256", "windows-1256"}, {"cp1257", "windows-1257"},   {"cp850", "IBM850"},
+        {"cp852", "IBM852"},        {"cp866", "IBM866"},          {"koi8r", "KOI8-R"},
+        {"koi8u", "KOI8-U"},        {"tis620", "TIS-620"},        {"sjis", "Shift_JIS"},
+        {"cp932", "windows-31j"},   {"ujis", "EUC-JP"},           {"euckr", "EUC-KR"},
+        {"gbk", "GBK"},             {"gb2312", "GB2312"},         {"gb18030", "GB18030"},
+        {"big5", "Big5"},           {"macroman", "macintosh"},
+    };
+    const QString name = charset.trimmed().toLower();
+    for (const auto &set : kSets)
+        if (name == QLatin1String(set.server))
+            return QByteArray(set.converter);
+    return QByteArray();
+}
+
+bool IsUtf8(const QByteArray &converter)
+{
+    return converter == "UTF-8";
+}
+
+EDatabaseError CharsetRefused(const QString &charset)
+{
+    return EDatabaseError(QStringLiteral("The character set \"%1\" cannot be converted; choose another one "
+                                         "(utf8mb4, for instance) for this connection")
+                              .arg(charset));
+}
+} // namespace
+
+// The converters of a character set other than UTF-8. Main thread only, as the session.
+struct DbSession::Codec {
+    explicit Codec(const QByteArray &name)
+        : decoder(name.constData(), QStringConverter::Flag::Stateless),
+          encoder(name.constData(), QStringConverter::Flag::Stateless)
+    {
+    }
+    QStringDecoder decoder;
+    QStringEncoder encoder;
+};
 
 DbSession::DbSession(DbConnection *connection)
 {
@@ -84,6 +138,16 @@ void DbSession::Open()
         }
     }
 
+    // A set the program cannot convert is refused before anything reaches the server; the login
+    // and database name travel in the set asked for.
+    const QString requested = c.EffectiveCharset();
+    try {
+        SetCharacterSet(requested);
+    } catch (const EDatabaseError &e) {
+        RecordError(e);
+        throw;
+    }
+
     MYSQL *h = mysql_init(nullptr);
     if (!h) {
         const EDatabaseError e(QStringLiteral("The client library could not make a handle"));
@@ -93,7 +157,7 @@ void DbSession::Open()
     // A lost connection must be noticed, never replaced behind the caller's back.
     my_bool off = 0, on = 1;
     mysql_optionsv(h, MYSQL_OPT_RECONNECT, &off);
-    const QByteArray charset = c.EffectiveCharset().toUtf8();
+    const QByteArray charset = requested.toUtf8();
     mysql_optionsv(h, MYSQL_SET_CHARSET_NAME, charset.constData());
     if (c.HasClientFlag(dbcfCompress))
         mysql_optionsv(h, MYSQL_OPT_COMPRESS, nullptr);
@@ -112,8 +176,8 @@ void DbSession::Open()
     }
     const unsigned long flags =
         (c.ClientFlags() & (dbcfConnectWithDb | dbcfCompress | dbcfInteractive | dbcfSSL)) | CLIENT_MULTI_RESULTS;
-    const QByteArray host = c.Host().toUtf8(), login = c.Login().toUtf8(), password = c.Password().toUtf8(),
-                     database = c.Database().toUtf8();
+    const QByteArray host = c.Host().toUtf8(), login = Encode(c.Login()), password = Encode(c.Password()),
+                     database = Encode(c.Database());
     if (!mysql_real_connect(h, host.isEmpty() ? nullptr : host.constData(), login.constData(),
                             password.constData(), database.isEmpty() ? nullptr : database.constData(), port,
                             nullptr, flags)) {
@@ -125,6 +189,16 @@ void DbSession::Open()
     }
     m_handle = h;
     m_inTransaction = false;
+    try {
+        // The set the library settled on (it may name the one asked for differently).
+        SetCharacterSet(QString::fromLatin1(mysql_character_set_name(h)));
+    } catch (const EDatabaseError &e) {
+        mysql_close(h);
+        m_handle = nullptr;
+        RecordError(e);
+        Report(QStringLiteral("CONNECT"), false);
+        throw;
+    }
     if (mysql_autocommit(h, EffectiveAutoCommit()) != 0) {
         const EDatabaseError e = RecordHandleError();
         mysql_close(h);
@@ -253,7 +327,10 @@ void DbSession::Ping()
 
 QString DbSession::ServerInfo() const
 {
-    return m_handle ? QString::fromUtf8(mysql_get_server_info(m_handle)) : QString();
+    if (!m_handle)
+        return QString();
+    const char *info = mysql_get_server_info(m_handle);
+    return Decode(info, qsizetype(qstrlen(info)));
 }
 
 int DbSession::ServerVersion() const
@@ -307,7 +384,16 @@ QString DbSession::Description() const
 
 bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
 {
-    const QByteArray text = sql.toUtf8();
+    *sent = false;
+    bool convertible = true;
+    const QByteArray text = Encode(sql, &convertible);
+    if (!convertible) {
+        // Sent as it is, the server would store the set's substitute in place of the text.
+        RecordError(EDatabaseError(QStringLiteral("The statement holds characters that the connection's character "
+                                                  "set \"%1\" cannot carry")
+                                       .arg(m_charset)));
+        return false;
+    }
     return SendBytes(text, query, sent);
 }
 
@@ -378,9 +464,70 @@ void DbSession::RecordError(const EDatabaseError &error)
 
 EDatabaseError DbSession::RecordHandleError()
 {
-    const EDatabaseError e = EDatabaseError::FromHandle(m_handle);
+    // The server writes its messages in the session's set.
+    const char *message = mysql_error(m_handle);
+    const EDatabaseError e(Decode(message, qsizetype(qstrlen(message))), mysql_errno(m_handle),
+                           QString::fromLatin1(mysql_sqlstate(m_handle)));
     RecordError(e);
     return e;
+}
+
+bool DbSession::CanConvertCharset(const QString &charset)
+{
+    const QByteArray name = ConverterName(charset);
+    return !name.isEmpty() && (IsUtf8(name) || QStringDecoder(name.constData()).isValid());
+}
+
+void DbSession::SetCharacterSet(const QString &charset)
+{
+    const QByteArray name = ConverterName(charset);
+    std::unique_ptr<Codec> codec;
+    if (name.isEmpty())
+        throw CharsetRefused(charset);
+    if (!IsUtf8(name)) {
+        codec = std::make_unique<Codec>(name);
+        if (!codec->decoder.isValid() || !codec->encoder.isValid())
+            throw CharsetRefused(charset);
+    }
+    m_codec = std::move(codec);
+    m_charset = charset.trimmed();
+}
+
+QString DbSession::Decode(const char *data, qsizetype length) const
+{
+    if (!data)
+        return QString();
+    if (!m_codec)
+        return QString::fromUtf8(data, length);
+    m_codec->decoder.resetState();
+    return m_codec->decoder.decode(QByteArrayView(data, length));
+}
+
+QByteArray DbSession::Encode(const QString &text, bool *ok) const
+{
+    if (!m_codec) {
+        if (ok)
+            *ok = true;
+        return text.toUtf8();
+    }
+    QStringEncoder &encoder = m_codec->encoder;
+    encoder.resetState();
+    QByteArray out = encoder.encode(text);
+    if (ok)
+        *ok = !encoder.hasError();
+    return out;
+}
+
+qsizetype DbSession::Escape(char *out, const char *data, qsizetype length) const
+{
+    if (!m_handle)
+        throw EDatabaseError(QStringLiteral("Not connected to the server"));
+    return qsizetype(mysql_real_escape_string(m_handle, out, data, static_cast<unsigned long>(length)));
+}
+
+bool DbSession::NoBackslashEscapes() const
+{
+    return m_handle && (m_handle->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
 }
 
 void DbSession::ClearError()

@@ -2,7 +2,9 @@
 
 #include "platform/db/DbError.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class DbConnection;
@@ -67,6 +69,32 @@ public:
     // The client handle, nullptr when not connected. Use it only for what this layer does not offer.
     MYSQL *Handle() const { return m_handle; }
 
+    // Text to and from the server. Every statement, value, column name and server message of the
+    // layer passes these two: text travels in the session's character set as the client library
+    // reports it after connect (utf8, utf8mb3 and utf8mb4 are UTF-8, latin1 is Windows-1252, the
+    // other sets by their common names). Before the first connect the set is UTF-8; after a
+    // disconnect the last one stays, for the values read meanwhile. Connect refuses a set the
+    // program cannot convert (CanConvertCharset).
+    QString Decode(const char *data, qsizetype length) const;
+    QString Decode(QByteArrayView bytes) const { return Decode(bytes.data(), bytes.size()); }
+    // ok, when given, turns false when the text holds a character the set cannot carry (it is
+    // replaced by the set's substitute then).
+    QByteArray Encode(const QString &text, bool *ok = nullptr) const;
+    // The session's character set as the server names it ("utf8mb4"); empty before the first connect.
+    const QString &CharacterSet() const { return m_charset; }
+    // True when the text travels as UTF-8 (Decode and Encode convert nothing).
+    bool TextIsUtf8() const { return !m_codec; }
+    // True for a character set that Decode and Encode can convert.
+    static bool CanConvertCharset(const QString &charset);
+
+    // Escapes length bytes for a literal between single quotes on the live handle (its character
+    // set and SQL mode count); writes at most 2 * length + 1 bytes to out and returns how many.
+    // Raises EDatabaseError when the session is not connected.
+    qsizetype Escape(char *out, const char *data, qsizetype length) const;
+    // True while the server's SQL mode holds NO_BACKSLASH_ESCAPES (a backslash in a literal is an
+    // ordinary character), as of the server's last answer.
+    bool NoBackslashEscapes() const;
+
     // The last failure of an operation on this session (cleared by each successful one).
     unsigned LastErrorCode() const { return m_lastErrorCode; }
     const QString &LastError() const { return m_lastError; }
@@ -102,6 +130,8 @@ private:
     DbQuery *Busy() const { return m_busy; }
     void RecordError(const EDatabaseError &error);
     EDatabaseError RecordHandleError();
+    // Chooses the text conversion of a character set; raises EDatabaseError for one it cannot convert.
+    void SetCharacterSet(const QString &charset);
     void ClearError();
     void AddQuery(DbQuery *query);
     void RemoveQuery(DbQuery *query);
@@ -117,4 +147,7 @@ private:
     unsigned m_lastErrorCode = 0;
     QString m_lastError;
     QString m_lastSqlState;
+    QString m_charset;
+    struct Codec;
+    std::unique_ptr<Codec> m_codec; // none: UTF-8
 };

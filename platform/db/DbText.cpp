@@ -114,8 +114,7 @@ QByteArray DbEscapeBytes(const QByteArray &bytes, const DbSession *session)
     QByteArray out(bytes.size() * 2 + 1, Qt::Uninitialized);
     unsigned long n;
     if (session && session->Connected())
-        n = mysql_real_escape_string(session->Handle(), out.data(), bytes.constData(),
-                                     static_cast<unsigned long>(bytes.size()));
+        n = static_cast<unsigned long>(session->Escape(out.data(), bytes.constData(), bytes.size()));
     else {
         // Without a live handle the library's defaults must be set up first.
         static const int ready = mysql_library_init(0, nullptr, nullptr);
@@ -128,7 +127,15 @@ QByteArray DbEscapeBytes(const QByteArray &bytes, const DbSession *session)
 
 QString DbEscapeString(const QString &text, const DbSession *session)
 {
-    return QString::fromUtf8(DbEscapeBytes(text.toUtf8(), session));
+    if (session && session->Connected()) {
+        // Escaped in the session's own set, where a byte of a character may look like a quote.
+        bool convertible = true;
+        const QByteArray bytes = session->Encode(text, &convertible);
+        if (convertible)
+            return session->Decode(DbEscapeBytes(bytes, session));
+        // The statement that carries this text is refused when it is sent.
+    }
+    return QString::fromUtf8(DbEscapeBytes(text.toUtf8(), nullptr));
 }
 
 QString DbQuoteString(const QString &text, const DbSession *session)

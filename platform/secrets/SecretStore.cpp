@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #ifdef TIDEWELL_HAVE_KEYCHAIN
 #include <QDBusConnection>
@@ -52,13 +55,55 @@ QJsonObject loadFile(const QString &name)
 
 void saveFile(const QString &name, const QJsonObject &obj)
 {
-    QDir().mkpath(QFileInfo(name).absolutePath());
     QSaveFile f(name);
     if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(kOwnerOnly))
         throw ESecretStoreError(QStringLiteral("Cannot write the password file %1: %2").arg(name, f.errorString()));
     f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
     if (!f.commit())
         throw ESecretStoreError(QStringLiteral("Cannot write the password file %1: %2").arg(name, f.errorString()));
+}
+
+// Creates the folders of the path that are missing, each readable by the user only.
+void makePrivateFolder(const QString &dir)
+{
+    if (dir.isEmpty() || QFileInfo(dir).isDir())
+        return;
+    const QString parent = QFileInfo(dir).absolutePath();
+    if (parent != dir)
+        makePrivateFolder(parent);
+    // Another process may make it meanwhile; that is no failure.
+    if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && !QFileInfo(dir).isDir())
+        throw ESecretStoreError(QStringLiteral("Cannot create the folder %1 for the password file").arg(dir));
+}
+
+// Holds the lock beside the password file, so that processes of the program that change the file
+// at the same time each read the other's work before writing theirs.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &name) : m_lock(name + QStringLiteral(".lock"))
+    {
+        makePrivateFolder(QFileInfo(name).absolutePath());
+        // A lock left by a process that died is taken over once its owner is gone.
+        if (!m_lock.tryLock(20000))
+            throw ESecretStoreError(m_lock.error() == QLockFile::LockFailedError
+                                        ? QStringLiteral("The password file %1 stays locked by another program").arg(name)
+                                        : QStringLiteral("Cannot lock the password file %1").arg(name));
+    }
+
+private:
+    QLockFile m_lock;
+};
+
+// Reads the file, lets change alter its entries and writes it back when they changed, all under
+// the lock.
+template <class Change>
+void updateFile(const QString &name, Change change)
+{
+    FileLock lock(name);
+    QJsonObject obj = loadFile(name);
+    if (change(obj))
+        saveFile(name, obj);
 }
 
 #ifdef TIDEWELL_HAVE_KEYCHAIN
@@ -127,10 +172,10 @@ void SecretStore::write(const QString &key, const QString &secret)
         return;
     }
 #endif
-    const QString name = secretsFile();
-    QJsonObject obj = loadFile(name);
-    obj.insert(key, secret);
-    saveFile(name, obj);
+    updateFile(secretsFile(), [&](QJsonObject &obj) {
+        obj.insert(key, secret);
+        return true;
+    });
 }
 
 std::optional<QString> SecretStore::read(const QString &key)
@@ -166,10 +211,10 @@ void SecretStore::remove(const QString &key)
         return;
     }
 #endif
-    const QString name = secretsFile();
-    QJsonObject obj = loadFile(name);
-    if (!obj.contains(key))
-        return;
-    obj.remove(key);
-    saveFile(name, obj);
+    updateFile(secretsFile(), [&](QJsonObject &obj) {
+        if (!obj.contains(key))
+            return false;
+        obj.remove(key);
+        return true;
+    });
 }

@@ -1,5 +1,6 @@
 // The dBASE table export, read back by python3-dbfread and checked byte by byte where the layout
 // itself is the point.
+#include "TestSourceDir.h"
 #include "export/ZorbexDBF.h"
 #include "tests/export/TextExportFixtures.h"
 

@@ -3,6 +3,7 @@
 // What the tests of the text, LaTeX and clipboard exports share: golden files, outside readers
 // (Python's csv module, ssconvert, pdflatex, pdftotext) and runs into fresh files.
 
+#include "TestSourceDir.h"
 #include "export/Zorbex.h"
 #include "tests/export/ExportFixtures.h"
 

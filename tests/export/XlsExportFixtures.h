@@ -3,6 +3,7 @@
 // Reading back what the Excel export wrote: the workbook stream's records, and the cells as two
 // readers see them (python3-xlrd with its formatting, gnumeric's ssconvert), which must agree.
 
+#include "TestSourceDir.h"
 #include "export/ZorbexXLS.h"
 #include "platform/cfb/CompoundFile.h"
 #include "tests/export/ExportFixtures.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSourceDir.h"
 #include "import/Zorbin2.h"
 #include "tests/support/TestSupport.h"
 

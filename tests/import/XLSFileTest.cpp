@@ -4,6 +4,7 @@
 #include "import/XLSFile.h"
 #include "platform/cfb/CompoundFile.h"
 #include "tests/import/XlsFixtures.h"
+#include "TestSourceDir.h"
 
 #include <gtest/gtest.h>
 

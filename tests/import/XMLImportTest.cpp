@@ -1,6 +1,7 @@
 #include "import/Zorbin2XML.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/TestSupport.h"
+#include "TestSourceDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 // Workbook streams built record by record, and loading them, for the workbook reader's tests.
 #include "import/XLSFile.h"
+#include "TestSourceDir.h"
 
 #include <QByteArray>
 #include <QFile>

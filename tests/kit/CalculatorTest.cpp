@@ -54,17 +54,14 @@ TEST(Calculator, KeySequencesAndTheirDisplay)
         {"1.2.5", "1.7 "},       // a second point restarts the fraction at its first place
         {"123U", "12 "},         // undo the last digit
         {"123U4", "4 "},         // ... which ended the entry: a new number starts
-        {"5/0=", "0 "},          // division by zero changes nothing
         {"3X", "0.3333333333333 "},
         {"2.5*2=", "5 "},        // a lone decimal point is removed
-        {"0X", "0 "},            // the reciprocal of zero changes nothing
         {"9R", "3 "},
         {"5~", "-5 "},
         {"7B", "0 "},
         {"200(10%", "20 "},      // Y x X / 100
         {"5s9r", "5 "},          // store, type, recall
         {"5p3pr", "8 "},         // memory add twice
-        {"1~R", "NAN "},
         {"99999999999999*99999999999999=", "1E+28 "}, // 13 significant digits
     };
     for (const Case &c : dialog)
@@ -85,13 +82,6 @@ TEST(Calculator, EngineStacksAndMemory)
     keys(bracket, "2(3+4)");
     EXPECT_EQ(bracket.X(), 7);
     EXPECT_EQ(bracket.StackValue(1), 2);
-
-    // Division by zero keeps both operands on the stack.
-    TsohoCalculating division;
-    keys(division, "5/0=");
-    EXPECT_EQ(division.X(), 0);
-    EXPECT_EQ(division.StackValue(1), 5);
-    EXPECT_EQ(division.OperatorDepth(), 0);
 
     // Memory clear waits like an operator until the next "=" reduces it.
     TsohoCalculating memory;
@@ -114,6 +104,47 @@ TEST(Calculator, EngineStacksAndMemory)
     keys(notified, "1+2=Q"); // Q is no key: no change
     notified.SetValue(4);
     EXPECT_EQ(changes, 5);
+}
+
+TEST(Calculator, AFailedComputationIsAnErrorUntilCleared)
+{
+    struct Case {
+        const char *keys;
+        const char *shows;
+        bool error;
+    };
+    const std::vector<Case> cases = {
+        {"5/0=", "Cannot divide by zero ", true},
+        {"5/.=", "Cannot divide by zero ", true},
+        {"0X", "Cannot divide by zero ", true},
+        {"6/2=4/0=", "Cannot divide by zero ", true},
+        {"5/0=7+2=U", "Cannot divide by zero ", true}, // every key but clear is ignored
+        {"5/0=B", "0 ", false},
+        {"5/0=B7+2=", "9 ", false},                    // nothing of the failed computation waits
+        {"1~R", "Invalid result ", true},
+        {"1~RB4R", "2 ", false},
+    };
+    for (const Case &c : cases) {
+        TsohoCalculatorForm form;
+        for (const char *k = c.keys; *k; ++k)
+            form.SendKey(*k == 'B' ? QChar(' ') : *k == 'U' ? QChar(10) : QChar(QLatin1Char(*k)));
+        EXPECT_EQ(form.DispL->text(), QLatin1String(c.shows)) << c.keys;
+        EXPECT_EQ(form.Calculating()->Error(), c.error) << c.keys;
+    }
+
+    // Waiting operators stacked in the engine are dropped by the failure, not applied after it.
+    TsohoCalculating stacked;
+    keys(stacked, "1+5/0=");
+    EXPECT_TRUE(stacked.Error());
+    EXPECT_EQ(stacked.OperatorDepth(), 0);
+    keys(stacked, "B3=");
+    EXPECT_EQ(stacked.X(), 3);
+
+    // A value put in from outside ends the error too.
+    keys(stacked, "0X");
+    stacked.SetValue(2.5);
+    EXPECT_FALSE(stacked.Error());
+    EXPECT_EQ(stacked.FormatValue(), QStringLiteral("2.5"));
 }
 
 TEST(Calculator, DisplayFormats)
@@ -230,6 +261,24 @@ TEST(Calculator, ComponentReturnsTheValueOnlyOnOk)
     EXPECT_FALSE(escaped);
     EXPECT_EQ(calculator.Value(), 42);
     EXPECT_EQ(position, anchor->mapToGlobal(QPoint(0, 22)));
+    // OK gives no value while the display shows an error; after clearing it does.
+    calculator.SetAnchor(nullptr);
+    bool openAfterOk = false;
+    const bool afterError = modaldriver::WhileModal<TsohoCalculatorForm>(
+        [&](TsohoCalculatorForm *form) {
+            QTest::keyClicks(form, QStringLiteral("/0"));
+            QTest::keyClick(form, Qt::Key_Return);
+            QTest::mouseClick(form->OkB, Qt::LeftButton);
+            QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
+            openAfterOk = form->isVisible();
+            QTest::keyClicks(form, QStringLiteral("c7"));
+            QTest::mouseClick(form->OkB, Qt::LeftButton);
+        },
+        [&] { return calculator.Execute(); });
+    EXPECT_TRUE(openAfterOk);
+    EXPECT_TRUE(afterError);
+    EXPECT_EQ(calculator.Value(), 7);
+
     const bool cancelled = modaldriver::WhileModal<TsohoCalculatorForm>(
         [](TsohoCalculatorForm *form) { QTest::mouseClick(form->CancelB, Qt::LeftButton); },
         [&] { return calculator.Execute(); });

@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -174,7 +175,7 @@ int writeArgsChild(const QStringList &args)
 TIDEWELL_TEST_CHILD(writeArgs, writeArgsChild);
 } // namespace
 
-TEST_F(KitFiles, ShellExecuteFileWaitsForTheProgramAndItsExitCode)
+TEST_F(KitFiles, ShellRunProgramWaitsForTheProgramAndItsExitCode)
 {
     const QString out = path("with space/args.txt");
     QDir().mkpath(QFileInfo(out).absolutePath());
@@ -185,7 +186,7 @@ TEST_F(KitFiles, ShellExecuteFileWaitsForTheProgramAndItsExitCode)
     QTimer::singleShot(0, [&eventsRan] { eventsRan = true; });
     QString error = "unchanged";
     int exitCode = 0;
-    ShellExecuteFile(tidewell::test::TestProgram(), params, SW_SHOWNORMAL, true, error, &exitCode);
+    ShellRunProgram(tidewell::test::TestProgram(), params, true, error, &exitCode);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(exitCode, 7);
     EXPECT_TRUE(eventsRan) << "events are processed while waiting";
@@ -193,23 +194,23 @@ TEST_F(KitFiles, ShellExecuteFileWaitsForTheProgramAndItsExitCode)
         << "the arguments arrive whole, nothing expanded by a shell";
 }
 
-TEST_F(KitFiles, ShellExecuteFileFindsBareProgramNamesAndStartsWithoutWaiting)
+TEST_F(KitFiles, ShellRunProgramFindsBareProgramNamesAndStartsWithoutWaiting)
 {
     QString error;
     int exitCode = 0;
-    ShellExecuteFile("sh", "-c \"exit 3\"", SW_HIDE, true, error, &exitCode);
+    ShellRunProgram("sh", "-c \"exit 3\"", true, error, &exitCode);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(exitCode, 3);
 
     const QString out = path("detached.txt");
-    ShellExecuteFile(tidewell::test::TestProgram(), "--tidewell-child writeArgs \"" + out + "\" done",
-                     SW_SHOWNORMAL, false, error, &exitCode);
+    ShellRunProgram(tidewell::test::TestProgram(), "--tidewell-child writeArgs \"" + out + "\" done", false, error,
+                    &exitCode);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(exitCode, -1) << "nothing waited for";
     EXPECT_TRUE(QTest::qWaitFor([&] { return readFile(out) == "done"; }, 10000));
 }
 
-TEST_F(KitFiles, ShellExecuteFileReportsWhatCannotStart)
+TEST_F(KitFiles, ShellHelpersReportWhatCannotStart)
 {
     const std::pair<QString, QString> cases[] = {
         {path("missing.exe"), "File is not found"},
@@ -218,19 +219,62 @@ TEST_F(KitFiles, ShellExecuteFileReportsWhatCannotStart)
         {"", "File is not found"},
     };
     for (const auto &[file, text] : cases) {
-        QString error;
-        ShellExecuteFile(file, "", SW_SHOWNORMAL, true, error);
+        QString error, opened;
+        ShellRunProgram(file, "", true, error);
         EXPECT_EQ(error, text) << file.toStdString();
+        ShellExecuteFile(file, "", SW_SHOWNORMAL, true, opened);
+        EXPECT_EQ(opened, text) << file.toStdString();
     }
 
-    // An executable that is no program the system can run.
+    // An executable that is no program the system can run, and a file without the execute bit.
     writeFile(path("broken.bin"), "\x7f" "ELF garbage");
     QFile::setPermissions(path("broken.bin"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    QString error;
-    ShellExecuteFile(path("broken.bin"), "", SW_SHOWNORMAL, true, error);
-    EXPECT_EQ(error, "Corrupted file");
-    ShellExecuteFile(path("broken.bin"), "", SW_SHOWNORMAL, false, error);
-    EXPECT_EQ(error, "Corrupted file");
+    writeFile(path("plain.txt"), "text");
+    for (const QString &file : {path("broken.bin"), path("plain.txt")}) {
+        for (bool wait : {true, false}) {
+            QString error;
+            ShellRunProgram(file, "", wait, error);
+            EXPECT_EQ(error, "Corrupted file") << file.toStdString();
+        }
+    }
+}
+
+namespace {
+// Stands in for the desktop's handler of local files: records what it was asked to open.
+class FileHandler : public QObject
+{
+    Q_OBJECT
+public:
+    FileHandler() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FileHandler() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+} // namespace
+
+TEST_F(KitFiles, ShellExecuteFileOpensDocumentsAndNeverRunsThem)
+{
+    // A script with the execute bit, as every file on a FAT or NTFS mount has it.
+    const QString marker = path("ran.txt");
+    const QString script = path("query.sql");
+    writeFile(script, ("#!/bin/sh\ntouch '" + marker + "'\nSELECT 1;\n").toUtf8());
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    ASSERT_TRUE(QFileInfo(script).isExecutable());
+
+    FileHandler handler;
+    QString error = "unchanged";
+    int exitCode = 0;
+    ShellExecuteFile(script, "--some params", SW_SHOWNORMAL, true, error, &exitCode);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(exitCode, -1) << "nothing waited for";
+    EXPECT_EQ(handler.opened, QList<QUrl>{QUrl::fromLocalFile(script)});
+    // The test program itself is a document to open too.
+    ShellExecuteFile(tidewell::test::TestProgram(), "", SW_SHOWNORMAL, false, error);
+    EXPECT_EQ(handler.opened.size(), 2);
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(marker)) << "the script was run";
 }
 
 // ---- File-type registration ----
@@ -445,3 +489,5 @@ TEST(KitControls, ColoursOwnersStateAndClickHandlers)
     QLabel label;
     EXPECT_FALSE(HasOnClick(&label)) << "a control without a click signal";
 }
+
+#include "SoUtilsTest.moc"

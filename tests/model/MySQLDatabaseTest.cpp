@@ -1,5 +1,8 @@
-#include "tests/model/MySQLFixtures.h"
+#include "tests/model/MySQLSchemaFixtures.h"
 
+#include "model/MySQLMetaData.h"
+#include "model/MySQLTables.h"
+#include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbError.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +55,8 @@ TEST_F(MyDatabaseTest, ConnectsAndAnswersForACurrentServer)
         {"DelayKeyWrite", &TMyDatabase::SupportsDelayKeyWrite},
         {"Quotes", &TMyDatabase::SupportsQuotes},
         {"RowFormat", &TMyDatabase::SupportsRowFormat},
-        {"BerkeleyDB", &TMyDatabase::SupportsBerkeleyDB},
         {"ShowCreateTable", &TMyDatabase::SupportsShowCreateTable},
         {"Merge", &TMyDatabase::SupportsMerge},
-        {"Gemini", &TMyDatabase::SupportsGemini},
         {"InnoDB", &TMyDatabase::SupportsInnoDB},
         {"ForeignKeys", &TMyDatabase::SupportsForeignKeys},
         {"OnDelete", &TMyDatabase::SupportsOnDelete},
@@ -74,6 +75,8 @@ TEST_F(MyDatabaseTest, ConnectsAndAnswersForACurrentServer)
     for (const auto &[name, gate] : gates)
         EXPECT_TRUE((database->*gate)()) << name;
     EXPECT_FALSE(database->SupportsTypeClause()) << "TYPE= is gone from current servers";
+    EXPECT_FALSE(database->SupportsBerkeleyDB());
+    EXPECT_FALSE(database->SupportsGemini());
 
     // The engines are the server's own list, not the version gates'.
     for (const char *engine : {"InnoDB", "MyISAM", "MEMORY", "HEAP", "Aria"})
@@ -209,6 +212,97 @@ TEST_F(MyDatabaseTest, CommitRunsThePendingScriptAsOneUnit)
     EXPECT_EQ(afterCommits, 1);
 }
 
+TEST_F(MyDatabaseTest, TextTravelsInTheRegistrationsCharacterSet)
+{
+    const struct {
+        const char *named;   // a set named on the connection, or
+        TEncodingType set;   // one of the registration's own
+        const char *session; // the set the session talks
+        const char *text;
+    } cases[] = {
+        {"latin1", etNone, "latin1", "é€ß"},
+        {nullptr, etCp1251, "cp1251", "Жёлтый €"},
+        {nullptr, etKoi8r, "koi8r", "Привет"},
+        {nullptr, etNone, "utf8mb4", "é€ß Ж"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.session);
+        const QString text = QString::fromUtf8(c.text);
+        database->SetCharset(c.set);
+        if (c.named)
+            database->Connection().SetClientCharset(QString::fromLatin1(c.named));
+        ASSERT_TRUE(database->Connect());
+        EXPECT_EQ(database->Transaction().CharacterSet(), QLatin1String(c.session));
+
+        // Written through the model, stored as the text itself (read back on a utf8mb4 connection).
+        db.exec(QStringLiteral("DELETE FROM notes; DROP TABLE IF EXISTS marked"));
+        database->ExecSQL(QStringLiteral("INSERT INTO notes (v) VALUES ('%1')").arg(text));
+        database->ExecSQL(QStringLiteral("CREATE TABLE marked (k INT) COMMENT '%1'").arg(text));
+        EXPECT_EQ(StoredNotes(), text);
+
+        // Read back through the data set (values and column names) and the model.
+        DbQueryDataSet data(&database->Transaction());
+        data.SetSQL(QStringLiteral("SELECT v AS `%1` FROM notes").arg(text));
+        data.Open();
+        ASSERT_EQ(data.RecordCount(), 1);
+        EXPECT_EQ(data.Field(0)->AsString(), text);
+        EXPECT_EQ(data.Field(0)->FieldName(), text);
+        data.Close();
+        database->Transaction().Commit();
+        database->GetTables(true);
+        TMyTable *marked = database->FindTable(QStringLiteral("marked"), false);
+        ASSERT_NE(marked, nullptr);
+        marked->Load();
+        EXPECT_EQ(marked->Comment(), text);
+
+        // The server's messages come in the set too.
+        try {
+            database->ExecSQL(QStringLiteral("SELECT * FROM `no_%1`").arg(text));
+            ADD_FAILURE() << "the server found a table that is not there";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("no_") + text)) << e.Message().toStdString();
+        }
+
+        // The extractor writes UTF-8 whatever the session talks.
+        TMyMetaData meta;
+        meta.Database = database;
+        meta.Comments = false;
+        meta.DataTables().Add()->TableName = QStringLiteral("notes");
+        TStringList lines;
+        meta.GetScript(&lines);
+        EXPECT_TRUE(lines.Text().contains(QStringLiteral("'%1'").arg(text))) << lines.Text().toStdString();
+
+        database->Disconnect();
+        database->Connection().SetClientCharset(QString());
+    }
+}
+
+TEST_F(MyDatabaseTest, ACharacterSetThatCannotBeConvertedIsRefused)
+{
+    // A set the program cannot convert is refused at connect, by name, before the server is asked.
+    database->Connection().SetClientCharset(QStringLiteral("dec8"));
+    try {
+        database->Connect();
+        ADD_FAILURE() << "connected in a character set the program cannot read";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"dec8\""))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(database->GetConnected());
+    EXPECT_FALSE(DbSession::CanConvertCharset(QStringLiteral("binary")));
+    EXPECT_TRUE(DbSession::CanConvertCharset(QStringLiteral("UTF8MB3")));
+
+    // Text the session's set cannot carry is refused, not stored as substitutes.
+    database->Connection().SetClientCharset(QStringLiteral("latin1"));
+    ASSERT_TRUE(database->Connect());
+    try {
+        database->ExecSQL(QStringLiteral("INSERT INTO notes (v) VALUES ('Ж')"));
+        ADD_FAILURE() << "a character latin1 does not have was sent";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"latin1\""))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(StoredNotes(), QString());
+}
+
 TEST_F(MyDatabaseTest, CreateAndDropDatabaseAreStatements)
 {
     const QString name = db.name() + QStringLiteral("_n`ew");
@@ -341,6 +435,7 @@ TEST(MyDatabaseSettings, NameFlagsServerListAndCopies)
     EXPECT_FALSE(copy->GetInteractive());
     EXPECT_TRUE(copy->Connection().HasClientFlag(dbcfConnectWithDb));
     EXPECT_EQ(copy->GetCharset(), etKoi8r);
+    EXPECT_EQ(copy->Connection().EffectiveCharset(), QStringLiteral("koi8r"));
     EXPECT_EQ(copy->GetCharsetName(), QStringLiteral("KOI8-R"));
     EXPECT_EQ(copy->GetFontCharset(), 204);
     EXPECT_TRUE(copy->AutoCommit);
@@ -352,6 +447,25 @@ TEST(MyDatabaseSettings, NameFlagsServerListAndCopies)
     EXPECT_EQ(copy->SSHRemoteHost, QStringLiteral("gate"));
     EXPECT_EQ(copy->SSHRemotePort, 2222);
     EXPECT_EQ(copy->SSHForwardHost, QStringLiteral("inner"));
+}
+
+TEST(MyDatabaseSettings, GatesOfRemovedEnginesCloseAgain)
+{
+    VersionedDatabases databases;
+    const struct {
+        int version;
+        bool bdb, gemini, transactions;
+    } cases[] = {
+        {32314, false, false, false}, {32315, true, false, true},  {32334, true, true, true},
+        {39999, true, true, true},    {40000, true, false, true},  {50111, true, false, true},
+        {50112, false, false, true},  {101106, false, false, true},
+    };
+    for (const auto &c : cases) {
+        TVersionedDatabase *db = databases.Add(c.version);
+        EXPECT_EQ(db->SupportsBerkeleyDB(), c.bdb) << c.version;
+        EXPECT_EQ(db->SupportsGemini(), c.gemini) << c.version;
+        EXPECT_EQ(db->SupportsTransactions(), c.transactions) << c.version;
+    }
 }
 
 TEST(MyDatabaseSettings, EngineClauseGateLeavesOutEarlyFourOne)

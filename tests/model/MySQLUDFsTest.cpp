@@ -2,6 +2,7 @@
 
 #include "platform/db/DbError.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using tidewell::test::TestDatabase;
@@ -123,14 +124,21 @@ QStringList Names(TMyUDFs *udfs)
     return out;
 }
 
+// mysql.func is the server's: tests running beside this one add rows of their own to it. A test
+// looks at the functions named after its database only.
+QStringList OwnNames(const QStringList &names, const tidewell::test::TestDatabase &db)
+{
+    return names.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(db.name())));
+}
+
 } // namespace
 
 TEST_F(ServerFunctions, TheServersTableIsReadAndFollowed)
 {
-    // The test server has no function libraries: an empty list, and no error.
+    // The test server has no function libraries: no function of this test, and no error.
     MonitorLog log;
     ASSERT_NO_THROW(database->GetUDFs(true));
-    EXPECT_EQ(database->UDFs()->Count(), 0);
+    EXPECT_EQ(OwnNames(Names(database->UDFs()), db), QStringList());
     EXPECT_EQ(log.Sent().filter(QStringLiteral("func")),
               (QStringList{"SHOW TABLES FROM mysql LIKE 'func';", "SELECT * FROM mysql.func;"}));
 
@@ -139,7 +147,7 @@ TEST_F(ServerFunctions, TheServersTableIsReadAndFollowed)
     const QString sum = rows.Add(QStringLiteral("_sum"), 2, "sum.so", "aggregate");
     const QString exact = rows.Add(QStringLiteral("_it's"), 4, "exact.so", "function");
     database->GetUDFs(true);
-    ASSERT_EQ(database->UDFs()->Count(), 3);
+    ASSERT_EQ(OwnNames(Names(database->UDFs()), db).size(), 3);
     const struct {
         QString name;
         const char *library;
@@ -160,7 +168,7 @@ TEST_F(ServerFunctions, TheServersTableIsReadAndFollowed)
     db.exec(QStringLiteral("UPDATE mysql.func SET dl = 'other.so' WHERE dl = 'exact.so'"));
     TStringList names;
     database->GetUDFNames(&names, true);
-    EXPECT_EQ(names.Count(), 3);
+    EXPECT_EQ(OwnNames(names.List(), db).size(), 3);
     EXPECT_EQ(database->FindUDF(exact, false)->LibName(), "exact.so");
     EXPECT_EQ(database->FindUDF(exact, true)->LibName(), "other.so");
     EXPECT_FALSE(database->FindUDF(exact, false)->IsModified());
@@ -168,8 +176,9 @@ TEST_F(ServerFunctions, TheServersTableIsReadAndFollowed)
     // A function the server no longer has leaves the list without a DROP.
     db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(sum));
     database->GetUDFs(true);
-    EXPECT_FALSE(Names(database->UDFs()).contains(sum));
-    EXPECT_EQ(database->UDFs()->Count(), 2);
+    QStringList left = OwnNames(Names(database->UDFs()), db);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{exact, text}));
     EXPECT_FALSE(database->IsModified());
 }
 

@@ -160,6 +160,42 @@ TEST(DbMonitorMask, HidesPasswordLiteralsOnly)
         {"SELECT 'IDENTIFIED BY' AS x, 'by'", "SELECT 'IDENTIFIED BY' AS x, 'by'"},
         {"UPDATE t SET password = 'not a login'", "UPDATE t SET password = 'not a login'"},
         {"SELECT 1 /* IDENTIFIED BY */", "SELECT 1 /* IDENTIFIED BY */"},
+        // A literal with its introducer or prefix, and the pieces the server joins into one.
+        {"CREATE USER u IDENTIFIED BY _utf8mb4'pw'", "CREATE USER u IDENTIFIED BY '***'"},
+        {"CREATE USER u IDENTIFIED BY N'pw'", "CREATE USER u IDENTIFIED BY '***'"},
+        {"CREATE USER u IDENTIFIED BY 'p' 'w'; SELECT 'x' 'y'", "CREATE USER u IDENTIFIED BY '***'; SELECT 'x' 'y'"},
+        {"CREATE USER u IDENTIFIED BY _latin1 \"p\" /* c */ 'w' COLLATE latin1_bin",
+         "CREATE USER u IDENTIFIED BY \"***\" COLLATE latin1_bin"},
+        {"CREATE USER u IDENTIFIED BY X'7077'", "CREATE USER u IDENTIFIED BY '***'"},
+        {"CREATE USER u IDENTIFIED BY _binary 0x7077", "CREATE USER u IDENTIFIED BY '***'"},
+        {"SET PASSWORD = PASSWORD(_utf8'x')", "SET PASSWORD = PASSWORD('***')"},
+        {"SET PASSWORD FOR u = 'new' REPLACE 'old'", "SET PASSWORD FOR u = '***' REPLACE '***'"},
+        {"ALTER USER u IDENTIFIED BY 'new' REPLACE N'old' RETAIN CURRENT PASSWORD",
+         "ALTER USER u IDENTIFIED BY '***' REPLACE '***' RETAIN CURRENT PASSWORD"},
+        {"CREATE USER u IDENTIFIED VIA ed25519 USING 'hash' OR unix_socket",
+         "CREATE USER u IDENTIFIED VIA ed25519 USING '***' OR unix_socket"},
+        // Statements the server runs from inside executable comments.
+        {"/*!80000 CREATE USER u IDENTIFIED BY 'pw' */", "/*!80000 CREATE USER u IDENTIFIED BY '***' */"},
+        {"CREATE USER u /*!IDENTIFIED BY 'pw'*/", "CREATE USER u /*!IDENTIFIED BY '***'*/"},
+        {"/*M!100400 ALTER USER u IDENTIFIED VIA ed25519 USING PASSWORD(N'pw') */",
+         "/*M!100400 ALTER USER u IDENTIFIED VIA ed25519 USING PASSWORD('***') */"},
+        // Servers of the federated engines and replication sources.
+        {"CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (HOST 'h', USER 'u', PASSWORD 'pw')",
+         "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (HOST 'h', USER 'u', PASSWORD '***')"},
+        {"create or replace server s foreign data wrapper mysql options (password _utf8'pw')",
+         "create or replace server s foreign data wrapper mysql options (password '***')"},
+        {"ALTER SERVER s OPTIONS (PASSWORD 'a' 'b', PORT 3307)", "ALTER SERVER s OPTIONS (PASSWORD '***', PORT 3307)"},
+        {"CHANGE MASTER TO MASTER_PASSWORD = _utf8'p' 'w', MASTER_HOST='h'",
+         "CHANGE MASTER TO MASTER_PASSWORD = '***', MASTER_HOST='h'"},
+        {"/*!50000 CHANGE MASTER TO MASTER_PASSWORD='pw' */", "/*!50000 CHANGE MASTER TO MASTER_PASSWORD='***' */"},
+        {"CHANGE REPLICATION SOURCE TO SOURCE_PASSWORD='pw'", "CHANGE REPLICATION SOURCE TO SOURCE_PASSWORD='***'"},
+        {"START SLAVE USER='r' PASSWORD='pw'", "START SLAVE USER='r' PASSWORD='***'"},
+        // Statements that hold no password stay as they are.
+        {"INSERT INTO t (password) VALUES (N'data', _utf8'more' 'text')",
+         "INSERT INTO t (password) VALUES (N'data', _utf8'more' 'text')"},
+        {"CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'password')",
+         "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'password')"},
+        {"SELECT _utf8'password' /*! , 'identified' */", "SELECT _utf8'password' /*! , 'identified' */"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DbMaskPasswords(QString::fromUtf8(c.sql)), QString::fromUtf8(c.masked)) << c.sql;

@@ -1,4 +1,5 @@
 // The help viewer: topic addresses, pages, links, and the entry that stays empty until bound.
+#include "TestSourceDir.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
 

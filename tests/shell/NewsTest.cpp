@@ -1,5 +1,6 @@
 // The news file parser, the news window with its download against a local HTTPS server, link
 // opening and the network detector.
+#include "TestSourceDir.h"
 #include "shell/KorvaneDirect.h"
 #include "shell/NetDetector.h"
 #include "shell/NewsInfo.h"

@@ -1,4 +1,5 @@
 // The tip-of-the-day component and window, and the main window's use of it.
+#include "TestSourceDir.h"
 #include "platform/registry/Registry.h"
 #include "shell/MainInfoServices.h"
 #include "shell/NetDetector.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestSourceDir.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>

@@ -2,6 +2,8 @@
 // registry file and password file, and the entry for child processes that a test starts from its own program.
 #include "tests/support/TestSupport.h"
 
+#include "platform/classes/Application.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -50,7 +52,7 @@ int main(int argc, char **argv)
     qputenv("TIDEWELL_TEST_SCRATCH", scratch.path().toLocal8Bit());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

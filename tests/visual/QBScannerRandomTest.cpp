@@ -1,4 +1,5 @@
 #include "tests/visual/QBScannerFuzzBody.h"
+#include "TestSourceDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
