@@ -680,6 +680,9 @@ private:
                 if (y + B.Height > bottom) {
                     NewPage();
                     ++row;
+                    // The new page's headers may have walked columns of their own.
+                    if (r.OnColumnWidth)
+                        r.OnColumnWidth(ds->RecNo() + 1, w);
                 }
             }
             for (const TReportObject &src : B.Objects) {
