@@ -134,10 +134,12 @@ QString FontText(const QFont &Font)
 
 Qt::Alignment ReadAlign(const QString &Text)
 {
-    Qt::Alignment a;
-    const QString t = Text.toLower();
-    a |= t.contains(QLatin1String("right")) ? Qt::AlignRight : t.contains(QLatin1String("center")) ? Qt::AlignHCenter : Qt::AlignLeft;
-    a |= t.contains(QLatin1String("top")) ? Qt::AlignTop : t.contains(QLatin1String("bottom")) ? Qt::AlignBottom : Qt::AlignVCenter;
+    // Words: "Right", "Center", "Left" and "Top", "VCenter", "Bottom".
+    const QStringList words = Text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    Qt::Alignment a = words.contains(QLatin1String("right"))    ? Qt::AlignRight
+                      : words.contains(QLatin1String("center")) ? Qt::AlignHCenter
+                                                                : Qt::AlignLeft;
+    a |= words.contains(QLatin1String("top")) ? Qt::AlignTop : words.contains(QLatin1String("bottom")) ? Qt::AlignBottom : Qt::AlignVCenter;
     return a;
 }
 

@@ -112,6 +112,8 @@ protected:
         db.exec(QStringLiteral("CREATE TABLE parts (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, code VARBINARY(12) NOT NULL UNIQUE, "
                                "label VARCHAR(40) NULL, FULLTEXT KEY label_ft (label)) ENGINE=InnoDB"));
         db.exec(QStringLiteral("CREATE TABLE notes (note TEXT) COMMENT='Shop notes'"));
+        // As on connecting in the program: the database's objects are loaded.
+        database->GetTables(true);
     }
 
     // A layout file in the template format.
@@ -186,6 +188,7 @@ TEST_F(Reports, TheCompositePrintsTablesThenFunctionsWithOnePageCounter)
         QString name;
         ~Cleanup() { db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(name)); }
     } cleanup{db, function};
+    database->GetUDFs(true);
 
     TdmFastRep module;
     module.SetDatabase(database);
@@ -229,6 +232,7 @@ TEST_F(Reports, TheCompositePrintsTablesThenFunctionsWithOnePageCounter)
 TEST_F(Reports, TheGridReportFormatsCellsAndSizesColumns)
 {
     db.exec(QStringLiteral("CREATE TABLE g (m TEXT, b BLOB, d DATE NULL, f DOUBLE, big BIGINT, dt DATETIME, wide VARCHAR(200))"));
+    database->GetTables(true);
     db.exec(QStringLiteral("INSERT INTO g VALUES ('some memo', x'00ff10', NULL, 3.14159, 9007199254740993, '2024-05-06 07:08:09', 'w'),"
                            " ('', NULL, '2023-01-02', NULL, -5, NULL, NULL)"));
     settings.settings.SetGridFloatFormat(QStringLiteral("0.00"));
