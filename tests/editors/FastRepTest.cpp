@@ -297,8 +297,9 @@ TEST_F(Reports, TheGridReportFormatsCellsAndSizesColumns)
     ASSERT_TRUE(module.PrintGridReport());
     EXPECT_EQ(data.RecNo(), 2);
     const QString text = PdfText(printed.back());
-    for (const char *expected : {"(MEMO)", "(BLOB)", "3.14", "9007199254740993", "06.05.2024 07:08:09", "02.01.2023", "- 1 -", "big", "wide"})
+    for (const char *expected : {"(MEMO)", "(BLOB)", "3.14", "9007199254740993", "06.05.2024 07:08:09", "02.01.2023", "big", "wide"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-\\s*1\\s*-\\s*$")))) << text.toStdString();
 }
 
 TEST_F(Reports, TheEditorTextKeepsTheHighlightersColours)
@@ -312,8 +313,12 @@ TEST_F(Reports, TheEditorTextKeepsTheHighlightersColours)
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Database:\\s+sandbox"))));
 
-    const SynLexers::TSQLLexer *lexer = module.DDLMemo()->Highlighter();
+    SynLexers::TSQLLexer *lexer = module.DDLMemo()->Highlighter();
     ASSERT_TRUE(lexer);
+    // Colours of their own, so that each kind of token is told apart.
+    lexer->setColor(QColor(0, 0, 160), SynLexers::ssKey);
+    lexer->setColor(QColor(160, 0, 0), SynLexers::ssNumber);
+    lexer->setColor(QColor(0, 120, 0), SynLexers::ssComment);
     const auto doc = module.StyledDocument(QStringLiteral("SELECT 42 -- c"));
     EXPECT_EQ(doc->toPlainText(), "SELECT 42 -- c");
     const auto colourAt = [&](int position) {
