@@ -1,5 +1,6 @@
 // The SQL editor frame against the test server: drops from an explorer tree, object-name links,
 // code completion as typed, and the DDL page.
+#include "kit/SoUtils.h"
 #include "model/MySQLMeta.h"
 #include "model/MySQLRepository.h"
 #include "platform/bars/ActionList.h"
@@ -291,6 +292,18 @@ TEST_F(EditFrameServer, ExplicitRequestsAndTheBlankOfCtrlSpace)
     ASSERT_TRUE(ListShown());
     EXPECT_EQ(frame->GetEditorText(), QStringLiteral("s"));
 
+    // Ctrl+Alt+Enter asks the explorer for the node of the word at the caret.
+    QString focused;
+    EditFrameHooks().FocusNodeByCaption = [&](const QString &caption) { focused = caption; };
+    QTest::keyClick(memo(), Qt::Key_Escape);
+    frame->SetEditorText(QStringLiteral("select * from orders"));
+    memo()->SetCaretPos(1, 18);
+    QTest::keyClick(memo(), Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(focused, QStringLiteral("orders"));
+    EXPECT_EQ(frame->GetEditorText(), QStringLiteral("select * from orders"));
+    frame->SetEditorText(QStringLiteral("s"));
+    memo()->SetCaretPos(1, 2);
+
     // A request that finds nothing closes the list.
     Type(QStringLiteral("qqq"));
     Settle();
@@ -340,6 +353,16 @@ TEST_F(EditFrameServer, ListKeysMoveTheSelectionNotTheCaret)
     Settle();
     EXPECT_EQ(list()->ListBox->currentRow(), 2);
     EXPECT_EQ(memo()->GetCaretColumn(), 3);
+    // A click into the list leaves the keyboard with the editor.
+    QTest::mouseClick(list()->ListBox->viewport(), Qt::LeftButton, {},
+                      list()->ListBox->visualItemRect(list()->ListBox->item(2)).center());
+    Settle();
+    EXPECT_TRUE(memo()->hasFocus());
+    EXPECT_EQ(list()->ListBox->currentRow(), 2);
+    // Child windows move the list with them.
+    const QPoint before = list()->pos();
+    list()->MoveInsightList(5, 7);
+    EXPECT_EQ(list()->pos(), before + QPoint(5, 7));
     const QString chosen = list()->ListBox->item(2)->text();
     const int kind = list()->GetItemKind(2);
     QTest::keyClick(memo(), Qt::Key_Return);
@@ -436,6 +459,7 @@ TEST_F(EditFrameServer, DDLPageReadsTheServerEachTime)
     ddl->ShowObjectDDL(QStringLiteral("customers"), otTable, database);
     db.exec(QStringLiteral("DROP TABLE customers"));
     EXPECT_ANY_THROW(ddl->ShowObjectDDL(QStringLiteral("customers"), otTable, database));
+    EXPECT_EQ(ScreenCursor(), crDefault);
     ddl->ShowObjectDDL(QStringLiteral("orders"), otTable, database);
     EXPECT_FALSE(ddl->frmEdit->GetEditorText().isEmpty());
 

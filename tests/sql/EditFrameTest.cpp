@@ -439,3 +439,32 @@ TEST(InsightList, WordScanAndCodeCase)
         EXPECT_EQ(ApplyCodeCase(QStringLiteral("`cOUNT`")), QStringLiteral("`cOUNT`"));
     }
 }
+
+TEST(EditFrame, TemplateHooksSeeTypedBlanksAndCtrlJ)
+{
+    ShownFrame f;
+    QStringList calls;
+    bool takeBlank = false;
+    EditFrameHooks().ExpandTemplateOnKey = [&](TEditFrame *frame, QChar typed) {
+        EXPECT_EQ(frame, f.frame);
+        calls << QStringLiteral("key[%1]").arg(typed);
+        return takeBlank;
+    };
+    EditFrameHooks().InsertTemplate = [&](TEditFrame *) { calls << QStringLiteral("insert"); };
+    QTest::keyClicks(f.memo(), QStringLiteral("a b"));
+    takeBlank = true;
+    QTest::keyClicks(f.memo(), QStringLiteral(" c"));
+    f.Update();
+    f.Key(Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(calls, (QStringList{"key[ ]", "key[ ]", "insert"}));
+    EXPECT_EQ(f.frame->GetEditorText(), QStringLiteral("a bc"));
+
+    // While a template is typed out, and in a read-only frame, the hook is not asked.
+    EditFrameHooks().TypewritingActive = [] { return true; };
+    QTest::keyClicks(f.memo(), QStringLiteral(" "));
+    EditFrameHooks().TypewritingActive = {};
+    f.frame->SetReadOnly(true);
+    QTest::keyClicks(f.memo(), QStringLiteral(" "));
+    EXPECT_EQ(calls.size(), 3);
+    EXPECT_EQ(f.frame->GetEditorText(), QStringLiteral("a bc "));
+}
