@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -101,6 +102,15 @@ TvQDWorkArea::TvQDWorkArea(QWidget *Parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setMouseTracking(true);
     m_objectMenu = new QMenu(this);
+    m_hintWindow = new QLabel(this, Qt::ToolTip);
+    m_hintWindow->setAutoFillBackground(true);
+    QPalette hint = m_hintWindow->palette();
+    hint.setColor(QPalette::Window, ColorToQColor(clInfoBk));
+    hint.setColor(QPalette::WindowText, ColorToQColor(clInfoText));
+    m_hintWindow->setPalette(hint);
+    m_hintWindow->setMargin(2);
+    m_hintWindow->setWordWrap(true);
+    m_hintWindow->hide();
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
     // The thumb's release repaints the whole window, as the end of a scroll does.

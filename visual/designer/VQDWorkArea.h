@@ -31,6 +31,7 @@
 
 class IvQDSchema;
 class QIODevice;
+class QLabel;
 class TvQDFloatObject;
 class TvQDLink;
 class TvQDList;
@@ -198,6 +199,8 @@ public:
     void SetDatabase(IvQDSchema *Db) { m_database = Db; }
     // Emptied and filled by the object under a right click; owned.
     QMenu *ObjectMenu() const { return m_objectMenu; }
+    // The hover hint's tool-tip window (hint colours), hidden until a hover shows it; owned.
+    QLabel *HintWindow() const { return m_hintWindow; }
 
     // The diagram's background colour (the control's own colour; button face at creation).
     TColor GetColor() const { return m_color; }
@@ -306,6 +309,7 @@ private:
     std::unique_ptr<TvQDWorkAreaOptions> m_options;
     IvQDSchema *m_database = nullptr;
     QMenu *m_objectMenu = nullptr;
+    QLabel *m_hintWindow = nullptr;
     TvQDMapping m_mapping;
     TColor m_color = clBtnFace;
     int m_diagramWidth = 300;
