@@ -256,6 +256,7 @@ TEST(DesignerLists, HeaderDividerAndCutCaptions)
     ASSERT_EQ(list->Header()->Count(), 2);
     TvQDHeaderItem *first = list->Header()->Items.at(0).get();
     EXPECT_GT(first->Width(), 100) << "columns grow to their captions";
+    EXPECT_EQ(list->HScroll()->Max(), list->Header()->TotalWidth()) << "and the horizontal range with them";
 
     // Narrow it by its divider: never below 16.
     first->SetWidth(60);

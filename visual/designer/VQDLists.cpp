@@ -327,6 +327,9 @@ void TvQDList::FitColumns()
         if (width > column->Width())
             column->SetWidth(width);
     }
+    // Wider columns change the horizontal range (and with it the rows' page).
+    if (m_header->Visible)
+        UpdateScrollBars();
 }
 
 void TvQDList::Reload()
