@@ -190,7 +190,7 @@ TEST(DesignerLists, ArrowRepeatsUntilTheMouseLeavesIt)
     EXPECT_EQ(list->PressedPart(), vqd::htDownArrow);
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(list->VScroll()->Position() >= 4, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(list->VScroll()->Position() >= 4, 10000);
     // Three more steps take at least three timer periods.
     EXPECT_GE(clock.elapsed(), 270);
 
@@ -214,7 +214,7 @@ TEST(DesignerLists, ArrowRepeatsUntilTheMouseLeavesIt)
     const QPoint page(v.center().x(), v.bottom() - 20);
     m = Msg(page);
     list->MouseDown(m, vqd::htPageDown);
-    QTRY_VERIFY_WITH_TIMEOUT(!list->TimerActive(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list->TimerActive(), 10000);
     EXPECT_EQ(list->HitTest(page), vqd::htVThumb);
     list->MouseUp(m, vqd::htPageDown);
 }

@@ -106,6 +106,10 @@ TEST(DesignerObjects, ResizeAndMoveKeepTheirMinimums)
     EXPECT_EQ(box->Left(), 50);
     box->SetLeft(-5);
     EXPECT_EQ(box->Left(), 0);
+    const int width = box->Width();
+    box->ResizeLeft(-50);
+    box->ResizeTop(-50);
+    EXPECT_EQ(box->GetBounds(), QRect(0, 0, width, box->Height())) << "edges stop at the origin";
 
     // At 50 % a pixel is two units.
     wa.SetZoom(50);
@@ -403,4 +407,16 @@ TEST(DesignerObjects, ListNeedsAListObjectAsOwner)
     } catch (const Exception &e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Invalid parent for list object!"));
     }
+}
+
+TEST(DesignerObjects, MousePositionInTheBoxsOwnUnits)
+{
+    ShownWorkArea wa;
+    wa->SetDiagramWidth(3000);
+    TestBox *box = AddBox(*wa, 10, 20, 200, 150, 1);
+    wa->SetZoom(200);
+    wa->SetScrollPosition(Qt::Horizontal, 30);
+    QCursor::setPos(wa->viewport()->mapToGlobal(QPoint(121, 61)));
+    // 30 + 121 x 100 div 200 - 10 and 0 + 61 x 100 div 200 - 20.
+    EXPECT_EQ(box->GetMousePos(), QPoint(80, 10));
 }

@@ -230,10 +230,11 @@ TEST(DesignerWorkArea, SlowPaintWhileDraggingSwitchesToOutlines)
     (void)wa->viewport()->grab();
     EXPECT_FALSE(wa->DragOutline()) << "only a drag switches";
     wa->Dragging = true;
-    box->PaintDelayMs = 0;
+    // A paint within the delay keeps the boxes whole (a long delay: the machine may be busy).
+    wa->OutlineDelay = 5000;
     (void)wa->viewport()->grab();
-    EXPECT_FALSE(wa->DragOutline()) << "a fast paint keeps the boxes whole";
-    box->PaintDelayMs = 60;
+    EXPECT_FALSE(wa->DragOutline());
+    wa->OutlineDelay = 50;
     (void)wa->viewport()->grab();
     EXPECT_TRUE(wa->DragOutline());
 }

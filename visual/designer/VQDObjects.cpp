@@ -679,6 +679,9 @@ void TvQDListPlotObject::ResizeLeft(int D)
     int d = PixelsToUnits(D);
     if (m_width - d < MinWidth())
         d = m_width - MinWidth();
+    // The edge stops at the diagram's origin, as a move does.
+    if (m_left + d < 0)
+        d = -m_left;
     if (d == 0)
         return;
     InvalidateBox();
@@ -695,6 +698,8 @@ void TvQDListPlotObject::ResizeTop(int D)
     const int minHeight = m_captionHeight + 60;
     if (m_height - d < minHeight)
         d = m_height - minHeight;
+    if (m_top + d < 0)
+        d = -m_top;
     if (d == 0)
         return;
     InvalidateBox();
