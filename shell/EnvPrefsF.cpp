@@ -83,8 +83,8 @@ TfmEnvPrefs::TfmEnvPrefs(QWidget *Owner) : TfmDialog(Owner)
     rgEnvStyle = new TRadioGroup(this);
     rgEnvStyle->setObjectName(QStringLiteral("rgEnvStyle"));
     rgEnvStyle->setTitle(QStringLiteral(" Environment Style "));
-    rgEnvStyle->SetItems({QStringLiteral("MDI Environment (one main window, child windows inside it)"),
-                          QStringLiteral("Floating-windows Environment (a strip of menus, windows anywhere)")});
+    rgEnvStyle->SetItems({QStringLiteral("MDI Environment (child windows inside one main window)"),
+                          QStringLiteral("Floating-windows Environment (separate windows)")});
     rgEnvStyle->SetItemIndex(0);
     rgEnvStyle->setGeometry(8, 72, 404, 72);
 

@@ -848,10 +848,15 @@ void TfmMain::paintSideStrip(QWidget *Menu)
     QFont font = Menu->font();
     font.setPixelSize(SIDE_STRIP_WIDTH - 2);
     font.setWeight(QFont::ExtraBold);
+    // Narrowed so that the whole title fits the strip's height.
+    const QString title = QString::fromLatin1(kApplicationTitle);
+    const int room = strip.height() - 8;
+    const int natural = QFontMetrics(font).horizontalAdvance(title);
+    if (natural > room && natural > 0)
+        font.setStretch(std::max(1, 100 * room / natural));
     p.setFont(font);
     p.setPen(Qt::white);
     p.translate(0, strip.height());
     p.rotate(-90);
-    const QString title = QString::fromLatin1(kApplicationTitle);
     p.drawText(QRect(4, 0, strip.height() - 8, SIDE_STRIP_WIDTH), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
