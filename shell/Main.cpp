@@ -141,6 +141,9 @@ TfmMain::TfmMain(QWidget *Owner) : TBaseForm(Owner)
         if (Bar && Bar == GetExplorerBar() && bbDBInspector->Down() != Bar->Visible())
             bbDBInspector->SetDown(Bar->Visible());
     };
+    // The strip of the floating style follows the height of its bars.
+    dcMain->OnResize = [this](TDockControl *) { FixFloatingHeight(); };
+    dcMenu->OnResize = [this](TDockControl *) { FixFloatingHeight(); };
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState State) {
         if (State != Qt::ApplicationActive)
             HideCodeInsight();
@@ -427,6 +430,9 @@ void TfmMain::TimerTimer()
     else if (QWidget *window = ExplorerHost() ? ExplorerHost()->ExplorerWindow() : nullptr)
         window->setVisible(bbDBInspector->Down());
     setWindowTitle(dmGlobal ? dmGlobal->MainCaption() : QString::fromLatin1(kApplicationTitle));
+    // From now on the caption names the current database.
+    if (dmGlobal)
+        connect(dmGlobal, &TdmGlobal::MainCaptionChanged, this, &QWidget::setWindowTitle, Qt::UniqueConnection);
     // The databases marked for it connect through the explorer, in registration order.
     if (TMyDatabases *databases = RegisteredDatabases(); databases && ShellOpeners().ConnectDatabase) {
         for (int i = 0; i < databases->Count(); ++i)

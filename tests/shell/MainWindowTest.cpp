@@ -5,6 +5,8 @@
 #include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/FormStorage.h"
+#include "platform/classes/Application.h"
+#include "platform/help/HtmlHelpAPI.h"
 #include "platform/registry/Registry.h"
 #include "shell/AppStart.h"
 #include "shell/ChildF.h"
@@ -414,6 +416,26 @@ TEST_F(MainWindowTest, AdditionalHelpAndPluginMenusAreDisabledWhileEmpty)
     ShellOpeners().BuildMainPluginMenus = [](TBarSubItem *) { return 2; };
     main->BuildPluginMenus();
     EXPECT_TRUE(main->siPlugins->isEnabled());
+}
+
+TEST_F(MainWindowTest, HelpRequestsOpenTheTopicPageAndTheCaptionFollowsTheCurrentDatabase)
+{
+    BindHtmlHelp();
+    TfmMain *main = MakeMain(true);
+    EXPECT_TRUE(ApplicationHelpContext(740));
+    ASSERT_TRUE(HelpViewer());
+    EXPECT_TRUE(HelpViewer()->Address().endsWith(QLatin1String("::/hs740.htm"))) << HelpViewer()->Address().toStdString();
+    ReleaseHtmlHelp();
+
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return !main->Timer->isActive(); }));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Korvane Tidewell"));
+    TMyDatabase *database = dmGlobal->Repository->AddDatabase();
+    database->SetAlias(QStringLiteral("Shop"));
+    database->SetName(QStringLiteral("shop"));
+    dmGlobal->SetCurrentDatabase(database);
+    EXPECT_EQ(main->windowTitle(), dmGlobal->MainCaption());
+    EXPECT_TRUE(main->windowTitle().contains(QLatin1String("Shop")));
+    dmGlobal->SetCurrentDatabase(nullptr);
 }
 
 // ---- settings at exit ----
