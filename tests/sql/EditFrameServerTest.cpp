@@ -344,6 +344,8 @@ TEST_F(EditFrameServer, EnterInsertsTheSelectedEntriesInListOrder)
 
 TEST_F(EditFrameServer, ListKeysMoveTheSelectionNotTheCaret)
 {
+    // Only the explicit request: the delay's own request would select the first entry again.
+    scope.settings.SetCodeCompletion(false);
     Type(QStringLiteral("co"));
     QTest::keyClick(memo(), Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(ListShown());
