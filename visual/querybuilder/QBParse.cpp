@@ -100,6 +100,7 @@ void TQBSelectParser::Parse()
     m_qualifierTables.clear();
     m_nesting = 0;
     m_selectCount = 0;
+    m_fromCount = 0;
     bool failed = false;
     try {
         m_scanner->SetText(text);
@@ -125,6 +126,7 @@ void TQBSelectParser::Parse()
                 Fail(Cur());
         }
         CheckQualifiers();
+        CheckGrouping();
         CheckTrailing();
     } catch (const TParseStop &) {
         failed = true;
@@ -158,6 +160,14 @@ void TQBSelectParser::CheckTrailing()
     const int line = scanner->TokenLineNo();
     const int column = scanner->TokenLinePos();
     FailAt({scanner->Token(), end.LineNo + line - 1, line == 1 ? end.LinePos + column : column, 1});
+}
+
+void TQBSelectParser::CheckGrouping()
+{
+    // The statement groups by the plain columns of a selection that holds aggregates as well; one
+    // that groups by fewer (or not at all) would be written with another meaning.
+    if (GroupByItems()->RenderedLines() != GroupByItems()->Lines())
+        Fail(Cur());
 }
 
 void TQBSelectParser::CheckQualifiers()
@@ -265,6 +275,10 @@ void TQBSelectParser::ParseSelectItem()
         if (unqualified)
             m_unqualified.insert(copy);
     };
+    // A plain column goes to every table, and the builder keeps it where the table has it; any other
+    // entry is written once.
+    if (!table && !unqualified)
+        table = tables->Items(0);
     if (table) {
         place(table);
         return;
@@ -374,14 +388,17 @@ QString TQBSelectParser::ReadDottedName(QStringList &Parts)
 
 bool TQBSelectParser::IsNameWord(const TQBToken &Token) const
 {
-    return !Token.IsEnd() && (Token.Has(qtkIdentifier) || (!Token.Quoted && (Token.Has(qtkKeyword) || Token.Has(qtkFunction))));
+    // An empty name in quotes names nothing.
+    if (Token.IsEnd() || Token.Text.isEmpty())
+        return false;
+    return Token.Has(qtkIdentifier) || (!Token.Quoted && (Token.Has(qtkKeyword) || Token.Has(qtkFunction)));
 }
 
 bool TQBSelectParser::IsPlainName(const TQBToken &Token) const
 {
     // A name standing alone: an identifier, or a function word that is no keyword (FROM user); an
     // unquoted word the server reserves is no name there.
-    if (Token.IsEnd())
+    if (Token.IsEnd() || Token.Text.isEmpty())
         return false;
     if (Token.Quoted)
         return Token.Has(qtkIdentifier);
@@ -427,9 +444,13 @@ void TQBSelectParser::ParseTableRef()
         alias = Cur().Text;
         Next();
     }
+    // An alias equal to the name is no alias: FROM t t is FROM t.
+    if (alias == name)
+        alias.clear();
     if (table) {
         if (!alias.isEmpty())
             table->SetAlias(alias);
+        table->SetIndex(m_fromCount++);
         m_lastAlias = table->Alias();
         return;
     }
@@ -452,6 +473,8 @@ void TQBSelectParser::ParseTableRef()
     table->SetTableName(name);
     if (!alias.isEmpty())
         table->SetAlias(alias);
+    // Table defs stand in the order of FROM, whatever order the select list named them in.
+    table->SetIndex(m_fromCount++);
     m_lastTableName = name;
     m_lastAlias = table->Alias();
 }
@@ -481,15 +504,26 @@ void TQBSelectParser::ParseProcParams(TQBTableDef *Table)
         const bool reference = CurIsDelimiter(':');
         if (reference)
             Next();
-        const bool null = CurIs("NULL");
+        const TQBToken at = Cur();
         TQBTableDef *unused = nullptr;
         ParseExpression(param, unused, qecProcParam);
+        // A value is written back by its type: a parameter reference, NULL, a number or a string;
+        // nothing else has a form there.
+        bool ok = true;
         if (reference)
             param->SetValue(QVariant());
-        else if (null)
+        else if (at.IsWord("NULL") && param->Kind() == qfkExpression)
             param->SetValue(QBNull());
+        else if (param->Kind() == qfkString)
+            param->SetValue(param->Name());
+        else if (param->Kind() == qfkInteger)
+            param->SetValue(param->Name().toLongLong(&ok));
+        else if (param->Kind() == qfkFloat)
+            param->SetValue(param->Name().toDouble(&ok));
         else
-            param->SetValue(param->GetText());
+            ok = false;
+        if (!ok)
+            Fail(at);
         param->SetParamType(1);
         if (!CurIsDelimiter(','))
             break;

@@ -315,18 +315,12 @@ TQBExprNode TQBSelectParser::ReadOperand(TQBExprContext Context, bool InBrackets
         inner.Loose = loose;
         return inner;
     }
-    if (!t.Quoted && t.Has(qtkArithmetic) && t.Text == QLatin1String("*")) {
-        // COUNT(*); elsewhere a star is an operator.
-        if (!InBrackets)
-            Fail(t);
-        node.Qualified = true; // the qualifier none
-        return literal(qfkField, t.Text, t.Text);
-    }
+
     if (t.IsDelimiter(':')) {
         Next();
         if (!IsPlainName(Cur()))
             Fail(Cur());
-        const QString name = QLatin1Char(':') + Cur().Text;
+        const QString name = QLatin1Char(':') + m_scanner->QuoteName(DotsToTabs(Cur().Text));
         return literal(qfkParameter, name, name);
     }
     if (t.Quoted && t.Has(qtkString))
@@ -417,7 +411,15 @@ TQBExprNode TQBSelectParser::ReadCall(TQBExprContext Context)
     Next();
     QStringList texts;
     bool loose = false;
-    if (!CurIsDelimiter(')')) {
+    if (IsArithmetic(Cur()) && Cur().Text == QLatin1String("*") && m_tokens->Peek().IsDelimiter(')')) {
+        // COUNT(*): the star of every column, qualified by no table.
+        TQBExprNode star;
+        star.Kind = qfkField;
+        star.Name = star.Text = texts.emplace_back(QStringLiteral("*"));
+        star.Qualified = true;
+        node.Args.push_back(std::move(star));
+        Next();
+    } else if (!CurIsDelimiter(')')) {
         for (;;) {
             TQBExprNode arg = ReadExpression(Context, true);
             loose = loose || arg.Loose;

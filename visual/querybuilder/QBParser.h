@@ -206,6 +206,7 @@ private:
     void EnterNesting(const TQBToken &At);
     void CheckTrailing();
     void CheckQualifiers();
+    void CheckGrouping();
     void CopyUnqualified(const TQBTableDef *From, TQBTableDef *To);
 
     std::unique_ptr<TQBTokenStream> m_tokens;
@@ -215,6 +216,7 @@ private:
     std::vector<std::pair<TQBTableDef *, TRefusal>> m_qualifierTables;
     int m_nesting = 0;
     int m_selectCount = 0;
+    int m_fromCount = 0;
     TRefusal m_failure;
     quint8 m_failState = 0;
     std::unique_ptr<TQBSQLScanner> m_scanner;
