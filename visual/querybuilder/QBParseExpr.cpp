@@ -506,12 +506,12 @@ void TQBSelectParser::ParseCriteria(TQBCriterions *Target)
 
 void TQBSelectParser::StoreItem(TQBCriterions *Target, TQBCondNode &Node)
 {
-    TQBCriterion *item = Target->Add();
     if (!Node.Group) {
-        item->Assign(Node.Condition.get());
-        item->SetTag(-1);
+        // The condition moves into the group as it is; the group frees it.
+        Node.Condition.release()->SetCollection(Target);
         return;
     }
+    TQBCriterion *item = Target->Add();
     item->SetTag(-1);
     item->SubCriteria()->SetGroupKind(Node.Kind);
     for (TQBCondNode &sub : Node.Items)
