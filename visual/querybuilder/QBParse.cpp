@@ -65,6 +65,23 @@ void TQBSelectParser::EnterNesting(const TQBToken &At)
         Fail(At);
 }
 
+void TQBSelectParser::LeaveBracket()
+{
+    if (!CurIsDelimiter(')'))
+        Fail(Cur());
+    Next();
+    --m_nesting;
+}
+
+QString TQBSelectParser::ReadLine()
+{
+    TQBFunctionDef line;
+    line.SetParser(this);
+    TQBTableDef *unused = nullptr;
+    ParseExpression(&line, unused, qecLine);
+    return line.GetText();
+}
+
 void TQBSelectParser::RaiseError(int Code, const QString &Token, int LineNo, int LinePos)
 {
     m_valid = false;
@@ -529,10 +546,7 @@ void TQBSelectParser::ParseProcParams(TQBTableDef *Table)
             break;
         Next();
     }
-    if (!CurIsDelimiter(')'))
-        Fail(Cur());
-    Next();
-    --m_nesting;
+    LeaveBracket();
 }
 
 TQBTableDef *TQBSelectParser::FindQualified(const QString &Qualifier) const
@@ -579,10 +593,7 @@ void TQBSelectParser::ReadJoinTerms(TQBTableDef *Joined, quint8 Type, int Level)
             EnterNesting(Cur());
             Next();
             ReadJoinTerms(Joined, Type, Level + 1);
-            if (!CurIsDelimiter(')'))
-                Fail(Cur());
-            Next();
-            --m_nesting;
+            LeaveBracket();
         } else {
             ReadJoinTerm(Joined, Type);
         }
@@ -660,11 +671,7 @@ void TQBSelectParser::DoGroupBy()
 {
     TQBGroupByItems *lines = GroupByItems();
     for (;;) {
-        TQBFunctionDef line;
-        line.SetParser(this);
-        TQBTableDef *unused = nullptr;
-        ParseExpression(&line, unused, qecLine);
-        const QString text = line.GetText();
+        const QString text = ReadLine();
         if (lines->IndexOf(text) < 0)
             lines->Add(text);
         if (!CurIsDelimiter(','))
@@ -684,10 +691,7 @@ void TQBSelectParser::DoOrderBy()
 {
     TQBOrderByItems *lines = OrderByItems();
     for (;;) {
-        TQBFunctionDef line;
-        line.SetParser(this);
-        TQBTableDef *unused = nullptr;
-        ParseExpression(&line, unused, qecLine);
+        const QString text = ReadLine();
         int direction = 0;
         if (CurIs("ASC")) {
             Next();
@@ -695,7 +699,6 @@ void TQBSelectParser::DoOrderBy()
             direction = 1;
             Next();
         }
-        const QString text = line.GetText();
         if (lines->IndexOf(text) < 0)
             lines->AddItem(text, direction);
         if (!CurIsDelimiter(','))

@@ -46,6 +46,20 @@ QString TQBSelectParser::NameText(const QString &Qualifier, const QString &Name)
     return Qualifier.isEmpty() ? name : m_scanner->QuoteName(Qualifier) + QLatin1Char('.') + name;
 }
 
+namespace {
+// The first qualifier of From becomes To's unless To has one.
+void KeepFirstQualifier(TQBExprNode &To, const TQBExprNode &From)
+{
+    if (!From.HasFirstQualifier || To.HasFirstQualifier)
+        return;
+    To.HasFirstQualifier = true;
+    To.FirstQualifier = From.FirstQualifier;
+    To.FirstQualifierToken = From.FirstQualifierToken;
+    To.FirstQualifierLine = From.FirstQualifierLine;
+    To.FirstQualifierColumn = From.FirstQualifierColumn;
+}
+} // namespace
+
 void TQBSelectParser::NoteQualifier(TQBExprNode &Node, const QString &Qualifier, const TQBToken &At) const
 {
     if (Node.HasFirstQualifier)
@@ -152,13 +166,7 @@ TQBExprNode TQBSelectParser::ReadExpression(TQBExprContext Context, bool InBrack
     const auto take = [&](const TQBExprNode &operand) {
         text += QLatin1Char(' ') + operand.Text;
         loose = loose || operand.Loose;
-        if (operand.HasFirstQualifier && !first.HasFirstQualifier) {
-            first.HasFirstQualifier = true;
-            first.FirstQualifier = operand.FirstQualifier;
-            first.FirstQualifierToken = operand.FirstQualifierToken;
-            first.FirstQualifierLine = operand.FirstQualifierLine;
-            first.FirstQualifierColumn = operand.FirstQualifierColumn;
-        }
+        KeepFirstQualifier(first, operand);
     };
     const auto word = [&](const char *w) {
         text += QLatin1Char(' ') + FormatKeyword(QString::fromLatin1(w));
@@ -248,11 +256,7 @@ TQBExprNode TQBSelectParser::ReadExpression(TQBExprContext Context, bool InBrack
     result.Name = text;
     result.Text = text;
     result.Loose = loose;
-    result.HasFirstQualifier = first.HasFirstQualifier;
-    result.FirstQualifier = first.FirstQualifier;
-    result.FirstQualifierToken = first.FirstQualifierToken;
-    result.FirstQualifierLine = first.FirstQualifierLine;
-    result.FirstQualifierColumn = first.FirstQualifierColumn;
+    KeepFirstQualifier(result, first);
     return result;
 }
 
@@ -304,10 +308,7 @@ TQBExprNode TQBSelectParser::ReadOperand(TQBExprContext Context, bool InBrackets
             text += QStringLiteral(", ") + more.Text;
             loose = loose || more.Loose;
         }
-        if (!CurIsDelimiter(')'))
-            Fail(Cur());
-        Next();
-        --m_nesting;
+        LeaveBracket();
         inner.Kind = qfkExpression;
         inner.Text = text + QLatin1Char(')');
         inner.Name = inner.Text;
@@ -424,23 +425,14 @@ TQBExprNode TQBSelectParser::ReadCall(TQBExprContext Context)
             TQBExprNode arg = ReadExpression(Context, true);
             loose = loose || arg.Loose;
             texts << arg.Text;
-            if (arg.HasFirstQualifier && !node.HasFirstQualifier) {
-                node.HasFirstQualifier = true;
-                node.FirstQualifier = arg.FirstQualifier;
-                node.FirstQualifierToken = arg.FirstQualifierToken;
-                node.FirstQualifierLine = arg.FirstQualifierLine;
-                node.FirstQualifierColumn = arg.FirstQualifierColumn;
-            }
+            KeepFirstQualifier(node, arg);
             node.Args.push_back(std::move(arg));
             if (!CurIsDelimiter(','))
                 break;
             Next();
         }
     }
-    if (!CurIsDelimiter(')'))
-        Fail(Cur());
-    Next();
-    --m_nesting;
+    LeaveBracket();
     node.Text = node.Name + QLatin1Char('(') + texts.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (loose) {
         // A comparison or a word among the arguments (IF(a > 1, b, c), COUNT(DISTINCT a)): the call
@@ -575,10 +567,7 @@ TQBCondNode TQBSelectParser::ReadNot()
         EnterNesting(Cur());
         Next();
         node = ReadOr();
-        if (!CurIsDelimiter(')'))
-            Fail(Cur());
-        Next();
-        --m_nesting;
+        LeaveBracket();
     } else {
         node = ReadCondition();
     }

@@ -204,6 +204,10 @@ private:
     void ReadOperator(TQBCriterion *C);
     void StoreItem(TQBCriterions *Target, TQBCondNode &Node);
     void EnterNesting(const TQBToken &At);
+    // Reads over the ")" that closes a bracket EnterNesting counted.
+    void LeaveBracket();
+    // A GROUP BY or ORDER BY entry as the text it is written with.
+    QString ReadLine();
     void CheckTrailing();
     void CheckQualifiers();
     void CheckGrouping();
