@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KitImages.h"
 #include "platform/classes/EnumSet.h"
 
 #include <QPointer>

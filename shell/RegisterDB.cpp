@@ -73,13 +73,26 @@ TBrowseEdit *logEdit(QWidget *Parent, const char *Name, const QRect &Bounds)
     return e;
 }
 
-// The hourglass while a step runs.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
+
+TWaitCursor::TWaitCursor()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void ReadServerDatabases(DbConnection &Connection, QStringList &Names)
+{
+    Connection.Connect();
+    DbQuery query(&Connection.Session());
+    for (query.Open(QStringLiteral("SHOW DATABASES;")); !query.Eof(); query.Next())
+        Names << query.AsString(0);
+    query.Close();
+}
 
 void TPickEdit::showPopup()
 {
@@ -591,12 +604,8 @@ void TfmRegisterDB::cbDBNameDropDown()
     DataB.SetPassword(chosenPassword().left(kMaxConnectionText));
     QStringList names;
     try {
-        WaitCursor wait;
-        DataB.Connect();
-        DbQuery DataD(&DataB.Session());
-        for (DataD.Open(QStringLiteral("SHOW DATABASES;")); !DataD.Eof(); DataD.Next())
-            names << DataD.AsString(0);
-        DataD.Close();
+        TWaitCursor wait;
+        ReadServerDatabases(DataB, names);
     } catch (const std::exception &) {
         // The list keeps what it got.
     }
@@ -613,7 +622,7 @@ void TfmRegisterDB::aTestConnectExecute()
     bool connected = false;
     QString failure;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         // The tunnel's own errors go to the application's error box.
         if (ssh)
             ConnectDatabaseSSH(m_database.get());

@@ -39,6 +39,18 @@ bool ShowRegisterDBDialog(TMyDatabase *Database, bool InfoMode, const TDisconnec
 // per line, in the user's data folder) is moved into the registry and deleted first.
 void LoadHostHistory(QStringList &Hosts);
 
+// Connects Connection when it is not, and appends the first column of SHOW DATABASES to Names
+// (what it read before an error stays); errors go to the caller. The caller disconnects.
+void ReadServerDatabases(DbConnection &Connection, QStringList &Names);
+
+// The hourglass while a step runs.
+struct TWaitCursor {
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor &) = delete;
+    TWaitCursor &operator=(const TWaitCursor &) = delete;
+};
+
 // A pick edit: an editable drop-down that asks to be filled each time it drops down.
 class TPickEdit : public QComboBox
 {
