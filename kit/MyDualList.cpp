@@ -67,14 +67,10 @@ TMyDualList::TMyDualList(QWidget *Parent) : QWidget(Parent)
     for (QLabel **label : {&m_leftLabel, &m_rightLabel}) {
         auto *l = new QLabel(this);
         l->setAlignment(Qt::AlignCenter);
+        // The button-shadow colour behind the caption-text colour, bold.
         l->setAutoFillBackground(true);
-        QPalette p = l->palette();
-        p.setColor(QPalette::Window, p.color(QPalette::Dark));
-        p.setColor(QPalette::WindowText, p.color(QPalette::HighlightedText));
-        l->setPalette(p);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
+        l->setStyleSheet(QStringLiteral("QLabel { background-color: palette(dark); color: palette(highlighted-text); "
+                                        "font-weight: bold; }"));
         *label = l;
     }
     m_leftLabel->setObjectName(QStringLiteral("LeftLabel"));

@@ -122,8 +122,9 @@ TfmRegisterHost::TfmRegisterHost(QWidget *Owner) : TfmExpert(Owner)
     tlDatabases->setHeaderLabels({QStringLiteral("Database"), QStringLiteral("Alias"), QStringLiteral("Charset")});
     for (int i = HostRow::Charset + 1; i < HostRow::Count; ++i)
         tlDatabases->setColumnHidden(i, true);
-    tlDatabases->setColumnWidth(0, 120);
-    tlDatabases->setColumnWidth(1, 180);
+    tlDatabases->setColumnWidth(0, 110);
+    tlDatabases->setColumnWidth(1, 190);
+    tlDatabases->setColumnWidth(2, 80);
     tlDatabases->setRootIsDecorated(false);
     tlDatabases->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tlDatabases->setSelectionBehavior(QAbstractItemView::SelectRows);
