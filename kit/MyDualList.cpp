@@ -110,15 +110,20 @@ QTreeWidget *TMyDualList::makeList(const char *Name)
     return list;
 }
 
+QTreeWidgetItem *TMyDualList::makeNode(const QString &Caption, int Image, int SelectedImage, int Data) const
+{
+    auto *node = new QTreeWidgetItem;
+    node->setText(0, Caption);
+    node->setData(0, ImageRole, Image);
+    node->setData(0, SelectedImageRole, SelectedImage);
+    node->setData(0, DataRole, Data);
+    setNodeIcon(node);
+    return node;
+}
+
 QTreeWidgetItem *TMyDualList::copyNode(const QTreeWidgetItem *Node) const
 {
-    auto *copy = new QTreeWidgetItem;
-    copy->setText(0, Node->text(0));
-    copy->setData(0, ImageRole, NodeImage(Node));
-    copy->setData(0, SelectedImageRole, NodeSelectedImage(Node));
-    copy->setData(0, DataRole, NodeData(Node));
-    setNodeIcon(copy);
-    return copy;
+    return makeNode(Node->text(0), NodeImage(Node), NodeSelectedImage(Node), NodeData(Node));
 }
 
 void TMyDualList::setNodeIcon(QTreeWidgetItem *Node) const
@@ -138,32 +143,23 @@ void TMyDualList::refreshIcons(QTreeWidget *List)
         setNodeIcon(List->topLevelItem(i));
 }
 
+QTreeWidgetItem *TMyDualList::appendNode(QTreeWidget *List, const QString &Caption, int Image)
+{
+    QTreeWidgetItem *node = makeNode(Caption, Image, Image, 0);
+    List->setUpdatesEnabled(false);
+    List->addTopLevelItem(node);
+    List->setUpdatesEnabled(true);
+    return node;
+}
+
 QTreeWidgetItem *TMyDualList::AddLeftItem(const QString &Caption, int Image)
 {
-    auto *node = new QTreeWidgetItem;
-    node->setText(0, Caption);
-    node->setData(0, ImageRole, Image);
-    node->setData(0, SelectedImageRole, Image);
-    node->setData(0, DataRole, 0);
-    setNodeIcon(node);
-    m_left->setUpdatesEnabled(false);
-    m_left->addTopLevelItem(node);
-    m_left->setUpdatesEnabled(true);
-    return node;
+    return appendNode(m_left, Caption, Image);
 }
 
 QTreeWidgetItem *TMyDualList::AddRightItem(const QString &Caption, int Image)
 {
-    auto *node = new QTreeWidgetItem;
-    node->setText(0, Caption);
-    node->setData(0, ImageRole, Image);
-    node->setData(0, SelectedImageRole, Image);
-    node->setData(0, DataRole, 0);
-    setNodeIcon(node);
-    m_right->setUpdatesEnabled(false);
-    m_right->addTopLevelItem(node);
-    m_right->setUpdatesEnabled(true);
-    return node;
+    return appendNode(m_right, Caption, Image);
 }
 
 void TMyDualList::Clear()
@@ -243,30 +239,29 @@ void TMyDualList::RemoveItems(bool All)
         m_right->setCurrentItem(next);
 }
 
-void TMyDualList::AddItemByText(const QString &Caption)
+bool TMyDualList::selectOnlyByText(QTreeWidget *List, const QString &Caption)
 {
-    for (int i = 0; i < m_left->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *node = m_left->topLevelItem(i);
+    for (int i = 0; i < List->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *node = List->topLevelItem(i);
         if (node->text(0) == Caption) {
-            m_left->clearSelection();
+            List->clearSelection();
             node->setSelected(true);
-            AddItems(false);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void TMyDualList::AddItemByText(const QString &Caption)
+{
+    if (selectOnlyByText(m_left, Caption))
+        AddItems(false);
 }
 
 void TMyDualList::RemoveItemByText(const QString &Caption)
 {
-    for (int i = 0; i < m_right->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *node = m_right->topLevelItem(i);
-        if (node->text(0) == Caption) {
-            m_right->clearSelection();
-            node->setSelected(true);
-            RemoveItems(false);
-            return;
-        }
-    }
+    if (selectOnlyByText(m_right, Caption))
+        RemoveItems(false);
 }
 
 void TMyDualList::ButtonClick(QObject *Sender)

@@ -101,7 +101,11 @@ protected:
 
 private:
     QTreeWidget *makeList(const char *Name);
+    QTreeWidgetItem *makeNode(const QString &Caption, int Image, int SelectedImage, int Data) const;
     QTreeWidgetItem *copyNode(const QTreeWidgetItem *Node) const;
+    QTreeWidgetItem *appendNode(QTreeWidget *List, const QString &Caption, int Image);
+    // Selects the first node of List with exactly that caption, alone; False when there is none.
+    static bool selectOnlyByText(QTreeWidget *List, const QString &Caption);
     void refreshButtons();
     void refreshIcons(QTreeWidget *List);
     void setNodeIcon(QTreeWidgetItem *Node) const;

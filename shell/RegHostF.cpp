@@ -6,7 +6,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
-#include "shell/BrowseEdits.h"
+#include "shell/RegControls.h"
 #include "shell/CommonFuncs.h"
 #include "shell/ImagesDm.h"
 #include "shell/RegisterDB.h"
@@ -31,32 +31,12 @@ constexpr int kMaxConnectionText = 255;
 const QString Yes = QStringLiteral("Yes");
 const QString No = QStringLiteral("No");
 
-template <class T>
-T *named(T *Widget, const char *Name, const QRect &Bounds)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    Widget->setGeometry(Bounds);
-    return Widget;
-}
-
-QLabel *label(QWidget *Parent, const char *Name, const QString &Caption, QWidget *Buddy, int Left, int Top,
-              int Width = 180)
-{
-    auto *l = named(new QLabel(Caption, Parent), Name, QRect(Left, Top, Width, 16));
-    l->setBuddy(Buddy);
-    return l;
-}
-
-QSpinBox *portEdit(QWidget *Parent, const char *Name, const QRect &Bounds)
-{
-    auto *e = named(new QSpinBox(Parent), Name, Bounds);
-    e->setRange(0, 2147483647);
-    e->setValue(3306);
-    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    return e;
-}
-
 } // namespace
+
+using regcontrols::Named;
+using regcontrols::Label;
+using regcontrols::PortEdit;
+using regcontrols::LogEdit;
 
 TfmRegisterHost::TfmRegisterHost(QWidget *Owner) : TfmExpert(Owner)
 {
@@ -84,40 +64,40 @@ TfmRegisterHost::TfmRegisterHost(QWidget *Owner) : TfmExpert(Owner)
 
     // Connection Info
     QWidget *p = tsConnectionInfo;
-    cbHost = named(new QComboBox(p), "cbHost", QRect(8, 26, 290, 22));
+    cbHost = Named(new QComboBox(p), "cbHost", QRect(8, 26, 290, 22));
     cbHost->setEditable(true);
     cbHost->setInsertPolicy(QComboBox::NoInsert);
-    label(p, "laHost", QStringLiteral("Host"), cbHost, 8, 8);
-    edPort = portEdit(p, "edPort", QRect(310, 26, 90, 22));
-    label(p, "laPort", QStringLiteral("Port"), edPort, 310, 8, 90);
-    edLogin = named(new QLineEdit(p), "edLogin", QRect(8, 70, 190, 22));
-    label(p, "laLogin", QStringLiteral("User Name"), edLogin, 8, 52);
-    edPassword = named(new QLineEdit(p), "edPassword", QRect(210, 70, 190, 22));
+    Label(p, "laHost", QStringLiteral("Host"), cbHost, 8, 8);
+    edPort = PortEdit(p, "edPort", QRect(310, 26, 90, 22));
+    Label(p, "laPort", QStringLiteral("Port"), edPort, 310, 8, 90);
+    edLogin = Named(new QLineEdit(p), "edLogin", QRect(8, 70, 190, 22));
+    Label(p, "laLogin", QStringLiteral("User Name"), edLogin, 8, 52);
+    edPassword = Named(new QLineEdit(p), "edPassword", QRect(210, 70, 190, 22));
     edPassword->setEchoMode(QLineEdit::Password);
-    label(p, "laPassword", QStringLiteral("Password"), edPassword, 210, 52);
-    chSSHEnabled = named(new QCheckBox(QStringLiteral("Enable SSH tunneling"), p), "chSSHEnabled", QRect(8, 104, 250, 20));
-    edSSHHost = named(new QLineEdit(p), "edSSHHost", QRect(8, 148, 290, 22));
-    label(p, "laSSHHost", QStringLiteral("SSH Host"), edSSHHost, 8, 130);
-    edRemotePort = portEdit(p, "edRemotePort", QRect(310, 148, 90, 22));
-    label(p, "laRemotePort", QStringLiteral("Port"), edRemotePort, 310, 130, 90);
-    edSSHLogin = named(new QLineEdit(p), "edSSHLogin", QRect(8, 192, 190, 22));
-    label(p, "laSSHLogin", QStringLiteral("SSH User Name"), edSSHLogin, 8, 174);
-    edSSHPassword = named(new QLineEdit(p), "edSSHPassword", QRect(210, 192, 190, 22));
+    Label(p, "laPassword", QStringLiteral("Password"), edPassword, 210, 52);
+    chSSHEnabled = Named(new QCheckBox(QStringLiteral("Enable SSH tunneling"), p), "chSSHEnabled", QRect(8, 104, 250, 20));
+    edSSHHost = Named(new QLineEdit(p), "edSSHHost", QRect(8, 148, 290, 22));
+    Label(p, "laSSHHost", QStringLiteral("SSH Host"), edSSHHost, 8, 130);
+    edRemotePort = PortEdit(p, "edRemotePort", QRect(310, 148, 90, 22));
+    Label(p, "laRemotePort", QStringLiteral("Port"), edRemotePort, 310, 130, 90);
+    edSSHLogin = Named(new QLineEdit(p), "edSSHLogin", QRect(8, 192, 190, 22));
+    Label(p, "laSSHLogin", QStringLiteral("SSH User Name"), edSSHLogin, 8, 174);
+    edSSHPassword = Named(new QLineEdit(p), "edSSHPassword", QRect(210, 192, 190, 22));
     edSSHPassword->setEchoMode(QLineEdit::Password);
-    label(p, "laSSHPassword", QStringLiteral("SSH Password"), edSSHPassword, 210, 174);
-    edRemoteHost = named(new QLineEdit(p), "edRemoteHost", QRect(8, 236, 290, 22));
-    label(p, "laRemoteHost", QStringLiteral("Remote Host"), edRemoteHost, 8, 218);
+    Label(p, "laSSHPassword", QStringLiteral("SSH Password"), edSSHPassword, 210, 174);
+    edRemoteHost = Named(new QLineEdit(p), "edRemoteHost", QRect(8, 236, 290, 22));
+    Label(p, "laRemoteHost", QStringLiteral("Remote Host"), edRemoteHost, 8, 218);
     chSSHEnabledChange();
 
     // Databases
-    dlDatabases = named(new TMyDualList(tsDatabases), "dlDatabases", QRect(4, 4, 400, 262));
+    dlDatabases = Named(new TMyDualList(tsDatabases), "dlDatabases", QRect(4, 4, 400, 262));
     dlDatabases->SetLeftCaption(QStringLiteral("Available Databases"));
     dlDatabases->SetRightCaption(QStringLiteral("Selected Databases"));
     dlDatabases->OnAddItem = [this](QObject *, const QString &Item) { dlDatabasesAddItem(Item); };
     dlDatabases->OnRemoveItem = [this](QObject *, const QString &Item) { dlDatabasesRemoveItem(Item); };
 
     // Registration Options
-    tlDatabases = named(new QTreeWidget(tsOptions), "tlDatabases", QRect(4, 4, 400, 112));
+    tlDatabases = Named(new QTreeWidget(tsOptions), "tlDatabases", QRect(4, 4, 400, 112));
     tlDatabases->setColumnCount(HostRow::Count);
     tlDatabases->setHeaderLabels({QStringLiteral("Database"), QStringLiteral("Alias"), QStringLiteral("Charset")});
     for (int i = HostRow::Charset + 1; i < HostRow::Count; ++i)
@@ -133,7 +113,7 @@ TfmRegisterHost::TfmRegisterHost(QWidget *Owner) : TfmExpert(Owner)
     connect(tlDatabases, &QTreeWidget::currentItemChanged, this, [this] { tlDatabasesChangeNode(); });
     connect(tlDatabases, &QTreeWidget::itemSelectionChanged, this, [this] { tlDatabasesSelectedCountChange(); });
 
-    pcOptions = named(new QTabWidget(tsOptions), "pcOptions", QRect(4, 122, 400, 146));
+    pcOptions = Named(new QTabWidget(tsOptions), "pcOptions", QRect(4, 122, 400, 146));
     auto *tsDatabase = new QWidget;
     tsDatabase->setObjectName(QStringLiteral("tsDatabase"));
     auto *tsDirectories = new QWidget;
@@ -144,21 +124,21 @@ TfmRegisterHost::TfmRegisterHost(QWidget *Owner) : TfmExpert(Owner)
     pcOptions->addTab(tsDirectories, QStringLiteral("Directories"));
     pcOptions->addTab(tsLogs, QStringLiteral("Logs"));
 
-    edAlias = named(new QLineEdit(tsDatabase), "edAlias", QRect(8, 22, 230, 22));
-    laAlias = label(tsDatabase, "laAlias", QStringLiteral("Alias"), edAlias, 8, 4);
-    cbCharset = named(new QComboBox(tsDatabase), "cbCharset", QRect(250, 22, 136, 22));
-    label(tsDatabase, "laCharset", QStringLiteral("Charset"), cbCharset, 250, 4, 130);
-    chLogin = named(new QCheckBox(QStringLiteral("Login prompt before connection"), tsDatabase), "chLogin",
+    edAlias = Named(new QLineEdit(tsDatabase), "edAlias", QRect(8, 22, 230, 22));
+    laAlias = Label(tsDatabase, "laAlias", QStringLiteral("Alias"), edAlias, 8, 4);
+    cbCharset = Named(new QComboBox(tsDatabase), "cbCharset", QRect(250, 22, 136, 22));
+    Label(tsDatabase, "laCharset", QStringLiteral("Charset"), cbCharset, 250, 4, 130);
+    chLogin = Named(new QCheckBox(QStringLiteral("Login prompt before connection"), tsDatabase), "chLogin",
                     QRect(8, 50, 230, 20));
-    chUseSSL = named(new QCheckBox(QStringLiteral("Use SSL connection"), tsDatabase), "chUseSSL", QRect(8, 72, 230, 20));
-    chUseCompress = named(new QCheckBox(QStringLiteral("Use compression connection"), tsDatabase), "chUseCompress",
+    chUseSSL = Named(new QCheckBox(QStringLiteral("Use SSL connection"), tsDatabase), "chUseSSL", QRect(8, 72, 230, 20));
+    chUseCompress = Named(new QCheckBox(QStringLiteral("Use compression connection"), tsDatabase), "chUseCompress",
                           QRect(8, 94, 230, 20));
-    chInteractive = named(new QCheckBox(QStringLiteral("Interactive mode"), tsDatabase), "chInteractive",
+    chInteractive = Named(new QCheckBox(QStringLiteral("Interactive mode"), tsDatabase), "chInteractive",
                           QRect(250, 50, 136, 20));
 
     const auto folder = [&](const char *Name, const char *LabelName, const QString &Caption, int Left, int Top) {
-        auto *e = named(new TBrowseEdit(TBrowseEdit::TKind::Folder, tsDirectories), Name, QRect(Left, Top + 18, 185, 22));
-        label(tsDirectories, LabelName, Caption, e, Left, Top);
+        auto *e = Named(new TBrowseEdit(TBrowseEdit::TKind::Folder, tsDirectories), Name, QRect(Left, Top + 18, 185, 22));
+        Label(tsDirectories, LabelName, Caption, e, Left, Top);
         return e;
     };
     edMetaDir = folder("edMetaDir", "laMetaDir", QStringLiteral("Metadata directory"), 8, 4);
@@ -166,22 +146,15 @@ TfmRegisterHost::TfmRegisterHost(QWidget *Owner) : TfmExpert(Owner)
     edImportDir = folder("edImportDir", "laImportDir", QStringLiteral("Import directory"), 8, 52);
     edHTMLDir = folder("edHTMLDir", "laHTMLDir", QStringLiteral("HTML directory"), 200, 52);
 
-    const auto logEdit = [&](const char *Name, int Left) {
-        auto *e = named(new TBrowseEdit(TBrowseEdit::TKind::FileSave, tsLogs), Name, QRect(Left, 48, 185, 22));
-        e->DefaultExt = QStringLiteral("sql");
-        e->Filter = QStringLiteral("Script files (*.sql)|*.sql|All files (*.*)|*.*");
-        e->setEnabled(false);
-        return e;
-    };
-    chMetaLog = named(new QCheckBox(QStringLiteral("Enable log of metadata changes"), tsLogs), "chMetaLog",
+    chMetaLog = Named(new QCheckBox(QStringLiteral("Enable log of metadata changes"), tsLogs), "chMetaLog",
                       QRect(8, 6, 185, 20));
-    edMetaLog = logEdit("edMetaLog", 8);
-    laMetaLog = label(tsLogs, "laMetaLog", QStringLiteral("Metadata log file"), edMetaLog, 8, 30);
+    edMetaLog = LogEdit(tsLogs, "edMetaLog", QRect(8, 48, 185, 22));
+    laMetaLog = Label(tsLogs, "laMetaLog", QStringLiteral("Metadata log file"), edMetaLog, 8, 30);
     laMetaLog->setEnabled(false);
-    chSQLLog = named(new QCheckBox(QStringLiteral("Enable log of SQL Editor queries"), tsLogs), "chSQLLog",
+    chSQLLog = Named(new QCheckBox(QStringLiteral("Enable log of SQL Editor queries"), tsLogs), "chSQLLog",
                      QRect(200, 6, 190, 20));
-    edSQLLog = logEdit("edSQLLog", 200);
-    laSQLLog = label(tsLogs, "laSQLLog", QStringLiteral("SQL Editor log file"), edSQLLog, 200, 30);
+    edSQLLog = LogEdit(tsLogs, "edSQLLog", QRect(200, 48, 185, 22));
+    laSQLLog = Label(tsLogs, "laSQLLog", QStringLiteral("SQL Editor log file"), edSQLLog, 200, 30);
     laSQLLog->setEnabled(false);
 
     // Handlers

@@ -7,7 +7,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/classes/Application.h"
 #include "platform/db/DbQuery.h"
-#include "shell/BrowseEdits.h"
+#include "shell/RegControls.h"
 #include "shell/CommonFuncs.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/SSHFwd.h"
@@ -34,46 +34,17 @@ constexpr int kHelpContext = 20;
 const QString kPasswordPlaceholder(25, QLatin1Char('*'));
 constexpr int kMaxConnectionText = 255;
 
-template <class T>
-T *named(T *Widget, const char *Name, const QRect &Bounds)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    Widget->setGeometry(Bounds);
-    return Widget;
-}
-
-QLabel *label(QWidget *Parent, const char *Name, const QString &Caption, QWidget *Buddy, int Left, int Top,
-              int Width = 200)
-{
-    auto *l = named(new QLabel(Caption, Parent), Name, QRect(Left, Top, Width, 16));
-    l->setBuddy(Buddy);
-    return l;
-}
-
 QCheckBox *checkBox(QWidget *Parent, const char *Name, const QString &Caption, const QRect &Bounds)
 {
-    return named(new QCheckBox(Caption, Parent), Name, Bounds);
-}
-
-QSpinBox *portEdit(QWidget *Parent, const char *Name, const QRect &Bounds)
-{
-    auto *e = named(new QSpinBox(Parent), Name, Bounds);
-    e->setRange(0, 2147483647);
-    e->setValue(3306);
-    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    return e;
-}
-
-TBrowseEdit *logEdit(QWidget *Parent, const char *Name, const QRect &Bounds)
-{
-    auto *e = named(new TBrowseEdit(TBrowseEdit::TKind::FileSave, Parent), Name, Bounds);
-    e->DefaultExt = QStringLiteral("sql");
-    e->Filter = QStringLiteral("Script files (*.sql)|*.sql|All files (*.*)|*.*");
-    e->setEnabled(false);
-    return e;
+    return regcontrols::Named(new QCheckBox(Caption, Parent), Name, Bounds);
 }
 
 } // namespace
+
+using regcontrols::Named;
+using regcontrols::Label;
+using regcontrols::PortEdit;
+using regcontrols::LogEdit;
 
 TWaitCursor::TWaitCursor()
 {
@@ -135,7 +106,7 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
     SetPosition(poScreenCenter);
     setFixedSize(479, 391);
 
-    Pages = named(new QTabWidget(this), "Pages", QRect(8, 8, 463, 340));
+    Pages = Named(new QTabWidget(this), "Pages", QRect(8, 8, 463, 340));
     tsGeneral = new QWidget;
     tsGeneral->setObjectName(QStringLiteral("tsGeneral"));
     tsDirectories = new QWidget;
@@ -150,32 +121,32 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
     Pages->addTab(tsSSH, QStringLiteral("SSH"));
 
     // General
-    cbDBName = named(new TPickEdit(tsGeneral), "cbDBName", QRect(8, 24, 212, 22));
+    cbDBName = Named(new TPickEdit(tsGeneral), "cbDBName", QRect(8, 24, 212, 22));
     cbDBName->setEditable(true);
     cbDBName->setInsertPolicy(QComboBox::NoInsert);
     cbDBName->setMaxVisibleItems(14);
     cbDBName->OnDropDown = [this] { cbDBNameDropDown(); };
-    label(tsGeneral, "laDBName", QStringLiteral("Database Name"), cbDBName, 8, 6);
-    edAlias = named(new QLineEdit(tsGeneral), "edAlias", QRect(232, 24, 215, 22));
-    label(tsGeneral, "laAlias", QStringLiteral("Database Alias"), edAlias, 232, 6);
-    cbCharset = named(new QComboBox(tsGeneral), "cbCharset", QRect(8, 68, 212, 22));
-    label(tsGeneral, "laCharset", QStringLiteral("Database Font Charset"), cbCharset, 8, 50);
+    Label(tsGeneral, "laDBName", QStringLiteral("Database Name"), cbDBName, 8, 6);
+    edAlias = Named(new QLineEdit(tsGeneral), "edAlias", QRect(232, 24, 215, 22));
+    Label(tsGeneral, "laAlias", QStringLiteral("Database Alias"), edAlias, 232, 6);
+    cbCharset = Named(new QComboBox(tsGeneral), "cbCharset", QRect(8, 68, 212, 22));
+    Label(tsGeneral, "laCharset", QStringLiteral("Database Font Charset"), cbCharset, 8, 50);
 
-    gbConnection = named(new QGroupBox(QStringLiteral(" Connection Info "), tsGeneral), "gbConnection",
+    gbConnection = Named(new QGroupBox(QStringLiteral(" Connection Info "), tsGeneral), "gbConnection",
                          QRect(8, 98, 439, 112));
-    cbHost = named(new QComboBox(gbConnection), "cbHost", QRect(10, 38, 300, 22));
+    cbHost = Named(new QComboBox(gbConnection), "cbHost", QRect(10, 38, 300, 22));
     cbHost->setEditable(true);
     cbHost->setInsertPolicy(QComboBox::NoInsert);
-    label(gbConnection, "laHost", QStringLiteral("Host"), cbHost, 10, 20);
-    edPort = portEdit(gbConnection, "edPort", QRect(322, 38, 105, 22));
-    label(gbConnection, "laPort", QStringLiteral("Port"), edPort, 322, 20, 100);
-    edUserName = named(new QLineEdit(gbConnection), "edUserName", QRect(10, 82, 205, 22));
-    label(gbConnection, "laUserName", QStringLiteral("User Name"), edUserName, 10, 64);
-    edPassword = named(new QLineEdit(gbConnection), "edPassword", QRect(222, 82, 205, 22));
+    Label(gbConnection, "laHost", QStringLiteral("Host"), cbHost, 10, 20);
+    edPort = PortEdit(gbConnection, "edPort", QRect(322, 38, 105, 22));
+    Label(gbConnection, "laPort", QStringLiteral("Port"), edPort, 322, 20, 100);
+    edUserName = Named(new QLineEdit(gbConnection), "edUserName", QRect(10, 82, 205, 22));
+    Label(gbConnection, "laUserName", QStringLiteral("User Name"), edUserName, 10, 64);
+    edPassword = Named(new QLineEdit(gbConnection), "edPassword", QRect(222, 82, 205, 22));
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setText(kPasswordPlaceholder);
     edPassword->setProperty("NoLocalize", true);
-    label(gbConnection, "laPassword", QStringLiteral("Password"), edPassword, 222, 64);
+    Label(gbConnection, "laPassword", QStringLiteral("Password"), edPassword, 222, 64);
 
     chLoginPrompt = checkBox(tsGeneral, "chLoginPrompt", QStringLiteral("Login prompt before connection"),
                              QRect(8, 218, 220, 20));
@@ -190,8 +161,8 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
 
     // Directories
     const auto folder = [this](const char *Name, const char *LabelName, const QString &Caption, int Top) {
-        auto *e = named(new TBrowseEdit(TBrowseEdit::TKind::Folder, tsDirectories), Name, QRect(8, Top + 18, 439, 22));
-        label(tsDirectories, LabelName, Caption, e, 8, Top, 400);
+        auto *e = Named(new TBrowseEdit(TBrowseEdit::TKind::Folder, tsDirectories), Name, QRect(8, Top + 18, 439, 22));
+        Label(tsDirectories, LabelName, Caption, e, 8, Top, 400);
         return e;
     };
     edMetaDir = folder("edMetaDir", "laMetaDir", QStringLiteral("Default Directory for Extract Metadata"), 8);
@@ -200,34 +171,34 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
     edHTMLDir = folder("edHTMLDir", "laHTMLDir", QStringLiteral("Default Directory for HTML Report"), 152);
 
     // Logs
-    auto *gbMetaLog = named(new QGroupBox(QStringLiteral(" Metadata Changes "), tsLogs), "gbMetaLog",
+    auto *gbMetaLog = Named(new QGroupBox(QStringLiteral(" Metadata Changes "), tsLogs), "gbMetaLog",
                             QRect(8, 8, 439, 100));
     chMetaLog = checkBox(gbMetaLog, "chMetaLog", QStringLiteral("Enable log of metadata changes"), QRect(10, 22, 300, 20));
-    edMetaLog = logEdit(gbMetaLog, "edMetaLog", QRect(10, 66, 417, 22));
-    laMetaLog = label(gbMetaLog, "laMetaLog", QStringLiteral("Metadata log file"), edMetaLog, 10, 48);
+    edMetaLog = LogEdit(gbMetaLog, "edMetaLog", QRect(10, 66, 417, 22));
+    laMetaLog = Label(gbMetaLog, "laMetaLog", QStringLiteral("Metadata log file"), edMetaLog, 10, 48);
     laMetaLog->setEnabled(false);
-    auto *gbSQLLog = named(new QGroupBox(QStringLiteral(" SQL Editor  "), tsLogs), "gbSQLLog", QRect(8, 116, 439, 100));
+    auto *gbSQLLog = Named(new QGroupBox(QStringLiteral(" SQL Editor  "), tsLogs), "gbSQLLog", QRect(8, 116, 439, 100));
     chSQLLog = checkBox(gbSQLLog, "chSQLLog", QStringLiteral("Enable log of SQL Editor queries"), QRect(10, 22, 300, 20));
-    edSQLLog = logEdit(gbSQLLog, "edSQLLog", QRect(10, 66, 417, 22));
-    laSQLLog = label(gbSQLLog, "laSQLLog", QStringLiteral("SQL Editor log file"), edSQLLog, 10, 48);
+    edSQLLog = LogEdit(gbSQLLog, "edSQLLog", QRect(10, 66, 417, 22));
+    laSQLLog = Label(gbSQLLog, "laSQLLog", QStringLiteral("SQL Editor log file"), edSQLLog, 10, 48);
     laSQLLog->setEnabled(false);
 
     // SSH
     chSSHEnabled = checkBox(tsSSH, "chSSHEnabled", QStringLiteral("Enable SSH tunneling"), QRect(8, 8, 300, 20));
-    gbSSH = named(new QGroupBox(QStringLiteral(" SSH Tunneling "), tsSSH), "gbSSH", QRect(8, 34, 439, 160));
-    edSSHHost = named(new QLineEdit(gbSSH), "edSSHHost", QRect(10, 38, 205, 22));
-    label(gbSSH, "laSSHHost", QStringLiteral("SSH Host"), edSSHHost, 10, 20);
-    edSSHLogin = named(new QLineEdit(gbSSH), "edSSHLogin", QRect(10, 82, 205, 22));
-    label(gbSSH, "laSSHLogin", QStringLiteral("SSH User Name"), edSSHLogin, 10, 64);
-    edSSHPassword = named(new QLineEdit(gbSSH), "edSSHPassword", QRect(222, 82, 205, 22));
+    gbSSH = Named(new QGroupBox(QStringLiteral(" SSH Tunneling "), tsSSH), "gbSSH", QRect(8, 34, 439, 160));
+    edSSHHost = Named(new QLineEdit(gbSSH), "edSSHHost", QRect(10, 38, 205, 22));
+    Label(gbSSH, "laSSHHost", QStringLiteral("SSH Host"), edSSHHost, 10, 20);
+    edSSHLogin = Named(new QLineEdit(gbSSH), "edSSHLogin", QRect(10, 82, 205, 22));
+    Label(gbSSH, "laSSHLogin", QStringLiteral("SSH User Name"), edSSHLogin, 10, 64);
+    edSSHPassword = Named(new QLineEdit(gbSSH), "edSSHPassword", QRect(222, 82, 205, 22));
     edSSHPassword->setEchoMode(QLineEdit::Password);
     edSSHPassword->setText(kPasswordPlaceholder);
     edSSHPassword->setProperty("NoLocalize", true);
-    label(gbSSH, "laSSHPassword", QStringLiteral("SSH Password"), edSSHPassword, 222, 64);
-    edRemoteHost = named(new QLineEdit(gbSSH), "edRemoteHost", QRect(10, 126, 205, 22));
-    label(gbSSH, "laRemoteHost", QStringLiteral("Remote Host"), edRemoteHost, 10, 108);
-    edRemotePort = portEdit(gbSSH, "edRemotePort", QRect(222, 126, 105, 22));
-    label(gbSSH, "laRemotePort", QStringLiteral("Remote Port"), edRemotePort, 222, 108);
+    Label(gbSSH, "laSSHPassword", QStringLiteral("SSH Password"), edSSHPassword, 222, 64);
+    edRemoteHost = Named(new QLineEdit(gbSSH), "edRemoteHost", QRect(10, 126, 205, 22));
+    Label(gbSSH, "laRemoteHost", QStringLiteral("Remote Host"), edRemoteHost, 10, 108);
+    edRemotePort = PortEdit(gbSSH, "edRemotePort", QRect(222, 126, 105, 22));
+    Label(gbSSH, "laRemotePort", QStringLiteral("Remote Port"), edRemotePort, 222, 108);
     EnableChildControls(gbSSH, false);
 
     // Buttons and the action
@@ -239,18 +210,18 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
     aTestConnect->OnUpdate = [this](TAction *) { ActionListUpdate(); };
     addAction(aTestConnect);
 
-    buTestConnect = named(new QPushButton(QStringLiteral("Test Connect"), this), "buTestConnect", QRect(8, 358, 100, 25));
+    buTestConnect = Named(new QPushButton(QStringLiteral("Test Connect"), this), "buTestConnect", QRect(8, 358, 100, 25));
     buTestConnect->setEnabled(false);
     connect(buTestConnect, &QPushButton::clicked, aTestConnect, [this] { aTestConnect->Execute(); });
     connect(aTestConnect, &QAction::changed, buTestConnect, [this] { buTestConnect->setEnabled(aTestConnect->isEnabled()); });
-    buCopyAlias = named(new QPushButton(QStringLiteral("Copy Alias from..."), this), "buCopyAlias", QRect(116, 358, 130, 25));
+    buCopyAlias = Named(new QPushButton(QStringLiteral("Copy Alias from..."), this), "buCopyAlias", QRect(116, 358, 130, 25));
     pmAliases = new QMenu(buCopyAlias);
     pmAliases->setObjectName(QStringLiteral("pmAliases"));
     buCopyAlias->setMenu(pmAliases);
     connect(pmAliases, &QMenu::aboutToShow, this, [this] { pmAliasesPopup(); });
-    buRegister = named(new QPushButton(QStringLiteral("Register"), this), "buRegister", QRect(308, 358, 75, 25));
+    buRegister = Named(new QPushButton(QStringLiteral("Register"), this), "buRegister", QRect(308, 358, 75, 25));
     buRegister->setEnabled(false);
-    buCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "buCancel", QRect(396, 358, 75, 25));
+    buCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "buCancel", QRect(396, 358, 75, 25));
     SetDefaultButton(buRegister);
     SetCancelButton(buCancel);
     SetButtonResult(buRegister, mrOk);
@@ -478,12 +449,20 @@ void TfmRegisterDB::edPortExit()
 
 // ---- passwords ----
 
+namespace {
+// A changed user name empties its password edit, once, and marks the password as changed.
+void EmptyPasswordOnce(QLineEdit *Password, bool &Changed)
+{
+    if (Changed)
+        return;
+    Password->clear();
+    Changed = true;
+}
+} // namespace
+
 void TfmRegisterDB::edUserNameChange()
 {
-    if (m_passwordChanged)
-        return;
-    edPassword->clear();
-    m_passwordChanged = true;
+    EmptyPasswordOnce(edPassword, m_passwordChanged);
 }
 
 void TfmRegisterDB::edPasswordChange()
@@ -493,10 +472,7 @@ void TfmRegisterDB::edPasswordChange()
 
 void TfmRegisterDB::edSSHLoginChange()
 {
-    if (m_sshPasswordChanged)
-        return;
-    edSSHPassword->clear();
-    m_sshPasswordChanged = true;
+    EmptyPasswordOnce(edSSHPassword, m_sshPasswordChanged);
 }
 
 void TfmRegisterDB::edSSHPasswordChange()

@@ -6,19 +6,13 @@
 
 #include <QLabel>
 #include <QTreeWidget>
+#include "tests/kit/DualListFixtures.h"
+
 #include <gtest/gtest.h>
 
 using tidewell::test::Server;
 
 namespace {
-
-QStringList Captions(const QTreeWidget *List)
-{
-    QStringList out;
-    for (int i = 0; i < List->topLevelItemCount(); ++i)
-        out << List->topLevelItem(i)->text(0);
-    return out;
-}
 
 TEST(FieldsAddTest, ListsTheTablesColumnsInOrderAndTheChosenOnesInTheirOrder)
 {

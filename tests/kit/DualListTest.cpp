@@ -5,17 +5,11 @@
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidget>
+#include "tests/kit/DualListFixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList Captions(const QTreeWidget *List)
-{
-    QStringList out;
-    for (int i = 0; i < List->topLevelItemCount(); ++i)
-        out << List->topLevelItem(i)->text(0);
-    return out;
-}
 
 // A shown selector whose left list holds c0 .. c<Count-1>, each with its position as data.
 struct DualListFixture : testing::Test {

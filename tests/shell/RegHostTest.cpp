@@ -6,9 +6,10 @@
 #include "platform/db/DbMonitor.h"
 #include "platform/registry/Registry.h"
 #include "shell/AliasQuestF.h"
-#include "shell/BrowseEdits.h"
+#include "shell/RegControls.h"
 #include "shell/RegHostF.h"
 #include "shell/SSHFwd.h"
+#include "tests/shell/RegistrationFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,20 +26,10 @@
 #include <gtest/gtest.h>
 
 using namespace shellfixtures;
+using namespace regfixtures;
 using tidewell::test::Server;
 
 namespace {
-
-QString MessageOf(QDialog *Box)
-{
-    auto *label = Box->findChild<QLabel *>(QStringLiteral("Message"));
-    return label ? label->text() : QStringLiteral("<no message>");
-}
-
-void ClickLater(QAbstractButton *Button)
-{
-    QMetaObject::invokeMethod(Button, [Button] { QTest::mouseClick(Button, Qt::LeftButton); }, Qt::QueuedConnection);
-}
 
 QStringList Row(const QTreeWidgetItem *Item)
 {
@@ -234,15 +225,7 @@ TEST_F(RegHostServerTest, TheDatabasesStepAsksTheServerOncePerSettingsAndFinishR
     // Changed settings load again; a refused login keeps the wizard where it is.
     QTest::mouseClick(wizard->buBack, Qt::LeftButton);
     wizard->edPassword->setText(QStringLiteral("wrong"));
-    QString error;
-    AnswerDialogs({[&](QDialog *Box) {
-                      error = MessageOf(Box);
-                      Box->accept();
-                  }},
-                  [&] {
-                      QTest::mouseClick(wizard->buNext, Qt::LeftButton);
-                      return 0;
-                  });
+    const QString error = BoxShownBy([&] { QTest::mouseClick(wizard->buNext, Qt::LeftButton); });
     EXPECT_TRUE(error.contains(QStringLiteral("Access denied"))) << error.toStdString();
     EXPECT_EQ(wizard->pcWizard->currentIndex(), 0);
     EXPECT_EQ(wizard->ExpertTree->ItemIndex(), 0);
@@ -280,15 +263,7 @@ TEST_F(RegHostServerTest, ASecondTunnelWithOtherSettingsIsRefusedBeforeAnyConnec
 
     wizard->chSSHEnabled->setChecked(true);
     wizard->edSSHHost->setText(QStringLiteral("gate-b"));
-    QString error;
-    AnswerDialogs({[&](QDialog *Box) {
-                      error = MessageOf(Box);
-                      Box->accept();
-                  }},
-                  [&] {
-                      QTest::mouseClick(wizard->buNext, Qt::LeftButton);
-                      return 0;
-                  });
+    const QString error = BoxShownBy([&] { QTest::mouseClick(wizard->buNext, Qt::LeftButton); });
     EXPECT_TRUE(error.startsWith(QStringLiteral("Can't connect to several SSH hosts at once."))) << error.toStdString();
     EXPECT_EQ(wizard->pcWizard->currentIndex(), 0);
     EXPECT_EQ(shows, 0);

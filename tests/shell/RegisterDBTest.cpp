@@ -2,10 +2,11 @@
 #include "model/MySQLMeta.h"
 #include "platform/Paths.h"
 #include "platform/bars/ActionList.h"
-#include "shell/BrowseEdits.h"
+#include "shell/RegControls.h"
 #include "platform/registry/Registry.h"
 #include "shell/RegisterDB.h"
 #include "shell/SSHFwd.h"
+#include "tests/shell/RegistrationFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/shell/SshServerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -23,21 +24,10 @@
 #include <gtest/gtest.h>
 
 using namespace shellfixtures;
+using namespace regfixtures;
 using tidewell::test::Server;
 
 namespace {
-
-QString MessageOf(QDialog *Box)
-{
-    auto *label = Box->findChild<QLabel *>(QStringLiteral("Message"));
-    return label ? label->text() : QStringLiteral("<no message>");
-}
-
-// Clicks a button once the current handler has returned (the click may open a nested dialog).
-void ClickLater(QAbstractButton *Button)
-{
-    QMetaObject::invokeMethod(Button, [Button] { QTest::mouseClick(Button, Qt::LeftButton); }, Qt::QueuedConnection);
-}
 
 QString HostAt(int Index)
 {
@@ -341,15 +331,7 @@ TEST_F(RegisterDBServerTest, DatabaseListThroughTheTunnelGivesItBack)
     EXPECT_EQ(SSHTunnel(), nullptr);
 
     // Test Connect through the tunnel gives it back as well.
-    QString shown;
-    AnswerDialogs({[&](QDialog *Box) {
-                      shown = MessageOf(Box);
-                      Box->accept();
-                  }},
-                  [&] {
-                      form->aTestConnect->Execute();
-                      return 0;
-                  });
+    const QString shown = BoxShownBy([&] { form->aTestConnect->Execute(); });
     EXPECT_EQ(shown, QStringLiteral("Connected!"));
     EXPECT_EQ(SSHUseCount(), 0);
 
@@ -367,15 +349,7 @@ TEST_F(RegisterDBServerTest, TestConnectShowsConnectedOrTheServersText)
     } cases[] = {{Server().password, QStringLiteral("Connected!")}, {QStringLiteral("wrong"), QStringLiteral("Access denied")}};
     for (const auto &c : cases) {
         FillServer(form.get(), c.password);
-        QString shown;
-        AnswerDialogs({[&](QDialog *Box) {
-                          shown = MessageOf(Box);
-                          Box->accept();
-                      }},
-                      [&] {
-                          form->aTestConnect->Execute();
-                          return 0;
-                      });
+        const QString shown = BoxShownBy([&] { form->aTestConnect->Execute(); });
         EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
         EXPECT_FALSE(form->EditedDatabase()->GetConnected());
     }

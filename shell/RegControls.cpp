@@ -1,8 +1,10 @@
-#include "shell/BrowseEdits.h"
+#include "shell/RegControls.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSpinBox>
 #include <QStyle>
 
 namespace {
@@ -41,3 +43,32 @@ void TBrowseEdit::Browse()
         file += QLatin1Char('.') + DefaultExt;
     setText(file);
 }
+
+namespace regcontrols {
+
+QLabel *Label(QWidget *Parent, const char *Name, const QString &Caption, QWidget *Buddy, int Left, int Top, int Width)
+{
+    auto *l = Named(new QLabel(Caption, Parent), Name, QRect(Left, Top, Width, 16));
+    l->setBuddy(Buddy);
+    return l;
+}
+
+QSpinBox *PortEdit(QWidget *Parent, const char *Name, const QRect &Bounds)
+{
+    auto *e = Named(new QSpinBox(Parent), Name, Bounds);
+    e->setRange(0, 2147483647);
+    e->setValue(3306);
+    e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    return e;
+}
+
+TBrowseEdit *LogEdit(QWidget *Parent, const char *Name, const QRect &Bounds)
+{
+    auto *e = Named(new TBrowseEdit(TBrowseEdit::TKind::FileSave, Parent), Name, Bounds);
+    e->DefaultExt = QStringLiteral("sql");
+    e->Filter = QStringLiteral("Script files (*.sql)|*.sql|All files (*.*)|*.*");
+    e->setEnabled(false);
+    return e;
+}
+
+} // namespace regcontrols
