@@ -217,7 +217,7 @@ void TfmRegisterHost::FormCreate()
 void TfmRegisterHost::FormCloseQuery(bool &CanClose)
 {
     TfmExpert::FormCloseQuery(CanClose);
-    if (CanClose && ModalResult() != mrCancel)
+    if (CanClose && ModalResult() != mrCancel && !cbHost->currentText().trimmed().isEmpty())
         AddToMRUList(m_hosts, cbHost->currentText().trimmed(), QString::fromLatin1(MRU_HOSTS_KEY));
 }
 

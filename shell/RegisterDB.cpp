@@ -10,6 +10,7 @@
 #include "shell/RegControls.h"
 #include "shell/CommonFuncs.h"
 #include "shell/LocalizedMessage.h"
+#include "shell/QFormLocal.h"
 #include "shell/SSHFwd.h"
 
 #include <QApplication>
@@ -145,7 +146,6 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
     edPassword = Named(new QLineEdit(gbConnection), "edPassword", QRect(222, 82, 205, 22));
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setText(kPasswordPlaceholder);
-    edPassword->setProperty("NoLocalize", true);
     Label(gbConnection, "laPassword", QStringLiteral("Password"), edPassword, 222, 64);
 
     chLoginPrompt = checkBox(tsGeneral, "chLoginPrompt", QStringLiteral("Login prompt before connection"),
@@ -193,7 +193,6 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
     edSSHPassword = Named(new QLineEdit(gbSSH), "edSSHPassword", QRect(222, 82, 205, 22));
     edSSHPassword->setEchoMode(QLineEdit::Password);
     edSSHPassword->setText(kPasswordPlaceholder);
-    edSSHPassword->setProperty("NoLocalize", true);
     Label(gbSSH, "laSSHPassword", QStringLiteral("SSH Password"), edSSHPassword, 222, 64);
     edRemoteHost = Named(new QLineEdit(gbSSH), "edRemoteHost", QRect(10, 126, 205, 22));
     Label(gbSSH, "laRemoteHost", QStringLiteral("Remote Host"), edRemoteHost, 10, 108);
@@ -266,6 +265,14 @@ TfmRegisterDB::TfmRegisterDB(QWidget *Owner) : TBaseForm(Owner)
             }
         }
     });
+
+    // The password edits keep their placeholder whatever the language.
+    if (Localizer()) {
+        TStringList excluded;
+        excluded.Add(QStringLiteral("edPassword"));
+        excluded.Add(QStringLiteral("edSSHPassword"));
+        Localizer()->SetExcluded(&excluded);
+    }
 
     DataB.SetPort(QStringLiteral("3306"));
     DataB.SetLoginPrompt(false);
