@@ -276,8 +276,13 @@ TEST_F(RegHostServerTest, ASecondTunnelWithOtherSettingsIsRefusedBeforeAnyConnec
 TEST(AliasQuestionTest, AnswersGiveActionAndAlias)
 {
     using Step = std::function<void(QDialog *)>;
+    // A question answered once is not answered again while its answer runs (a nested box may close
+    // before the question does).
     const auto press = [](const char *Name) {
-        return Step([Name](QDialog *D) { ClickLater(D->findChild<QPushButton *>(QLatin1String(Name))); });
+        return Step([Name](QDialog *D) {
+            D->setProperty("answered", true);
+            ClickLater(D->findChild<QPushButton *>(QLatin1String(Name)));
+        });
     };
     const auto answer = [](const char *Name) {
         return Step([Name](QDialog *D) {
@@ -299,8 +304,10 @@ TEST(AliasQuestionTest, AnswersGiveActionAndAlias)
         return Step([Inner](QDialog *D) {
             Inner(D);
             QTimer::singleShot(50, qApp, [] {
-                if (auto *q = qobject_cast<TfmAliasAction *>(QApplication::activeModalWidget()))
+                if (auto *q = qobject_cast<TfmAliasAction *>(QApplication::activeModalWidget())) {
+                    q->setProperty("answered", false);
                     q->activateWindow();
+                }
             });
         });
     };
@@ -333,7 +340,8 @@ TEST(AliasQuestionTest, AnswersGiveActionAndAlias)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QString alias = QStringLiteral("db");
-        const int action = AnswerDialogs(c.steps, [&] { return ShowAliasActionDialog(alias, c.askForAll); });
+        const int action = AnswerDialogs(c.steps, [&] { return ShowAliasActionDialog(alias, c.askForAll); },
+                                         [](QDialog *D) { return !D->property("answered").toBool(); });
         EXPECT_EQ(action, c.action);
         EXPECT_EQ(alias, c.alias);
     }
