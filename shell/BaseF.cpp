@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QWheelEvent>
 
 namespace {
 
@@ -51,15 +52,14 @@ void noteFrameMargins(const QWidget *Window)
                               frame.right() - client.right(), frame.bottom() - client.bottom());
 }
 
-// The language source of every form: the data module's, or the one installed for messages.
-TQCustomLanguageSource *formLanguageSource()
+} // namespace
+
+TQCustomLanguageSource *FormLanguageSource()
 {
     if (dmGlobal && dmGlobal->LangSource)
         return dmGlobal->LangSource;
     return LocalizedMessageSource();
 }
-
-} // namespace
 
 // ---- TBaseForm ----------------------------------------------------------------------------------
 
@@ -110,7 +110,7 @@ void TBaseForm::Create()
 
 void TBaseForm::bindLocalizer()
 {
-    TQCustomLanguageSource *source = formLanguageSource();
+    TQCustomLanguageSource *source = FormLanguageSource();
     // Bound quietly, then translated from the form's own section.
     auto handler = m_localizer->OnLanguageChanging;
     m_localizer->OnLanguageChanging = [](QObject *, int, bool &Allow) { Allow = false; };
@@ -284,6 +284,19 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
         }
         return;
     }
+}
+
+void TBaseForm::wheelEvent(QWheelEvent *Event)
+{
+    const int delta = Event->angleDelta().y();
+    const TMouseWheelUpDownEvent &handler = delta > 0 ? OnMouseWheelUp : OnMouseWheelDown;
+    bool handled = false;
+    if (delta != 0 && handler)
+        handler(this, Event->modifiers(), Event->position().toPoint(), handled);
+    if (handled)
+        Event->accept();
+    else
+        QDialog::wheelEvent(Event);
 }
 
 void TBaseForm::keyPressEvent(QKeyEvent *Event)
