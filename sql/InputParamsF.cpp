@@ -164,14 +164,12 @@ TfrmDateTime::TfrmDateTime(QWidget *Parent) : QFrame(Parent)
     DateEdit = new TsohoEdit(this);
     DateEdit->setObjectName(QStringLiteral("DateEdit"));
     DateEdit->SetValueKind(vkDate);
-    DateEdit->SetRightControl(true);
     DateEdit->setGeometry(0, 0, 93, 21);
     DateEdit->setAlignment(Qt::AlignCenter);
     DateEdit->clear();
     TimeEdit = new TsohoEdit(this);
     TimeEdit->setObjectName(QStringLiteral("TimeEdit"));
     TimeEdit->SetValueKind(vkTime);
-    TimeEdit->SetRightControl(true);
     TimeEdit->setGeometry(94, 0, 93, 21);
     TimeEdit->clear();
     connect(DateEdit, &QLineEdit::textChanged, this, [this] { DateEditChange(); });
@@ -277,6 +275,9 @@ void TfmInputParams::BuildParamRows()
     for (int i = 0; i < Params->Count(); ++i)
         LabelWidth = std::max(LabelWidth, fontMetrics().horizontalAdvance(Params->At(i).Name()));
     LabelWidth += 10;
+    // The rows span the scroll box as it is laid out now (the form has its fixed size).
+    if (layout())
+        layout()->activate();
     m_rows->setFixedWidth(ScrollBox->viewport()->width());
     for (int i = 0; i < Params->Count(); ++i) {
         AddParamLabel(i);
@@ -290,6 +291,9 @@ void TfmInputParams::BuildParamRows()
         AddSeparator();
     }
     m_rows->setFixedHeight(NextTop);
+    // Made while the dialog is on screen: shown one by one.
+    for (QWidget *w : m_rows->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        w->show();
     QFont f = font();
     f.setBold(false);
     setFont(f);
@@ -336,7 +340,9 @@ void TfmInputParams::AddNumericEditor(int Index)
     edit->SetRightControl(true);
     edit->setFont(systemFont());
     const int left = EditorLeft();
-    edit->resize(m_rows->width() - left - 4, edit->sizeHint().height());
+    // The calculator button (square, 2 pixels off) stands beside the edit, inside the row.
+    const int height = edit->sizeHint().height();
+    edit->resize(m_rows->width() - left - 4 - (height + 2), height);
     const DbParam &p = Params->At(Index);
     if (!p.IsNull()) {
         bool ok = false;

@@ -9,6 +9,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTableModel.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/sql/MemoFixtures.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -76,6 +77,11 @@ TEST_F(DataViewTest, TablePagesByLimitAndCountsTheRows)
         EXPECT_EQ(f->sbNext->toolTip(), QStringLiteral("LIMIT 1000, 1000"));
         EXPECT_EQ(statusText(f, 3), QStringLiteral("LIMIT 0, 1000"));
         EXPECT_EQ(f->DS->rowCount(), std::min(c.rows, 1000));
+        if (c.rows == 2500) {
+            f->resize(640, 360);
+            f->show();
+            memofixtures::SaveShot(f->grab().toImage(), QStringLiteral("data-frame.png"));
+        }
 
         f->sbLastClick();
         EXPECT_EQ(f->PageOffset(), c.lastStart);

@@ -9,6 +9,7 @@
 #include "shell/OkCancelFr.h"
 #include "sql/InputParamsF.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/sql/MemoFixtures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -70,6 +71,7 @@ TEST(InputParams, RowsByTypeWithNullBoxesAndGeometry)
     TfmInputParams *f = d.form.get();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("Input Parameters "));
     EXPECT_EQ(f->size(), QSize(535, 346));
+    memofixtures::SaveShot(f->grab().toImage(), QStringLiteral("input-params.png"));
 
     // Name column: the longest name plus 10, whatever the others.
     const int longest = f->fontMetrics().horizontalAdvance(QStringLiteral("a_much_longer_parameter_name"));
@@ -81,6 +83,7 @@ TEST(InputParams, RowsByTypeWithNullBoxesAndGeometry)
 
     // Editors by type: text, number (with the calculator), date-time frame, text.
     ASSERT_TRUE(d.Edit(0) && d.Edit(1) && d.DateTime(2) && d.Edit(3));
+    EXPECT_TRUE(d.Edit(0)->isVisible() && d.NullBox(0)->isVisible() && labels[0]->isVisible());
     EXPECT_EQ(d.Edit(0)->ValueKind(), vkString);
     EXPECT_EQ(d.Edit(1)->ValueKind(), vkFloat);
     EXPECT_TRUE(d.Edit(1)->RightControl());
