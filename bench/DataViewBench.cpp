@@ -109,7 +109,7 @@ Measured Measure(const Options &o)
 }
 
 // Runs this program for one measurement and reads its answer line.
-Measured RunChild(const Options &o, const QString &mode, const QString &table)
+Measured RunChild(const QString &mode, const QString &table)
 {
     QStringList args = QCoreApplication::arguments().mid(1);
     // --create is for the parent only.
@@ -187,12 +187,12 @@ int main(int argc, char **argv)
     QList<qint64> view, peer;
     Measured page, smallPage;
     for (int run = 0; run < o.server.runs; ++run) {
-        page = RunChild(o, QStringLiteral("page"), QStringLiteral("big"));
+        page = RunChild(QStringLiteral("page"), QStringLiteral("big"));
         view << page.openMs;
         peer << client.Query(o.server.database, QStringLiteral("SELECT COUNT(*) FROM big; SELECT * FROM big LIMIT 0, 1000"),
                              devNull);
     }
-    smallPage = RunChild(o, QStringLiteral("page"), QStringLiteral("small"));
+    smallPage = RunChild(QStringLiteral("page"), QStringLiteral("small"));
     const qint64 viewMs = bench::Median(view), peerMs = bench::Median(peer);
     std::printf("(a) table mode, first page of big (%d rows shown): view %lld ms, mariadb %lld ms, ratio %.2f (goal <= 2)\n",
                 page.fetched, viewMs, peerMs, double(viewMs) / double(std::max<qint64>(peerMs, 1)));
@@ -202,8 +202,8 @@ int main(int argc, char **argv)
                 smallPage.peakKiB);
 
     // (b) every row, by the view and by the client (each in a process of its own).
-    const Measured all = RunChild(o, QStringLiteral("all"), QStringLiteral("big"));
-    const Measured peerAll = RunChild(o, QStringLiteral("client"), QStringLiteral("big"));
+    const Measured all = RunChild(QStringLiteral("all"), QStringLiteral("big"));
+    const Measured peerAll = RunChild(QStringLiteral("client"), QStringLiteral("big"));
     std::printf("(b) SelectAll, open and scroll to the last of %d rows: view %lld ms, peak %ld KiB (%ld above start);"
                 " mariadb %lld ms, peak %ld KiB; memory ratio %.2f (goal <= 2)\n",
                 all.fetched, all.openMs, all.peakKiB, all.peakKiB - all.baseKiB, peerAll.openMs, peerAll.peakKiB,

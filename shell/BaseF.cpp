@@ -108,16 +108,21 @@ void TBaseForm::Create()
     m_created = true;
 }
 
-void TBaseForm::bindLocalizer()
+void BindFormLocalizer(TQFormLocalizer *Localizer, const QString &Section)
 {
     TQCustomLanguageSource *source = FormLanguageSource();
-    // Bound quietly, then translated from the form's own section.
-    auto handler = m_localizer->OnLanguageChanging;
-    m_localizer->OnLanguageChanging = [](QObject *, int, bool &Allow) { Allow = false; };
-    m_localizer->SetSource(source);
-    m_localizer->OnLanguageChanging = handler;
+    // Bound quietly, then translated from the owner's own section.
+    auto handler = Localizer->OnLanguageChanging;
+    Localizer->OnLanguageChanging = [](QObject *, int, bool &Allow) { Allow = false; };
+    Localizer->SetSource(source);
+    Localizer->OnLanguageChanging = handler;
     if (source && source->ActiveLanguage() > -1)
-        m_localizer->LocalizeSection(LocalizationSection());
+        Localizer->LocalizeSection(Section);
+}
+
+void TBaseForm::bindLocalizer()
+{
+    BindFormLocalizer(m_localizer, LocalizationSection());
 }
 
 QString TBaseForm::LocalizationSection() const

@@ -33,6 +33,9 @@ class TdmGlobal;
 // The language source of every form and localized frame: the data module's, or the one installed
 // for messages; nullptr when there is neither.
 TQCustomLanguageSource *FormLanguageSource();
+// Binds a form's or frame's localizer to that source without translating on the way, then
+// translates its owner from Section when a language is active.
+void BindFormLocalizer(TQFormLocalizer *Localizer, const QString &Section);
 
 // How a form places itself when first shown.
 enum TFormPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poMainFormCenter };

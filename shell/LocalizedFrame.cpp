@@ -3,7 +3,6 @@
 #include "platform/classes/Ownership.h"
 #include "shell/BaseF.h"
 #include "shell/QFormLocal.h"
-#include "shell/QLocalSource.h"
 
 TLocalizedFrame::TLocalizedFrame(QWidget *Owner) : QFrame(Owner)
 {
@@ -24,12 +23,5 @@ TLocalizedFrame::~TLocalizedFrame() = default;
 
 void TLocalizedFrame::Localize()
 {
-    TQCustomLanguageSource *source = FormLanguageSource();
-    // Bound quietly, then translated from the frame's own section.
-    auto handler = m_localizer->OnLanguageChanging;
-    m_localizer->OnLanguageChanging = [](QObject *, int, bool &Allow) { Allow = false; };
-    m_localizer->SetSource(source);
-    m_localizer->OnLanguageChanging = handler;
-    if (source && source->ActiveLanguage() > -1)
-        m_localizer->LocalizeSection(objectName());
+    BindFormLocalizer(m_localizer, objectName());
 }

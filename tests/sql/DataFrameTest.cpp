@@ -8,12 +8,16 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTableModel.h"
+#include "shell/LocalizedMessage.h"
+#include "shell/QLocalSource.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/shell/LanguageFixtures.h"
 #include "tests/sql/MemoFixtures.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -369,4 +373,45 @@ TEST_F(DataViewTest, QueryModeTitleAndServices)
     EXPECT_TRUE(f->HasBlobFields());
     EXPECT_GE(f->ElapsedMs(), 0);
     EXPECT_EQ(f->FetchedCount(), 2);
+}
+
+TEST(DataViewLanguage, FrameTranslatesUnderItsOwnNameAndBackAgain)
+{
+    langfixtures::LanguageFolder folder;
+    const QString german = folder.write(QStringLiteral("de.lng"), "[Message Strings]\r\n"
+                                                                  "sRecordsFetched=\"Zeilen: %d\"\r\n"
+                                                                  "[DataFrame]\r\n"
+                                                                  "edLimit.Hint=\"Zeilen je Seite\"\r\n"
+                                                                  "tsGrid.Caption=\"&Gitter\"\r\n");
+    TQLanguageSource source;
+    langfixtures::SetLanguages(source, {QStringLiteral("Deutsch=") + german});
+    SetLocalizedMessageSource(&source);
+    source.SetActiveLanguage(0);
+    {
+        TDataFrame f;
+        EXPECT_EQ(f.edLimit->toolTip(), QStringLiteral("Zeilen je Seite"));
+        EXPECT_EQ(f.Pages->tabText(0), QStringLiteral("&Gitter"));
+        EXPECT_EQ(f.FetchedFormat(), QStringLiteral("Zeilen: %d"));
+        source.SetActiveLanguage(-1);
+        EXPECT_EQ(f.edLimit->toolTip(), QStringLiteral("Limit Count"));
+        EXPECT_EQ(f.Pages->tabText(0), QStringLiteral("&Grid View"));
+    }
+    SetLocalizedMessageSource(nullptr);
+}
+
+TEST(DataViewHost, HostFormGetsItsWheelHandlersBack)
+{
+    std::unique_ptr<TBaseForm> host(CreateForm<TBaseForm>(nullptr));
+    int own = 0;
+    host->OnMouseWheelUp = [&own](QObject *, Qt::KeyboardModifiers, const QPoint &, bool &) { ++own; };
+    auto *f = new TDataFrame(host.get());
+    EXPECT_EQ(f->HostForm(), host.get());
+    host->OnMouseWheelUp = nullptr;
+    host->OnMouseWheelDown = [](QObject *, Qt::KeyboardModifiers, const QPoint &, bool &Handled) { Handled = true; };
+    delete f;
+    ASSERT_TRUE(bool(host->OnMouseWheelUp));
+    EXPECT_FALSE(bool(host->OnMouseWheelDown));
+    bool handled = false;
+    host->OnMouseWheelUp(host.get(), Qt::NoModifier, QPoint(), handled);
+    EXPECT_EQ(own, 1);
 }
