@@ -415,3 +415,18 @@ TEST(DataViewHost, HostFormGetsItsWheelHandlersBack)
     host->OnMouseWheelUp(host.get(), Qt::NoModifier, QPoint(), handled);
     EXPECT_EQ(own, 1);
 }
+
+TEST(DataViewLook, GridTakesTheSystemFontAndTheGridColour)
+{
+    TAppSettings &s = AppSettings();
+    const TColor color = s.GetGridColor();
+    const QString font = s.GetSysFontName();
+    s.SetGridColor(0x00336699); // blue 0x33, green 0x66, red 0x99
+    s.SetSysFontName(QStringLiteral("DejaVu Serif"));
+    TDataFrame f;
+    ApplyEnvironmentOptions(&f, nullptr);
+    EXPECT_EQ(f.dgData->palette().color(QPalette::Base), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(f.dgData->font().family(), QStringLiteral("DejaVu Serif"));
+    s.SetGridColor(color);
+    s.SetSysFontName(font);
+}
