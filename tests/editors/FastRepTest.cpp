@@ -1,5 +1,6 @@
 #include "tests/support/QtPrinters.h"
 
+#include "editors/EditorReportHooks.h"
 #include "editors/FastRep.h"
 #include "editors/PrintParamsF.h"
 #include "editors/ReportLayoutF.h"
@@ -7,6 +8,7 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbTableModel.h"
 #include "platform/report/ReportPrint.h"
+#include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
 #include "sql/SynLexers.h"
 #include "tests/kit/ModalDriver.h"
@@ -333,6 +335,19 @@ TEST_F(Reports, TheEditorTextKeepsTheHighlightersColours)
     EXPECT_EQ(colourAt(0), keyword);
     EXPECT_EQ(colourAt(7), number);
     EXPECT_EQ(colourAt(11), comment);
+}
+
+TEST_F(Reports, TheEditorFramesPrintCommandPrintsThroughTheEditorReport)
+{
+    const auto previous = EditFrameHooks().PrintEditorText;
+    InstallEditorReportHooks();
+    ASSERT_TRUE(EditFrameHooks().PrintEditorText);
+    EditFrameHooks().PrintEditorText(database, {QStringLiteral("SELECT label FROM parts;")}, false);
+    EditFrameHooks().PrintEditorText = previous;
+    ASSERT_EQ(printed.size(), 1);
+    const QString text = PdfText(printed.back());
+    EXPECT_TRUE(text.contains(QLatin1String("SELECT label FROM parts;"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Database:\\s+sandbox")))) << text.toStdString();
 }
 
 TEST_F(Reports, TemplatesFollowThePaperSizeAndABrokenOneKeepsTheBuiltInLayout)
