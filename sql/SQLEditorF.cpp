@@ -212,10 +212,6 @@ void TfmSQLEditor::BuildActions()
     };
     nav("aNextPage", QKeySequence(Qt::CTRL | Qt::Key_Tab), [cyclePages] { cyclePages(1); });
     nav("aPrevPage", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [cyclePages] { cyclePages(-1); });
-    nav("aPrevTab", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left), [this] { NavigateHistory(1); });
-    nav("aNextTab", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right), [this] { NavigateHistory(0); });
-    nav("aLastTab", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up), [this] { NavigateHistory(3); });
-    nav("aFirstTab", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down), [this] { NavigateHistory(2); });
 
     auto baseUpdate = actions->OnUpdate;
     actions->OnUpdate = [this, baseUpdate](TAction *Action, bool &Handled) {
@@ -783,16 +779,26 @@ void TfmSQLEditor::keyPressEvent(QKeyEvent *Event)
 
 bool TfmSQLEditor::eventFilter(QObject *Watched, QEvent *Event)
 {
-    // The editor takes Ctrl+Tab for itself otherwise.
-    if (Watched == Editor() && Event->type() == QEvent::ShortcutOverride) {
+    // The editor takes Ctrl+Tab and Ctrl+Alt+arrows for itself otherwise.
+    if (Watched == Editor() && (Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress)) {
         auto *key = static_cast<QKeyEvent *>(Event);
         const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
         const bool pageKey = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier);
         const bool tabKey = mods == (Qt::ControlModifier | Qt::AltModifier)
                             && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right || key->key() == Qt::Key_Up
                                 || key->key() == Qt::Key_Down);
-        if (pageKey || tabKey) {
+        if (pageKey && Event->type() == QEvent::ShortcutOverride) {
             Event->ignore();
+            return true;
+        }
+        if (tabKey && Event->type() == QEvent::ShortcutOverride) {
+            Event->accept();
+            return true;
+        }
+        if (tabKey) {
+            static const QHash<int, int> direction{
+                {Qt::Key_Left, 1}, {Qt::Key_Right, 0}, {Qt::Key_Up, 3}, {Qt::Key_Down, 2}};
+            NavigateHistory(direction.value(key->key()));
             return true;
         }
     }
