@@ -10,6 +10,7 @@
 #include "platform/classes/Application.h"
 #include "platform/classes/DateTime.h"
 #include "platform/classes/StatusBar.h"
+#include "platform/Exception.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"
@@ -21,6 +22,7 @@
 #include "sql/ManualTopics.h"
 #include "sql/MySQLMemo.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -31,8 +33,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -601,33 +606,30 @@ void TfmSQLEditor::MarkIdle()
 
 void TfmSQLEditor::Commit()
 {
-    MarkIdle();
-    if (!ConfirmYesNo(msg("sCommitTransaction", "Commit transaction?")))
-        return;
-    DataFrame->CommitTransaction();
-    if (DataFrame->IsDataActive())
-        DataFrame->CloseDataAndTransaction();
-    ShowResultsTab(false);
-    const TFormatSettings f = TFormatSettings::Current();
-    AppendToLog(TransactionEntry(FormatDateTime(f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat, Now(), f),
-                                 QStringLiteral("COMMIT;")));
-    Pages->setCurrentWidget(tsEdit);
-    HideExplain();
-    ClearErrorIndicator();
+    EndTransaction(true);
 }
 
 void TfmSQLEditor::Rollback()
 {
+    EndTransaction(false);
+}
+
+void TfmSQLEditor::EndTransaction(bool Commit)
+{
     MarkIdle();
-    if (!ConfirmYesNo(msg("sRollbackTransaction", "Rollback transaction?")))
+    if (!ConfirmYesNo(Commit ? msg("sCommitTransaction", "Commit transaction?")
+                             : msg("sRollbackTransaction", "Rollback transaction?")))
         return;
-    DataFrame->RollbackTransaction();
+    if (Commit)
+        DataFrame->CommitTransaction();
+    else
+        DataFrame->RollbackTransaction();
     if (DataFrame->IsDataActive())
         DataFrame->CloseDataAndTransaction();
     ShowResultsTab(false);
     const TFormatSettings f = TFormatSettings::Current();
     AppendToLog(TransactionEntry(FormatDateTime(f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat, Now(), f),
-                                 QStringLiteral("ROLLBACK;")));
+                                 Commit ? QStringLiteral("COMMIT;") : QStringLiteral("ROLLBACK;")));
     Pages->setCurrentWidget(tsEdit);
     HideExplain();
     ClearErrorIndicator();
@@ -641,7 +643,12 @@ bool TfmSQLEditor::AskPendingTransaction()
     try {
         DataFrame->PingConnection();
     } catch (const std::exception &) {
-        // A session that is gone has nothing left to commit.
+        // A session that is gone has nothing left to commit: drop it, so that neither closing nor the
+        // next run tries to end its transaction on a dead connection.
+        try {
+            DataFrame->CloseDataAndTransaction();
+        } catch (const std::exception &) {
+        }
         return true;
     }
     bool commit;
@@ -679,10 +686,22 @@ void TfmSQLEditor::FormCloseQuery(bool &CanClose)
 void TfmSQLEditor::FormClose(TCloseAction &Action)
 {
     RenumberQueryTabs();
-    FreeDataFrame(DataFrame);
+    // A refused commit must not keep the window open half torn down nor lose the query text: the
+    // close goes on and the error is shown once it is done.
+    std::optional<QString> failure;
+    try {
+        FreeDataFrame(DataFrame);
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        failure = e.Message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
     if (GetDatabase())
         StoreCurrentQuery();
     TfmChildWithError::FormClose(Action);
+    if (failure)
+        QTimer::singleShot(0, qApp, [message = *failure] { ApplicationShowException(Exception(message)); });
 }
 
 // ---- pages, find, files ----

@@ -146,6 +146,7 @@ public:
     // ---- transactions ----
     void Commit();
     void Rollback();
+    void EndTransaction(bool Commit);
     // False when the user chose Cancel.
     bool AskPendingTransaction();
 

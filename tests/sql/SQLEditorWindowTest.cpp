@@ -86,7 +86,7 @@ TEST_F(SQLEditorTest, DeletingTabsRenumbersTheStoredQueries)
     EXPECT_EQ(w->TabCaptions(), QStringList({"&1", "&2", "&3", "&4"}));
     EXPECT_EQ(Stored(database).size(), 4);
     QStringList texts;
-    for (const QString &name : {"1", "2", "3", "4"})
+    for (const char *name : {"1", "2", "3", "4"})
         texts << StoredText(database, name);
     EXPECT_EQ(texts, QStringList({"text 1", "text 2", "text 4", "text 5"}));
     EXPECT_EQ(StoredText(database, "5"), "");
@@ -229,4 +229,14 @@ TEST_F(SQLEditorTest, LostSessionSkipsThePendingTransactionQuestion)
     const bool asked = shellfixtures::AnswerDialogs({}, [&] { return w->AskPendingTransaction(); });
     EXPECT_TRUE(asked);
     EXPECT_EQ(db.scalar("SELECT name FROM t WHERE id = 1"), "a");
+    // Closing goes on too: no question and no error box, even one shown after the close.
+    AppSettings().SetDisableTransactConfirm(false);
+    QPointer<TfmSQLEditor> window = w;
+    const bool closed = shellfixtures::AnswerDialogs({}, [&] {
+        const bool done = w->close();
+        QTest::qWait(50);
+        return done;
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(!window || !window->isVisible());
 }
