@@ -13,6 +13,7 @@
 
 namespace {
 bool gRunningMDI = false;
+std::optional<bool> gPendingMDI;
 IMainFormHost *gMainHost = nullptr;
 IExplorerHost *gExplorerHost = nullptr;
 } // namespace
@@ -25,6 +26,16 @@ bool RunningMDIStyle()
 void SetRunningMDIStyle(bool MDI)
 {
     gRunningMDI = MDI;
+}
+
+std::optional<bool> PendingMDIStyle()
+{
+    return gPendingMDI;
+}
+
+void SetPendingMDIStyle(std::optional<bool> MDI)
+{
+    gPendingMDI = MDI;
 }
 
 void SetMainFormHost(IMainFormHost *Host)

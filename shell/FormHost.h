@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <optional>
 
 class QAction;
 class QMdiArea;
@@ -18,6 +19,11 @@ class TDockControl;
 // main window; a change of the option takes effect at the next start. False until set.
 bool RunningMDIStyle();
 void SetRunningMDIStyle(bool MDI);
+
+// The style chosen in the options dialog during this run, stored as the MDIStyle option when the
+// main window closes; none while nothing was chosen.
+std::optional<bool> PendingMDIStyle();
+void SetPendingMDIStyle(std::optional<bool> MDI);
 
 // The main window's parts.
 class IMainFormHost
@@ -38,6 +44,8 @@ public:
     // The View menu's to-do command (a check action), unchecked when the to-do window goes;
     // nullptr when there is none.
     virtual QAction *ToDoAction() const { return nullptr; }
+    // The panel of the "DBExplorer" bar that the explorer fills (MDI style), or nullptr.
+    virtual QWidget *ExplorerPanel() const { return nullptr; }
 };
 
 // The explorer's parts.

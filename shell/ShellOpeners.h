@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class TBarSubItem;
 class TfmChild;
 class TfmDBDepend;
 class TMyDatabase;
@@ -36,6 +37,12 @@ struct TShellOpeners {
     // The explorer connects a registered database (asking for what it needs and showing its own
     // errors).
     std::function<void(TMyDatabase *Database)> ConnectDatabase;
+    // The explorer disconnects a database, closing its windows and recording them for its desktop;
+    // False when the user or a window refused.
+    std::function<bool(TMyDatabase *Database)> DisconnectDatabase;
+    // Makes the explorer: in the MDI style it fills the main window's explorer panel
+    // (IMainFormHost::ExplorerPanel), in the floating style it is a window of its own.
+    std::function<void()> CreateExplorer;
     // The explorer puts an object at the top of its Recent page.
     std::function<void(TMyDatabase *Database, const QString &Name, int TypeCode)> AddRecentObject;
     // The object editors: open the editor of a table or function of a database (the editor decides
@@ -51,6 +58,17 @@ struct TShellOpeners {
     std::function<void(TfmDBDepend *Window)> AddPluginItems;
     std::function<void(TfmDBDepend *Window)> RemovePluginItems;
     std::function<void(TfmDBDepend *Window)> RefreshPluginControls;
+
+    // The SQL Script window: opens FileName without running it (an empty name: a new script).
+    std::function<void(const QString &FileName)> OpenScriptFile;
+    // The SQL Monitor window: shows it (made on the first call), and frees it when the main
+    // window closes.
+    std::function<void()> ShowSQLMonitor;
+    std::function<void()> FreeSQLMonitor;
+    // The plugin host: loads the registered plugins (once, at start-up), and fills the main
+    // window's "Plugins" submenu, answering the number of entries.
+    std::function<void()> LoadPlugins;
+    std::function<int(TBarSubItem *PluginsMenu)> BuildMainPluginMenus;
 
     const TDBToolClass &Tool(TDBTool Kind) const;
 };

@@ -1,5 +1,7 @@
 #include "shell/ToDoItemF.h"
 
+#include "shell/OkCancelFr.h"
+
 #include "kit/SohoBtns.h"
 #include "model/BaseMeta.h"
 #include "platform/Paths.h"
@@ -91,23 +93,11 @@ TfmToDoItem::TfmToDoItem(QWidget *Owner) : TBaseForm(Owner)
     laCategory = label(this, "laCategory", QStringLiteral("Category"), cbCategory, QRect(272, 184, 160, 16));
 
     // The OK / Cancel / Help row at the bottom right.
-    const int left = 442 - 8 - 246;
-    buOK = new QPushButton(QStringLiteral("&OK"), this);
-    buOK->setObjectName(QStringLiteral("buOK"));
-    buOK->setGeometry(left, 244, 75, 24);
-    buCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    buCancel->setObjectName(QStringLiteral("buCancel"));
-    buCancel->setGeometry(left + 85, 244, 75, 24);
-    buHelp = new QPushButton(QStringLiteral("&Help"), this);
-    buHelp->setObjectName(QStringLiteral("buHelp"));
-    buHelp->setGeometry(left + 170, 244, 75, 24);
-    for (QPushButton *b : {buOK, buCancel, buHelp})
-        b->setCursor(Qt::PointingHandCursor);
-    SetDefaultButton(buOK);
-    SetCancelButton(buCancel);
-    SetButtonResult(buOK, mrOk);
-    SetButtonResult(buCancel, mrCancel);
-    connect(buHelp, &QPushButton::clicked, this, [] { ApplicationHelpContext(kHelpContext); });
+    auto *buttons = new TOkCancelFrame(this);
+    buttons->move(442 - 8 - 246, 244);
+    buOK = buttons->buOK;
+    buCancel = buttons->buCancel;
+    buHelp = buttons->buHelp;
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *Old, QWidget *Now) {
         const auto inCategory = [this](QWidget *w) { return w && (w == cbCategory || cbCategory->isAncestorOf(w)); };

@@ -1,0 +1,42 @@
+#include "shell/AppStart.h"
+
+#include "shell/CommonFuncs.h"
+#include "shell/EnvPrefsF.h"
+#include "shell/GlobalDm.h"
+#include "shell/ImagesDm.h"
+#include "shell/Main.h"
+#include "shell/OptClasses.h"
+#include "shell/SplashF.h"
+
+#include <QApplication>
+
+namespace {
+constexpr int kSplashSteps = 5;
+} // namespace
+
+void CreateApplicationForms()
+{
+    TAppSettings &settings = AppSettings();
+    if (!settings.LangSelected) {
+        settings.Preferences.Environment.Localization.ScanLanguages();
+        settings.LangSelected = ShowEnvironmentPreferences();
+        settings.Save();
+    }
+    if (settings.GetShowSplash()) {
+        ShowSplash(false);
+        SetSplashMax(kSplashSteps);
+    }
+    if (!dmGlobal)
+        new TdmGlobal(qApp);
+    if (!dmImages)
+        new TdmImages(qApp);
+    CreateForm<TfmMain>()->show();
+}
+
+void FreeApplicationForms()
+{
+    delete fmMain;
+    CloseSplash();
+    delete dmImages;
+    delete dmGlobal;
+}

@@ -1,0 +1,531 @@
+// The main window and the start-up forms: command line, first run and language choice, the two
+// environment styles with their bars and docks, the stored layout, the dynamic menus, settings
+// saved at exit and the exit sequence.
+#include "kit/SohoCheckBox.h"
+#include "kit/SohoMessageDlg.h"
+#include "platform/bars/ActionList.h"
+#include "platform/bars/FormStorage.h"
+#include "platform/classes/Application.h"
+#include "platform/help/HtmlHelpAPI.h"
+#include "platform/registry/Registry.h"
+#include "shell/AppStart.h"
+#include "shell/ChildF.h"
+#include "shell/EnvPrefsF.h"
+#include "shell/GlobalDm.h"
+#include "shell/Main.h"
+#include "shell/ShellOpeners.h"
+#include "tests/kit/ModalDriver.h"
+#include "tests/model/MySQLFixtures.h"
+#include "tests/shell/FormFixtures.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/classes/RadioGroup.h"
+
+using shellfixtures::AnswerDialogs;
+using shellfixtures::PressKey;
+
+namespace {
+
+class PlainChild : public TfmChild
+{
+public:
+    using TfmChild::TfmChild;
+    TBarManager *GetBarManager() const override { return nullptr; }
+};
+
+void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A settings object read afresh from the registry.
+std::unique_ptr<TAppSettings> StoredSettings()
+{
+    auto settings = std::make_unique<TAppSettings>();
+    settings->SetRootKey(HKEY_CURRENT_USER);
+    settings->SetKey(QLatin1String(PRODUCT_KEY));
+    settings->Load();
+    return settings;
+}
+
+struct MainWindowTest : ::testing::Test {
+    void SetUp() override
+    {
+        shellfixtures::ClearProductKey();
+        FreeAppSettings();
+        CreateAppSettings();
+        TfmMain::SetRegisterFileType(false);
+        ShellOpeners() = TShellOpeners{};
+        AppSettings().SetShowSplash(false);
+        AppSettings().SetConfirmations({});
+        // No language files unless a test puts some here.
+        AppSettings().SetLanguageDefaultDir(languages.path());
+    }
+    void TearDown() override
+    {
+        FreeApplicationForms();
+        FlushDeletes();
+        ShellOpeners() = TShellOpeners{};
+        SetPendingMDIStyle(std::nullopt);
+        SetRunningMDIStyle(false);
+        shellfixtures::ClearProductKey();
+    }
+
+    // The main window as start-up makes it after the first run, in the given style.
+    TfmMain *MakeMain(bool MDI)
+    {
+        AppSettings().LangSelected = true;
+        AppSettings().SetMDIStyle(MDI);
+        EXPECT_TRUE(AppSettings().Save());
+        CreateApplicationForms();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(fmMain));
+        return fmMain;
+    }
+
+    // Closes the main window (answering no question) and lets it go.
+    void CloseMain()
+    {
+        ASSERT_TRUE(fmMain);
+        fmMain->close();
+        FlushDeletes();
+        ASSERT_EQ(fmMain, nullptr);
+    }
+
+    QTemporaryDir languages;
+};
+
+// ---- command line ----
+
+TEST_F(MainWindowTest, CommandLineOpensTheFirstSqlFileOnlyAndRestoresTheWindow)
+{
+    TfmMain *main = MakeMain(true);
+    QStringList opened;
+    ShellOpeners().OpenScriptFile = [&](const QString &File) { opened << File; };
+    const struct {
+        QStringList Arguments;
+        QStringList Opened;
+    } cases[] = {
+        {{QStringLiteral("a.sql")}, {QStringLiteral("a.sql")}},
+        {{QStringLiteral("/tmp/B.SQL"), QStringLiteral("c.sql")}, {QStringLiteral("/tmp/B.SQL")}},
+        {{QStringLiteral("a.txt"), QStringLiteral("b.sql")}, {}},
+        {{QStringLiteral("sql")}, {}},
+        {{}, {}},
+    };
+    for (const auto &c : cases) {
+        opened.clear();
+        main->ProcessCommandLine(c.Arguments);
+        EXPECT_EQ(opened, c.Opened) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+    }
+
+    main->showMinimized();
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return main->isMinimized(); }));
+    main->ProcessCommandLine({});
+    EXPECT_TRUE(main->isMinimized());
+    main->ProcessCommandLine({QStringLiteral("notes.txt")});
+    EXPECT_FALSE(main->isMinimized());
+}
+
+TEST_F(MainWindowTest, SqlArgumentWithoutTheScriptWindowSaysSo)
+{
+    TfmMain *main = MakeMain(true);
+    QString message;
+    formfixtures::AnswerMessages({[&](QDialog *Box) {
+                                     message = Box->findChild<QLabel *>(QStringLiteral("Message"))->text();
+                                     Box->accept();
+                                 }},
+                                 [&] {
+                                     main->ProcessCommandLine({QStringLiteral("a.sql")});
+                                     return 0;
+                                 });
+    EXPECT_TRUE(message.contains(QLatin1String("not built yet"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("a.sql")));
+}
+
+// ---- first run and language choice ----
+
+TEST_F(MainWindowTest, FirstRunWithoutLanguageFilesOffersTheDefaultRowAndStoresTheChoice)
+{
+    AnswerDialogs({[](QDialog *Dialog) {
+                      auto *prefs = qobject_cast<TfmEnvPrefs *>(Dialog);
+                      ASSERT_TRUE(prefs);
+                      EXPECT_EQ(prefs->windowTitle(), QStringLiteral("Welcome to Tidewell!"));
+                      ASSERT_EQ(prefs->lbLangs->count(), 1);
+                      EXPECT_EQ(prefs->lbLangs->item(0)->text(), QStringLiteral("Default - no localization (English)"));
+                      EXPECT_EQ(prefs->rgEnvStyle->ItemIndex(), 0);
+                      prefs->buOK->click();
+                  }},
+                  [] {
+                      CreateApplicationForms();
+                      return 0;
+                  });
+    ASSERT_TRUE(fmMain);
+    EXPECT_TRUE(RunningMDIStyle());
+    EXPECT_TRUE(fmMain->MdiArea());
+    const auto stored = StoredSettings();
+    EXPECT_TRUE(stored->LangSelected);
+    EXPECT_EQ(stored->GetActiveLanguage(), -1);
+    EXPECT_TRUE(stored->GetMDIStyle());
+}
+
+TEST_F(MainWindowTest, FirstRunEscapeAsksAgainNextTimeAndTheSecondStyleFloatsAtOnce)
+{
+    AnswerDialogs({[](QDialog *Dialog) { PressKey(Dialog, Qt::Key_Escape); }}, [] {
+        CreateApplicationForms();
+        return 0;
+    });
+    EXPECT_FALSE(StoredSettings()->LangSelected);
+    CloseMain();
+
+    // A language file is listed beside the default row; the second style is chosen.
+    QFile lng(languages.filePath(QStringLiteral("deutsch.lng")));
+    ASSERT_TRUE(lng.open(QIODevice::WriteOnly));
+    lng.write("[General Settings]\r\nLanguageName=Deutsch\r\n");
+    lng.close();
+    AnswerDialogs({[](QDialog *Dialog) {
+                      auto *prefs = qobject_cast<TfmEnvPrefs *>(Dialog);
+                      ASSERT_TRUE(prefs);
+                      ASSERT_EQ(prefs->lbLangs->count(), 2);
+                      EXPECT_EQ(prefs->lbLangs->item(1)->text(), QStringLiteral("Deutsch"));
+                      prefs->lbLangs->setCurrentRow(1);
+                      prefs->rgEnvStyle->SetItemIndex(1);
+                      prefs->buOK->click();
+                  }},
+                  [] {
+                      CreateApplicationForms();
+                      return 0;
+                  });
+    ASSERT_TRUE(fmMain);
+    EXPECT_FALSE(RunningMDIStyle());
+    EXPECT_EQ(fmMain->MdiArea(), nullptr);
+    EXPECT_EQ(fmMain->GetExplorerBar(), nullptr);
+    const auto stored = StoredSettings();
+    EXPECT_TRUE(stored->LangSelected);
+    EXPECT_EQ(stored->GetActiveLanguage(), 0);
+    EXPECT_FALSE(stored->GetMDIStyle());
+}
+
+TEST_F(MainWindowTest, SelectLanguagePresetsTheActiveRowAndChangesOnlyOnOk)
+{
+    TAppLanguage *language = AppSettings().GetLanguages()->Add();
+    language->Name = QStringLiteral("Deutsch");
+    language->FileName = languages.filePath(QStringLiteral("deutsch.lng"));
+    const auto run = [](int Active, std::function<void(TfmSelectLanguage *)> Act) {
+        AppSettings().SetActiveLanguage(Active);
+        return AnswerDialogs({[Act](QDialog *Dialog) {
+                                 auto *select = qobject_cast<TfmSelectLanguage *>(Dialog);
+                                 ASSERT_TRUE(select);
+                                 Act(select);
+                             }},
+                             [] { return ShowSelectLanguage(); });
+    };
+    // Out of range: the default row.
+    for (int active : {5, 1, -2}) {
+        int row = -1;
+        EXPECT_FALSE(run(active, [&](TfmSelectLanguage *Dialog) {
+            row = Dialog->lbLangs->currentRow();
+            PressKey(Dialog, Qt::Key_Escape);
+        }));
+        EXPECT_EQ(row, 0) << active;
+        EXPECT_EQ(AppSettings().GetActiveLanguage(), active);
+    }
+    int row = -1;
+    EXPECT_TRUE(run(0, [&](TfmSelectLanguage *Dialog) {
+        row = Dialog->lbLangs->currentRow();
+        Dialog->lbLangs->setCurrentRow(0);
+        Dialog->findChild<QPushButton *>(QStringLiteral("buOK"))->click();
+    }));
+    EXPECT_EQ(row, 1);
+    EXPECT_EQ(AppSettings().GetActiveLanguage(), -1);
+}
+
+// ---- the two styles ----
+
+TEST_F(MainWindowTest, MdiStyleHasTheBarsTheExplorerDockAndChildWindowsInside)
+{
+    TfmMain *main = MakeMain(true);
+    for (const char *name : {"MainMenu", "Database", "Options", "Tools", "Windows", "Control", "DBExplorer"})
+        EXPECT_TRUE(main->GetBar(QLatin1String(name))) << name;
+    TBar *explorer = main->GetExplorerBar();
+    ASSERT_TRUE(explorer);
+    EXPECT_EQ(explorer->DockControl(), main->dcLeft);
+    // The start timer shows it.
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return !main->Timer->isActive(); }));
+    EXPECT_TRUE(explorer->Visible());
+    // The explorer docks at either side only; the toolbars at the top or floating.
+    TBarManager *bars = main->bmMain;
+    EXPECT_FALSE(bars->CanDock(explorer, main->dcMain));
+    EXPECT_FALSE(bars->CanDock(explorer, main->dcMenu));
+    EXPECT_FALSE(bars->CanDock(explorer, nullptr));
+    EXPECT_TRUE(bars->CanDock(explorer, main->dcRight));
+    TBar *tools = main->GetBar(QStringLiteral("Tools"));
+    EXPECT_TRUE(bars->CanDock(tools, main->dcMain));
+    EXPECT_TRUE(bars->CanDock(tools, nullptr));
+    EXPECT_FALSE(bars->CanDock(tools, main->dcLeft));
+    EXPECT_FALSE(bars->CanDock(tools, main->dcRight));
+    // Until the explorer exists its place says so.
+    auto *note = main->ExplorerPanel()->findChild<QLabel *>(QStringLiteral("laExplorerNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QLatin1String("not built yet")));
+
+    PlainChild *child = CreateForm<PlainChild>();
+    child->show();
+    EXPECT_TRUE(child->IsMDIChild());
+    EXPECT_EQ(child->MDISubWindow()->mdiArea(), main->MdiArea());
+    child->close();
+
+    // F11 and the toolbar switches show and hide their bars, and the checks follow.
+    main->aDBExplorer->trigger();
+    EXPECT_FALSE(explorer->Visible());
+    EXPECT_FALSE(main->bbDBInspector->Down());
+    main->aDBExplorer->trigger();
+    EXPECT_TRUE(explorer->Visible());
+    main->bbToolsTB->trigger();
+    EXPECT_FALSE(tools->Visible());
+    EXPECT_FALSE(main->bbToolsTB->Down());
+    tools->SetVisible(true);
+    EXPECT_TRUE(main->bbToolsTB->Down());
+}
+
+TEST_F(MainWindowTest, FloatingStyleIsAStripOfLockedHeightWithoutTheExplorerDock)
+{
+    TfmMain *main = MakeMain(false);
+    EXPECT_EQ(main->GetExplorerBar(), nullptr);
+    EXPECT_EQ(main->MdiArea(), nullptr);
+    EXPECT_EQ(main->minimumHeight(), main->maximumHeight());
+    EXPECT_EQ(main->height(), main->minimumHeight());
+    EXPECT_LT(main->height(), 120);
+    EXPECT_GT(main->height(), 0);
+    PlainChild *child = CreateForm<PlainChild>();
+    child->show();
+    EXPECT_FALSE(child->IsMDIChild());
+    EXPECT_TRUE(child->isWindow());
+    child->close();
+}
+
+TEST_F(MainWindowTest, BarLayoutRoundTripsUnlessAnotherProgramFileStoredIt)
+{
+    TfmMain *main = MakeMain(true);
+    main->GetBar(QStringLiteral("Tools"))->SetVisible(false);
+    CloseMain();
+
+    main = MakeMain(true);
+    EXPECT_FALSE(main->GetBar(QStringLiteral("Tools"))->Visible());
+    EXPECT_FALSE(main->bbToolsTB->Down());
+    CloseMain();
+
+    const QString barsKey = QLatin1String(FORMS_KEY) + QStringLiteral("\\MainForm\\Bars");
+    const std::optional<qint32> age = ProgramFileAge();
+    ASSERT_TRUE(age);
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(barsKey, false));
+        EXPECT_EQ(reg.readInteger(QLatin1String(BAR_AGE_VALUE)), *age);
+        reg.writeInteger(QLatin1String(BAR_AGE_VALUE), *age - 1);
+    }
+    main = MakeMain(true);
+    EXPECT_TRUE(main->GetBar(QStringLiteral("Tools"))->Visible());
+    EXPECT_TRUE(main->bbToolsTB->Down());
+}
+
+// ---- what the creation sets up ----
+
+TEST_F(MainWindowTest, CodeCompletionDelayOfZeroBecomesOneMillisecond)
+{
+    AppSettings().SetCodeCompletion(true);
+    for (int delay : {0, 750}) {
+        AppSettings().SetCodeDelay(delay);
+        MakeMain(true);
+        EXPECT_EQ(dmGlobal->SmartTimer->interval(), delay == 0 ? 1 : delay);
+        CloseMain();
+    }
+}
+
+TEST_F(MainWindowTest, ExternalToolsBecomeButtonsAndAreStoredBackAtExit)
+{
+    TExtTools &tools = AppSettings().GetExternalTools()->Items;
+    tools.Clear();
+    TExtTool *shell = tools.Add();
+    shell->Name = QStringLiteral("Shell");
+    shell->ProgramFile = QStringLiteral("/bin/sh");
+    shell->Params = QStringLiteral("-c true");
+    shell->WorkDir = QStringLiteral("/tmp");
+    const TShortCut hotKey = KeySequenceToShortCut(QKeySequence(QStringLiteral("Ctrl+Shift+F5")));
+    shell->ShortCut = hotKey;
+    TExtTool *empty = tools.Add();
+    empty->Name = QStringLiteral("Nothing yet");
+
+    TfmMain *main = MakeMain(true);
+    ASSERT_EQ(main->siExternalTools->ItemLinks().Count(), 2);
+    auto *first = qobject_cast<TetdxBarButton *>(main->bmMain->ItemByName(QStringLiteral("bbExtTool1")));
+    auto *second = qobject_cast<TetdxBarButton *>(main->bmMain->ItemByName(QStringLiteral("bbExtTool2")));
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->isEnabled());
+    EXPECT_FALSE(second->isEnabled());
+    EXPECT_EQ(first->Caption(), QStringLiteral("Shell"));
+    EXPECT_EQ(first->ShortCut(), QKeySequence(QStringLiteral("Ctrl+Shift+F5")));
+    EXPECT_TRUE(main->siExternalTools->isEnabled());
+    // The user's list lives in the menu while the program runs: a changed button is what is stored.
+    first->Params = QStringLiteral("-c false");
+    CloseMain();
+
+    const auto stored = StoredSettings();
+    const TExtTools &back = stored->GetExternalTools()->Items;
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Items(0)->Name, QStringLiteral("Shell"));
+    EXPECT_EQ(back.Items(0)->ProgramFile, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(back.Items(0)->Params, QStringLiteral("-c false"));
+    EXPECT_EQ(back.Items(0)->WorkDir, QStringLiteral("/tmp"));
+    EXPECT_EQ(back.Items(0)->ShortCut, hotKey);
+    EXPECT_EQ(back.Items(1)->Name, QStringLiteral("Nothing yet"));
+    EXPECT_TRUE(back.Items(1)->ProgramFile.isEmpty());
+}
+
+TEST_F(MainWindowTest, AdditionalHelpAndPluginMenusAreDisabledWhileEmpty)
+{
+    TfmMain *main = MakeMain(true);
+    // Nothing beside the test program.
+    EXPECT_FALSE(main->siAdditionalHelp->isEnabled());
+    EXPECT_FALSE(main->siPlugins->isEnabled());
+
+    QTemporaryDir help;
+    for (const char *name : {"tuning.htm", "backup.htm", "readme.txt"}) {
+        QFile f(help.filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    main->BuildAdditionalHelpMenu(help.path());
+    EXPECT_TRUE(main->siAdditionalHelp->isEnabled());
+    QStringList captions;
+    for (QAction *item : main->siAdditionalHelp->ItemLinks().Items())
+        captions << item->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("backup"), QStringLiteral("tuning")}));
+    QTemporaryDir none;
+    main->BuildAdditionalHelpMenu(none.path());
+    EXPECT_FALSE(main->siAdditionalHelp->isEnabled());
+    EXPECT_EQ(main->siAdditionalHelp->ItemLinks().Count(), 0);
+
+    ShellOpeners().BuildMainPluginMenus = [](TBarSubItem *) { return 2; };
+    main->BuildPluginMenus();
+    EXPECT_TRUE(main->siPlugins->isEnabled());
+}
+
+TEST_F(MainWindowTest, HelpRequestsOpenTheTopicPageAndTheCaptionFollowsTheCurrentDatabase)
+{
+    BindHtmlHelp();
+    TfmMain *main = MakeMain(true);
+    EXPECT_TRUE(ApplicationHelpContext(740));
+    ASSERT_TRUE(HelpViewer());
+    EXPECT_TRUE(HelpViewer()->Address().endsWith(QLatin1String("::/hs740.htm"))) << HelpViewer()->Address().toStdString();
+    ReleaseHtmlHelp();
+
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return !main->Timer->isActive(); }));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Korvane Tidewell"));
+    TMyDatabase *database = dmGlobal->Repository->AddDatabase();
+    database->SetAlias(QStringLiteral("Shop"));
+    database->SetName(QStringLiteral("shop"));
+    dmGlobal->SetCurrentDatabase(database);
+    EXPECT_EQ(main->windowTitle(), dmGlobal->MainCaption());
+    EXPECT_TRUE(main->windowTitle().contains(QLatin1String("Shop")));
+    dmGlobal->SetCurrentDatabase(nullptr);
+}
+
+// ---- settings at exit ----
+
+TEST_F(MainWindowTest, SavedStyleIsTheOneChosenDuringTheRunNotTheRunningOne)
+{
+    // Nothing chosen: the stored style stays.
+    MakeMain(true);
+    AppSettings().SetMDIStyle(false);
+    CloseMain();
+    EXPECT_FALSE(StoredSettings()->GetMDIStyle());
+
+    // The options dialog chose the floating style while the program runs in the MDI style.
+    MakeMain(true);
+    SetPendingMDIStyle(false);
+    CloseMain();
+    EXPECT_FALSE(StoredSettings()->GetMDIStyle());
+    EXPECT_TRUE(RunningMDIStyle());
+}
+
+// ---- exit ----
+
+TEST_F(MainWindowTest, ExitAsksWhileConfirmedAndTheTickedBoxStopsAsking)
+{
+    AppSettings().SetConfirmations({encAppExit, encDropObject});
+    TfmMain *main = MakeMain(true);
+    QString question;
+    formfixtures::AnswerMessages({[&](QDialog *Box) {
+                                     question = Box->findChild<QLabel *>(QStringLiteral("Message"))->text();
+                                     Box->findChild<QPushButton *>(QStringLiteral("Cancel"))->click();
+                                 }},
+                                 [&] { return main->close(); });
+    EXPECT_EQ(question, QStringLiteral("Are you sure you wish to quit Tidewell?"));
+    FlushDeletes();
+    ASSERT_TRUE(fmMain);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(AppSettings().GetConfirmations().contains(encAppExit));
+
+    formfixtures::AnswerMessages({[&](QDialog *Box) {
+                                     Box->findChild<TsohoCheckBox *>(QStringLiteral("CHECK"))->SetChecked(true);
+                                     Box->findChild<QPushButton *>(QStringLiteral("OK"))->click();
+                                 }},
+                                 [&] { return main->close(); });
+    FlushDeletes();
+    EXPECT_EQ(fmMain, nullptr);
+    const TEnvConfirmations stored = StoredSettings()->GetConfirmations();
+    EXPECT_FALSE(stored.contains(encAppExit));
+    EXPECT_TRUE(stored.contains(encDropObject));
+}
+
+TEST_F(MainWindowTest, ARefusedDisconnectCancelsTheExit)
+{
+    tidewell::test::TestDatabase db;
+    TfmMain *main = MakeMain(true);
+    QList<TMyDatabase *> asked;
+    QList<TMyDatabase *> databases;
+    for (const char *alias : {"First", "Second", "Third"}) {
+        TMyDatabase *database = dmGlobal->Repository->AddDatabase();
+        database->SetAlias(QLatin1String(alias));
+        ConfigureRegistration(database, db.name());
+        databases << database;
+    }
+    ASSERT_TRUE(databases[0]->Connect());
+    ASSERT_TRUE(databases[1]->Connect());
+    ASSERT_TRUE(databases[2]->Connect());
+    // The second refuses: the first is disconnected already, the third is not asked.
+    ShellOpeners().DisconnectDatabase = [&](TMyDatabase *Database) {
+        asked << Database;
+        if (Database == databases[1])
+            return false;
+        Database->Disconnect();
+        return true;
+    };
+    main->close();
+    FlushDeletes();
+    ASSERT_TRUE(fmMain);
+    EXPECT_EQ(asked, (QList<TMyDatabase *>{databases[0], databases[1]}));
+    EXPECT_FALSE(databases[0]->GetConnected());
+    EXPECT_TRUE(databases[2]->GetConnected());
+
+    asked.clear();
+    ShellOpeners().DisconnectDatabase = [&](TMyDatabase *Database) {
+        asked << Database;
+        Database->Disconnect();
+        return true;
+    };
+    main->close();
+    FlushDeletes();
+    EXPECT_EQ(fmMain, nullptr);
+    EXPECT_EQ(asked, (QList<TMyDatabase *>{databases[1], databases[2]}));
+}
+
+} // namespace
