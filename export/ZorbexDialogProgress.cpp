@@ -38,6 +38,10 @@ TZorbexDialogProgressF::TZorbexDialogProgressF(QWidget *Owner, TZorbex *Export)
     setObjectName(QStringLiteral("ZorbexDialogProgressF"));
     setWindowTitle(QStringLiteral("Exporting..."));
     setFixedSize(301, 140);
+    // The cells are sized for a small dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     paInfo = new QWidget(this);
     paInfo->setObjectName(QStringLiteral("paInfo"));

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionFrame>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -36,13 +36,8 @@ void TZorbexColorGrid::paintEvent(QPaintEvent *)
         p.setPen(Qt::black);
         p.drawRect(swatch.adjusted(0, 0, -1, -1));
     }
-    QStyleOptionFrame frame;
-    frame.initFrom(this);
-    frame.rect = CellRect(int(m_editor->Selected()));
-    frame.state |= QStyle::State_Sunken;
-    frame.lineWidth = 2;
-    frame.midLineWidth = 0;
-    style()->drawPrimitive(QStyle::PE_Frame, &frame, &p, this);
+    // The styles' two-pixel sunken panel edge: plain frames are too faint to mark a swatch.
+    qDrawWinPanel(&p, CellRect(int(m_editor->Selected())), palette(), true);
 }
 
 void TZorbexColorGrid::mousePressEvent(QMouseEvent *Event)
