@@ -856,6 +856,26 @@ void setGroup(std::initializer_list<std::pair<TsohoSpeedButton *, bool>> Buttons
 
 } // namespace
 
+void TExportXLSPage::showStyleButtons(const TxlsFormat &Format)
+{
+    const TxlsFont &font = *Format.Font();
+    sbuFontBold->SetDown(font.Style.contains(xfsBold));
+    sbuFontItalic->SetDown(font.Style.contains(xfsItalic));
+    sbuFontStrikeOut->SetDown(font.Style.contains(xfsStrikeOut));
+    setGroup({{sbuUnderlineSingle, font.Underline == fulSingle},
+              {sbuUnderlineSingleAccounting, font.Underline == fulSingleAccounting},
+              {sbuUnderlineDouble, font.Underline == fulDouble},
+              {sbuUnderlineDoubleAccounting, font.Underline == fulDoubleAccounting}});
+    const TxlsAlignment &a = *Format.Alignment();
+    setGroup({{sbuHorizontalLeft, a.Horizontal == halLeft},
+              {sbuHorizontalCenter, a.Horizontal == halCenter},
+              {sbuHorizontalRight, a.Horizontal == halRight},
+              {sbuHorizontalFill, a.Horizontal == halFill}});
+    setGroup({{sbuVerticalTop, a.Vertical == valTop},
+              {sbuVerticalCenter, a.Vertical == valCenter},
+              {sbuVerticalBottom, a.Vertical == valBottom}});
+}
+
 void TExportXLSPage::showOne()
 {
     QScopedValueRollback<bool> guard(m_showing, true);
@@ -864,21 +884,7 @@ void TExportXLSPage::showOne()
     const TxlsFont &font = *f.Font();
     cbXLSFont->setCurrentIndex(cbXLSFont->findText(font.Name, Qt::MatchFixedString));
     cbXLSFontSize->setCurrentText(QString::number(font.Size));
-    sbuFontBold->SetDown(font.Style.contains(xfsBold));
-    sbuFontItalic->SetDown(font.Style.contains(xfsItalic));
-    sbuFontStrikeOut->SetDown(font.Style.contains(xfsStrikeOut));
-    setGroup({{sbuUnderlineSingle, font.Underline == fulSingle},
-              {sbuUnderlineSingleAccounting, font.Underline == fulSingleAccounting},
-              {sbuUnderlineDouble, font.Underline == fulDouble},
-              {sbuUnderlineDoubleAccounting, font.Underline == fulDoubleAccounting}});
-    const TxlsAlignment &a = *f.Alignment();
-    setGroup({{sbuHorizontalLeft, a.Horizontal == halLeft},
-              {sbuHorizontalCenter, a.Horizontal == halCenter},
-              {sbuHorizontalRight, a.Horizontal == halRight},
-              {sbuHorizontalFill, a.Horizontal == halFill}});
-    setGroup({{sbuVerticalTop, a.Vertical == valTop},
-              {sbuVerticalCenter, a.Vertical == valCenter},
-              {sbuVerticalBottom, a.Vertical == valBottom}});
+    showStyleButtons(f);
     for (int side = 0; side < 4; ++side) {
         const int style = border(const_cast<TxlsFormat &>(f), side).Style;
         sbuBorder[side]->SetDown(style != bstNone);
@@ -911,22 +917,7 @@ void TExportXLSPage::showSelection()
     cbXLSFont->setCurrentIndex(sameName ? cbXLSFont->findText(cur.Font()->Name, Qt::MatchFixedString) : -1);
     const bool sameSize = allAgree([&](const TxlsFormat &F) { return F.Font()->Size == cur.Font()->Size; });
     cbXLSFontSize->setCurrentText(sameSize ? QString::number(cur.Font()->Size) : QString());
-    const TxlsFont &font = *cur.Font();
-    sbuFontBold->SetDown(font.Style.contains(xfsBold));
-    sbuFontItalic->SetDown(font.Style.contains(xfsItalic));
-    sbuFontStrikeOut->SetDown(font.Style.contains(xfsStrikeOut));
-    setGroup({{sbuUnderlineSingle, font.Underline == fulSingle},
-              {sbuUnderlineSingleAccounting, font.Underline == fulSingleAccounting},
-              {sbuUnderlineDouble, font.Underline == fulDouble},
-              {sbuUnderlineDoubleAccounting, font.Underline == fulDoubleAccounting}});
-    const TxlsAlignment &a = *cur.Alignment();
-    setGroup({{sbuHorizontalLeft, a.Horizontal == halLeft},
-              {sbuHorizontalCenter, a.Horizontal == halCenter},
-              {sbuHorizontalRight, a.Horizontal == halRight},
-              {sbuHorizontalFill, a.Horizontal == halFill}});
-    setGroup({{sbuVerticalTop, a.Vertical == valTop},
-              {sbuVerticalCenter, a.Vertical == valCenter},
-              {sbuVerticalBottom, a.Vertical == valBottom}});
+    showStyleButtons(cur);
     for (int side = 0; side < 4; ++side) {
         const TxlsBorderStyle style = border(const_cast<TxlsFormat &>(cur), side).Style;
         sbuBorder[side]->SetDown(style != bstNone);

@@ -167,6 +167,8 @@ private:
     // Runs Change on the current item's format and on every other selected item's, then
     // repaints the sample.
     void edit(const std::function<void(TxlsFormat &Format)> &Change, bool RepaintSample = true);
+    // The style, underline and alignment buttons as Format has them.
+    void showStyleButtons(const TxlsFormat &Format);
     void showOne();
     void showSelection();
     void repaintSamples();
