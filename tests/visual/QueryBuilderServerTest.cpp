@@ -1,0 +1,189 @@
+// The query builder against the real server: statements set as its text come back as boxes and
+// links made from the tables' real columns, and its text returns the rows of the statement set.
+#include "tests/support/TestSupport.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/visual/QBRoundTripStatements.h"
+#include "tests/visual/QBServerRows.h"
+
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
+#include "visual/querybuilder/QBUtils.h"
+#include "visual/querybuilder/QBWorkArea.h"
+#include "visual/querybuilder/QueryBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace tidewell::test;
+
+namespace {
+class QueryBuilderServer : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        db = new TestDatabase;
+        db->exec(QStringLiteral("CREATE TABLE cust (id INT PRIMARY KEY, name VARCHAR(40), city VARCHAR(40) NULL, "
+                                "`order` INT NULL)"));
+        db->exec(QString::fromUtf8("INSERT INTO cust VALUES (1, 'Ann', 'Oslo', 3), (2, 'Bob', NULL, NULL), "
+                                   "(3, 'Zo\xC3\xAB', 'Bergen', 1), (4, 'Dee', 'Oslo', 2), "
+                                   "(5, '\xE6\x9D\xB1\xE4\xBA\xAC', '\xE6\x9D\xB1\xE4\xBA\xAC', 5)"));
+        db->exec(QStringLiteral("CREATE TABLE `my orders` (`order id` INT PRIMARY KEY, `cust id` INT NULL, "
+                                "amount DECIMAL(8,2) NULL, `x``y` VARCHAR(20) NULL, note TEXT NULL)"));
+        db->exec(QString::fromUtf8("INSERT INTO `my orders` VALUES (10, 1, 5.00, 'it''s', NULL), "
+                                   "(11, 1, 25.50, 'back\\\\slash', 'a'), (12, 2, 15.00, 'Zo\xC3\xAB', NULL), "
+                                   "(13, 9, 30.00, NULL, 'caf\xC3\xA9'), (14, 3, NULL, 'q`uote', NULL), "
+                                   "(15, NULL, 40.00, NULL, 'x')"));
+        db->exec(QStringLiteral("CREATE TABLE items (order_id INT, sku VARCHAR(10), qty INT)"));
+        db->exec(QStringLiteral("INSERT INTO items VALUES (10, 'A', 1), (10, 'B', 2), (11, 'A', 5), (12, 'C', 2), "
+                                "(99, 'Z', 1)"));
+        db->exec(QStringLiteral("CREATE TABLE emp (id INT PRIMARY KEY, boss INT NULL, name VARCHAR(20))"));
+        db->exec(QStringLiteral("INSERT INTO emp VALUES (1, NULL, 'top'), (2, 1, 'mid'), (3, 2, 'low'), (4, 2, 'low2')"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete db;
+        db = nullptr;
+    }
+
+    QueryBuilderServer()
+    {
+        ConfigureConnection(connection, db->name());
+        connection.Connect();
+        // As the builder window asks: the table's columns from an empty result.
+        b.OnGetTableFields = [this](const QString &Table, std::optional<TQBColumns> &DataSet,
+                                    std::optional<TQBColumns> &) {
+            QStringList parts;
+            for (const QString &part : Table.split(QLatin1Char('.')))
+                parts << QLatin1Char('`') + TabsToDots(part).replace(QLatin1Char('`'), QStringLiteral("``")) +
+                             QLatin1Char('`');
+            DbQuery q(&connection.Session(), DbQuery::ErrorMode::Quiet);
+            if (q.Open(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(parts.join(QLatin1Char('.')))))
+                DataSet = QBColumnsOf(q);
+        };
+        b.SetOnParserError([this](TPersistent *, const QString &Message, const QString &, int, int) {
+            errors << Message;
+        });
+        b.Loaded();
+    }
+
+    // Boxes front last, each as name: checked lines.
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const TQBTable *t : b.WorkArea()->Tables()) {
+            QStringList checked;
+            for (const TQBListItem *l : t->Lines())
+                if (l->Checked())
+                    checked << l->Name();
+            out.prepend(t->GetName() + QStringLiteral(": ") + checked.join(QLatin1Char(',')));
+        }
+        return out;
+    }
+    QStringList links() const
+    {
+        QStringList out;
+        for (const TQBLink *l : b.WorkArea()->Links())
+            out << QStringLiteral("%1 %2").arg(l->GetHint()).arg(l->Join()->Kind);
+        return out;
+    }
+
+    static TestDatabase *db;
+    DbConnection connection;
+    TMySQLQueryBuilder b;
+    QStringList errors;
+};
+TestDatabase *QueryBuilderServer::db = nullptr;
+} // namespace
+
+TEST_F(QueryBuilderServer, RoundTripStatementsGiveBoxesAndTheSameRows)
+{
+    for (const TRoundTrip &c : RoundTripStatements) {
+        const QString sql = QString::fromUtf8(c.sql);
+        bool ok = false;
+        QStringList expected = ServerRows(db->handle(), sql, ok);
+        ASSERT_TRUE(ok) << c.sql;
+        errors.clear();
+        b.SetSQL(sql);
+        ASSERT_TRUE(errors.isEmpty()) << c.sql << ": " << errors.join(' ').toStdString();
+        EXPECT_FALSE(b.WorkArea()->Tables().isEmpty()) << c.sql;
+        const QString written = b.GetSQL();
+        QStringList rows = ServerRows(db->handle(), written, ok);
+        ASSERT_TRUE(ok) << c.sql << "\nwritten as\n" << written.toStdString() << "\n" << rows.value(0).toStdString();
+        if (!c.ordered) {
+            rows.sort();
+            expected.sort();
+        }
+        EXPECT_EQ(rows, expected) << c.sql << "\nwritten as\n" << written.toStdString();
+    }
+}
+
+TEST_F(QueryBuilderServer, BoxesLinesAndLinksFollowTheStatement)
+{
+    struct Case {
+        const char *sql;
+        QStringList boxes;
+        QStringList links;
+    } cases[] = {
+        {"SELECT id, name FROM cust", {"cust: id,name"}, {}},
+        {"SELECT c.name, o.amount FROM cust c, `my orders` o WHERE o.`cust id` = c.id",
+         {"c: name", "o: amount"}, {}},
+        {"SELECT c.name, o.`order id`, i.sku FROM cust c JOIN `my orders` o ON o.`cust id` = c.id "
+         "LEFT JOIN items i ON i.order_id = o.`order id`",
+         {"c: name", "o: order id", "i: sku"},
+         {"c.id=o.cust id 0", "o.order id=i.order_id 1"}},
+        {"SELECT e.name, b.name AS boss FROM emp e LEFT JOIN emp b ON b.id = e.boss",
+         {"e: name", "b: name"}, {"e.boss=b.id 1"}},
+        {"SELECT c.name, o.amount FROM cust c JOIN `my orders` o ON c.id = o.`cust id` AND o.`order id` > c.`order`",
+         {"c: name", "o: amount"}, {"c.id=o.cust id 0", "c.order<o.order id 0"}},
+        {"SELECT NAME, Amount FROM cust, `my orders` WHERE `cust id` = id", {"cust: name", "my orders: amount"}, {}},
+    };
+    for (const Case &c : cases) {
+        errors.clear();
+        b.SetSQL(QString::fromUtf8(c.sql));
+        EXPECT_TRUE(errors.isEmpty()) << c.sql << errors.join(' ').toStdString();
+        EXPECT_EQ(boxes(), c.boxes) << c.sql;
+        EXPECT_EQ(links(), c.links) << c.sql;
+    }
+}
+
+TEST_F(QueryBuilderServer, UnknownColumnsAreRefusedAndTheTextKept)
+{
+    for (const char *sql : {"SELECT nope FROM cust", "SELECT id FROM cust, emp", "SELECT c.nope FROM cust c"}) {
+        errors.clear();
+        b.SetSQL(QString::fromUtf8(sql));
+        ASSERT_EQ(errors.size(), 1) << sql;
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Field '"))) << errors.first().toStdString();
+        bool ok = true;
+        ServerRows(db->handle(), b.GetSQL(), ok);
+        EXPECT_FALSE(ok) << sql; // the kept text is what the server refuses too
+    }
+}
+
+TEST_F(QueryBuilderServer, ATriangleOfLinksRuns)
+{
+    b.SetSQL(QStringLiteral("SELECT c.name FROM cust c"));
+    TQBWorkArea *area = b.WorkArea();
+    std::optional<TQBColumns> orders, items, unused;
+    b.OnGetTableFields(QStringLiteral("my orders"), orders, unused);
+    b.OnGetTableFields(QStringLiteral("items"), items, unused);
+    TQBTable *c = b.TableList()->FindByName("c");
+    TQBTable *o = area->AddTable(QStringLiteral("my orders"), QStringLiteral("o"), &*orders);
+    TQBTable *i = area->AddTable(QStringLiteral("items"), QString(), &*items);
+    ASSERT_TRUE(c && o && i);
+    ASSERT_TRUE(area->AddLink(c, o, c->FindLine("id"), o->FindLine("cust id")));
+    ASSERT_TRUE(area->AddLink(o, i, o->FindLine("order id"), i->FindLine("order_id")));
+    TQBLink *closing = area->AddLink(i, c, i->FindLine("qty"), c->FindLine("order"));
+    ASSERT_TRUE(closing);
+    i->FindLine("sku")->SetChecked(true);
+    const QString sql = b.GetSQL();
+    bool ok = false;
+    const QStringList rows = ServerRows(db->handle(), sql, ok);
+    ASSERT_TRUE(ok) << sql.toStdString() << rows.value(0).toStdString();
+    const QStringList expected = ServerRows(
+        db->handle(),
+        QStringLiteral("SELECT c.name, i.sku FROM cust c JOIN `my orders` o ON c.id = o.`cust id` "
+                       "JOIN items i ON o.`order id` = i.order_id AND i.qty = c.`order`"),
+        ok);
+    EXPECT_EQ(rows, expected) << sql.toStdString();
+}
