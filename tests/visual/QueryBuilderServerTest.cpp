@@ -149,14 +149,24 @@ TEST_F(QueryBuilderServer, BoxesLinesAndLinksFollowTheStatement)
 
 TEST_F(QueryBuilderServer, UnknownColumnsAreRefusedAndTheTextKept)
 {
-    for (const char *sql : {"SELECT nope FROM cust", "SELECT id FROM cust, emp", "SELECT c.nope FROM cust c"}) {
+    struct Case {
+        const char *sql;
+        const char *field;
+        bool serverRefuses; // the kept text is refused by the server too
+    } cases[] = {
+        {"SELECT nope FROM cust", "nope", true},
+        {"SELECT c.nope FROM cust c", "nope", true},
+        {"SELECT id FROM cust, emp", "id", false}, // written as both tables' id
+    };
+    for (const Case &c : cases) {
         errors.clear();
-        b.SetSQL(QString::fromUtf8(sql));
-        ASSERT_EQ(errors.size(), 1) << sql;
-        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Field '"))) << errors.first().toStdString();
+        b.SetSQL(QString::fromUtf8(c.sql));
+        ASSERT_EQ(errors.size(), 1) << c.sql;
+        EXPECT_EQ(errors.first(), QStringLiteral("Field '%1' not found.").arg(QLatin1String(c.field)));
+        EXPECT_TRUE(b.GetSQL().contains(QLatin1String(c.field))) << c.sql;
         bool ok = true;
         ServerRows(db->handle(), b.GetSQL(), ok);
-        EXPECT_FALSE(ok) << sql; // the kept text is what the server refuses too
+        EXPECT_EQ(ok, !c.serverRefuses) << c.sql;
     }
 }
 

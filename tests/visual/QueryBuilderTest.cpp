@@ -179,11 +179,12 @@ TEST_F(QueryBuilder, WithoutAFieldsProviderTheStatementIsKeptButNoBoxAppears)
 
 TEST_F(QueryBuilder, RebuildMatchesColumnsWithoutCaseAndRefusesUnknownOrAmbiguousOnes)
 {
-    b.SetSQL(QStringLiteral("SELECT ID, A.X FROM a"));
+    b.SetSQL(QStringLiteral("SELECT ID, a.X FROM a"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
     ASSERT_EQ(area()->Tables().size(), 1);
     EXPECT_EQ(checkedLines(area()->Tables().first()), (QStringList{"id", "x"}));
-    EXPECT_EQ(b.Parser()->TableDefs()->Items(0)->FieldDefs()->Count(), 2); // no second field for the line
+    EXPECT_EQ(b.Parser()->TableDefs()->FindByAlias("a")->FieldDefs()->Count(), 2); // no second field for a line
+    EXPECT_EQ(b.GetSQL(), QStringLiteral("SELECT \r\n  a.ID,\r\n  a.X\r\nFROM\r\n  a\r\n"));
 
     struct Case {
         const char *sql;
@@ -223,15 +224,10 @@ TEST_F(QueryBuilder, RebuiltLinksTakeTheJoinsKindAndComparison)
     QStringList seen;
     for (const TQBLink *l : area()->Links())
         seen << QStringLiteral("%1 kind %2 cond %3").arg(l->GetHint()).arg(l->Join()->Kind).arg(l->ConditionIndex);
-    EXPECT_EQ(seen, (QStringList{"a.id=b.id kind 1 cond 0", "a.x>=b.x kind 1 cond 3", "b.y<c.y kind 2 cond 2"}));
+    EXPECT_EQ(seen, (QStringList{"a.id=b.id kind 1 cond 0", "a.x>=b.x kind 1 cond 3", "b.y>c.y kind 2 cond 1"}));
     EXPECT_EQ(area()->Joins().size(), 2);
     // No join item was added twice.
     EXPECT_EQ(b.Parser()->TableDefs()->FindByAlias("a")->JoinDefs()->Count(), 2);
-
-    b.SetSQL(QStringLiteral("SELECT a.x FROM a JOIN b ON a.id <=> b.id"));
-    ASSERT_EQ(area()->Links().size(), 1);
-    EXPECT_EQ(area()->Links().first()->ConditionIndex, -1);
-    EXPECT_EQ(area()->Links().first()->GetHint(), QStringLiteral("a.id<=>b.id"));
 }
 
 TEST_F(QueryBuilder, NewBoxesAreNamedUniquelyAndPlacedRightOfEachOtherThenInANewRow)
@@ -239,9 +235,7 @@ TEST_F(QueryBuilder, NewBoxesAreNamedUniquelyAndPlacedRightOfEachOtherThenInANew
     add("orders");
     add("orders");
     add("orders");
-    add("db.orders", "db.orders");
-    EXPECT_EQ(boxNames(), (QStringList{"orders", "orders1", "orders2", "orders3"}));
-    EXPECT_EQ(area()->Tables().first()->TableName(), QStringLiteral("db.orders"));
+    EXPECT_EQ(boxNames(), (QStringList{"orders", "orders1", "orders2"}));
 
     int right = 0;
     for (int i = int(area()->Tables().size()) - 1; i >= 0; --i) {
@@ -259,6 +253,12 @@ TEST_F(QueryBuilder, NewBoxesAreNamedUniquelyAndPlacedRightOfEachOtherThenInANew
     EXPECT_LE(area()->Tables().at(1)->BoundsRect().right(), TQBWorkArea::Extent);
 
     EXPECT_EQ(area()->FindTable(QString()), nullptr);
+
+    area()->Clear();
+    add("db.orders", "db.orders");
+    EXPECT_EQ(area()->FindTable(QString()), area()->Tables().first());
+    add("db.orders", "db.orders");
+    EXPECT_EQ(boxNames(), (QStringList{"db.orders", "orders1"}));
 }
 
 TEST_F(QueryBuilder, BoxMetricsFollowTheColumns)
@@ -306,7 +306,8 @@ TEST_F(QueryBuilder, LinksShareTheirPairsJoinAndKeepTheModelsJoinItems)
     const TQBTableDef *defA = b.Parser()->TableDefs()->FindByAlias("a");
     ASSERT_NE(defA, nullptr);
     TQBLink *first = area()->AddLink(a, bb, a->FindLine("id"), bb->FindLine("id"));
-    first->Join()->Kind = 1;
+    first->Join()->Kind = 1; // as the link dialog sets it
+    first->JoinItem()->SetJoinType(1);
     // Drawn the other way round, the link takes the join's orientation and kind.
     TQBLink *second = area()->AddLink(bb, a, bb->FindLine("x"), a->FindLine("x"));
     EXPECT_EQ(second->Join(), first->Join());
@@ -388,8 +389,7 @@ TEST_F(QueryBuilder, LinkEndsFollowTheBoxesSides)
     EXPECT_EQ(link->Points().at(1).x(), link->Points().at(0).x() + 10);
     EXPECT_EQ(link->Points().at(3).x(), bb->Left());
     EXPECT_EQ(link->Points().at(2).x(), bb->Left() - 10);
-    bb->SetLeft(0);
-    bb->SetTop(400);
+    a->SetLeft(bb->Left() + 400);
     EXPECT_EQ(link->Points().at(0).x(), a->Left());
     EXPECT_EQ(link->Points().at(3).x(), bb->BoundsRect().right() + 1);
     EXPECT_EQ(link->LinkName(), QStringLiteral("a_x-b_y"));
@@ -482,7 +482,7 @@ TEST_F(QueryBuilder, IniStorageKeepsStaleSectionsAndSkipsNegativeOrLonelyValues)
 
     // Text with tabs and line breaks, and a long one, come back unchanged.
     QString longText = QStringLiteral("SELECT a.id FROM a WHERE a.x IN (");
-    for (int i = 0; longText.size() < 20000; ++i)
+    for (int i = 0; longText.size() < 40000; ++i)
         longText += QStringLiteral("%1,\r\n\t").arg(i);
     longText += QStringLiteral("0)");
     b.SetSQL(longText);

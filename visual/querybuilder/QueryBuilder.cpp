@@ -575,31 +575,54 @@ void TCustomQueryBuilder::RebuildBoxes()
         fetched.append({t, *dataSet, params});
     }
 
-    // A column written without a qualifier went to every table of a comma list: it stays with
-    // the one table that has it. None, or several, is refused as the server would refuse it.
+    // A column written without a qualifier went to every table of a comma list, or waits in a
+    // table def of its own when a qualified column named the table first: it belongs to the one
+    // table that has it. None, or several, is refused as the server would refuse it.
     const QSet<const TQBFieldDef *> &unqualified = m_parser->UnqualifiedFields();
     QHash<QString, QList<std::pair<TQBFieldDef *, const TFetched *>>> groups;
-    for (const TFetched &f : fetched)
-        for (int k = 0; k < f.Table->FieldDefs()->Count(); ++k) {
-            TQBFieldDef *field = f.Table->FieldDefs()->Items(k);
+    const auto collect = [&](TQBTableDef *Table, const TFetched *F) {
+        for (int k = 0; k < Table->FieldDefs()->Count(); ++k) {
+            TQBFieldDef *field = Table->FieldDefs()->Items(k);
             if (unqualified.contains(field) && field->Kind() == qfkField && field->Name() != QLatin1String("*"))
-                groups[field->Name().toLower() + QChar(1) + field->Alias()].append({field, &f});
+                groups[field->Name().toLower() + QChar(1) + field->Alias()].append({field, F});
         }
+    };
+    for (const TFetched &f : fetched)
+        collect(f.Table, &f);
+    for (int i = 0; i < defs->Count(); ++i)
+        if (defs->Items(i)->TableName().isEmpty())
+            collect(defs->Items(i), nullptr);
     QList<TQBFieldDef *> doomed;
+    QList<std::pair<TQBFieldDef *, TQBTableDef *>> moving;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        QSet<const TQBTableDef *> owners;
-        for (const auto &[field, f] : it.value())
-            if (HasColumn(f->Columns, field->Name()))
-                owners.insert(f->Table);
+        bool waiting = false;
+        for (const auto &entry : it.value())
+            waiting = waiting || !entry.second;
+        QSet<TQBTableDef *> owners;
+        const QString name = it.value().first().first->Name();
+        if (waiting) {
+            for (const TFetched &f : fetched)
+                if (HasColumn(f.Columns, name))
+                    owners.insert(f.Table);
+        } else {
+            for (const auto &[field, f] : it.value())
+                if (HasColumn(f->Columns, field->Name()))
+                    owners.insert(f->Table);
+        }
         // Without every table's columns a column none of the known ones has may be another's.
         if (owners.size() > 1 || (owners.isEmpty() && complete)) {
-            ReportFieldNotFound(it.value().first().first->Name());
+            ReportFieldNotFound(name);
             return;
         }
-        if (owners.size() == 1)
-            for (const auto &[field, f] : it.value())
-                if (!owners.contains(f->Table))
-                    doomed.append(field);
+        if (owners.size() != 1)
+            continue;
+        TQBTableDef *owner = *owners.cbegin();
+        for (const auto &[field, f] : it.value()) {
+            if (!f)
+                moving.append({field, owner});
+            else if (f->Table != owner)
+                doomed.append(field);
+        }
     }
     // Every other plain column must be one of its table's.
     for (const TFetched &f : fetched)
@@ -613,6 +636,15 @@ void TCustomQueryBuilder::RebuildBoxes()
         }
     for (TQBFieldDef *field : doomed)
         field->Free();
+    for (const auto &[field, owner] : moving) {
+        // The column joins its table at its own place in the select list.
+        const int place = field->Position();
+        TQBFieldDef *moved = owner->FieldDefs()->Add();
+        moved->Assign(field);
+        moved->ClearQualifier();
+        field->Free();
+        moved->SetPosition(place);
+    }
 
     for (const TFetched &f : fetched) {
         TQBTableDef *t = f.Table;

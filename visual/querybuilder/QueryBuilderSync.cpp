@@ -85,6 +85,17 @@ void TCustomQueryBuilder::FieldChecked(TQBTable *Box, TQBListItem *Line)
 }
 
 namespace {
+// The field a selection row shows under OutputName: its alias, or its name when it has none.
+TQBFieldDef *FieldByOutputName(const TQBTableDef *Table, const QString &OutputName)
+{
+    if (!Table)
+        return nullptr;
+    if (TQBFieldDef *d = Table->FieldDefs()->FindByAlias(OutputName))
+        return d;
+    TQBFieldDef *d = Table->FieldDefs()->FindByName(OutputName);
+    return d && d->Alias().isEmpty() ? d : nullptr;
+}
+
 // A selection-grid source taken apart: its qualifier (a box's name) and its last part.
 struct TSourceParts {
     QString Qualifier;
@@ -123,7 +134,7 @@ void TCustomQueryBuilder::FieldSet(const QString &Source, const QString &Aggrega
         t->SetAlias(box->GetName());
         t->SetTableName(box->TableName());
     }
-    TQBFieldDef *d = t->FieldDefs()->FindByAlias(OutputName);
+    TQBFieldDef *d = FieldByOutputName(t, OutputName);
     if (!d)
         d = t->FieldDefs()->Add();
     d->SetAlias(OutputName);
@@ -164,7 +175,7 @@ void TCustomQueryBuilder::FieldChanging(const QString &Source, const QString &Ag
     if (TQBListItem *line = box->FindLine(field); line && Flag)
         line->SetChecked(false);
     TQBTableDef *t = m_parser->TableDefs()->FindByAlias(qualifier);
-    TQBFieldDef *d = t ? t->FieldDefs()->FindByAlias(OutputName) : nullptr;
+    TQBFieldDef *d = FieldByOutputName(t, OutputName);
     if (!d)
         return;
     if (d->Kind() == qfkFunction) {
@@ -192,9 +203,8 @@ void TCustomQueryBuilder::FieldDeleted(const QString &Source, const QString & /*
 {
     const QChar quote = m_parser->Scanner()->IdentQuoteChar();
     const QString qualifier = ExtractQualifier(Source, quote);
-    if (TQBTableDef *t = m_parser->TableDefs()->FindByAlias(qualifier))
-        if (TQBFieldDef *d = t->FieldDefs()->FindByAlias(OutputName))
-            d->Free();
+    if (TQBFieldDef *d = FieldByOutputName(m_parser->TableDefs()->FindByAlias(qualifier), OutputName))
+        d->Free();
     if (TQBTable *box = qualifier.isEmpty() ? nullptr : m_workArea->FindTable(qualifier))
         if (TQBListItem *line = box->FindLine(ExtractLastPart(Source, quote)); line && Flag)
             line->SetChecked(false);
@@ -205,9 +215,8 @@ void TCustomQueryBuilder::OutputNameChange(const QString &Source, const QString 
     if (Source.isEmpty())
         return;
     const QString qualifier = ExtractQualifier(Source, m_parser->Scanner()->IdentQuoteChar());
-    if (TQBTableDef *t = m_parser->TableDefs()->FindByAlias(qualifier))
-        if (TQBFieldDef *d = t->FieldDefs()->FindByAlias(OldName))
-            d->SetAlias(NewName);
+    if (TQBFieldDef *d = FieldByOutputName(m_parser->TableDefs()->FindByAlias(qualifier), OldName))
+        d->SetAlias(NewName);
 }
 
 void TCustomQueryBuilder::GetOutputFields(QStringList &List)
