@@ -413,7 +413,7 @@ TEST_F(MainWindowTest, AdditionalHelpAndPluginMenusAreDisabledWhileEmpty)
     EXPECT_FALSE(main->siAdditionalHelp->isEnabled());
     EXPECT_EQ(main->siAdditionalHelp->ItemLinks().Count(), 0);
 
-    ShellOpeners().BuildMainPluginMenus = [](TBarSubItem *) { return 2; };
+    ShellOpeners().BuildMainPluginMenus = [](QWidget *, TBarSubItem *, TBar *, TBarSubItem *) { return 2; };
     main->BuildPluginMenus();
     EXPECT_TRUE(main->siPlugins->isEnabled());
 }
