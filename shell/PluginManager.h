@@ -220,6 +220,8 @@ private:
     void addMenuNode(QWidget *Window, int DBIndex, const QString &ObjectName, TBarSubItem *Parent,
                      const TsohoTreeNode *Node);
     void freeTreeNodeData(TsohoTreeNode *Node);
+    // Gives the item the registration's image; False when there is none to show.
+    bool applyImage(TBarItem *Item, int ImageIndex) const;
 
     std::unique_ptr<TsohoMemoryTree> m_menuTree;
 };

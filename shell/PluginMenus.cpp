@@ -129,8 +129,19 @@ void TMyPluginManager::addMenuNode(QWidget *Window, int DBIndex, const QString &
     item->SetCaption(registration->MenuCaption);
     item->SetShortCut(ShortCutToKeySequence(registration->MenuShortCut));
     item->OnClick = pluginItemClicked;
-    item->SetImageIndex(registration->ImageIndex);
+    applyImage(item, registration->ImageIndex);
     Parent->ItemLinks().Add(item);
+}
+
+bool TMyPluginManager::applyImage(TBarItem *Item, int ImageIndex) const
+{
+    Item->SetImageIndex(ImageIndex);
+    if (ImageIndex < 0 || !Images || ImageIndex >= Images->Count())
+        return false;
+    // Bars whose manager shows other images (or none) get the plugin's picture as the item's own.
+    if (Item->Manager()->Images() != static_cast<IImageSource *>(Images))
+        Item->SetGlyph(Images->GetImage(ImageIndex));
+    return true;
 }
 
 void TMyPluginManager::AddObjectMenuItems(QWidget *Window, int DBIndex, const QString &ObjectName, TBar *ToolBar,
@@ -147,9 +158,13 @@ void TMyPluginManager::AddObjectMenuItems(QWidget *Window, int DBIndex, const QS
                                             GetFreeComponentName(Window, QLatin1String(PLUGIN_ITEM_PREFIX)),
                                             NewPluginContext(Window, DBIndex, ObjectName, registration));
         button->OnClick = pluginItemClicked;
-        button->SetHint(QString(registration->MenuCaption).remove(QLatin1Char('&')));
+        const QString hint = QString(registration->MenuCaption).remove(QLatin1Char('&'));
+        button->SetHint(hint);
         ToolBar->ItemLinks().Add(button);
-        button->SetImageIndex(registration->ImageIndex);
+        // A button is its image; one without an image would show nothing at all, so it shows
+        // its hint instead.
+        if (!applyImage(button, registration->ImageIndex))
+            button->SetCaption(hint);
     }
 }
 

@@ -551,7 +551,8 @@ TEST_F(PluginHostTest, MainWindowGetsMenuToolbarAndOptionsEntries)
     inactive->Active = false;
     inactive->PluginName = QStringLiteral("Inactive");
     inactive->MenuCaption = QStringLiteral("Inactive");
-    plain->MenuCaption = QStringLiteral("Plain");
+    plain->MenuCaption = QStringLiteral("&Plain");
+    plain->PluginObjectEditors = TIDEWELL_OBJECT_EDITOR_BIT(oeNone);
     full->MenuPath = QStringLiteral("Group");
     for (int i = 0; i < manager.Items.Count(); ++i)
         manager.PlaceInMenuTree(manager.Registration(i));
@@ -578,7 +579,7 @@ TEST_F(PluginHostTest, MainWindowGetsMenuToolbarAndOptionsEntries)
     QStringList captions;
     for (QAction *item : siPlugins->ItemLinks().Items())
         captions << item->text();
-    EXPECT_EQ(captions, (QStringList{"Inactive", "Plain", "Group"}));
+    EXPECT_EQ(captions, (QStringList{"Inactive", "&Plain", "Group"}));
     auto *group = dynamic_cast<TBarSubItem *>(siPlugins->ItemLinks().Item(2));
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->ItemLinks().Count(), 1);
@@ -587,13 +588,18 @@ TEST_F(PluginHostTest, MainWindowGetsMenuToolbarAndOptionsEntries)
     EXPECT_EQ(fullItem->ShortCut(), QKeySequence(QStringLiteral("Ctrl+U")));
     EXPECT_EQ(fullItem->ImageIndex(), full->ImageIndex);
 
-    // One toolbar button: the active common tool offered in the main window, hinted without "&".
-    const QList<TBarItem *> buttons = pluginItems(tools->ItemLinks());
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(PluginItemContext(buttons[0])->Registration(), full);
-    EXPECT_EQ(buttons[0]->Hint(), QStringLiteral("Full Tool"));
-    EXPECT_TRUE(buttons[0]->Caption().isEmpty());
-    EXPECT_TRUE(buttons[0]->ShortCut().isEmpty());
+    // Buttons for the active common tools offered in the main window, hinted without "&"; only
+    // one without an image shows a caption.
+    QList<TBarItem *> buttons = pluginItems(tools->ItemLinks());
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(PluginItemContext(buttons[0])->Registration(), plain);
+    EXPECT_EQ(buttons[0]->Caption(), QStringLiteral("Plain"));
+    EXPECT_EQ(PluginItemContext(buttons[1])->Registration(), full);
+    EXPECT_EQ(buttons[1]->Hint(), QStringLiteral("Full Tool"));
+    EXPECT_TRUE(buttons[1]->Caption().isEmpty());
+    EXPECT_TRUE(buttons[1]->ShortCut().isEmpty());
+    EXPECT_EQ(buttons[1]->ImageIndex(), full->ImageIndex);
+    buttons.removeFirst();
 
     // The options item of index 3 only, after a separator.
     ASSERT_EQ(siOptions->ItemLinks().Count(), 2);
@@ -623,7 +629,7 @@ TEST_F(PluginHostTest, MainWindowGetsMenuToolbarAndOptionsEntries)
     const int before = main.findChildren<TBarItem *>().size();
     build();
     EXPECT_EQ(main.findChildren<TBarItem *>().size(), before);
-    EXPECT_EQ(pluginNames(tools->ItemLinks()).size(), 1);
+    EXPECT_EQ(pluginNames(tools->ItemLinks()).size(), 2);
     EXPECT_EQ(siPlugins->ItemLinks().Item(0)->objectName(), QStringLiteral("Twplugin_1"));
 
     // No plugin with options: no plugin item and no separator in the Options menu.
@@ -682,6 +688,7 @@ TEST_F(PluginWindowTest, ObjectWindowsGetButtonsAndOnePagePerControlsPlugin)
 {
     // The program's manager: a table tool on toolbars, a common tool, two controls plugins.
     host->Procs.Words[35] = reinterpret_cast<void *>(&recordProbe);
+    host->Images = dmImagesModule.MenuImages;
     ASSERT_TRUE(host->AddPlugin(folder.copy("full", QStringLiteral("tabletool"))));
     ASSERT_TRUE(host->AddPlugin(folder.copy("full", QStringLiteral("common"))));
     ASSERT_TRUE(host->AddPlugin(folder.copy("controls", QStringLiteral("pageA"))));
