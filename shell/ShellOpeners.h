@@ -5,6 +5,7 @@
 
 class DbDataSet;
 class QWidget;
+class TBar;
 class TBarSubItem;
 class TfmChild;
 class TfmDBDepend;
@@ -70,10 +71,13 @@ struct TShellOpeners {
     // window closes.
     std::function<void()> ShowSQLMonitor;
     std::function<void()> FreeSQLMonitor;
-    // The plugin host: loads the registered plugins (once, at start-up), and fills the main
-    // window's "Plugins" submenu, answering the number of entries.
+    // The plugin host: loads the registered plugins (once, at start-up; errors go to the caller),
+    // and builds the main window's plugin entries again: the "Plugins" submenu, the buttons of
+    // its toolbar and the plugins' items in its Options submenu, answering the number of entries
+    // at the top of the Plugins submenu.
     std::function<void()> LoadPlugins;
-    std::function<int(TBarSubItem *PluginsMenu)> BuildMainPluginMenus;
+    std::function<int(QWidget *Window, TBarSubItem *PluginsMenu, TBar *ToolBar, TBarSubItem *OptionsMenu)>
+        BuildMainPluginMenus;
 
     const TDBToolClass &Tool(TDBTool Kind) const;
 };
