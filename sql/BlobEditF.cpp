@@ -571,10 +571,10 @@ void TfmBlobEdit::DeleteDataSetNode(QTreeWidgetItem *Node)
     }
     if (!stillShown) {
         UnhookDataSet(ds);
-        if (ds == m_currentDataSet) {
+        if (ds == m_listenedDataSet || ds == Navigator->DataSet())
             BindDataSet(nullptr);
+        if (ds == m_currentDataSet)
             m_currentDataSet = nullptr;
-        }
     }
     const QSignalBlocker block(tlExplorer);
     delete Node;

@@ -28,20 +28,10 @@ constexpr char kDateFormat[] = "yyyy-MM-dd";
 constexpr char kTimeFormat[] = "HH:mm:ss";
 constexpr char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
 
+// Numbers are spun; a Boolean is a check box.
 bool isSpinType(DbFieldType t)
 {
-    switch (t) {
-    case DbFieldType::Smallint:
-    case DbFieldType::Word:
-    case DbFieldType::Integer:
-    case DbFieldType::Largeint:
-    case DbFieldType::AutoInc:
-    case DbFieldType::Float:
-    case DbFieldType::BCD:
-        return true;
-    default:
-        return false;
-    }
+    return DbIsNumericFieldType(t) && t != DbFieldType::Boolean;
 }
 
 bool isWholeType(DbFieldType t)

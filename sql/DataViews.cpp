@@ -52,30 +52,15 @@ namespace {
 // Stands for NULL in the form view's date and time editors.
 const QDate kNullDate(100, 1, 1);
 
-bool isQuickFilterType(DbFieldType t)
-{
-    switch (t) {
-    case DbFieldType::String:
-    case DbFieldType::Smallint:
-    case DbFieldType::Word:
-    case DbFieldType::Integer:
-    case DbFieldType::Largeint:
-    case DbFieldType::AutoInc:
-    case DbFieldType::Boolean:
-    case DbFieldType::Float:
-    case DbFieldType::BCD:
-    case DbFieldType::Date:
-    case DbFieldType::Time:
-    case DbFieldType::DateTime:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isDateTimeType(DbFieldType t)
 {
     return t == DbFieldType::Date || t == DbFieldType::Time || t == DbFieldType::DateTime;
+}
+
+// The kinds a value of which can be compared with a literal.
+bool isQuickFilterType(DbFieldType t)
+{
+    return DbIsNumericFieldType(t) || t == DbFieldType::String || isDateTimeType(t);
 }
 
 // Up and Down step the number in a form view's numeric editor.
@@ -622,7 +607,6 @@ void TDataFrameViews::BuildFormView()
             connect(nullBox, &QCheckBox::toggled, this, [this, nullBox] { NullBoxChanged(nullBox); });
         }
         QWidget *editor = MakeFormEditor(f, content, y);
-        editor->setEnabled(true);
         m_formEditors.insert(f->FieldName(), editor);
         y = editor->geometry().bottom() + 1 + 5;
         right = std::max(right, editor->geometry().right() + 10);

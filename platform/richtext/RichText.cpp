@@ -491,9 +491,11 @@ QByteArray WriteRichText(const QTextDocument *Document)
             body += "\\ri" + QByteArray::number(pixelsToTwips(bf.rightMargin()));
         if (bf.textIndent() != 0)
             body += "\\fi" + QByteArray::number(pixelsToTwips(bf.textIndent()));
+        // A group ends the last control word; otherwise a blank does.
         if (block.textList())
             body += "{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\u8226?}}{\\pntext\\u8226?\\tab}";
-        body += ' ';
+        else
+            body += ' ';
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             if (!frag.isValid())

@@ -3,6 +3,8 @@
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
+#include "platform/bars/Bars.h"
+#include "platform/classes/Graphics.h"
 #include "platform/classes/StatusBar.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -355,4 +357,83 @@ TEST_F(DataViewsTest, CopySelectedCopiesTheSelectedCells)
     // The suites' commands wait for their openers.
     views(f)->UpdateActions();
     EXPECT_EQ(views(f)->aExportData->isEnabled(), bool(DataViewOpeners().ExportData));
+}
+
+TEST_F(DataViewsTest, CellsShowNullsStripesAndTheFocusedColumn)
+{
+    TAppSettings &s = AppSettings();
+    const TColor nullColor = s.GetNullColor(), stripy = s.GetStripyColor();
+    const bool wasStripy = s.GetStripyGrid();
+    const QString nullText = s.GetNullText();
+    s.SetNullColor(clRed);
+    s.SetStripyColor(0x00FFFF); // yellow
+    s.SetStripyGrid(true);
+    s.SetNullText(QStringLiteral("<null>"));
+    TDataFrame *f = OpenTable();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    focusCell(f, 0, 1);
+    EXPECT_EQ(views(f)->Header->FocusedSection(), 1);
+    const QImage shot = f->dgData->viewport()->grab().toImage();
+    auto cellHas = [&](int row, int column, const QColor &colour) {
+        const QRect r = f->dgData->visualRect(f->DS->index(row, column)).adjusted(1, 1, -1, -1);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(shot.pixel(x * shot.devicePixelRatio(), y * shot.devicePixelRatio())) == colour)
+                    return true;
+        return false;
+    };
+    // Record 3 is odd and not focused: striped; record 2 is not.
+    EXPECT_TRUE(cellHas(2, 1, QColor(255, 255, 0)));
+    EXPECT_FALSE(cellHas(1, 1, QColor(255, 255, 0)));
+    // The NULL "note" of record 4 is written in the NULL colour, the text of record 2 is not.
+    EXPECT_TRUE(cellHas(3, 4, QColor(255, 0, 0)));
+    EXPECT_FALSE(cellHas(1, 4, QColor(255, 0, 0)));
+    s.SetNullColor(nullColor);
+    s.SetStripyColor(stripy);
+    s.SetStripyGrid(wasStripy);
+    s.SetNullText(nullText);
+}
+
+namespace {
+
+// A table editor's window as the data view sees it: a child window of the table type with a
+// placement key and section.
+class TableHost : public TfmChild
+{
+public:
+    TableHost() { bm = new TBarManager(this, QStringLiteral("bm")); }
+    TBarManager *GetBarManager() const override { return bm; }
+    int GetObjectTypeCode() const override { return otTable; }
+    QString GetStorageKey() const override { return QStringLiteral("\\Software\\Test\\Tables"); }
+    QString GetStorageSection() const override { return QStringLiteral("v"); }
+    TBarManager *bm;
+};
+
+} // namespace
+
+TEST_F(DataViewsTest, TableEditorKeepsTheGridLayoutAndSort)
+{
+    const bool saved = AppSettings().GetSaveGridView();
+    AppSettings().SetSaveGridView(true);
+    TableHost host;
+    frame = new TDataFrame(&host);
+    frame->SetDatabase(database);
+    frame->SetTableName(QStringLiteral("v"));
+    frame->OpenData();
+    TDataFrameViews *v = views(frame);
+    EXPECT_EQ(v->GridLayoutKey(), QStringLiteral("\\Software\\Test\\Tables\\v\\Grid"));
+    frame->dgData->setColumnWidth(1, 333);
+    v->HeaderClick(1);
+    v->HeaderClick(1);
+    frame->CloseData();
+    frame->OpenData();
+    EXPECT_EQ(frame->dgData->columnWidth(1), 333);
+    EXPECT_EQ(v->SortState(), 2);
+    EXPECT_EQ(gridColumn(frame, 1), QStringLiteral("O'Brien,cy,bob,amy"));
+    EXPECT_EQ(frame->Query()->RecNo(), 1);
+    FreeDataFrame(frame);
+    // Outside a table editor nothing is stored.
+    EXPECT_TRUE(views(OpenTable())->GridLayoutKey().isEmpty());
+    AppSettings().SetSaveGridView(saved);
 }
