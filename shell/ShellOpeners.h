@@ -3,7 +3,6 @@
 #include <QString>
 #include <functional>
 
-class DbDataSet;
 class QWidget;
 class TBar;
 class TBarSubItem;
