@@ -3,6 +3,7 @@
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
+#include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
 #include "sql/MemoFm.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
     BindHtmlHelp();
     InstallMemoFrameInLocalizer();
+    InstallExplorerOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
