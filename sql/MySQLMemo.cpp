@@ -10,8 +10,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -900,4 +904,38 @@ void TMySQLMemo::ApplyEditorSettings(const TAppSettings &Settings)
     setSelectionForegroundColor(ColorToQColor(colors.SelectedAttri.Foreground, palette()));
     setSelectionBackgroundColor(ColorToQColor(colors.SelectedAttri.Background, palette()));
     m_applyingOptions = false;
+}
+
+// ---- drags ------------------------------------------------------------------------------------
+
+namespace {
+
+// Selected text dragged out of an editor control, naming the control.
+class EditorDragData : public QMimeData
+{
+public:
+    QPointer<TMySQLMemo> Source;
+};
+
+} // namespace
+
+QMimeData *TMySQLMemo::toMimeData(const QByteArray &Text, bool Rectangular) const
+{
+    std::unique_ptr<QMimeData> plain(QsciScintilla::toMimeData(Text, Rectangular));
+    auto *data = new EditorDragData;
+    data->Source = const_cast<TMySQLMemo *>(this);
+    for (const QString &format : plain->formats())
+        data->setData(format, plain->data(format));
+    return data;
+}
+
+QMimeData *TMySQLMemo::SelectionMimeData() const
+{
+    return toMimeData(selectedText().toUtf8(), false);
+}
+
+TMySQLMemo *DragSourceEditor(const QMimeData *Data)
+{
+    const auto *data = dynamic_cast<const EditorDragData *>(Data);
+    return data ? data->Source.data() : nullptr;
 }

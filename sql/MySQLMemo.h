@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QMimeData;
 class TAppSettings;
 class TMySQLSyn;
 namespace SynLexers {
@@ -164,6 +165,9 @@ public:
     // time that grows with the text, so a notice per edit would make the run quadratic.
     void BeginBulkEdit();
     void EndBulkEdit(bool Changed);
+    // What a drag of the selection carries: its text, and this control as the one it comes from
+    // (DragSourceEditor), so that a drop elsewhere can move it.
+    QMimeData *SelectionMimeData() const;
 
     // ---- options ----
 
@@ -194,6 +198,7 @@ public:
     void ApplyEditorSettings(const TAppSettings &Settings);
 
 protected:
+    QMimeData *toMimeData(const QByteArray &Text, bool Rectangular) const override;
     void keyPressEvent(QKeyEvent *Event) override;
     void keyReleaseEvent(QKeyEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
@@ -245,3 +250,7 @@ private:
     // Lines (1-based) painted special now, with the marker each has.
     QHash<int, int> m_painted;
 };
+
+// The SQL editor control a drag of selected text comes from; nullptr for other data or when that
+// control is gone.
+TMySQLMemo *DragSourceEditor(const QMimeData *Data);
