@@ -1,4 +1,5 @@
 // Tidewell's entry point.
+#include "editors/EditorReportHooks.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     BindHtmlHelp();
     InstallMemoFrameInLocalizer();
     InstallExplorerOpeners();
+    InstallEditorReportHooks();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeView>
+#include <QWheelEvent>
 
 namespace {
 
@@ -51,15 +52,14 @@ void noteFrameMargins(const QWidget *Window)
                               frame.right() - client.right(), frame.bottom() - client.bottom());
 }
 
-// The language source of every form: the data module's, or the one installed for messages.
-TQCustomLanguageSource *formLanguageSource()
+} // namespace
+
+TQCustomLanguageSource *FormLanguageSource()
 {
     if (dmGlobal && dmGlobal->LangSource)
         return dmGlobal->LangSource;
     return LocalizedMessageSource();
 }
-
-} // namespace
 
 // ---- TBaseForm ----------------------------------------------------------------------------------
 
@@ -108,16 +108,21 @@ void TBaseForm::Create()
     m_created = true;
 }
 
+void BindFormLocalizer(TQFormLocalizer *Localizer, const QString &Section)
+{
+    TQCustomLanguageSource *source = FormLanguageSource();
+    // Bound quietly, then translated from the owner's own section.
+    auto handler = Localizer->OnLanguageChanging;
+    Localizer->OnLanguageChanging = [](QObject *, int, bool &Allow) { Allow = false; };
+    Localizer->SetSource(source);
+    Localizer->OnLanguageChanging = handler;
+    if (source && source->ActiveLanguage() > -1)
+        Localizer->LocalizeSection(Section);
+}
+
 void TBaseForm::bindLocalizer()
 {
-    TQCustomLanguageSource *source = formLanguageSource();
-    // Bound quietly, then translated from the form's own section.
-    auto handler = m_localizer->OnLanguageChanging;
-    m_localizer->OnLanguageChanging = [](QObject *, int, bool &Allow) { Allow = false; };
-    m_localizer->SetSource(source);
-    m_localizer->OnLanguageChanging = handler;
-    if (source && source->ActiveLanguage() > -1)
-        m_localizer->LocalizeSection(LocalizationSection());
+    BindFormLocalizer(m_localizer, LocalizationSection());
 }
 
 QString TBaseForm::LocalizationSection() const
@@ -284,6 +289,19 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
         }
         return;
     }
+}
+
+void TBaseForm::wheelEvent(QWheelEvent *Event)
+{
+    const int delta = Event->angleDelta().y();
+    const TMouseWheelUpDownEvent &handler = delta > 0 ? OnMouseWheelUp : OnMouseWheelDown;
+    bool handled = false;
+    if (delta != 0 && handler)
+        handler(this, Event->modifiers(), Event->position().toPoint(), handled);
+    if (handled)
+        Event->accept();
+    else
+        QDialog::wheelEvent(Event);
 }
 
 void TBaseForm::keyPressEvent(QKeyEvent *Event)

@@ -7,12 +7,14 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <utility>
 
 class QMdiArea;
 class QPushButton;
 class TAction;
 class TActionList;
+class TQCustomLanguageSource;
 class TQFormLocalizer;
 class TVisualScheme;
 class TdmGlobal;
@@ -27,6 +29,13 @@ class TdmGlobal;
 // Make forms with CreateForm<T>(...): after the constructors have built the form's controls it
 // runs the creation sequence (FormCreate, then the window-creation step). Descendants override
 // FormCreate and call the base's first, as the class library's creation handlers do.
+
+// The language source of every form and localized frame: the data module's, or the one installed
+// for messages; nullptr when there is neither.
+TQCustomLanguageSource *FormLanguageSource();
+// Binds a form's or frame's localizer to that source without translating on the way, then
+// translates its owner from Section when a language is active.
+void BindFormLocalizer(TQFormLocalizer *Localizer, const QString &Section);
 
 // How a form places itself when first shown.
 enum TFormPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poMainFormCenter };
@@ -143,6 +152,13 @@ public:
     // The frame moved by Delta (a top-level window on the desktop, a child window in its area).
     virtual void FormMoved(const QPoint &Delta) { Q_UNUSED(Delta) }
 
+    // The mouse wheel turned up or down over the form where no control took it; Handled (False
+    // on entry) keeps the form from passing the turn on. Embedded frames set and restore these.
+    using TMouseWheelUpDownEvent =
+        std::function<void(QObject *Sender, Qt::KeyboardModifiers Shift, const QPoint &MousePos, bool &Handled)>;
+    TMouseWheelUpDownEvent OnMouseWheelUp;
+    TMouseWheelUpDownEvent OnMouseWheelDown;
+
 public slots:
     // Ends a modal run with Result once FormCloseQuery allows it.
     void done(int Result) override;
@@ -153,6 +169,7 @@ protected:
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    void wheelEvent(QWheelEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     bool event(QEvent *Event) override;

@@ -62,6 +62,13 @@ void SetSSHPort(int Port)
     State().Port = Port;
 }
 
+QString CantConnect2SSHMessage()
+{
+    return GetLocalizedMessage(QStringLiteral("sCantConnect2SSH"),
+                               QStringLiteral("Can't connect to several SSH hosts at once. \r\nPlease disconnect "
+                                              "from all databases those use \r\nSSH connection and try again."));
+}
+
 void ConnectSSH(const QString &SSHHost, int SSHPort, int LocalPort, const QString &ForwardHost, int ForwardPort,
                 const QString &Login, const QString &Password, RegistryRoot RootKey, const QString &RegistryKey)
 {
@@ -71,10 +78,7 @@ void ConnectSSH(const QString &SSHHost, int SSHPort, int LocalPort, const QStrin
     const TSshTunnelTarget values{SSHHost, SSHPort, LocalPort, ForwardHost, ForwardPort, Login, Password};
     if (st.UseCount > 0) {
         if (!(values == st.Current))
-            throw Exception(GetLocalizedMessage(
-                QStringLiteral("sCantConnect2SSH"),
-                QStringLiteral("Can't connect to several SSH hosts at once. \r\nPlease disconnect from all "
-                               "databases those use \r\nSSH connection and try again.")));
+            throw Exception(CantConnect2SSHMessage());
         // A dead shared tunnel would fail every database that uses it: start it again. On failure
         // the shares stay as they are, to be given back by their holders.
         if (!st.Tunnel || !st.Tunnel->Alive())

@@ -28,6 +28,9 @@ void ConnectSSH(const QString &SSHHost, int SSHPort, int LocalPort, const QStrin
 // Gives back a share; stops the tunnel with the last one. Nothing without a tunnel.
 void DisconnectSSH();
 
+// The refusal of a second tunnel with other values (localized).
+QString CantConnect2SSHMessage();
+
 // ConnectSSH with a registration's values: its SSH host, SSHPort(), its port (3306 when it is not
 // a number), its forward host and port, SSH login and password.
 void ConnectDatabaseSSH(const TMyDatabase *Database);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class DbDataSet;
+class QWidget;
 class TBarSubItem;
 class TfmChild;
 class TfmDBDepend;
@@ -58,6 +60,9 @@ struct TShellOpeners {
     std::function<void(TfmDBDepend *Window)> AddPluginItems;
     std::function<void(TfmDBDepend *Window)> RemovePluginItems;
     std::function<void(TfmDBDepend *Window)> RefreshPluginControls;
+    // The BLOB editor window, when one is open: a data view's data set (hosted by HostForm) is
+    // closing or going away, so the editor lets go of it (and closes when it shows nothing else).
+    std::function<void(DbDataSet *DataSet, QWidget *HostForm)> ReleaseBlobDataSet;
 
     // The SQL Script window: opens FileName without running it (an empty name: a new script).
     std::function<void(const QString &FileName)> OpenScriptFile;

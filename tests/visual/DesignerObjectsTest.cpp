@@ -18,22 +18,6 @@ TvQDMouseMsg Msg(QPoint P, Qt::KeyboardModifiers Mods = Qt::NoModifier)
     m.Modifiers = Mods;
     return m;
 }
-
-QStringList MenuTexts(const QMenu *Menu)
-{
-    QStringList texts;
-    for (const QAction *a : Menu->actions())
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    return texts;
-}
-
-QAction *MenuAction(const QMenu *Menu, const QString &Text)
-{
-    for (QAction *a : Menu->actions())
-        if (a->text() == Text)
-            return a;
-    return nullptr;
-}
 } // namespace
 
 TEST(DesignerObjects, HitCodesOfABox)

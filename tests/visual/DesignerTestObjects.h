@@ -6,6 +6,7 @@
 #include "visual/designer/VQDObjects.h"
 #include "visual/designer/VQDWorkArea.h"
 
+#include <QMenu>
 #include <QPainter>
 #include <QTest>
 
@@ -66,24 +67,31 @@ public:
     }
 };
 
-class TestBox : public TvQDListPlotObject
+// A box class whose geometry tests set as stored, without the work area's bookkeeping.
+template <class Box>
+class Placed : public Box
 {
 public:
-    using TvQDListPlotObject::TvQDListPlotObject;
+    using Box::Box;
+    void Place(int L, int T, int W, int H)
+    {
+        this->m_left = L;
+        this->m_top = T;
+        this->m_width = W;
+        this->m_height = H;
+        this->m_savedHeight = H;
+    }
+};
+
+class TestBox : public Placed<TvQDListPlotObject>
+{
+public:
+    using Placed<TvQDListPlotObject>::Placed;
     // A paint takes this long (to drive the work area's outline switch).
     int PaintDelayMs = 0;
     int Refreshes = 0;
 
     TestList *Rows() const { return static_cast<TestList *>(List()); }
-    // Geometry as stored, without the work area's bookkeeping.
-    void Place(int L, int T, int W, int H)
-    {
-        m_left = L;
-        m_top = T;
-        m_width = W;
-        m_height = H;
-        m_savedHeight = H;
-    }
     void SetRows(int N)
     {
         Rows()->Rows = N;
@@ -155,3 +163,20 @@ struct ShownWorkArea {
     TvQDWorkArea &operator*() { return *wa; }
     TvQDWorkArea *operator->() { return wa; }
 };
+
+// A menu's captions in order, "-" for a separator.
+inline QStringList MenuTexts(const QMenu *Menu)
+{
+    QStringList texts;
+    for (const QAction *a : Menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+inline QAction *MenuAction(const QMenu *Menu, const QString &Text)
+{
+    for (QAction *a : Menu->actions())
+        if (a->text() == Text)
+            return a;
+    return nullptr;
+}

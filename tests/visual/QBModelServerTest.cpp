@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/visual/QBModelTools.h"
 #include "tests/visual/QBScanTools.h"
+#include "tests/visual/QBServerRows.h"
 
 #include "shell/QBStyles.h"
 
@@ -39,28 +40,7 @@ protected:
         db = nullptr;
     }
 
-    // Every row as its values joined by '|' (NULL as \N); ok is false with the server's message in rows.
-    static QStringList Rows(const QString &sql, bool &ok)
-    {
-        const QByteArray q = sql.toUtf8();
-        ok = mysql_real_query(db->handle(), q.constData(), q.size()) == 0;
-        if (!ok)
-            return {QString::fromUtf8(mysql_error(db->handle()))};
-        MYSQL_RES *result = mysql_store_result(db->handle());
-        QStringList rows;
-        if (!result)
-            return rows;
-        const unsigned n = mysql_num_fields(result);
-        while (MYSQL_ROW row = mysql_fetch_row(result)) {
-            const unsigned long *lengths = mysql_fetch_lengths(result);
-            QStringList values;
-            for (unsigned i = 0; i < n; ++i)
-                values << (row[i] ? QString::fromUtf8(row[i], qsizetype(lengths[i])) : QStringLiteral("\\N"));
-            rows << values.join(QLatin1Char('|'));
-        }
-        mysql_free_result(result);
-        return rows;
-    }
+    static QStringList Rows(const QString &sql, bool &ok) { return ServerRows(db->handle(), sql, ok); }
 
     static TestDatabase *db;
 };

@@ -60,6 +60,26 @@ QImage TvQDListItem::GetImage() const
     return {};
 }
 
+void TvQDListItem::DrawCellLines(QPainter &DC, const QRect &Cell) const
+{
+    const TvQDWorkArea *wa = m_list->Owner()->WorkArea();
+    if (wa->Printing) {
+        DC.save();
+        DC.setPen(QPen(Qt::black, 0));
+        DC.setBrush(Qt::NoBrush);
+        DC.drawRect(Cell.adjusted(0, 0, -1, -1));
+        DC.restore();
+    } else if (wa->Options()->GetShowGrid()) {
+        DC.save();
+        DC.setPen(QPen(QColor(192, 192, 192), 0));
+        const int r = RightOf(Cell) - 1;
+        const int b = BottomOf(Cell) - 1;
+        DC.drawLine(r, Cell.top(), r, b);
+        DC.drawLine(Cell.left(), b, r, b);
+        DC.restore();
+    }
+}
+
 QString TvQDListItem::GetColumnText(int) const
 {
     return {};
@@ -79,21 +99,7 @@ void TvQDListItem::PaintShort(QPainter &DC, const QBrush &Brush, const QRect &Re
         textArea.setLeft(square.left() + square.width());
     }
     DC.fillRect(textArea, Brush);
-    if (wa->Printing) {
-        DC.save();
-        DC.setPen(QPen(Qt::black, 0));
-        DC.setBrush(Qt::NoBrush);
-        DC.drawRect(Rect.adjusted(0, 0, -1, -1));
-        DC.restore();
-    } else if (o->GetShowGrid()) {
-        DC.save();
-        DC.setPen(QPen(QColor(192, 192, 192), 0));
-        const int r = RightOf(Rect) - 1;
-        const int b = BottomOf(Rect) - 1;
-        DC.drawLine(r, Rect.top(), r, b);
-        DC.drawLine(Rect.left(), b, r, b);
-        DC.restore();
-    }
+    DrawCellLines(DC, Rect);
     const QRect text = textArea.adjusted(2, 0, -2, 0);
     DC.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 DC.fontMetrics().elidedText(GetCaption(), Qt::ElideRight, std::max(0, text.width())));

@@ -49,6 +49,11 @@ public:
     virtual void PaintShort(QPainter &DC, const QBrush &Brush, const QRect &Rect);
     virtual QString GetColumnText(int Column) const;
 
+protected:
+    // The outline of a cell when printing, else the grid lines along its right and bottom edges
+    // when the work area shows the grid.
+    void DrawCellLines(QPainter &DC, const QRect &Cell) const;
+
 private:
     TvQDList *m_list;
     bool m_selected = false;

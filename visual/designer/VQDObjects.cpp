@@ -603,7 +603,7 @@ void TvQDListPlotObject::ShowObjectMenu()
         modes->addAction(a);
         QObject::connect(a, &QAction::triggered, a, [alive, this, mode] {
             if (alive())
-                List()->SetMode(mode);
+                SetDisplayMode(mode);
         });
     }
     menu->addSeparator();

@@ -1,7 +1,9 @@
 #include "visual/designer/VQDWorkArea.h"
 
 #include "platform/Exception.h"
+#include "visual/designer/VQDLink.h"
 #include "visual/designer/VQDObjects.h"
+#include "visual/designer/VQDTable.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -161,6 +163,22 @@ QCursor TvQDWorkArea::Cursor(int Id)
 }
 
 // ---- events ----
+
+bool TvQDWorkArea::DoSetPrimaryKey(TvQDTable *Table)
+{
+    bool created = false;
+    if (OnSetPrimaryKey) {
+        QString name, pkFields, fkFields;
+        OnSetPrimaryKey(this, name, Table, nullptr, pkFields, fkFields, created);
+    }
+    return created;
+}
+
+void TvQDWorkArea::DoGetLinkColor(TvQDLink *Link, TColor &AColor)
+{
+    if (OnGetLinkColor)
+        OnGetLinkColor(this, Link, AColor);
+}
 
 bool TvQDWorkArea::DoDropObject(TvQDFloatObject *Obj)
 {
@@ -536,6 +554,30 @@ void TvQDWorkArea::ForgetObject(TvQDFloatObject *Obj)
         HotObject = nullptr;
     if (LinkTarget == Obj)
         LinkTarget = nullptr;
+}
+
+void TvQDWorkArea::PostReloadTable(TvQDTable *Box)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, Box] {
+            if (Tables.contains(Box))
+                ReloadTable(Box);
+        },
+        Qt::QueuedConnection);
+}
+
+void TvQDWorkArea::ReloadTable(TvQDTable *Box)
+{
+    for (TvQDFloatObject *obj : std::as_const(Links)) {
+        auto *link = dynamic_cast<TvQDLink *>(obj);
+        if (link && (link->FromTable == Box || link->ToTable == Box)) {
+            link->ChooseSides();
+            link->BuildRoute();
+        }
+    }
+    DoChange();
+    viewport()->update();
 }
 
 void TvQDWorkArea::PostCloseObject(TvQDFloatObject *Obj)

@@ -191,6 +191,10 @@ public:
     bool DoEditItem(TvQDListPlotObject *Obj, TvQDList *List);
     void DoChange();
     void DoError(const QString &Text);
+    // OnSetPrimaryKey with Table as PkTable, no FkTable and empty texts; false without a handler.
+    bool DoSetPrimaryKey(TvQDTable *Table);
+    // OnGetLinkColor; AColor comes in with the link's colour and stays without a handler.
+    void DoGetLinkColor(TvQDLink *Link, TColor &AColor);
 
     // ---- options, schema, menus ----
     TvQDWorkAreaOptions *Options() const { return m_options.get(); }
@@ -290,8 +294,13 @@ public:
     // Removes a box or a link from the diagram and frees it: its rectangle is invalidated, it
     // leaves the selection and the lists, the extent shrinks to the content, OnChange is raised.
     virtual void CloseObject(TvQDFloatObject *Obj);
+    // Queues the rebuild of a box's links (ReloadTable), so that a box never has its links freed
+    // while one of its own operations runs; nothing happens when the box has left meanwhile.
+    void PostReloadTable(TvQDTable *Box);
 
 protected:
+    // Re-routes the links that end at the box, raises OnChange and repaints.
+    virtual void ReloadTable(TvQDTable *Box);
     void paintEvent(QPaintEvent *Event) override;
     bool viewportEvent(QEvent *Event) override;
     void scrollContentsBy(int DX, int DY) override;

@@ -1,6 +1,7 @@
 #include "visual/querybuilder/QBMySQLParser.h"
 
 #include "visual/querybuilder/QBMySQLScanner.h"
+#include "visual/querybuilder/QBTokenStream.h"
 
 // ---- TQBMySQLOptions ----
 
@@ -137,4 +138,101 @@ QString TQBMySelectParser::GetSQL() const
     return JoinClauses(FormatKeyword(QStringLiteral("SELECT")) + QLatin1Char(' ') + m_options->ModifiersText() +
                            m_options->DistinctText() + list,
                        m_options->LimitText());
+}
+
+// ---- parse steps ----
+
+namespace {
+const std::pair<const char *, TQBMySQLModifier> ModifierWords[] = {
+    {"STRAIGHT_JOIN", qmoStraightJoin}, {"SQL_SMALL_RESULT", qmoSmallResult}, {"SQL_BIG_RESULT", qmoBigResult},
+    {"SQL_BUFFER_RESULT", qmoBufferResult}, {"HIGH_PRIORITY", qmoHighPriority}};
+
+const TQBMySQLModifier *ModifierOf(const TQBToken &T)
+{
+    for (const auto &[word, member] : ModifierWords)
+        if (T.IsWord(word))
+            return &member;
+    return nullptr;
+}
+
+bool IsDistinctWord(const TQBToken &T)
+{
+    return T.IsWord("DISTINCT") || T.IsWord("DISTINCTROW") || T.IsWord("ALL");
+}
+} // namespace
+
+void TQBMySelectParser::DoSelect()
+{
+    TQBSelectParser::DoSelect();
+    if (m_distinct)
+        m_options->DistinctKind = qmdDistinct;
+    if (ModifierOf(Cur()))
+        ParseModifiers();
+    else if (m_state == psError && IsDistinctWord(Cur()))
+        ParseDistinct();
+}
+
+void TQBMySelectParser::ParseModifiers()
+{
+    TQBMySQLModifiers read;
+    while (const TQBMySQLModifier *member = ModifierOf(Cur())) {
+        if (read.contains(*member))
+            Fail(Cur());
+        read.include(*member);
+        m_options->Modifiers.include(*member);
+        Next();
+    }
+    if (IsDistinctWord(Cur()))
+        ParseDistinct();
+    else
+        m_state = StartsSelectList(Cur()) ? psSelectList : psError;
+}
+
+void TQBMySelectParser::ParseDistinct()
+{
+    if (CurIs("DISTINCT"))
+        m_options->DistinctKind = qmdDistinct;
+    else if (CurIs("DISTINCTROW"))
+        m_options->DistinctKind = qmdDistinctRow;
+    else if (CurIs("ALL"))
+        m_options->DistinctKind = qmdAll;
+    else
+        Fail(Cur());
+    m_distinct = m_options->DistinctKind == qmdDistinct;
+    Next();
+    m_state = StartsSelectList(Cur()) ? psSelectList : psError;
+}
+
+void TQBMySelectParser::DoUnexpected()
+{
+    if (!CurIs("LIMIT")) {
+        TQBSelectParser::DoUnexpected();
+        return;
+    }
+    Next();
+    // Row counts up to the server's own limit, 2^64 - 1.
+    const auto number = [&]() {
+        const TQBToken &t = Cur();
+        bool ok = false;
+        const quint64 value = t.Quoted || !t.Has(qtkInteger) ? 0 : t.Text.toULongLong(&ok);
+        if (!ok)
+            Fail(t);
+        Next();
+        return value;
+    };
+    const quint64 first = number();
+    if (CurIsDelimiter(',')) {
+        Next();
+        const quint64 count = number();
+        m_options->SetLimit(count, first);
+    } else if (CurIs("OFFSET")) {
+        Next();
+        m_options->SetLimit(first, number());
+    } else {
+        m_options->SetLimit(first);
+    }
+    // Nothing may follow: a FOR UPDATE or a second statement would otherwise vanish.
+    if (!Cur().IsEnd())
+        Fail(Cur());
+    m_state = psDone;
 }

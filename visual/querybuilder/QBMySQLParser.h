@@ -84,6 +84,16 @@ public:
     void Clear() override;
     // The generic copy, and the options.
     void Assign(const TPersistent *Source) override;
+    // The select options before the select list, each once.
+    virtual void ParseModifiers();
+    // DISTINCT, DISTINCTROW or ALL.
+    virtual void ParseDistinct();
+
+protected:
+    // DISTINCT and the select options.
+    void DoSelect() override;
+    // LIMIT count, LIMIT offset, count or LIMIT count OFFSET offset, and nothing after it.
+    void DoUnexpected() override;
 
 private:
     std::unique_ptr<TQBMySQLOptions> m_options;

@@ -1,5 +1,6 @@
 #include "visual/querybuilder/QBParser.h"
 
+#include "visual/querybuilder/QBTokenStream.h"
 #include "visual/querybuilder/QBUtils.h"
 
 #include "shell/QBStyles.h"

@@ -7,8 +7,22 @@
 #include "visual/querybuilder/QBScanner.h"
 
 #include <memory>
+#include <vector>
 
 class TQBScriptFormat;
+class TQBTokenStream;
+struct TQBToken;
+struct TQBExprNode;
+struct TQBCondNode;
+
+// Where an expression stands; it decides what ends the expression and how names are kept.
+enum TQBExprContext : quint8 {
+    qecSelectItem, // an entry of the select list: AS and a trailing name give its alias
+    qecProcParam,  // an argument of a procedure in FROM
+    qecOperand,    // the left operand of a condition
+    qecValue,      // a right operand of a condition
+    qecLine,       // a GROUP BY or ORDER BY entry
+};
 
 // The SELECT parser as owner of the query model: it holds the scanner, the model's collections, the
 // aggregate names, the condition operators and the script format, and renders the statement from
@@ -56,6 +70,19 @@ public:
     // format and the scanner's keywords.
     void Assign(const TPersistent *Source) override;
 
+    // Reads one SELECT statement into the model; an empty text (blanks, comments) only clears it.
+    // What the model cannot hold with its meaning is refused through RaiseError.
+    void SetSQL(const QString &Text);
+    // Parses the text the scanner holds.
+    virtual void Parse();
+    // Reports an error: through OnParserError when it is set, else as EQBParserError. Either way the
+    // parse ends there.
+    virtual void RaiseError(int Code, const QString &Token, int LineNo, int LinePos);
+    quint8 State() const { return m_state; }
+    const QString &LastTableName() const { return m_lastTableName; }
+    const QString &LastAlias() const { return m_lastAlias; }
+    quint8 LastJoinType() const { return m_lastJoinType; }
+
     QString FormatKeyword(const QString &Text) const;
     QString FormatFunctionName(const QString &Text) const;
     // The scanner's quoting of a dotted name; remembered while a statement is rendered, where the
@@ -81,6 +108,60 @@ protected:
         bool m_owner;
     };
 
+    // The parse states.
+    enum : quint8 {
+        psStart = 0, psError = 1, psDone = 2, psSelect = 3, psSelectList = 4, psReserved = 5, psFrom = 6,
+        psTables = 7, psWhere = 8, psGroupBy = 9, psHaving = 10, psOrderBy = 11, psUnexpected = 12
+    };
+    // State handlers: each starts on the current token and leaves the stream on the first token it
+    // does not take.
+    virtual void DoStart();
+    virtual void DoSelect();
+    virtual void DoReserved();
+    virtual void DoSelectList();
+    virtual void ParseSelectItem();
+    virtual void DoFrom();
+    virtual void DoTables();
+    virtual void ParseTableRef();
+    virtual void ParseProcParams(TQBTableDef *Table);
+    virtual void ParseJoin();
+    virtual void DoWhere();
+    virtual void DoGroupBy();
+    virtual void DoHaving();
+    virtual void DoOrderBy();
+    virtual void DoUnexpected();
+    // Fills Node with the expression at the current token. TableDef receives the table def a
+    // qualifier of a select-list entry names (made when none has that alias yet).
+    virtual void ParseExpression(TQBFunctionDef *Node, TQBTableDef *&TableDef, TQBExprContext Context);
+    // Reads a WHERE or HAVING condition into Target.
+    virtual void ParseCriteria(TQBCriterions *Target);
+    // 1 for a token with text, 2 at the end of the statement.
+    virtual int ErrorCodeOf(const TQBToken &Token) const;
+
+    // The stream of the statement's tokens while a parse runs.
+    TQBTokenStream &Tokens() const { return *m_tokens; }
+    const TQBToken &Cur() const;
+    void Next();
+    // Ends the parse with an error at Token (code by ErrorCodeOf).
+    [[noreturn]] void Fail(const TQBToken &Token);
+    // Where a refusal points: the token's text, line and column.
+    struct TRefusal {
+        QString Token;
+        int LineNo = 1;
+        int LinePos = 1;
+        int Code = 1;
+    };
+    [[noreturn]] void FailAt(const TRefusal &Refusal);
+    // What may start the select list: an operand, a bracket or the star.
+    bool StartsSelectList(const TQBToken &T) const;
+    // Words the server reads as select options wherever an entry starts.
+    virtual bool IsSelectOptionWord(const TQBToken &Token) const;
+    // Whether the current token is Word (outside quotes, any letter case).
+    bool CurIs(const char *Word) const;
+    bool CurIsDelimiter(char C) const;
+    // Reads over Word, or fails at the current token.
+    void Expect(const char *Word);
+
     struct TDeferCreate {};
     // For dialects: they call Create from their own constructor, where their overrides answer.
     explicit TQBSelectParser(TDeferCreate);
@@ -98,6 +179,50 @@ protected:
     quint8 m_lastJoinType = 0;
 
 private:
+    // Expression parts (QBParseExpr.cpp).
+    TQBExprNode ReadExpression(TQBExprContext Context, bool InBrackets);
+    TQBExprNode ReadOperand(TQBExprContext Context, bool InBrackets);
+    TQBExprNode ReadName(TQBExprContext Context);
+    TQBExprNode ReadCall(TQBExprContext Context);
+    QString ReadSubquery();
+    QString NameText(const QString &Qualifier, const QString &Name) const;
+    void NoteQualifier(TQBExprNode &Node, const QString &Qualifier, const TQBToken &At) const;
+    void EnterClause(quint8 From);
+    // Reads name(.name)*; Parts receives the names, the answer is the dotted form.
+    QString ReadDottedName(QStringList &Parts);
+    bool IsNameWord(const TQBToken &Token) const;
+    bool IsPlainName(const TQBToken &Token) const;
+    TQBTableDef *FindQualified(const QString &Qualifier) const;
+    void ReadJoinTerms(TQBTableDef *Joined, quint8 Type, int Level);
+    void ReadJoinTerm(TQBTableDef *Joined, quint8 Type);
+    void FillNode(TQBFunctionDef *Node, const TQBExprNode &Expr, TQBExprContext Context) const;
+    TQBTableDef *QualifierTable(const QString &Qualifier, const TRefusal &At);
+    TQBCondNode ReadOr();
+    TQBCondNode ReadAnd();
+    TQBCondNode ReadNot();
+    TQBCondNode ReadCondition();
+    void ReadOperator(TQBCriterion *C);
+    void StoreItem(TQBCriterions *Target, TQBCondNode &Node);
+    void EnterNesting(const TQBToken &At);
+    // Reads over the ")" that closes a bracket EnterNesting counted.
+    void LeaveBracket();
+    // A GROUP BY or ORDER BY entry as the text it is written with.
+    QString ReadLine();
+    void CheckTrailing();
+    void CheckQualifiers();
+    void CheckGrouping();
+    void CopyUnqualified(const TQBTableDef *From, TQBTableDef *To);
+
+    std::unique_ptr<TQBTokenStream> m_tokens;
+    // Select-list fields written without a qualifier: a later table of a comma list gets them too.
+    QSet<const TQBFieldDef *> m_unqualified;
+    // Table defs made for a qualifier of the select list, with the token that named them.
+    std::vector<std::pair<TQBTableDef *, TRefusal>> m_qualifierTables;
+    int m_nesting = 0;
+    int m_selectCount = 0;
+    int m_fromCount = 0;
+    TRefusal m_failure;
+    quint8 m_failState = 0;
     std::unique_ptr<TQBSQLScanner> m_scanner;
     std::unique_ptr<TQBTableDefs> m_tableDefs;
     std::unique_ptr<TQBWhereItems> m_whereItems;

@@ -869,6 +869,7 @@ void TQBSQLScanner::NextToken(QString &S)
     if (kind.contains(qtkIdentifier))
         S = NormalizeIdentifier(S, m_s.InQuote);
     m_q.Kind = kind;
+    m_q.TokenStart = start;
     SetLine(start, m_q.TokenLineNo, m_q.TokenLinePos);
     m_s.Token = S;
 }

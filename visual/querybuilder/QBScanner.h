@@ -219,6 +219,10 @@ public:
     // character), for error messages.
     int TokenLineNo() const { return m_q.TokenLineNo; }
     int TokenLinePos() const { return m_q.TokenLinePos; }
+    // Where the current token stands in the text as written (from 1, last character included): a
+    // quoted token with its marks, a literal with its introducer.
+    int TokenStart() const { return InQuote() ? m_q.TokenStart - 1 : m_q.TokenStart; }
+    int TokenEnd() const { return InQuote() ? Position() : Position() - 1; }
     int BlanksBefore() const { return m_q.BlanksBefore; }
     bool EmptyQuoted() const { return m_q.EmptyQuoted; }
     void SetQuoteIdentifiers(bool Value) { m_quoteIdentifiers = Value; }
@@ -255,6 +259,7 @@ private:
         int LinePos = 1;
         int TokenLineNo = 1;
         int TokenLinePos = 1;
+        int TokenStart = 1;
         int BlanksBefore = 0;
         bool EmptyQuoted = false;
     };

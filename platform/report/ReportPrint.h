@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/report/ReportPages.h"
+
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QPrintPreviewDialog;
+class QPrintPreviewWidget;
+class QWidget;
+
+// Printing, preview and saving of prepared reports: the only widgets of the report layer.
+
+// What stands in for the print dialog: hands back the printer to print on (kept by the hook's
+// owner), or nullptr when the user cancelled. Without a hook the print dialog asks, on a printer
+// kept for the session.
+using TPrinterHook = std::function<QPrinter *(QWidget *Parent, const TPreparedReport &Report)>;
+// Installs Hook (an empty one restores the dialog); answers the hook it replaces.
+TPrinterHook SetPrinterHook(TPrinterHook Hook);
+
+// Asks for a printer and prints every page (or the range the dialog chose); False when cancelled.
+bool PrintReport(const TPreparedReport &Report, QWidget *Parent = nullptr);
+
+// Shows the report in the print preview dialog (modal), whose toolbar has a Save command that
+// writes the pages as PDF, text, RTF, CSV or HTML.
+void PreviewReport(const TPreparedReport &Report, const QString &Title, QWidget *Parent = nullptr);
+// The preview dialog of PreviewReport, built but not shown (the caller runs and frees it).
+QPrintPreviewDialog *CreateReportPreview(const TPreparedReport &Report, const QString &Title, QWidget *Parent);
+
+// A preview control of the report to embed in a window (the data view's print page); it keeps
+// a copy of the pages and its own printer.
+QPrintPreviewWidget *CreateReportPreviewWidget(const TPreparedReport &Report, QWidget *Parent);
+
+// What stands in for the save dialog: the file name chosen (empty: cancelled) and the filter
+// picked, one of ReportFileFilters().
+using TSaveReportHook = std::function<QString(QWidget *Parent, QString &SelectedFilter)>;
+TSaveReportHook SetSaveReportHook(TSaveReportHook Hook);
+// "PDF file (*.pdf)", "Text file (*.txt)", "RTF file (*.rtf)", "CSV file (*.csv)", "HTML file (*.htm *.html)".
+QStringList ReportFileFilters();
+// Asks for a file and writes the report in the format of the filter picked (the filter's
+// extension is added to a name without one). Raises EReportError when the file cannot be
+// written; False when cancelled.
+bool SaveReportAs(const TPreparedReport &Report, QWidget *Parent = nullptr);

@@ -1,0 +1,842 @@
+#include "sql/DataFm.h"
+
+#include "kit/SoUtils.h"
+#include "kit/SohoMessageDlg.h"
+#include "model/MySQLDatabase.h"
+#include "model/MySQLHelpers.h"
+#include "platform/classes/Graphics.h"
+#include "platform/classes/Ownership.h"
+#include "platform/db/DbNavigator.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbTableModel.h"
+#include "platform/classes/StatusBar.h"
+#include "shell/CommonFuncs.h"
+#include "shell/LocalizedMessage.h"
+#include "shell/OptClasses.h"
+#include "shell/ShellOpeners.h"
+#include "sql/InputParamsF.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TDataFrameViewsFactory &viewsFactory()
+{
+    static TDataFrameViewsFactory factory;
+    return factory;
+}
+
+QString limitClause(int Offset, int Limit)
+{
+    return QStringLiteral("LIMIT %1, %2").arg(Offset).arg(Limit);
+}
+
+// The data grids' rule among the environment options: the system font and the grid colour.
+void registerGridRule()
+{
+    static const int id = RegisterEnvironmentRule(
+        TEnvironmentSlot::DataGrid,
+        [](QObject *o) {
+            auto *view = qobject_cast<QTableView *>(o);
+            return view && qobject_cast<DbTableModel *>(view->model());
+        },
+        [](QObject *o, TMyDatabase *, TAppSettings &s) {
+            auto *view = static_cast<QTableView *>(o);
+            QFont f = view->font();
+            const QFont sys = SystemFont(s);
+            f.setFamily(sys.family());
+            if (sys.pointSizeF() > 0)
+                f.setPointSizeF(sys.pointSizeF());
+            view->setFont(f);
+            QPalette p = view->palette();
+            p.setColor(QPalette::Base, ColorToQColor(s.GetGridColor(), p));
+            view->setPalette(p);
+            view->viewport()->update();
+        });
+    Q_UNUSED(id);
+}
+
+// The first occurrence of each keyword, in this order, that a blank or a line break follows ends
+// the FROM part (a tab does not count).
+qsizetype findClauseEnd(const QString &R)
+{
+    static const char *const keywords[] = {"WHERE", "GROUP BY", "HAVING", "UNION", "PLAN", "ORDER BY"};
+    for (const char *k : keywords) {
+        const QLatin1String key(k);
+        const qsizetype at = R.indexOf(key);
+        if (at < 0)
+            continue;
+        const qsizetype after = at + key.size();
+        if (after < R.size() && (R[after] == QLatin1Char(' ') || R[after] == QLatin1Char('\r') || R[after] == QLatin1Char('\n')))
+            return at;
+    }
+    return R.size();
+}
+
+} // namespace
+
+void SetDataFrameViewsFactory(TDataFrameViewsFactory Factory)
+{
+    viewsFactory() = std::move(Factory);
+}
+
+bool SQLTextAllowsEditing(const QString &SQL)
+{
+    const QString U = SQL.toUpper();
+    const qsizetype p = U.indexOf(QLatin1String("FROM"));
+    if (p < 0)
+        return false;
+    // The character after FROM is passed over, then every blank and control character.
+    qsizetype start = p + 5;
+    while (start < U.size() && U[start] <= QLatin1Char(' '))
+        ++start;
+    const QString R = U.mid(start);
+    const QString F = R.left(findClauseEnd(R));
+    return !F.contains(QLatin1Char(',')) && !F.contains(QLatin1String("JOIN")) && !F.contains(QLatin1Char('('));
+}
+
+// ---- construction ---------------------------------------------------------------------------
+
+TDataFrame::TDataFrame(QWidget *Owner) : TLocalizedFrame(Owner)
+{
+    setObjectName(QStringLiteral("DataFrame"));
+    registerGridRule();
+    m_transact = std::make_unique<DbSession>();
+    m_transact->SetAutoCommit(false);
+    m_transact->SetTransactSafe(true);
+    m_query = std::make_unique<DbQueryDataSet>(m_transact.get());
+    BuildComponents();
+    if (viewsFactory())
+        m_views = viewsFactory()(this);
+    tsForm->setEnabled(m_views != nullptr);
+    Pages->setTabEnabled(1, m_views != nullptr);
+    Pages->setTabEnabled(2, m_views != nullptr);
+    Localize();
+
+    // The host form lends its wheel to the frame while it lives.
+    QWidget *host = nullptr;
+    for (QWidget *w = parentWidget(); w && !host; w = w->parentWidget())
+        if (OwnerKind(w) == TOwnerKind::Form)
+            host = w;
+    m_hostForm = host;
+    if (auto *form = dynamic_cast<TBaseForm *>(host)) {
+        m_savedWheelUp = form->OnMouseWheelUp;
+        m_savedWheelDown = form->OnMouseWheelDown;
+    }
+
+    m_showLimitPanel = true;
+    m_abortRequested = false;
+    SetOffset(0);
+    TAppSettings &settings = AppSettings();
+    if (settings.GetSelectAll()) {
+        SetLimit(0);
+    } else {
+        bool ok = false;
+        const int typed = edLimit->text().trimmed().toInt(&ok);
+        SetLimit(ok ? typed : settings.GetLimitRecords());
+    }
+    m_fetchedFormat = GetLocalizedMessage(QStringLiteral("sRecordsFetched"), QStringLiteral("Records fetched: %d"));
+    ApplyGridSettings();
+    HookQueryEvents();
+    m_queryListener = m_query->AddListener([this](const DbDataNotice &n) {
+        if (n.Event == DbDataEvent::Opened || n.Event == DbDataEvent::Closed || n.Event == DbDataEvent::StateChanged)
+            ApplyEditability();
+    });
+    ApplyEditability();
+}
+
+TDataFrame::~TDataFrame()
+{
+    AbortFetch();
+    try {
+        CloseDataAndTransaction();
+        m_transact->Disconnect();
+    } catch (const Exception &) {
+        // Going away: a server that no longer answers changes nothing here.
+    }
+    if (auto *form = dynamic_cast<TBaseForm *>(m_hostForm.data())) {
+        form->OnMouseWheelUp = m_savedWheelUp;
+        form->OnMouseWheelDown = m_savedWheelDown;
+    }
+    NotifyBlobEditor();
+    UnhookQueryEvents();
+    m_query->RemoveListener(m_queryListener);
+    // The views go before the data set they show.
+    DS->SetDataSet(nullptr);
+    DBNavigator->SetDataSet(nullptr);
+    m_views.reset();
+    m_query.reset();
+}
+
+void TDataFrame::BuildComponents()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    paBar = new QWidget(this);
+    paBar->setObjectName(QStringLiteral("paBar"));
+    paBar->setFixedHeight(35);
+    layout->addWidget(paBar);
+
+    DBNavigator = new DbNavigator(paBar);
+    DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
+    DBNavigator->setGeometry(3, 5, 240, 25);
+    DBNavigator->SetConfirmDelete(false);
+
+    paLimit = new QWidget(paBar);
+    paLimit->setObjectName(QStringLiteral("paLimit"));
+    paLimit->setGeometry(248, 5, 165, 25);
+    auto makeButton = [this](const char *name, const QString &glyph, int left) {
+        auto *b = new QToolButton(paLimit);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(glyph);
+        b->setAutoRaise(true);
+        b->setGeometry(left, 0, 23, 25);
+        b->setEnabled(false);
+        return b;
+    };
+    sbFirst = makeButton("sbFirst", QStringLiteral("|\u25C0"), 0);
+    sbPrev = makeButton("sbPrev", QStringLiteral("\u25C0"), 23);
+    edLimit = new QLineEdit(paLimit);
+    edLimit->setObjectName(QStringLiteral("edLimit"));
+    edLimit->setGeometry(48, 1, 61, 23);
+    edLimit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edLimit->setText(QStringLiteral("1000"));
+    edLimit->setToolTip(QStringLiteral("Limit Count"));
+    sbNext = makeButton("sbNext", QStringLiteral("\u25B6"), 114);
+    sbLast = makeButton("sbLast", QStringLiteral("\u25B6|"), 137);
+    sbLast->setToolTip(QStringLiteral("Select All"));
+    connect(sbFirst, &QToolButton::clicked, this, [this] { sbFirstClick(); });
+    connect(sbPrev, &QToolButton::clicked, this, [this] { sbPrevClick(); });
+    connect(sbNext, &QToolButton::clicked, this, [this] { sbNextClick(); });
+    connect(sbLast, &QToolButton::clicked, this, [this] { sbLastClick(); });
+    connect(edLimit, &QLineEdit::editingFinished, this, [this] {
+        // Enter: the page is applied and the focus goes back to the form.
+        if (edLimit->isModified() || edLimit->hasFocus()) {
+            edLimit->setModified(false);
+            ApplyLimitEdit();
+        }
+    });
+    connect(edLimit, &QLineEdit::returnPressed, this, [this] {
+        if (QWidget *w = window())
+            w->setFocus();
+    });
+
+    paPrint = new QWidget(paBar);
+    paPrint->setObjectName(QStringLiteral("paPrint"));
+    paPrint->setGeometry(3, 5, 240, 25);
+    paPrint->hide();
+
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    Pages->setTabPosition(QTabWidget::South);
+    Pages->setDocumentMode(true);
+    tsGrid = new QWidget;
+    tsGrid->setObjectName(QStringLiteral("tsGrid"));
+    tsForm = new QWidget;
+    tsForm->setObjectName(QStringLiteral("tsForm"));
+    tsPrint = new QWidget;
+    tsPrint->setObjectName(QStringLiteral("tsPrint"));
+    Pages->addTab(tsGrid, QStringLiteral("&Grid View"));
+    Pages->addTab(tsForm, QStringLiteral("&Form View"));
+    Pages->addTab(tsPrint, QStringLiteral("&Print View"));
+    layout->addWidget(Pages, 1);
+
+    auto *gridLayout = new QVBoxLayout(tsGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    dgData = new QTableView(tsGrid);
+    dgData->setObjectName(QStringLiteral("dgData"));
+    gridLayout->addWidget(dgData);
+    DS = new DbTableModel(m_query.get(), this);
+    DS->setObjectName(QStringLiteral("DS"));
+    dgData->setModel(DS);
+    dgData->verticalHeader()->setDefaultSectionSize(dgData->fontMetrics().height() + 4);
+    DS->BindSelectionModel(dgData->selectionModel());
+    DBNavigator->SetDataSet(m_query.get());
+    connect(DS, &DbTableModel::errorOccurred, this, [](const QString &message) { ShowErrorBox(message); });
+
+    auto *formLayout = new QVBoxLayout(tsForm);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    paForm = new QScrollArea(tsForm);
+    paForm->setObjectName(QStringLiteral("paForm"));
+    formLayout->addWidget(paForm);
+
+    stData = new TStatusBar(this);
+    stData->setObjectName(QStringLiteral("stData"));
+    for (int w : {200, 100, 100, 150})
+        stData->AddPanel(w);
+    layout->addWidget(stData);
+}
+
+void TDataFrame::ApplyGridSettings()
+{
+    TAppSettings &s = AppSettings();
+    dgData->setEditTriggers(s.GetImmediateEditor() ? QAbstractItemView::AllEditTriggers
+                                                   : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                                         QAbstractItemView::AnyKeyPressed);
+    dgData->setProperty("AutoSearch", s.GetAutoSearch());
+    dgData->setSelectionBehavior(s.GetRowMultiSelect() ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    dgData->setSelectionMode(s.GetRowMultiSelect() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    m_query->SetStoreResult(s.GetStoreResult());
+}
+
+// ---- binding ------------------------------------------------------------------------------
+
+void TDataFrame::SetDatabase(TMyDatabase *Database)
+{
+    if (Database == m_database)
+        return;
+    m_database = Database;
+    ApplyEnvironmentOptions(this, Database);
+    if (!Database)
+        return;
+    if (AppSettings().GetSharedConnection()) {
+        m_query->SetSession(&Database->Transaction());
+    } else {
+        m_transact->SetConnection(&Database->Connection());
+        m_query->SetSession(m_transact.get());
+    }
+    DbSession *t = m_query->Session();
+    t->SetAutoCommit(Database->AutoCommit);
+    t->SetTransactSafe(Database->SupportsTransactions());
+}
+
+void TDataFrame::SetTableName(const QString &Name)
+{
+    if (Name != m_tableName)
+        m_tableName = Name;
+}
+
+void TDataFrame::SetSQLText(const QString &Text)
+{
+    const bool allowParams = AppSettings().GetAllowParams();
+    m_query->SetParamCheck(allowParams);
+    m_query->SetParamsAsIs(!allowParams);
+    m_query->SetSQL(Text);
+    m_tableName.clear();
+}
+
+void TDataFrame::GetSQLText(QString &Text) const
+{
+    Text = m_query->SQL();
+}
+
+QString TDataFrame::SQLText() const
+{
+    return m_query->SQL();
+}
+
+void TDataFrame::SetTransaction(DbSession *Transaction)
+{
+    m_query->SetSession(Transaction ? Transaction : m_transact.get());
+}
+
+DbSession *TDataFrame::GetTransaction() const
+{
+    return m_query->Session();
+}
+
+void TDataFrame::CommitTransaction()
+{
+    DbSession *t = GetTransaction();
+    if (!t)
+        throw EDatabaseError(QStringLiteral("The data view has no transaction"));
+    t->Commit();
+}
+
+void TDataFrame::RollbackTransaction()
+{
+    DbSession *t = GetTransaction();
+    if (!t)
+        throw EDatabaseError(QStringLiteral("The data view has no transaction"));
+    t->Rollback();
+}
+
+bool TDataFrame::IsTransactionActive() const
+{
+    const DbSession *t = GetTransaction();
+    return t && t->Connected();
+}
+
+bool TDataFrame::IsTransactSafe() const
+{
+    const DbSession *t = GetTransaction();
+    return t && t->TransactSafe();
+}
+
+void TDataFrame::PingConnection()
+{
+    DbSession *t = GetTransaction();
+    if (!t)
+        throw EDatabaseError(QStringLiteral("The data view has no transaction"));
+    t->Ping();
+}
+
+// ---- opening ------------------------------------------------------------------------------
+
+void TDataFrame::SetFetching(bool Value)
+{
+    if (Value == m_fetching)
+        return;
+    m_fetching = Value;
+    // Escape reaches AbortFetch from whichever control has the focus while rows arrive.
+    if (Value)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TDataFrame::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (m_fetching && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
+        auto *w = qobject_cast<QWidget *>(Watched);
+        if (w && (w == this || isAncestorOf(w) || (m_hostForm && (w == m_hostForm || m_hostForm->isAncestorOf(w))))) {
+            AbortFetch();
+            return true;
+        }
+    }
+    return TLocalizedFrame::eventFilter(Watched, Event);
+}
+
+void TDataFrame::OpenData()
+{
+    SetScreenCursor(Qt::WaitCursor);
+    QElapsedTimer ticks;
+    try {
+        ClearFormView();
+        CloseData();
+        m_fetchedCount = 0;
+        m_totalCount = -1;
+        ticks.start();
+        if (!m_tableName.isEmpty()) {
+            BrowseTableData(AppSettings().GetSelectAll());
+        } else {
+            m_query->DisableControls();
+            try {
+                m_query->Open();
+            } catch (...) {
+                m_query->EnableControls();
+                throw;
+            }
+            m_query->EnableControls();
+        }
+        m_fetchedCount = m_query->RecordCount();
+        m_elapsedMs = ticks.elapsed();
+        update();
+        if (m_tableName.isEmpty())
+            UpdateReadOnlyFromSQL();
+        DBNavigator->UpdateButtons();
+    } catch (...) {
+        if (ticks.isValid())
+            m_elapsedMs = ticks.elapsed();
+        SetScreenCursor(crDefault);
+        SetFetching(false);
+        throw;
+    }
+    SetScreenCursor(crDefault);
+    SetFetching(false);
+}
+
+void TDataFrame::ExecuteSQL()
+{
+    CloseData();
+    m_query->ExecSQL();
+}
+
+quint64 TDataFrame::RowsAffected() const
+{
+    return m_query->RowsAffected();
+}
+
+bool TDataFrame::RequestParams()
+{
+    if (m_query->Params().Count() == 0 || !AppSettings().GetAllowParams())
+        return true;
+    return ShowInputParams(m_query->Params());
+}
+
+void TDataFrame::CloseData()
+{
+    if (!m_query->Active())
+        return;
+    if (m_views && AppSettings().GetSaveGridView())
+        m_views->SaveGridLayout();
+    ClearFormView();
+    m_query->Close();
+}
+
+void TDataFrame::CloseDataAndTransaction()
+{
+    CloseData();
+    if (m_transact->Connected())
+        m_transact->Disconnect();
+}
+
+void TDataFrame::ClearFormView()
+{
+    if (m_views)
+        m_views->ClearFormView();
+}
+
+void TDataFrame::SetQueryAllRecords(bool Value)
+{
+    m_query->SetFetchAllOnOpen(Value);
+}
+
+bool TDataFrame::IsDataActive() const
+{
+    return m_query->Active();
+}
+
+bool TDataFrame::HasBlobFields() const
+{
+    if (!m_query->Active())
+        return false;
+    for (int i = 0; i < m_query->FieldCount(); ++i) {
+        const DbFieldType t = m_query->Field(i)->DataType();
+        if (t == DbFieldType::Blob || t == DbFieldType::Memo)
+            return true;
+    }
+    return false;
+}
+
+void TDataFrame::RefreshData()
+{
+    m_query->Refresh();
+}
+
+void TDataFrame::SetShowLimitPanel(bool Value)
+{
+    if (Value == m_showLimitPanel)
+        return;
+    m_showLimitPanel = Value;
+    paLimit->setVisible(Value);
+}
+
+void TDataFrame::GetTitle(QString &Title) const
+{
+    Title = this->Title();
+}
+
+QString TDataFrame::Title() const
+{
+    if (m_tableName.trimmed().isEmpty())
+        return GetLocalizedMessage(QStringLiteral("sQueryResult"), QStringLiteral("Query_Result"));
+    return m_tableName;
+}
+
+// ---- table mode and paging ------------------------------------------------------------------
+
+int TDataFrame::LastPageOffset() const
+{
+    if (m_pageLimit <= 0)
+        return 0;
+    const int start = m_totalCount % m_pageLimit == 0 ? m_totalCount - m_pageLimit
+                                                       : m_totalCount - m_totalCount % m_pageLimit;
+    return std::max(0, start);
+}
+
+void TDataFrame::BrowseTableData(bool SelectAll)
+{
+    CloseData();
+    const QString quoted = QuoteName(m_tableName, m_database);
+    TAppSettings &settings = AppSettings();
+    m_query->DisableControls();
+    try {
+        if (settings.GetDoNotRecCount()) {
+            m_totalCount = -1;
+        } else {
+            DbSession *session = m_query->Session();
+            if (!session)
+                throw EDatabaseError(QStringLiteral("The data view has no transaction"));
+            if (!session->Connected() && !session->Connect())
+                throw EDatabaseError(QStringLiteral("Login cancelled"));
+            DbQuery count(session);
+            count.Open(QStringLiteral("SELECT %1 FROM %2;").arg(QStringLiteral("COUNT(*)"), quoted));
+            bool ok = false;
+            const int total = count.Eof() ? 0 : count.AsString(0).toInt(&ok);
+            m_totalCount = ok ? total : -1;
+            if (settings.GetSelectAll() && m_totalCount > 0)
+                m_pageLimit = m_totalCount;
+        }
+
+        sbLast->setToolTip(m_totalCount > -1 && m_pageLimit > 0
+                               ? limitClause(LastPageOffset(), m_pageLimit)
+                               : GetLocalizedMessage(QStringLiteral("sSelectAll"), QStringLiteral("Select All")));
+
+        if (SelectAll)
+            m_query->SetSQL(QStringLiteral("SELECT * FROM %1;").arg(quoted));
+        else
+            m_query->SetSQL(QStringLiteral("SELECT * FROM %1 %2;").arg(quoted, limitClause(m_pageOffset, m_pageLimit)));
+        m_query->Open();
+        m_fetchedCount = m_query->RecordCount();
+
+        if (!SelectAll) {
+            edLimit->setEnabled(true);
+            sbFirst->setEnabled(m_pageOffset > 0);
+            sbPrev->setEnabled(m_pageOffset > 0);
+            const bool more = (m_totalCount < 0 && m_fetchedCount > 0) ||
+                              (m_totalCount >= 0 && m_totalCount > m_pageOffset + m_pageLimit);
+            sbNext->setEnabled(more);
+            sbLast->setEnabled(more);
+            stData->SetPanelText(3, limitClause(m_pageOffset, m_pageLimit));
+        } else {
+            for (QWidget *w : {static_cast<QWidget *>(sbFirst), static_cast<QWidget *>(sbPrev),
+                               static_cast<QWidget *>(edLimit), static_cast<QWidget *>(sbNext),
+                               static_cast<QWidget *>(sbLast)})
+                w->setEnabled(false);
+            stData->SetPanelText(3, QString());
+        }
+    } catch (...) {
+        m_query->EnableControls();
+        throw;
+    }
+    m_query->EnableControls();
+}
+
+void TDataFrame::SetPagingHints()
+{
+    const int O = m_pageOffset, L = m_pageLimit;
+    sbFirst->setToolTip(limitClause(0, L));
+    sbPrev->setToolTip(limitClause(L <= O ? O - L : 0, L));
+    sbNext->setToolTip(limitClause(O + L, L));
+}
+
+void TDataFrame::SetLimit(int Value)
+{
+    if (Value == m_pageLimit)
+        return;
+    m_pageLimit = Value;
+    SetPagingHints();
+    edLimit->setText(QString::number(Value));
+}
+
+void TDataFrame::SetOffset(int Value)
+{
+    if (Value == m_pageOffset)
+        return;
+    m_pageOffset = std::max(0, Value);
+    SetPagingHints();
+}
+
+void TDataFrame::BrowsePage(int Offset)
+{
+    SetOffset(Offset);
+    BrowseTableData(false);
+}
+
+void TDataFrame::sbFirstClick()
+{
+    BrowsePage(0);
+}
+
+void TDataFrame::sbPrevClick()
+{
+    BrowsePage(m_pageOffset - m_pageLimit);
+}
+
+void TDataFrame::sbNextClick()
+{
+    BrowsePage(m_pageOffset + m_pageLimit);
+}
+
+void TDataFrame::sbLastClick()
+{
+    if (m_totalCount > -1 && m_pageLimit > 0)
+        BrowsePage(LastPageOffset());
+    else
+        BrowseTableData(true);
+}
+
+void TDataFrame::ApplyLimitEdit()
+{
+    bool ok = false;
+    int value = edLimit->text().trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(edLimit->text()));
+    if (value < 1) {
+        value = 1;
+        edLimit->setText(QStringLiteral("1"));
+    }
+    SetLimit(value);
+    // Only a table has pages to read again.
+    if (!m_tableName.isEmpty())
+        BrowseTableData(false);
+}
+
+// ---- editability --------------------------------------------------------------------------
+
+void TDataFrame::UpdateReadOnlyFromSQL()
+{
+    SetReadOnly(true);
+    if (SQLTextAllowsEditing(m_query->SQL()))
+        SetReadOnly(false);
+}
+
+void TDataFrame::SetReadOnly(bool Value)
+{
+    if (Value == m_readOnly)
+        return;
+    m_readOnly = Value;
+    m_query->SetReadOnly(Value);
+    ApplyEditability();
+}
+
+bool TDataFrame::CanEdit() const
+{
+    return !m_readOnly && (!m_query->Active() || m_query->CanModify());
+}
+
+void TDataFrame::ApplyEditability()
+{
+    const bool editable = CanEdit();
+    if (editable == m_editable && DBNavigator->width() == (editable ? 240 : 120))
+        return;
+    m_editable = editable;
+    if (editable) {
+        DBNavigator->SetVisibleButtons({DbNavigator::nbFirst, DbNavigator::nbPrior, DbNavigator::nbNext,
+                                        DbNavigator::nbLast, DbNavigator::nbInsert, DbNavigator::nbDelete,
+                                        DbNavigator::nbEdit, DbNavigator::nbPost, DbNavigator::nbCancel,
+                                        DbNavigator::nbRefresh});
+        DBNavigator->resize(240, DBNavigator->height());
+    } else {
+        DBNavigator->SetVisibleButtons({DbNavigator::nbFirst, DbNavigator::nbPrior, DbNavigator::nbNext,
+                                        DbNavigator::nbLast, DbNavigator::nbRefresh});
+        DBNavigator->resize(120, DBNavigator->height());
+    }
+    DBNavigator->UpdateButtons();
+}
+
+// ---- the query's events -------------------------------------------------------------------
+
+void TDataFrame::HookQueryEvents()
+{
+    DbQueryDataSet &q = *m_query;
+    q.OnFetchProgress = [this](DbDataSet &ds, quint64 position, bool &cancel) { QueryFetchProgress(ds, position, cancel); };
+    q.BeforeOpen = [this](DbDataSet &) { QueryBeforeOpen(); };
+    q.AfterOpen = [this](DbDataSet &) { QueryAfterOpen(); };
+    q.AfterClose = [this](DbDataSet &) { NotifyBlobEditor(); };
+    q.AfterInsert = [this](DbDataSet &) {
+        if (m_views)
+            m_views->AfterInsert();
+    };
+    q.AfterCancel = [this](DbDataSet &) {
+        if (m_views)
+            m_views->AfterCancel();
+    };
+    auto onError = [this](DbDataSet &, const EDatabaseError &e, DbDataAction &action) { QueryError(e, action); };
+    q.OnPostError = onError;
+    q.OnEditError = onError;
+    q.OnDeleteError = onError;
+}
+
+void TDataFrame::UnhookQueryEvents()
+{
+    DbQueryDataSet &q = *m_query;
+    q.OnFetchProgress = nullptr;
+    q.BeforeOpen = nullptr;
+    q.AfterOpen = nullptr;
+    q.AfterClose = nullptr;
+    q.AfterInsert = nullptr;
+    q.AfterCancel = nullptr;
+    q.OnPostError = nullptr;
+    q.OnEditError = nullptr;
+    q.OnDeleteError = nullptr;
+}
+
+void TDataFrame::QueryFetchProgress(DbDataSet &, quint64 Position, bool &Cancel)
+{
+    m_fetchedCount = int(Position);
+    QString text = FormatMessage(m_fetchedFormat, {QString::number(Position)});
+    if (m_totalCount > 0)
+        text += QLatin1Char('/') + QString::number(m_totalCount);
+    stData->SetPanelText(0, text);
+    if (Position % 100 == 0) {
+        stData->repaint();
+        QCoreApplication::processEvents();
+    }
+    Cancel = m_abortRequested;
+    if (m_abortRequested) {
+        m_abortRequested = false;
+        SetFetching(false);
+    }
+}
+
+void TDataFrame::QueryBeforeOpen()
+{
+    stData->SetPanelText(0, GetLocalizedMessage(QStringLiteral("sEmpty"), QStringLiteral("(empty)")));
+    SetFetching(true);
+}
+
+void TDataFrame::QueryAfterOpen()
+{
+    SetFetching(false);
+    if (m_views)
+        m_views->RebuildViews();
+}
+
+void TDataFrame::QueryError(const EDatabaseError &Error, DbDataAction &Action)
+{
+    ShowErrorBox(Error.Message());
+    Action = DbDataAction::Abort;
+}
+
+void TDataFrame::NotifyBlobEditor()
+{
+    if (ShellOpeners().ReleaseBlobDataSet)
+        ShellOpeners().ReleaseBlobDataSet(m_query.get(), m_hostForm);
+}
+
+// ---- making and freeing -----------------------------------------------------------------
+
+void CreateDataFrame(TDataFrame *&Frame, QWidget *Owner, QWidget *Parent, bool LimitRows, TMyDatabase *Database)
+{
+    if (Frame)
+        return;
+    Frame = new TDataFrame(Owner);
+    Frame->SetDatabase(Database);
+    if (Parent && Parent != Frame->parentWidget())
+        Frame->setParent(Parent);
+    if (Parent) {
+        if (Parent->layout())
+            Parent->layout()->addWidget(Frame);
+        else
+            Frame->setGeometry(Parent->rect());
+        Frame->show();
+    }
+    TAppSettings &settings = AppSettings();
+    Frame->SetShowLimitPanel(LimitRows && !settings.GetSelectAll());
+    Frame->edLimit->setText(QString::number(settings.GetLimitRecords()));
+    Frame->SetLimit(settings.GetSelectAll() ? 0 : settings.GetLimitRecords());
+    Frame->update();
+}
+
+void FreeDataFrame(TDataFrame *&Frame)
+{
+    if (!Frame)
+        return;
+    try {
+        if (Frame->IsTransactionActive())
+            Frame->CommitTransaction();
+    } catch (...) {
+        // The frame goes all the same; the refused commit reaches the caller.
+        delete Frame;
+        Frame = nullptr;
+        throw;
+    }
+    delete Frame;
+    Frame = nullptr;
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+#include "shell/BaseF.h"
+#include "shell/LocalizedFrame.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class DbDataSet;
+class DbNavigator;
+class DbQueryDataSet;
+class DbSession;
+class DbTableModel;
+class EDatabaseError;
+class QLineEdit;
+class QScrollArea;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class TDataFrame;
+class TMyDatabase;
+class TStatusBar;
+enum class DbDataAction;
+
+// What the grid, form and print pages add to a data view (column kinds and drawing, the form
+// view, the printed view). Their unit installs a factory; until then the form and print pages are
+// disabled and the grid shows the values as they are.
+class IDataFrameViews
+{
+public:
+    virtual ~IDataFrameViews() = default;
+    // After the data set opened: the grid's columns and the form view are built anew.
+    virtual void RebuildViews() = 0;
+    virtual void ClearFormView() = 0;
+    // Before the data set closes, while the grid layout is kept by the settings.
+    virtual void SaveGridLayout() = 0;
+    virtual void AfterInsert() = 0;
+    virtual void AfterCancel() = 0;
+};
+using TDataFrameViewsFactory = std::function<std::unique_ptr<IDataFrameViews>(TDataFrame *Frame)>;
+// Installs the factory (an empty one removes it); frames made afterwards use it.
+void SetDataFrameViewsFactory(TDataFrameViewsFactory Factory);
+
+// The editability rule for the text of a query: False when it has no FROM, or when the part after
+// its first FROM, up to the first of WHERE, GROUP BY, HAVING, UNION, PLAN, ORDER BY (tried in this
+// order) that is followed by a blank or a line break, holds a comma, JOIN or a parenthesis.
+bool SQLTextAllowsEditing(const QString &SQL);
+
+// The data view: a navigator, the paging controls and a grid over a query data set, with a status
+// bar of four panels (fetch progress and count, modified mark, filtered mark, the LIMIT clause).
+//
+// Table mode (SetTableName): the frame counts the table's rows and reads it one page at a time
+// ("SELECT * FROM t LIMIT start, size;"); query mode (SetSQLText): the given statement runs as it
+// stands. The data set works on the frame's own session (Transact: auto-commit off, transactions
+// as the server supports them) or, with the SharedConnection grid setting, on the database's.
+//
+// A result can be edited when the frame is not read-only and the data set can write it back (one
+// table's columns with a whole primary or NOT NULL unique key). In query mode every open also
+// applies the rule of the statement's text (SQLTextAllowsEditing): both must allow editing.
+//
+// While rows arrive the status bar counts them, every hundred rows it is repainted and pending
+// events are processed, so Escape pressed meanwhile (or AbortFetch) stops the fetch with the rows
+// read so far kept.
+class TDataFrame : public TLocalizedFrame
+{
+    Q_OBJECT
+public:
+    explicit TDataFrame(QWidget *Owner = nullptr);
+    ~TDataFrame() override;
+
+    // ---- components ----
+    QWidget *paBar = nullptr;
+    DbNavigator *DBNavigator = nullptr;
+    QWidget *paLimit = nullptr;
+    QToolButton *sbFirst = nullptr;
+    QToolButton *sbPrev = nullptr;
+    QLineEdit *edLimit = nullptr;
+    QToolButton *sbNext = nullptr;
+    QToolButton *sbLast = nullptr;
+    QWidget *paPrint = nullptr;
+    QTabWidget *Pages = nullptr;
+    QWidget *tsGrid = nullptr;
+    QWidget *tsForm = nullptr;
+    QWidget *tsPrint = nullptr;
+    QTableView *dgData = nullptr;
+    QScrollArea *paForm = nullptr;
+    TStatusBar *stData = nullptr;
+    DbTableModel *DS = nullptr;
+    DbQueryDataSet *Query() const { return m_query.get(); }
+    DbSession *Transact() const { return m_transact.get(); }
+    IDataFrameViews *Views() const { return m_views.get(); }
+
+    // ---- state ----
+    TMyDatabase *Database() const { return m_database; }
+    const QString &TableName() const { return m_tableName; }
+    bool Fetching() const { return m_fetching; }
+    bool AbortRequested() const { return m_abortRequested; }
+    // Rows fetched so far; after OpenData the data set's record count.
+    int FetchedCount() const { return m_fetchedCount; }
+    // Milliseconds the last OpenData took.
+    qint64 ElapsedMs() const { return m_elapsedMs; }
+    // Rows of the browsed table by COUNT(*); -1 when unknown.
+    int TotalCount() const { return m_totalCount; }
+    int PageOffset() const { return m_pageOffset; }
+    // Rows per page; 0 means no paging.
+    int PageLimit() const { return m_pageLimit; }
+    bool ShowLimitPanel() const { return m_showLimitPanel; }
+    const QString &FetchedFormat() const { return m_fetchedFormat; }
+    // The form that hosts the frame (none when the frame was made outside a form).
+    QWidget *HostForm() const { return m_hostForm; }
+
+    // ---- operations ----
+    void SetDatabase(TMyDatabase *Database);
+    void SetTableName(const QString &Name);
+    void SetSQLText(const QString &Text);
+    void GetSQLText(QString &Text) const;
+    QString SQLText() const;
+    // Errors of the server reach the caller; the cursor and Fetching are restored all the same.
+    void OpenData();
+    void ExecuteSQL();
+    quint64 RowsAffected() const;
+    // False when the user cancelled the parameter dialog.
+    bool RequestParams();
+    void CloseData();
+    void CloseDataAndTransaction();
+    // The query uses Transaction, or the frame's own session for nullptr.
+    void SetTransaction(DbSession *Transaction);
+    DbSession *GetTransaction() const;
+    // Raise EDatabaseError when the transaction is not connected.
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool IsTransactionActive() const;
+    bool IsTransactSafe() const;
+    void PingConnection();
+    void SetReadOnly(bool Value);
+    bool IsReadOnly() const { return m_readOnly; }
+    // Not read-only and the data set can write its rows back (when open).
+    bool CanEdit() const;
+    void SetQueryAllRecords(bool Value);
+    bool IsDataActive() const;
+    bool HasBlobFields() const;
+    void RefreshData();
+    void AbortFetch() { m_abortRequested = true; }
+    void SetShowLimitPanel(bool Value);
+    void GetTitle(QString &Title) const;
+    QString Title() const;
+
+    // ---- paging ----
+    void BrowseTableData(bool SelectAll);
+    void SetLimit(int Value);
+    void SetOffset(int Value);
+    void sbFirstClick();
+    void sbPrevClick();
+    void sbNextClick();
+    void sbLastClick();
+    // The page size typed into edLimit: below 1 becomes 1; a text that is no whole number raises
+    // EConvertError and leaves the page size as it was.
+    void ApplyLimitEdit();
+    // The start of the last page of TotalCount rows (0 at least).
+    int LastPageOffset() const;
+
+    // The query's events, bound at creation; UnhookQueryEvents clears them (around an import).
+    void HookQueryEvents();
+    void UnhookQueryEvents();
+    // The text rule of the statement (run after every open in query mode).
+    void UpdateReadOnlyFromSQL();
+    // Tells the BLOB editor that the data set is closing or going away.
+    void NotifyBlobEditor();
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void BuildComponents();
+    void ApplyEditability();
+    void ApplyGridSettings();
+    void SetPagingHints();
+    void QueryFetchProgress(DbDataSet &DataSet, quint64 Position, bool &Cancel);
+    void QueryBeforeOpen();
+    void QueryAfterOpen();
+    void QueryError(const EDatabaseError &Error, DbDataAction &Action);
+    void ClearFormView();
+    void SetFetching(bool Value);
+    void BrowsePage(int Offset);
+
+    std::unique_ptr<DbSession> m_transact;
+    std::unique_ptr<DbQueryDataSet> m_query;
+    std::unique_ptr<IDataFrameViews> m_views;
+    int m_queryListener = 0;
+
+    TMyDatabase *m_database = nullptr;
+    QString m_tableName;
+    bool m_readOnly = false;
+    bool m_editable = true;
+    bool m_abortRequested = false;
+    bool m_fetching = false;
+    int m_fetchedCount = 0;
+    qint64 m_elapsedMs = 0;
+    int m_totalCount = -1;
+    int m_pageOffset = -1;
+    int m_pageLimit = -1;
+    bool m_showLimitPanel = true;
+    QString m_fetchedFormat;
+    QPointer<QWidget> m_hostForm;
+    TBaseForm::TMouseWheelUpDownEvent m_savedWheelUp;
+    TBaseForm::TMouseWheelUpDownEvent m_savedWheelDown;
+};
+
+// Makes the data view of a window when Frame is none yet: owned by Owner, placed in Parent, bound
+// to Database, paging as the grid settings say (LimitRows and not SelectAll shows the paging
+// controls).
+void CreateDataFrame(TDataFrame *&Frame, QWidget *Owner, QWidget *Parent, bool LimitRows, TMyDatabase *Database);
+// Commits the transaction of the frame's data set when it is connected, then frees the frame.
+void FreeDataFrame(TDataFrame *&Frame);
