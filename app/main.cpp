@@ -7,6 +7,7 @@
 #include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "sql/EditFm.h"
 #include "sql/MemoFm.h"
 
 #include <QSocketNotifier>
@@ -70,6 +71,10 @@ int main(int argc, char **argv)
     BindHtmlHelp();
     InstallMemoFrameInLocalizer();
     InstallExplorerOpeners();
+    EditFrameHooks().FocusNodeByCaption = [](const QString &Caption) {
+        if (TfmDBExplorer *explorer = TfmDBExplorer::Instance())
+            explorer->FocusNodeByCaption(Caption);
+    };
     InstallEditorReportHooks();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.

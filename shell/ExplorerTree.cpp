@@ -3,6 +3,7 @@
 #include "kit/KitImages.h"
 #include "shell/ImagesDm.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -48,6 +49,13 @@ TExplorerTree::TExplorerTree(QWidget *Parent) : QTreeWidget(Parent)
     setRootIsDecorated(true);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegate(new TExplorerNodeDelegate(this));
+    // The focused node stands out in yellow, the whole row alike.
+    QPalette colors = palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colors.setColor(group, QPalette::Highlight, QColor(Qt::yellow));
+        colors.setColor(group, QPalette::HighlightedText, QColor(Qt::black));
+    }
+    setPalette(colors);
 }
 
 void TExplorerTree::BeginUpdate()
@@ -87,6 +95,22 @@ void TExplorerTree::Resort()
         sortItems(0, Qt::AscendingOrder);
 }
 
+TExplorerNode *TExplorerTree::NextNode(TExplorerNode *Node) const
+{
+    if (!Node)
+        return nullptr;
+    if (Node->childCount() > 0)
+        return Node->Child(0);
+    for (QTreeWidgetItem *item = Node; item; item = item->parent()) {
+        QTreeWidgetItem *parent = item->parent();
+        const int index = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
+        const int count = parent ? parent->childCount() : topLevelItemCount();
+        if (index + 1 < count)
+            return static_cast<TExplorerNode *>(parent ? parent->child(index + 1) : topLevelItem(index + 1));
+    }
+    return nullptr;
+}
+
 void TExplorerTree::ForEachNode(const std::function<void(TExplorerNode *)> &Visit) const
 {
     const std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *Item) {
@@ -119,27 +143,23 @@ void TExplorerNodeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem 
 {
     QStyleOptionViewItem opt = Option;
     initStyleOption(&opt, Index);
-    const bool selected = opt.state & QStyle::State_Selected;
-    if (selected) {
-        opt.palette.setColor(QPalette::Highlight, QColor(Qt::yellow));
-        opt.palette.setColor(QPalette::HighlightedText, QColor(Qt::black));
-    }
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
     // A trailing count is drawn apart, in blue.
     static const QRegularExpression countSuffix(QStringLiteral("^(.*?)( \\(\\d+\\))$"));
     const QRegularExpressionMatch m = countSuffix.match(opt.text);
     if (!m.hasMatch()) {
-        QStyledItemDelegate::paint(Painter, opt, Index);
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, widget);
         return;
     }
-    const QString count = m.captured(2);
+    const QString count = m.captured(2).trimmed();
     opt.text = m.captured(1);
-    QStyledItemDelegate::paint(Painter, opt, Index);
-    const QStyle *style = opt.widget ? opt.widget->style() : nullptr;
-    QRect textRect = style ? style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget) : opt.rect;
-    textRect.setLeft(textRect.left() + QFontMetrics(opt.font).horizontalAdvance(opt.text) + 4);
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, widget);
+    QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    textRect.setLeft(textRect.left() + QFontMetrics(opt.font).horizontalAdvance(opt.text) + 8);
     Painter->save();
     Painter->setFont(opt.font);
     Painter->setPen(QColor(Qt::blue));
-    Painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, count.trimmed());
+    Painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, count);
     Painter->restore();
 }

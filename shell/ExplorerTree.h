@@ -53,6 +53,12 @@ public:
     // Sorts once by the caption (kept order when not sorted).
     void Resort();
 
+    // A node's index that follows it while the tree changes, and back (nullptr once it is gone).
+    QPersistentModelIndex PersistentIndex(TExplorerNode *Node) const { return QPersistentModelIndex(indexFromItem(Node)); }
+    TExplorerNode *NodeOf(const QModelIndex &Index) const { return static_cast<TExplorerNode *>(itemFromIndex(Index)); }
+    // The node after Node in display order (each node before its children), nullptr after the last.
+    TExplorerNode *NextNode(TExplorerNode *Node) const;
+
     // Every node in tree order (parents before children).
     void ForEachNode(const std::function<void(TExplorerNode *)> &Visit) const;
 
@@ -71,7 +77,7 @@ private:
 };
 
 // Draws captions as the explorer shows them: bold where the node asks for it (its font), a
-// trailing "(n)" in blue, the selection in yellow.
+// trailing "(n)" in blue (the tree's palette draws the selection in yellow).
 class TExplorerNodeDelegate : public QStyledItemDelegate
 {
 public:

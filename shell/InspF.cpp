@@ -1,9 +1,13 @@
 #include "shell/InspF.h"
 
+#include "kit/KitImages.h"
 #include "model/MySQLMeta.h"
+#include "platform/bars/Bars.h"
+#include "platform/classes/Application.h"
 #include "shell/DBDependF.h"
 #include "shell/FormHost.h"
 #include "shell/GlobalDm.h"
+#include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 #include "shell/ShellOpeners.h"
@@ -86,54 +90,84 @@ TMyDatabases *Databases()
 
 void FillTableSubNodes(TExplorerTree *Tree, TExplorerNode *TableNode, TMyDatabase *Database)
 {
-    Q_UNUSED(Tree);
-    if (!TableNode || !Database || !AppSettings().GetShowTableSubobjs())
+    if (!TableNode || !Database || TableNode->ImageIndex() != IMAGE_TABLE || !AppSettings().GetShowTableSubobjs())
         return;
     TMyTables *tables = Database->Tables();
     TMyTable *table = tables ? tables->FindByName(TableNode->Caption()) : nullptr;
     if (!table)
         return;
-    const auto folder = [&](int Index, int Image, const TMetaItemsCollection *Items) {
-        const QString caption = GetSubGroupCaption(Index);
-        auto *node = NewNode(caption, IMAGE_FOLDER, IMAGE_FOLDER, Database);
-        node->Record()->Caption = TableNode->Caption();
+    if (Tree)
+        Tree->BeginUpdate();
+    if (TableNode->childCount() == 0)
+        for (int i = 0; i < 2; ++i)
+            TableNode->addChild(NewNode(GetSubGroupCaption(i), IMAGE_FOLDER, IMAGE_FOLDER, Database));
+    const auto fill = [&](int Index, int Image, const TMetaItemsCollection *Items) {
+        if (TableNode->childCount() <= Index)
+            return;
+        TExplorerNode *folder = TableNode->Child(Index);
+        const bool expanded = folder->isExpanded();
+        qDeleteAll(folder->takeChildren());
         QList<QTreeWidgetItem *> children;
         for (int i = 0; Items && i < Items->Count(); ++i) {
             const QString name = Items->Items(i)->GetName();
             children.append(NewNode(name, Image, Image, Database));
         }
-        node->addChildren(children);
-        TableNode->addChild(node);
+        folder->addChildren(children);
+        if (expanded)
+            folder->setExpanded(true);
     };
-    folder(0, IMAGE_FIELD, table->Fields());
-    folder(1, IMAGE_INDEX, table->Indices());
+    // The columns and indices as the table's collection holds them: a group load brings them
+    // with the tables, editors update them as they apply changes.
+    fill(0, IMAGE_FIELD, table->Fields());
+    fill(1, IMAGE_INDEX, table->Indices());
+    if (Tree)
+        Tree->EndUpdate();
 }
 
 TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("fmDBExplorer"));
-    auto *layout = new QVBoxLayout(this);
+    bmDBExplorer = new TBarManager(this, QStringLiteral("bmDBExplorer"));
+    bmDBExplorer->SetImages(dmImages ? dmImages->MenuImages : nullptr);
+    auto *layout = new QVBoxLayout(bmDBExplorer->ClientArea());
     layout->setContentsMargins(0, 0, 0, 0);
-    spRight = new QSplitter(Qt::Vertical, this);
-    spRight->setObjectName(QStringLiteral("spRight"));
-    layout->addWidget(spRight);
-    pcMain = new QTabWidget(spRight);
-    pcMain->setObjectName(QStringLiteral("pcMain"));
+    layout->setSpacing(0);
+    pcMain = new QTabWidget(bmDBExplorer->ClientArea());
+    pcMain->setObjectName(QStringLiteral("pcInspector"));
     pcMain->setTabPosition(QTabWidget::South);
-    const auto page = [&](const char *Name, const QString &Caption) {
-        auto *tree = new TExplorerTree(pcMain);
-        tree->setObjectName(QLatin1String(Name));
-        pcMain->addTab(tree, Caption);
-        return tree;
-    };
-    tlObjects = page("tlObjects", GetLocalizedMessage(QStringLiteral("sDatabases"), QStringLiteral("Databases")));
-    tlProjects = page("tlProjects", GetLocalizedMessage(QStringLiteral("sProject"), QStringLiteral("Project")));
-    tlWindows = page("tlWindows", GetLocalizedMessage(QStringLiteral("sWindows"), QStringLiteral("Windows")));
-    tlRecent = page("tlRecent", GetLocalizedMessage(QStringLiteral("sRecent"), QStringLiteral("Recent")));
-    spRight->addWidget(pcMain);
+    pcMain->setDocumentMode(true);
+    layout->addWidget(pcMain);
+    // The Databases page is a splitter: in the side-by-side mode the Project tree joins it.
+    spRight = new QSplitter(Qt::Horizontal, pcMain);
+    spRight->setObjectName(QStringLiteral("spRight"));
+    spRight->setChildrenCollapsible(false);
+    tlObjects = new TExplorerTree(spRight);
+    tlObjects->setObjectName(QStringLiteral("tlObjects"));
+    spRight->addWidget(tlObjects);
+    pcMain->addTab(spRight, GetLocalizedMessage(QStringLiteral("sDatabases"), QStringLiteral("Databa&ses")));
+    auto *projectPage = new QWidget(pcMain);
+    projectPage->setObjectName(QStringLiteral("tsProject"));
+    auto *projectLayout = new QVBoxLayout(projectPage);
+    projectLayout->setContentsMargins(0, 0, 0, 0);
+    tlProjects = new TExplorerTree(projectPage);
+    tlProjects->setObjectName(QStringLiteral("tlProjects"));
+    projectLayout->addWidget(tlProjects);
+    pcMain->addTab(projectPage, GetLocalizedMessage(QStringLiteral("sProject"), QStringLiteral("Pro&ject")));
+    tlWindows = new TExplorerTree(pcMain);
+    tlWindows->setObjectName(QStringLiteral("tlWindows"));
+    pcMain->addTab(tlWindows, GetLocalizedMessage(QStringLiteral("sWindows"), QStringLiteral("&Windows")));
+    tlRecent = new TExplorerTree(pcMain);
+    tlRecent->setObjectName(QStringLiteral("tlRecent"));
+    pcMain->addTab(tlRecent, GetLocalizedMessage(QStringLiteral("sRecent"), QStringLiteral("&Recent")));
+    for (TExplorerTree *tree : {tlObjects, tlProjects}) {
+        tree->installEventFilter(this);
+        tree->setDragEnabled(true);
+    }
 
-    paProcess = new QWidget(this);
+    paProcess = new QWidget(bmDBExplorer->ClientArea());
     paProcess->setObjectName(QStringLiteral("paProcess"));
+    paProcess->setAutoFillBackground(true);
+    paProcess->setBackgroundRole(QPalette::Base);
     auto *processLayout = new QVBoxLayout(paProcess);
     laProcess = new QLabel(paProcess);
     laProcess->setAlignment(Qt::AlignCenter);
@@ -145,66 +179,38 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     ChangeTimer->setObjectName(QStringLiteral("ChangeTimer"));
     ChangeTimer->setInterval(50);
     ChangeTimer->setSingleShot(true);
-    connect(ChangeTimer, &QTimer::timeout, this, [this] {
-        try {
-            ChangeTimerTimer();
-        } catch (const std::exception &) {
-            // A failing check leaves the explorer as it is; the next focus change tries again.
-        }
-    });
+    connect(ChangeTimer, &QTimer::timeout, this, [this] { RunGuarded([this] { ChangeTimerTimer(); }); });
     Refresh = new QTimer(this);
     Refresh->setObjectName(QStringLiteral("Refresh"));
     Refresh->setInterval(100);
     Refresh->setSingleShot(true);
     connect(Refresh, &QTimer::timeout, this, [this] {
-        try {
+        RunGuarded([this] {
+            // Notices that failed once are not delivered again.
+            struct Clear {
+                QList<TPendingChange> &Pending;
+                ~Clear() { Pending.clear(); }
+            } clear{m_pending};
             RefreshTimer();
-        } catch (const std::exception &) {
-            m_pending.clear();
-        }
+        });
     });
 
-    const auto action = [&](const char *Name, const QString &Caption, bool Checked) {
-        auto *a = new QAction(Caption, this);
-        a->setObjectName(QLatin1String(Name));
-        a->setCheckable(true);
-        a->setChecked(Checked);
-        addAction(a);
-        return a;
-    };
-    aShowHosts = action("aShowHosts", QStringLiteral("Show &Hosts"), AppSettings().GetShowHosts());
-    aHideDisconnected = action("aHideDisconnected", QStringLiteral("Hide Disconnected Databases"), false);
-    miSortByAlias = action("miSortByAlias", QStringLiteral("Sort by Aliases"), false);
-    aShowTblSubObjs = action("aShowTblSubObjs", QStringLiteral("Show Table &Subobjects"),
-                             AppSettings().GetShowTableSubobjs());
-    connect(aShowHosts, &QAction::triggered, this, [this](bool Checked) {
-        BuildDatabaseTree();
-        AppSettings().SetShowHosts(Checked);
-    });
-    connect(aHideDisconnected, &QAction::triggered, this, [this](bool Checked) { SetHideDisconnected(Checked); });
-    connect(miSortByAlias, &QAction::triggered, this, [this](bool Checked) {
-        SortByAlias = Checked;
-        BuildDatabaseTree();
-    });
-    connect(aShowTblSubObjs, &QAction::triggered, this, [this](bool Checked) {
-        AppSettings().SetShowTableSubobjs(Checked);
-        TMyDatabases *list = Databases();
-        for (int i = 0; list && i < list->Count(); ++i) {
-            TMyDatabase *database = list->GetItem(i);
-            if (database->GetConnected()) {
-                try {
-                    LoadObjectGroup(otTable, database, true);
-                } catch (const std::exception &) {
-                    // A database that cannot list its tables keeps the nodes it has.
-                }
-            }
-        }
-    });
+    CreateActions();
+    CreateMenus();
+    CreateBars();
+    CreateFindDialog();
 
     gExplorer = this;
     LevelHost = -1;
     SetLevelConstants();
     BuildDatabaseTree();
+}
+
+bool TfmDBExplorer::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::FocusIn && (Watched == tlObjects || Watched == tlProjects))
+        m_currentTree = static_cast<TExplorerTree *>(Watched);
+    return QWidget::eventFilter(Watched, Event);
 }
 
 TfmDBExplorer::~TfmDBExplorer()
@@ -501,7 +507,7 @@ void TfmDBExplorer::LoadObjectGroup(int TypeCode, TMyDatabase *Database, bool Hi
     for (int i = 0; i < items->Count(); ++i) {
         auto *node = NewObjectNode(items->Items(i)->GetName(), image, Database);
         if (tables)
-            FillTableSubNodes(tlObjects, node, Database);
+            FillTableSubNodes(nullptr, node, Database);
         nodes.append(node);
         // The caption and the animation move about every 30 ms, not once per object.
         if (clock.elapsed() - m_lastProgress >= kProgressStepMs || i == items->Count() - 1) {
@@ -579,7 +585,11 @@ void TfmDBExplorer::RefreshTableSubObjects(const QString &TableName, TMyDatabase
         TExplorerNode *node = group->Child(i);
         if (node->Caption() == TableName) {
             tlObjects->BeginUpdate();
-            qDeleteAll(node->takeChildren());
+            // The table changed on the server: its columns and indices are read again.
+            if (AppSettings().GetShowTableSubobjs()) {
+                Database->GetTableFields(TableName, true);
+                Database->GetTableIndices(TableName, true);
+            }
             FillTableSubNodes(tlObjects, node, Database);
             tlObjects->EndUpdate();
             return;
@@ -624,6 +634,8 @@ void TfmDBExplorer::RefreshTimer()
 void TfmDBExplorer::ChangeTimerTimer()
 {
     ChangeTimer->stop();
+    if (dmGlobal)
+        CheckDatabaseConnection(dmGlobal->CurrentDatabase());
 }
 
 void TfmDBExplorer::AddRecentObject(TfmDBDepend *Window)
