@@ -18,6 +18,15 @@ QIcon ObjectIcon(int Image)
 
 } // namespace
 
+std::unique_ptr<TExplorerObject> NewExplorerRecord(const QString &Caption, int Kind, TMyDatabase *Database)
+{
+    auto record = std::make_unique<TExplorerObject>();
+    record->Caption = Caption;
+    record->Kind = Kind;
+    record->Database = Database;
+    return record;
+}
+
 TExplorerNode::TExplorerNode(const QString &Caption, int Image, std::unique_ptr<TExplorerObject> Record)
     : m_record(std::move(Record))
 {

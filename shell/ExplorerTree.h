@@ -10,6 +10,9 @@
 // The trees of the explorer and of the windows that show object trees: one caption column, no
 // header, one row height. Each node owns its record (TExplorerObject) and knows its image in the
 // shared object image list.
+// A node record with its caption, kind and database.
+std::unique_ptr<TExplorerObject> NewExplorerRecord(const QString &Caption, int Kind, TMyDatabase *Database);
+
 class TExplorerNode : public QTreeWidgetItem
 {
 public:

@@ -46,18 +46,9 @@ QPointer<TfmDBExplorer> gExplorer;
 // How often a group load repaints its progress caption.
 constexpr qint64 kProgressStepMs = 30;
 
-std::unique_ptr<TExplorerObject> MakeRecord(const QString &Caption, int Kind, TMyDatabase *Database)
-{
-    auto record = std::make_unique<TExplorerObject>();
-    record->Caption = Caption;
-    record->Kind = Kind;
-    record->Database = Database;
-    return record;
-}
-
 TExplorerNode *NewNode(const QString &Caption, int Image, int Kind, TMyDatabase *Database)
 {
-    return new TExplorerNode(Caption, Image, MakeRecord(Caption, Kind, Database));
+    return new TExplorerNode(Caption, Image, NewExplorerRecord(Caption, Kind, Database));
 }
 
 QString HostCaption(const TMyDatabase *Database)
@@ -88,16 +79,11 @@ TMyDatabases *Databases()
 
 } // namespace
 
-void FillTableSubNodes(TExplorerTree *Tree, TExplorerNode *TableNode, TMyDatabase *Database)
+namespace {
+
+// The Fields and Indices folders of a table node filled from Table's collections.
+void FillSubNodesOf(TExplorerNode *TableNode, const TMyTable *Table, TMyDatabase *Database)
 {
-    if (!TableNode || !Database || TableNode->ImageIndex() != IMAGE_TABLE || !AppSettings().GetShowTableSubobjs())
-        return;
-    TMyTables *tables = Database->Tables();
-    TMyTable *table = tables ? tables->FindByName(TableNode->Caption()) : nullptr;
-    if (!table)
-        return;
-    if (Tree)
-        Tree->BeginUpdate();
     if (TableNode->childCount() == 0)
         for (int i = 0; i < 2; ++i)
             TableNode->addChild(NewNode(GetSubGroupCaption(i), IMAGE_FOLDER, IMAGE_FOLDER, Database));
@@ -108,18 +94,31 @@ void FillTableSubNodes(TExplorerTree *Tree, TExplorerNode *TableNode, TMyDatabas
         const bool expanded = folder->isExpanded();
         qDeleteAll(folder->takeChildren());
         QList<QTreeWidgetItem *> children;
-        for (int i = 0; Items && i < Items->Count(); ++i) {
-            const QString name = Items->Items(i)->GetName();
-            children.append(NewNode(name, Image, Image, Database));
-        }
+        for (int i = 0; Items && i < Items->Count(); ++i)
+            children.append(NewNode(Items->Items(i)->GetName(), Image, Image, Database));
         folder->addChildren(children);
         if (expanded)
             folder->setExpanded(true);
     };
     // The columns and indices as the table's collection holds them: a group load brings them
     // with the tables, editors update them as they apply changes.
-    fill(0, IMAGE_FIELD, table->Fields());
-    fill(1, IMAGE_INDEX, table->Indices());
+    fill(0, IMAGE_FIELD, Table->Fields());
+    fill(1, IMAGE_INDEX, Table->Indices());
+}
+
+} // namespace
+
+void FillTableSubNodes(TExplorerTree *Tree, TExplorerNode *TableNode, TMyDatabase *Database)
+{
+    if (!TableNode || !Database || TableNode->ImageIndex() != IMAGE_TABLE || !AppSettings().GetShowTableSubobjs())
+        return;
+    TMyTables *tables = Database->Tables();
+    TMyTable *table = tables ? tables->FindByName(TableNode->Caption()) : nullptr;
+    if (!table)
+        return;
+    if (Tree)
+        Tree->BeginUpdate();
+    FillSubNodesOf(TableNode, table, Database);
     if (Tree)
         Tree->EndUpdate();
 }
@@ -237,7 +236,7 @@ TExplorerNode *TfmDBExplorer::NewObjectNode(const QString &Name, int Image, TMyD
 TExplorerNode *TfmDBExplorer::AddHostNode(TMyDatabase *Database)
 {
     auto *node = new TExplorerNode(HostCaption(Database), Database->SSHEnabled ? 25 : 11,
-                                   MakeRecord(Database->GetHost(), NODE_KIND_HOST, nullptr));
+                                   NewExplorerRecord(Database->GetHost(), NODE_KIND_HOST, nullptr));
     node->Record()->Port = Database->GetPort();
     tlObjects->addTopLevelItem(node);
     return node;
@@ -497,6 +496,7 @@ void TfmDBExplorer::LoadObjectGroup(int TypeCode, TMyDatabase *Database, bool Hi
         items = collection;
     }
     const int image = ObjectTypeToImageIndex(TypeCode);
+    const bool subObjects = AppSettings().GetShowTableSubobjs();
     const QString groupCaption = group->Caption().toLower();
     const QString progress = GetLocalizedMessage(QStringLiteral("sLoadingObject"), QStringLiteral("Loading %s... (%d)"));
     QList<QTreeWidgetItem *> nodes;
@@ -506,8 +506,9 @@ void TfmDBExplorer::LoadObjectGroup(int TypeCode, TMyDatabase *Database, bool Hi
     clock.start();
     for (int i = 0; i < items->Count(); ++i) {
         auto *node = NewObjectNode(items->Items(i)->GetName(), image, Database);
-        if (tables)
-            FillTableSubNodes(nullptr, node, Database);
+        // The table at hand, not looked up by name: a lookup per table is quadratic.
+        if (tables && subObjects)
+            FillSubNodesOf(node, static_cast<TMyTable *>(items->Items(i)), Database);
         nodes.append(node);
         // The caption and the animation move about every 30 ms, not once per object.
         if (clock.elapsed() - m_lastProgress >= kProgressStepMs || i == items->Count() - 1) {

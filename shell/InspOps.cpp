@@ -98,15 +98,6 @@ QString GetNodeCaption(const TExplorerNode *Node)
 
 namespace {
 
-std::unique_ptr<TExplorerObject> FolderRecord(const QString &Caption, int Kind, TMyDatabase *Database)
-{
-    auto record = std::make_unique<TExplorerObject>();
-    record->Caption = Caption;
-    record->Kind = Kind;
-    record->Database = Database;
-    return record;
-}
-
 // A folder key and what it holds, below Path; the new node, nullptr when the key is missing.
 TExplorerNode *LoadProjectFolder(TExplorerNode *ParentNode, const QString &Path, const QString &KeyName,
                                  TMyDatabase *Database)
@@ -115,13 +106,13 @@ TExplorerNode *LoadProjectFolder(TExplorerNode *ParentNode, const QString &Path,
     const QString path = Path + QLatin1Char('\\') + KeyName;
     if (!reg.openKey(path, false))
         return nullptr;
-    auto *node = new TExplorerNode(KeyName, IMAGE_FOLDER, FolderRecord(KeyName, IMAGE_FOLDER, Database));
+    auto *node = new TExplorerNode(KeyName, IMAGE_FOLDER, NewExplorerRecord(KeyName, IMAGE_FOLDER, Database));
     ParentNode->addChild(node);
     for (const QString &sub : reg.getKeyNames())
         LoadProjectFolder(node, path, sub, Database);
     for (const QString &name : reg.getValueNames()) {
         const int image = reg.tryReadInteger(name).value_or(9);
-        auto *item = new TExplorerNode(name, image, FolderRecord(name, image, Database));
+        auto *item = new TExplorerNode(name, image, NewExplorerRecord(name, image, Database));
         node->addChild(item);
         if (image == IMAGE_TABLE)
             FillTableSubNodes(nullptr, item, Database);
@@ -664,7 +655,7 @@ void TfmDBExplorer::NewFolder(bool SubFolder)
             name = base + QLatin1Char(' ') + QString::number(++n);
     }
     TMyDatabase *database = parent ? DatabaseOf(parent) : nullptr;
-    auto *node = new TExplorerNode(name, IMAGE_FOLDER, FolderRecord(name, IMAGE_FOLDER, database));
+    auto *node = new TExplorerNode(name, IMAGE_FOLDER, NewExplorerRecord(name, IMAGE_FOLDER, database));
     if (parent) {
         parent->insertChild(at, node);
         if (SubFolder)
