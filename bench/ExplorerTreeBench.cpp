@@ -39,9 +39,10 @@ Settings ReadArguments(const QStringList &args)
 void CreateSchema(const Settings &s)
 {
     bench::FreshDatabase query(s);
-    // Many tables per statement batch would not be faster for the server: one each.
+    // In memory: ten thousand tables of a disk engine take a gigabyte of files for nothing that
+    // the tree shows; the listings read the same.
     for (int t = 0; t < s.tables; ++t)
-        query.Execute(QStringLiteral("CREATE TABLE t%1 (id INT NOT NULL PRIMARY KEY, note VARCHAR(20))")
+        query.Execute(QStringLiteral("CREATE TABLE t%1 (id INT NOT NULL PRIMARY KEY, note VARCHAR(20)) ENGINE=MEMORY")
                           .arg(t, 5, 10, QLatin1Char('0')));
 }
 

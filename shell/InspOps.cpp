@@ -420,10 +420,12 @@ void TfmDBExplorer::ActionListUpdate()
     const int currentImage = currentNode ? currentNode->ImageIndex() : -1;
     const bool inProject = current == tlProjects && currentNode;
 
-    EnableCommand(aEditObject, objectLevel);
+    const TShellOpeners &open = ShellOpeners();
+    EnableCommand(aEditObject, objectLevel,
+                  (image == IMAGE_TABLE && open.OpenTableEditor) || (image == IMAGE_UDF && open.OpenUDFEditor)
+                      || (image == IMAGE_FIELD && open.EditTableField) || (image == IMAGE_INDEX && open.EditTableIndex));
     EnableCommand(aRenameObject, tableInGroup);
     EnableCommand(aDropObject, objectLevel);
-    const TShellOpeners &open = ShellOpeners();
     EnableCommand(aNewObject,
                   node && (level == LevelGroup || level == LevelObject || level == LevelSubGroup || level == LevelSubObject),
                   (image == IMAGE_TABLE && open.CreateNewTable) || (image == IMAGE_UDF && open.OpenNewUDFEditor)
@@ -482,6 +484,10 @@ void TfmDBExplorer::ActionListUpdate()
     aHideDisconnected->setChecked(HideDisconnected);
     TMyDatabases *list = RegisteredDatabases();
     EnableCommand(bbDBs, list && list->Count() > 1);
+    // Commands without a rule of their own are on as soon as their handler is there.
+    for (TAction *a : {aRegisterDB, aRegisterHost, aShowFields, aShowIndices, aShowTableStatus, aJumpToTables,
+                       aJumpToUDFs, aToggleSQLA})
+        EnableCommand(a, true);
 }
 
 // ---- handlers -------------------------------------------------------------------------------

@@ -387,6 +387,8 @@ TEST_F(ExplorerTest, ActionRulesFollowTheFocusedNodesAndTheOpeners)
         bool edit, drop, newObject, exportData;
     };
     ShellOpeners().CreateNewTable = [](TMyDatabase *, bool) {};
+    ShellOpeners().OpenTableEditor = [](const QString &, TMyDatabase *) {};
+    ShellOpeners().EditTableField = [](const QString &, const QString &, TMyDatabase *) {};
     for (const Case &c : {Case{a, true, true, true, true}, Case{tables, false, false, true, false},
                           Case{a->Child(0)->Child(0), true, true, false, false},
                           Case{e->FindDatabaseNode(e->tlObjects, sales), false, false, false, false}}) {
@@ -400,6 +402,9 @@ TEST_F(ExplorerTest, ActionRulesFollowTheFocusedNodesAndTheOpeners)
         EXPECT_TRUE(e->aRefresh->isEnabled());
         EXPECT_FALSE(e->aConnectToDb->isEnabled());
     }
+    update(e->tlObjects, a->Child(1)->Child(0));
+    EXPECT_FALSE(e->aEditObject->isEnabled()) << "no index editor yet";
+    EXPECT_FALSE(e->aRegisterDB->isEnabled()) << "no registration yet";
     update(e->tlObjects, a);
     EXPECT_EQ(e->aGrants->text(), QStringLiteral("Grants for Table a..."));
     EXPECT_FALSE(e->aGrants->isEnabled()) << "no grant manager yet";
