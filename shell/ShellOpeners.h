@@ -51,6 +51,15 @@ struct TShellOpeners {
     // what to do with a name the database no longer holds). Errors go to the caller.
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenTableEditor;
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenUDFEditor;
+    // The editors of new objects and of a table's fields and indices: a new table (ShowEditor:
+    // the editor is shown), a new function, a new field at Position (-1: appended), a new index
+    // (IndexName empty: the editor names it), an existing field or index.
+    std::function<void(TMyDatabase *Database, bool ShowEditor)> CreateNewTable;
+    std::function<void(TMyDatabase *Database)> OpenNewUDFEditor;
+    std::function<void(const QString &TableName, TMyDatabase *Database, int Position)> AddTableField;
+    std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> AddTableIndex;
+    std::function<void(const QString &TableName, const QString &FieldName, TMyDatabase *Database)> EditTableField;
+    std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> EditTableIndex;
     // The tool windows by kind.
     TDBToolClass SQLEditor;
     TDBToolClass SQLBuilder;
