@@ -7,6 +7,7 @@
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
 #include "sql/MemoFm.h"
+#include "sql/SQLScriptF.h"
 
 #include <QSocketNotifier>
 
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     BindHtmlHelp();
     InstallMemoFrameInLocalizer();
     InstallEditorReportHooks();
+    InstallSQLScriptOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

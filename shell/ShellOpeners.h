@@ -70,6 +70,8 @@ struct TShellOpeners {
     // window closes.
     std::function<void()> ShowSQLMonitor;
     std::function<void()> FreeSQLMonitor;
+    // The environment options dialog, opened on one of its pages (6: the SQL monitor's).
+    std::function<void(int Page)> ShowEnvironmentOptions;
     // The plugin host: loads the registered plugins (once, at start-up), and fills the main
     // window's "Plugins" submenu, answering the number of entries.
     std::function<void()> LoadPlugins;
