@@ -619,12 +619,17 @@ void TfmSQLScript::LoadWindowState()
 {
     TfmChild::LoadWindowState();
     QMainWindow *host = bm->Host();
+    // Without stored sizes the panes start small beside the script.
     bool ok = false;
-    const int width = FormStorage()->StoredValue(QStringLiteral("tlExplorer.Width")).toInt(&ok);
-    if (ok && width > 0 && ExplorerWindow->DockWidget())
+    int width = FormStorage()->StoredValue(QStringLiteral("tlExplorer.Width")).toInt(&ok);
+    if (!ok || width <= 0)
+        width = 200;
+    if (ExplorerWindow->DockWidget())
         host->resizeDocks({ExplorerWindow->DockWidget()}, {width}, Qt::Horizontal);
-    const int height = FormStorage()->StoredValue(QStringLiteral("tlMessages.Height")).toInt(&ok);
-    if (ok && height > 0 && MessageWindow->DockWidget())
+    int height = FormStorage()->StoredValue(QStringLiteral("tlMessages.Height")).toInt(&ok);
+    if (!ok || height <= 0)
+        height = 100;
+    if (MessageWindow->DockWidget())
         host->resizeDocks({MessageWindow->DockWidget()}, {height}, Qt::Vertical);
     const QVariant results = FormStorage()->StoredValue(QStringLiteral("bbResults.Down"));
     if (results.isValid() && !results.toString().isEmpty())
@@ -684,11 +689,10 @@ void TfmSQLScript::UpdateCaption()
 
 // ---- files ----
 
-void TfmSQLScript::LoadScriptFile(const QString &FileName)
+void TfmSQLScript::WithStatus(const QString &Text, const std::function<void()> &Work)
 {
-    if (FileName.isEmpty())
-        return;
     SetScreenCursor(Qt::WaitCursor);
+    stScript->SetPanelText(0, Text);
     struct Restore {
         TfmSQLScript *w;
         ~Restore()
@@ -697,9 +701,15 @@ void TfmSQLScript::LoadScriptFile(const QString &FileName)
             SetScreenCursor(crDefault);
         }
     } restore{this};
-    stScript->SetPanelText(0, Msg("sLoadingScript", "Loading script from file..."));
+    Work();
+}
+
+void TfmSQLScript::LoadScriptFile(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return;
     // Read before anything changes: a file that cannot be read leaves the script and its name.
-    frmEdit->LoadFromFile(FileName);
+    WithStatus(Msg("sLoadingScript", "Loading script from file..."), [&] { frmEdit->LoadFromFile(FileName); });
     m_fileName = FileName;
     UpdateCaption();
     EditChange();
@@ -802,17 +812,7 @@ void TfmSQLScript::SaveAsExecute()
     if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     const QString file = dlgSave->selectedFiles().constFirst();
-    SetScreenCursor(Qt::WaitCursor);
-    struct Restore {
-        TfmSQLScript *w;
-        ~Restore()
-        {
-            w->stScript->SetPanelText(0, QString());
-            SetScreenCursor(crDefault);
-        }
-    } restore{this};
-    stScript->SetPanelText(0, Msg("sLocSaveMessages", "Saving messages to file..."));
-    frmEdit->SaveToFile(file);
+    WithStatus(Msg("sLocSaveMessages", "Saving messages to file..."), [&] { frmEdit->SaveToFile(file); });
     m_fileName = file;
     UpdateCaption();
     AddRecentFile(file);

@@ -187,6 +187,8 @@ private:
     void ExecuteExecute();
     void ExecuteFromFileExecute();
     void RunBatch(const std::function<void()> &Run);
+    // Work under the hour-glass with Text in the status bar, emptied afterwards.
+    void WithStatus(const QString &Text, const std::function<void()> &Work);
     void DatabaseChanged();
     void FillExplorer();
     void AddMessage(const TScriptMessage &Message);
