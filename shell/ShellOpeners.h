@@ -76,6 +76,8 @@ struct TShellOpeners {
     // window closes.
     std::function<void()> ShowSQLMonitor;
     std::function<void()> FreeSQLMonitor;
+    // The environment options dialog, opened on one of its pages (6: the SQL monitor's).
+    std::function<void(int Page)> ShowEnvironmentOptions;
     // The plugin host: loads the registered plugins (once, at start-up; errors go to the caller),
     // and builds the main window's plugin entries again: the "Plugins" submenu, the buttons of
     // its toolbar and the plugins' items in its Options submenu, answering the number of entries
