@@ -406,9 +406,22 @@ TEST(DesignerTables, MenusInOrderAndThePrimaryKeyCommand)
     EXPECT_EQ(MenuAction(&menu, QStringLiteral("Refresh table"))->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(MenuAction(&menu, QStringLiteral("Drop table"))->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     EXPECT_EQ(menu.defaultAction(), MenuAction(&menu, QStringLiteral("Edit table")));
-    // Making tables and links waits for the diagram's commands.
-    EXPECT_FALSE(MenuAction(&menu, QStringLiteral("New table"))->isEnabled());
-    EXPECT_FALSE(MenuAction(&menu, QStringLiteral("Create link"))->isEnabled());
+    // New table and Create link run the diagram's commands: each asks the owner.
+    int tablesAsked = 0;
+    QList<QPair<TvQDTable *, TvQDTable *>> linksAsked;
+    d.wa.OnCreateTable = [&](QObject *, QString &, bool &) { ++tablesAsked; };
+    d.wa.OnCreateLink = [&](QObject *, QString &, TvQDTable *pk, TvQDTable *fk, QString &, QString &, bool &) {
+        linksAsked.append(qMakePair(pk, fk));
+    };
+    d.wa.Selection = {a};
+    MenuAction(&menu, QStringLiteral("New table"))->trigger();
+    MenuAction(&menu, QStringLiteral("Create link"))->trigger();
+    EXPECT_EQ(tablesAsked, 1);
+    ASSERT_EQ(linksAsked.size(), 1);
+    EXPECT_EQ(linksAsked.at(0).first, a);
+    EXPECT_EQ(linksAsked.at(0).second, a);
+    d.wa.Selection.clear();
+    d.wa.LinkTarget = nullptr;
 
     menu.clear();
     a->FillMenu(&menu, 50, 60, vqd::htRows);
