@@ -67,6 +67,26 @@ TEST(DesignerCommands, NewBoxesGoRightOfTheBoxesTheyWouldCover)
     EXPECT_EQ(third->Top(), 20);
 }
 
+TEST(DesignerCommands, PlacementPassesTheFirstOverlappedBoxInDrawingOrder)
+{
+    // Two boxes overlap the place; which is passed first decides where the new box lands.
+    struct Case {
+        QString front;
+        int expected;
+    };
+    for (const Case &c : {Case{QStringLiteral("narrow"), 105}, Case{QStringLiteral("wide"), 110}}) {
+        SCOPED_TRACE(c.front.toStdString());
+        Sheet s;
+        TvQDTable *wide = s.Put(QStringLiteral("wide"), 0, 0, 100);
+        TvQDTable *narrow = s.Put(QStringLiteral("narrow"), 0, 0, 95);
+        s.wa.BringToFront(c.front == QStringLiteral("wide") ? wide : narrow);
+        s.Table(QStringLiteral("new"));
+        TvQDTable *box = s.wa.AddTable(QStringLiteral("new"));
+        EXPECT_EQ(box->Left(), c.expected);
+        EXPECT_EQ(box->Top(), 20);
+    }
+}
+
 TEST(DesignerCommands, AlignSelectionToTheFirstSelected)
 {
     struct Case {

@@ -106,7 +106,11 @@ TEST(DesignerInput, ClicksAndBandsSelect)
     // comes first, whatever the drawing order, and is the reference of the align commands.
     b.Click(b.Caption(a));
     ASSERT_EQ(b.wa.Tables.first(), a);
-    b.Band(b.Px(350, 300), b.Px(5, 5));
+    b.Press(b.Px(350, 300));
+    b.MoveHeld(b.Px(5, 5));
+    EXPECT_TRUE(b.wa.RubberBand()->isVisible());
+    KeepGrab(b.shown.window.grab().toImage(), QStringLiteral("designer-band.png"));
+    b.Release(b.Px(5, 5));
     EXPECT_EQ(b.wa.Selection, Boxes({c, a}));
     // Drawn the other way the top-left corners decide.
     b.Band(b.Px(5, 5), b.Px(350, 300));
@@ -141,8 +145,9 @@ TEST(DesignerInput, MovingStopsAtTheOriginAndScrollsPastTheEdge)
     QTimer *scroll = b.wa.TimerOf(12);
     EXPECT_TRUE(scroll->isActive());
     EXPECT_EQ(scroll->interval(), 20);
+    // The ticks are driven here, one by one.
+    scroll->stop();
     QCursor::setPos(b.vp->mapToGlobal(outside));
-    QCoreApplication::processEvents();
     const int startLeft = c->Left();
     for (int i = 0; i < 5; ++i)
         b.wa.Timer(12);
@@ -156,6 +161,7 @@ TEST(DesignerInput, MovingStopsAtTheOriginAndScrollsPastTheEdge)
     const QPoint inside(300, outside.y());
     b.MoveHeld(inside);
     QCursor::setPos(b.vp->mapToGlobal(inside));
+    scroll->start();
     b.wa.Timer(12);
     EXPECT_FALSE(scroll->isActive());
     const int before = b.wa.DiagramWidth();
@@ -296,6 +302,7 @@ TEST(DesignerInput, HoverShowsTheHintBesideTheCursor)
     ASSERT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->text(), QStringLiteral("orders"));
     EXPECT_EQ(hint->pos(), b.vp->mapToGlobal(at) + QPoint(10, 20));
+    KeepGrab(hint->grab().toImage(), QStringLiteral("designer-hint.png"));
     EXPECT_FALSE(hover->isActive());
     EXPECT_TRUE(b.wa.TimerOf(11)->isActive());
     EXPECT_EQ(b.wa.TimerOf(11)->interval(), 2000);
@@ -358,6 +365,7 @@ TEST(DesignerInput, FieldDragAsksForALink)
     EXPECT_EQ(link->Name(), QStringLiteral("fk_a_c"));
     EXPECT_EQ(link->KeyFields, QStringLiteral("`ref_id`"));
     EXPECT_EQ(link->RefFields, QStringLiteral("`id`"));
+    KeepGrab(b.vp->grab().toImage(), QStringLiteral("designer-field-link.png"));
 
     // Refused: no link.
     answer = false;

@@ -63,14 +63,6 @@ QStringList Types(const TvQDTable *Box)
     return s;
 }
 
-// Saves a grab for a person to look at when TIDEWELL_GRAB_DIR names a folder.
-void KeepGrab(const QImage &Image, const QString &Name)
-{
-    const QString dir = qEnvironmentVariable("TIDEWELL_GRAB_DIR");
-    if (!dir.isEmpty())
-        Image.save(QDir(dir).filePath(Name));
-}
-
 } // namespace
 
 TEST(DesignerTableServer, BoxesShowColumnsKeysAndTypes)

@@ -28,13 +28,6 @@ private:
     TvQDWorkArea *m_wa;
 };
 
-// Edges as the placement compares them: right and bottom exclusive.
-bool Overlap(const QRect &A, const QRect &B)
-{
-    return A.left() < B.left() + B.width() && B.left() < A.left() + A.width() && A.top() < B.top() + B.height()
-        && B.top() < A.top() + A.height();
-}
-
 } // namespace
 
 // ---- names and colours ----
@@ -121,27 +114,35 @@ void TvQDWorkArea::PlaceNewTable(TvQDPlotObject *Box)
             listBox->SetWidth(content.width());
     }
     QRect r = Box->GetBounds().translated(20, 20);
-    // Only boxes across the new one's rows can be in its way, and one passed on the left never
-    // is again: the scan restarts over those that are left, in drawing order, as often as the
-    // place moves right.
-    QList<QRect> inRow;
-    for (const TvQDPlotObject *other : std::as_const(Tables)) {
-        const QRect b = other->GetBounds();
-        if (b.top() < r.top() + r.height() && r.top() < b.top() + b.height())
-            inRow.append(b);
+    // The place moves right past the first box, in drawing order, that it overlaps, until none
+    // does. Only boxes across its rows can be in the way; sorted by left edge, those that reach
+    // into the place join a small active set, and one passed on the left never returns, so the
+    // first box in drawing order is found without scanning every box after each move.
+    struct Candidate {
+        QRect Bounds;
+        qsizetype Order;
+    };
+    QList<Candidate> inRow;
+    for (qsizetype i = 0; i < Tables.size(); ++i) {
+        const QRect b = Tables.at(i)->GetBounds();
+        if (!b.isEmpty() && b.top() < r.top() + r.height() && r.top() < b.top() + b.height())
+            inRow.append({b, i});
     }
-    for (qsizetype i = 0; i < inRow.size();) {
-        const QRect &b = inRow.at(i);
-        if (b.left() + b.width() <= r.left()) {
-            inRow.removeAt(i);
-            continue;
-        }
-        if (Overlap(r, b)) {
-            r.moveLeft(b.left() + b.width() + 10);
-            i = 0;
-            continue;
-        }
-        ++i;
+    std::sort(inRow.begin(), inRow.end(),
+              [](const Candidate &A, const Candidate &B) { return A.Bounds.left() < B.Bounds.left(); });
+    QList<Candidate> active;
+    qsizetype next = 0;
+    for (;;) {
+        while (next < inRow.size() && inRow.at(next).Bounds.left() < r.left() + r.width())
+            active.append(inRow.at(next++));
+        active.removeIf([&r](const Candidate &C) { return C.Bounds.left() + C.Bounds.width() <= r.left(); });
+        if (active.isEmpty())
+            break;
+        const Candidate *first = &active.first();
+        for (const Candidate &c : std::as_const(active))
+            if (c.Order < first->Order)
+                first = &c;
+        r.moveLeft(first->Bounds.left() + first->Bounds.width() + 10);
     }
     Box->SetLeft(r.left());
     Box->SetTop(r.top());

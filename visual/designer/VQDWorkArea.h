@@ -413,7 +413,8 @@ private:
     void SetupInput();
     // The diagram point of a window pixel as the mouse handlers read it.
     TvQDMouseMsg MouseMsg(const QMouseEvent *Event) const;
-    void HoverAt(const QPoint &Pixel, const TvQDMouseMsg &Msg);
+    // The hover at the message's point: hit tests, the cursor, MouseLeave and MouseMove.
+    void HoverAt(const TvQDMouseMsg &Msg);
     // The first box, then link, hit at the diagram point, with its code.
     TvQDFloatObject *ObjectAt(const QPoint &P, int &Hit) const;
     void HideHint();

@@ -164,7 +164,7 @@ void TvQDWorkArea::HideHint()
         m_hintWindow->hide();
 }
 
-void TvQDWorkArea::HoverAt(const QPoint &, const TvQDMouseMsg &Msg)
+void TvQDWorkArea::HoverAt(const TvQDMouseMsg &Msg)
 {
     viewport()->setCursor(Qt::ArrowCursor);
     TvQDMouseMsg msg = Msg;
@@ -213,7 +213,7 @@ void TvQDWorkArea::mouseMoveEvent(QMouseEvent *Event)
     }
     TvQDMouseMsg msg = MouseMsg(Event);
     if (!(Event->buttons() & Qt::LeftButton)) {
-        HoverAt(px, msg);
+        HoverAt(msg);
         return;
     }
     int x = px.x();
@@ -272,7 +272,7 @@ void TvQDWorkArea::mousePressEvent(QMouseEvent *Event)
         LastMouse = px;
         TvQDMouseMsg hover = MouseMsg(Event);
         hover.Buttons = Qt::NoButton;
-        HoverAt(px, hover);
+        HoverAt(hover);
     }
     if (!(Event->modifiers() & Qt::ShiftModifier))
         ClearSelection();
