@@ -1,7 +1,7 @@
 // A diagram of a real database: tables become boxes, foreign keys become links in both directions
 // and whatever order the tables come in, a key into another database links nothing, link colours
 // come back with their table, and closing boxes sends nothing to the server.
-#include "tests/model/MySQLFixtures.h"
+#include "tests/visual/DesignerServerFixture.h"
 #include "tests/visual/DesignerTestObjects.h"
 
 #include "visual/designer/VQDLink.h"
@@ -15,23 +15,15 @@ using namespace tidewell::test;
 
 namespace {
 
-struct ServerSheet {
-    TestDatabase server;
-    TMyDatabases list{PublishedObject{}};
-    TMyDatabase *db = nullptr;
-    std::unique_ptr<TvQDMySQLSchema> schema;
+struct ServerSheet : ServerDiagram {
     ShownWorkArea shown;
     TvQDWorkArea &wa = *shown;
     QStringList errors;
 
-    bool Connect()
+    bool Open()
     {
-        db = list.Add();
-        ConfigureRegistration(db, server.name());
-        if (!db->Connect())
+        if (!Connect())
             return false;
-        db->GetTables(true);
-        schema = std::make_unique<TvQDMySQLSchema>(db);
         wa.SetDatabase(schema.get());
         wa.OnError = [this](QObject *, const QString &Text) { errors << Text; };
         return true;
@@ -58,7 +50,7 @@ TEST(DesignerContentsServer, TablesAndTheirKeys)
                                  "CONSTRAINT fk_parent FOREIGN KEY (parent_id) REFERENCES orders (id)) ENGINE=InnoDB"));
     s.server.exec(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, order_id INT, "
                                  "CONSTRAINT fk_order FOREIGN KEY (order_id) REFERENCES orders (id)) ENGINE=InnoDB"));
-    ASSERT_TRUE(s.Connect());
+    ASSERT_TRUE(s.Open());
 
     // A missing table: one line naming the table and the registration.
     EXPECT_EQ(s.wa.AddTable(QStringLiteral("nothing_here")), nullptr);
@@ -128,7 +120,7 @@ TEST(DesignerContentsServer, KeyIntoAnotherDatabaseLinksNoBox)
                                  "CONSTRAINT fk_remote FOREIGN KEY (order_id) REFERENCES `%1`.orders (id)) "
                                  "ENGINE=InnoDB")
                       .arg(other.name()));
-    ASSERT_TRUE(s.Connect());
+    ASSERT_TRUE(s.Open());
     s.wa.AddTable(QStringLiteral("orders"));
     TvQDTable *notes = s.wa.AddTable(QStringLiteral("notes"));
     ASSERT_NE(notes, nullptr);
@@ -146,7 +138,7 @@ TEST(DesignerContentsServer, NamesThatDifferByCaseAreDifferentTables)
     s.server.exec(QStringLiteral("CREATE TABLE Orders (id INT PRIMARY KEY) ENGINE=InnoDB"));
     s.server.exec(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, order_id INT, "
                                  "CONSTRAINT fk_o FOREIGN KEY (order_id) REFERENCES orders (id)) ENGINE=InnoDB"));
-    ASSERT_TRUE(s.Connect());
+    ASSERT_TRUE(s.Open());
     TvQDTable *lower = s.wa.AddTable(QStringLiteral("orders"));
     TvQDTable *upper = s.wa.AddTable(QStringLiteral("Orders"));
     ASSERT_NE(lower, nullptr);
@@ -163,7 +155,7 @@ TEST(DesignerContentsServer, DeleteClosesBoxesWithoutAStatement)
     s.server.exec(QStringLiteral("CREATE TABLE a (id INT PRIMARY KEY) ENGINE=InnoDB"));
     s.server.exec(QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, a_id INT, "
                                  "CONSTRAINT fk_b FOREIGN KEY (a_id) REFERENCES a (id)) ENGINE=InnoDB"));
-    ASSERT_TRUE(s.Connect());
+    ASSERT_TRUE(s.Open());
     s.wa.AddTable(QStringLiteral("a"));
     s.wa.AddTable(QStringLiteral("b"));
     s.wa.SelectAll();
