@@ -68,10 +68,12 @@ TEST(ShellEnvironment, FontsByRuleInSlotOrder)
         EXPECT_EQ(w->font().family(), "DejaVu Sans") << w->objectName().toStdString();
         EXPECT_EQ(w->font().pointSize(), 11) << w->objectName().toStdString();
     }
-    // The editor font is named even when the machine lacks it; Qt draws a fixed-pitch stand-in.
+    // The editor font is named even when the machine lacks it, and asks for a fixed-pitch stand-in;
+    // which face fontconfig then substitutes depends on the fonts installed, so only the request is checked.
     EXPECT_EQ(memo->font().family(), "No Such Font Family");
     EXPECT_EQ(memo->font().pointSize(), 13);
-    EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+    EXPECT_TRUE(memo->font().fixedPitch());
+    EXPECT_EQ(memo->font().styleHint(), QFont::TypeWriter);
     EXPECT_FALSE(kept->testAttribute(Qt::WA_SetFont)) << "passed by: it only follows its form";
     // Hover tracking only where the tree draws its root lines.
     EXPECT_TRUE(tree->viewport()->testAttribute(Qt::WA_Hover));
