@@ -388,9 +388,11 @@ TEST(DesignerInput, DragsFromOtherControlsGoToTheOwner)
     source->show();
     TDragControl *drag = TDragControl::Attach(source);
     QList<QPoint> overs, drops;
-    b.wa.OnDragOver = [&](QObject *, QWidget *Source, int X, int Y, bool &Accept) {
+    QList<TDragState> states;
+    b.wa.OnDragOver = [&](QObject *, QWidget *Source, int X, int Y, TDragState State, bool &Accept) {
         EXPECT_EQ(Source, source);
         overs << QPoint(X, Y);
+        states << State;
         Accept = true;
     };
     b.wa.OnDragDrop = [&](QObject *, QWidget *, int X, int Y) { drops << QPoint(X, Y); };
@@ -401,7 +403,9 @@ TEST(DesignerInput, DragsFromOtherControlsGoToTheOwner)
     QTest::mouseRelease(source, Qt::LeftButton, {}, target);
     ASSERT_FALSE(drops.isEmpty());
     EXPECT_EQ(drops.last(), QPoint(200, 100)) << "in the window's pixels";
-    EXPECT_FALSE(overs.isEmpty());
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.first(), TDragState::dsDragEnter);
+    EXPECT_EQ(states.last(), TDragState::dsDragLeave);
 }
 
 TEST(DesignerInput, RightClickFillsTheObjectMenuOrShowsTheBackgroundMenu)

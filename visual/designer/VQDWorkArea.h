@@ -36,6 +36,7 @@ class QLabel;
 class QRubberBand;
 class QTimer;
 class TDragControl;
+enum class TDragState;
 class TvQDFloatObject;
 class TvQDLink;
 class TvQDList;
@@ -61,7 +62,8 @@ using TvQDOnGetLinkColorEvent = std::function<void(QObject *Sender, TvQDLink *Li
 using TvQDLoadProgressEvent = std::function<void(QObject *Sender, QIODevice *Stream)>;
 using TvQDErrorEvent = std::function<void(QObject *Sender, const QString &Text)>;
 // A drag of another control over the work area, and its drop; X, Y in window pixels.
-using TvQDDragOverEvent = std::function<void(QObject *Sender, QWidget *Source, int X, int Y, bool &Accept)>;
+using TvQDDragOverEvent =
+    std::function<void(QObject *Sender, QWidget *Source, int X, int Y, TDragState State, bool &Accept)>;
 using TvQDDragDropEvent = std::function<void(QObject *Sender, QWidget *Source, int X, int Y)>;
 
 // The look of the boxes. Published properties in this order; their setters only store, except

@@ -46,13 +46,16 @@ void TvQDWorkArea::SetupInput()
 
     // The work area is the source of its own field drags and a target for other controls' drags.
     m_drag = TDragControl::Attach(this, viewport());
-    m_drag->OnDragOver = [this](QWidget *, QWidget *Source, const QPoint &Pos, bool &Accept) {
+    m_drag->OnDragOver = [this](QWidget *, QWidget *Source, const QPoint &Pos, TDragState State, bool &Accept) {
         const QPoint p = viewport()->mapFrom(this, Pos);
         Accept = false;
-        if (Source == this)
+        if (Source != this) {
+            if (OnDragOver)
+                OnDragOver(this, Source, p.x(), p.y(), State, Accept);
+        } else if (State != TDragState::dsDragLeave) {
+            // Leaving keeps the last target: the drop and the create-link command use it.
             FieldDragOver(p, Accept);
-        else if (OnDragOver)
-            OnDragOver(this, Source, p.x(), p.y(), Accept);
+        }
     };
     m_drag->OnDragDrop = [this](QWidget *, QWidget *Source, const QPoint &Pos) {
         if (Source == this) {
