@@ -4,10 +4,13 @@
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
+#include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "sql/EditFm.h"
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
+#include "sql/SQLScriptF.h"
 
 #include <QSocketNotifier>
 
@@ -69,8 +72,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
     BindHtmlHelp();
     InstallMemoFrameInLocalizer();
+    InstallExplorerOpeners();
+    EditFrameHooks().FocusNodeByCaption = [](const QString &Caption) {
+        if (TfmDBExplorer *explorer = TfmDBExplorer::Instance())
+            explorer->FocusNodeByCaption(Caption);
+    };
     InstallEditorReportHooks();
     InstallSQLEditor();
+    InstallSQLScriptOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

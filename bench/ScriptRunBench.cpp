@@ -7,11 +7,16 @@
 // of single-row INSERTs of about MB megabytes besides, where the cost per statement shows; it is
 // also run with the runner's result log on. After the runs the loaded databases are compared by
 // checksums. The runner's peak memory is the process's maximum resident set size after the runs
-// with the result log off, beside the size before the first run.
+// with the result log off, beside the size before the first run. Both scripts also run through the
+// SQL Script window's Execute Script from File on the offscreen platform (result log off), with its
+// progress, explorer and repaints.
 #include "bench/BenchSupport.h"
+#include "shell/CommonFuncs.h"
 #include "sql/SQLScriptEngine.h"
+#include "sql/SQLScriptF.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -105,6 +110,29 @@ Timing RunEngine(const bench::Server &target, const QString &file, bool log)
     return t;
 }
 
+// The same run through the SQL Script window, from the file, on the bare server with the target's
+// database.
+Timing RunWindow(const bench::Server &target, const QString &file)
+{
+    { bench::FreshDatabase fresh(target); }
+    TfmSQLScript *window = CreateForm<TfmSQLScript>();
+    window->show();
+    bench::Configure(window->dbScript, target, target.database);
+    window->dbScript.SetLoginPrompt(false);
+    QElapsedTimer timer;
+    const qint64 cpu = CpuMs(RUSAGE_SELF);
+    timer.start();
+    window->RunScriptFile(file);
+    const Timing t{timer.elapsed(), CpuMs(RUSAGE_SELF) - cpu};
+    const std::vector<TScriptMessage> &messages = window->Engine.Messages();
+    if (!messages.empty())
+        bench::Fail(kProgram, QStringLiteral("window: statement %1 of %2 failed: %3")
+                                  .arg(messages.front().StatementNumber)
+                                  .arg(file, messages.front().Message));
+    delete window;
+    return t;
+}
+
 Timing RunClient(bench::Dump &peer, const bench::Server &target, const QString &file)
 {
     { bench::FreshDatabase fresh(target); }
@@ -163,7 +191,13 @@ void Report(const char *what, const QString &file, const QList<Timing> &engine, 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window reads its stored state from a registry of the run's own.
+    QTemporaryDir registry;
+    qputenv("TIDEWELL_REGISTRY", registry.filePath(QStringLiteral("registry.db")).toLocal8Bit());
+    QApplication app(argc, argv);
+    CreateAppSettings();
     const Settings s = ReadArguments(app.arguments());
     try {
         if (s.rows > 0) {
@@ -179,7 +213,7 @@ int main(int argc, char **argv)
 
         const bench::Server ours = Target(s, "_runner"), theirs = Target(s, "_client");
         const long before = bench::PeakKiB();
-        QList<Timing> dumpEngine, dumpClient, insertEngine, insertClient, insertLogged;
+        QList<Timing> dumpEngine, dumpClient, insertEngine, insertClient, insertLogged, dumpWindow, insertWindow;
         // Runs alternate, each loader first in every other run, so that both see the same server
         // state (the server still writes out the load before).
         for (int i = 0; i < s.runs; ++i) {
@@ -200,6 +234,12 @@ int main(int argc, char **argv)
         }
         Compare(s, QStringLiteral("the INSERT script"), ours.database, theirs.database);
         const long peak = bench::PeakKiB();
+        const bench::Server window = Target(s, "_window");
+        for (int i = 0; i < s.runs; ++i)
+            dumpWindow << RunWindow(window, dumpFile);
+        Compare(s, QStringLiteral("the dump through the window"), s.database, window.database);
+        for (int i = 0; i < s.runs; ++i)
+            insertWindow << RunWindow(window, insertFile);
         // The log's text is held as the window's memo would hold it, so it comes after the peak.
         for (int i = 0; i < s.runs; ++i)
             insertLogged << RunEngine(ours, insertFile, true);
@@ -209,8 +249,14 @@ int main(int argc, char **argv)
         const qint64 logged = Median(insertLogged, &Timing::wall), client = Median(insertClient, &Timing::wall);
         std::printf("  runner, result log on: %6lld ms (its own processor time %lld ms; ratio %.3f)\n", logged,
                     Median(insertLogged, &Timing::cpu), client > 0 ? double(logged) / double(client) : 0.0);
+        for (const auto &[what, runs, client] : {std::tuple{"mariadb-dump file", &dumpWindow, &dumpClient},
+                                                 std::tuple{"single-row INSERT script", &insertWindow, &insertClient}}) {
+            const qint64 ours = Median(*runs, &Timing::wall), theirs = Median(*client, &Timing::wall);
+            std::printf("%s through the SQL Script window: %lld ms (ratio %.3f)\n", what, ours,
+                        theirs > 0 ? double(ours) / double(theirs) : 0.0);
+        }
         std::printf("runner peak memory: %ld KiB maximum resident set (%ld KiB before the first run)\n", peak, before);
-        for (const bench::Server &t : {ours, theirs}) {
+        for (const bench::Server &t : {ours, theirs, window}) {
             bench::FreshDatabase drop(t);
             drop.Execute(QStringLiteral("DROP DATABASE %1").arg(DbQuoteIdentifier(t.database)));
         }

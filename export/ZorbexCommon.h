@@ -3,12 +3,19 @@
 // The export suite's shared helpers: characters in settings files, fonts, INI sections, file
 // names and text widths. Widget-free; the text width needs a QGuiApplication for its fonts.
 
+#include "export/ZorbexXLSFormats.h"
 #include "platform/classes/Graphics.h"
 
 #include <QChar>
 #include <QFont>
+#include <QPoint>
 #include <QString>
+#include <QTreeWidgetItem>
+#include <memory>
 
+class QPainter;
+class QRect;
+class QWidget;
 class TMemIniFile;
 class TStrings;
 
@@ -51,3 +58,70 @@ int CharCount(const QString &S);
 QFont ZorbexQFont(const TFont &Font);
 // The width in pixels of Text drawn with Font on the screen.
 int TextExtentOnScreen(const QString &Text, const TFont &Font);
+
+// ---- Excel cell formats: list items, editing and samples ----
+
+// An item of a one-column list of cell formats: a caption, an image by index and the format it
+// owns (none for an item that has none).
+class TZorbexListItem : public QTreeWidgetItem
+{
+public:
+    // The role that holds the image index; the list draws the image of its image list.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+    explicit TZorbexListItem(const QString &Caption = QString(), int ImageIndex = -1,
+                             std::unique_ptr<TxlsFormat> Format = nullptr);
+    ~TZorbexListItem() override;
+
+    QString Caption() const { return text(0); }
+    void SetCaption(const QString &Value) { setText(0, Value); }
+    int ImageIndex() const;
+    void SetImageIndex(int Value);
+    TxlsFormat *Format() const { return m_format.get(); }
+    void SetFormat(std::unique_ptr<TxlsFormat> Value);
+    std::unique_ptr<TxlsFormat> TakeFormat() { return std::move(m_format); }
+    // The format as a field format, nullptr when it is a plain cell format or none.
+    TxlsFieldFormat *FieldFormat() const;
+
+private:
+    std::unique_ptr<TxlsFormat> m_format;
+};
+
+// Adds Style to the font's styles or removes it.
+void SetFontStyle(TFont &Font, TFontStyle Style, bool On);
+void SetXlsFontStyle(TxlsFont &XlsFont, TxlsFontStyle Style, bool On);
+// The same on the format of a list item; nothing for an item without a format.
+void SetItemFontStyle(QTreeWidgetItem *Item, TxlsFontStyle Style, bool On);
+void SetItemUnderline(QTreeWidgetItem *Item, TxlsFontUnderline Value);
+void SetItemHorizontal(QTreeWidgetItem *Item, TxlsHorizontalAlignment Value);
+void SetItemVertical(QTreeWidgetItem *Item, TxlsVerticalAlignment Value);
+// The defaults with a bold font (the caption cells' look).
+void ResetFormatBold(TxlsFormat &Format);
+
+// The pressed look of a colour bar: one pixel right and down, and back.
+void PressControl(QWidget *Control);
+void ReleaseControl(QWidget *Control);
+
+// Moves a top-level list item to NewIndex: the items in between shift one place toward the old
+// position, each taking over its neighbour's caption, image and format. Nothing when NewIndex is
+// negative or beyond the list, the item is missing or it stands there already.
+void MoveListItem(QTreeWidgetItem *Item, int NewIndex);
+
+// The colour a named colour is drawn in.
+QColor XlsQColor(TxlsColor Color);
+
+// Drawing on a painter inside a rectangle (paint boxes and list items call these; tests paint
+// images). A line from A to B stops before B, and nothing is anti-aliased.
+void PaintColorBar(QPainter &Canvas, const QRect &Rect, TxlsColor Color);
+// A white box with a black frame and "AaBbCc XxYyZz" centred in Font (in black unless KeepColor).
+void DrawFontSample(QPainter &Canvas, const QRect &Rect, const TFont &Font, bool KeepColor);
+// One item of a border-style list (0 to 13) in the painter's pen colour; style 0 is "None".
+void DrawBorderStyleSample(QPainter &Canvas, const QRect &Rect, int Style);
+// One 4 x 4 tile of fill pattern Pattern (0 to 18) at (X, Y) in the painter's pen colour.
+void DrawPatternTile(QPainter &Canvas, int Pattern, int X, int Y);
+// A border of a sample cell from (X1, Y1) to (X2, Y2); the double style's second line lies
+// two pixels toward Inward (the inside of the cell).
+void DrawBorderLine(QPainter &Canvas, int X1, int Y1, int X2, int Y2, const TxlsBorder &Border, QPoint Inward);
+// The sample cell of a whole format: fill, "Aa Zz" placed and underlined as the format says,
+// and its four borders.
+void DrawXlsFormatSample(QPainter &Canvas, const QRect &Rect, const TxlsFormat &Format);

@@ -4,6 +4,7 @@
 #include "export/ZorbexXLS.h"
 #include "platform/ini/IniFile.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -613,8 +614,39 @@ void SaveXLSStyleFile(const QString &FileName, const std::vector<const TxlsForma
     ini.UpdateFile();
 }
 
+namespace {
+
+// A style file is a short text; anything else is refused before it is read as one, so picking a
+// wrong file cannot empty the style list.
+void checkStyleFileIsText(const QString &FileName)
+{
+    constexpr qint64 maxSize = 16 * 1024 * 1024;
+    const auto refuse = [&FileName] {
+        throw EIniFileError(QStringLiteral("File \"%1\" is not an Excel style file").arg(FileName));
+    };
+    QFile file(FileName);
+    if (!file.exists())
+        return;
+    if (file.size() > maxSize)
+        refuse();
+    if (!file.open(QIODevice::ReadOnly))
+        throw EIniFileError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        refuse();
+    const QString text = TMemIniFile::DecodeText(bytes);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0xFFFD || (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f') || (u >= 0x80 && u < 0xA0))
+            refuse();
+    }
+}
+
+} // namespace
+
 std::vector<TxlsStyleItem> LoadXLSStyleFile(const QString &FileName)
 {
+    checkStyleFileIsText(FileName);
     const TMemIniFile ini(FileName);
     TStringList sections;
     ini.ReadSections(sections);

@@ -415,5 +415,6 @@ struct TxlsStyleItem {
 // after erasing every section the file held.
 void SaveXLSStyleFile(const QString &FileName, const std::vector<const TxlsFormat *> &Styles);
 // The styles of every section of FileName whose name begins with "XLS_STYLE_" (in any case), in
-// file order.
+// file order. A file that is not text (NUL bytes, characters that do not decode, over 16 MB)
+// raises EIniFileError naming it.
 std::vector<TxlsStyleItem> LoadXLSStyleFile(const QString &FileName);

@@ -98,7 +98,7 @@ QTreeWidget *TMyDualList::makeList(const char *Name)
     // Dragging starts by itself; the other list is the only target.
     auto *drag = TDragControl::Attach(list, list->viewport());
     drag->DragAutomatic = true;
-    drag->OnDragOver = [this](QWidget *Sender, QWidget *Source, const QPoint &, bool &Accept) {
+    drag->OnDragOver = [this](QWidget *Sender, QWidget *Source, const QPoint &, TDragState, bool &Accept) {
         Accept = (Sender == m_left && Source == m_right) || (Sender == m_right && Source == m_left);
     };
     drag->OnDragDrop = [this](QWidget *Sender, QWidget *, const QPoint &) {

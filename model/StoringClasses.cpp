@@ -115,10 +115,14 @@ public:
         case tkChar:
             if (auto v = m_reg.tryReadInteger(name))
                 obj.write(p, QVariant(*v));
+            else
+                checkType(name);
             break;
         case tkWChar:
             if (auto v = m_reg.tryReadInteger(name))
                 obj.write(p, QVariant::fromValue(QChar(char16_t(*v))));
+            else
+                checkType(name);
             break;
         case tkEnumeration:
             if (auto s = m_reg.tryReadString(name)) {
@@ -134,11 +138,15 @@ public:
                     if (ok)
                         obj.write(p, QVariant(value));
                 }
+            } else {
+                checkType(name);
             }
             break;
         case tkFloat:
             if (auto b = m_reg.tryReadBinary(name); b && b->size() == 8)
                 obj.write(p, QVariant(qFromLittleEndian<double>(b->constData())));
+            else if (!b)
+                checkType(name);
             break;
         case tkString:
         case tkLString:
@@ -151,6 +159,8 @@ public:
                     obj.write(p, QVariant(text.toUtf8()));
                 else
                     obj.write(p, QVariant(text));
+            } else {
+                checkType(name);
             }
             break;
         case tkVariant:
@@ -178,6 +188,14 @@ public:
     }
 
 private:
+    // The plain routines stop at a value stored with another type than the property's, as the
+    // registry's typed read does; the storage skips it like any failing property.
+    void checkType(const QString &name) const
+    {
+        if (!m_storage && m_reg.valueExists(name))
+            throw ERegistryException(QStringLiteral("Invalid data type for '%1'").arg(name));
+    }
+
     void writeFiltered(const PublishedObject &obj, const QMetaProperty &p)
     {
         const TTypeKind kind = PropertyKind(p);

@@ -6,6 +6,7 @@
 #include "shell/ImagesDm.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "shell/PluginManager.h"
 #include "shell/SplashF.h"
 
 #include <QApplication>
@@ -30,12 +31,15 @@ void CreateApplicationForms()
         new TdmGlobal(qApp);
     if (!dmImages)
         new TdmImages(qApp);
+    CreatePluginManager();
     CreateForm<TfmMain>()->show();
 }
 
 void FreeApplicationForms()
 {
     delete fmMain;
+    // After the windows: they hand their plugin pages back first.
+    FreePluginManager();
     CloseSplash();
     delete dmImages;
     delete dmGlobal;

@@ -203,7 +203,13 @@ void TfmDBDepend::RefreshObject()
 void TfmDBDepend::SetObjectName(const QString &Name)
 {
     const bool changed = Name != GetObjectName();
+    const bool stateLoaded = StateLoaded();
     TfmChild::SetObjectName(Name);
+    // The window state loads once; the plugin entries carry the object's name, so they follow it.
+    if (changed && stateLoaded && GetDatabase() && ShellOpeners().AddPluginItems) {
+        m_pluginObjectKind = GetPluginObjectKind();
+        ShellOpeners().AddPluginItems(this);
+    }
     if (changed && !Name.isEmpty() && GetDatabase()) {
         selectInCombo(Name);
         RefreshObject();
@@ -238,8 +244,10 @@ void TfmDBDepend::ObjectChanged(const QString &Name, int TypeCode, int ChangeKin
 void TfmDBDepend::LoadWindowState()
 {
     TfmChild::LoadWindowState();
-    if (GetDatabase() && ShellOpeners().AddPluginItems)
+    if (GetDatabase() && ShellOpeners().AddPluginItems) {
+        m_pluginObjectKind = GetPluginObjectKind();
         ShellOpeners().AddPluginItems(this);
+    }
 }
 
 void TfmDBDepend::FormActivate()

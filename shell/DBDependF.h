@@ -110,6 +110,9 @@ public:
     QTabWidget *PluginPageControl() const { return m_pluginPages; }
     void SetPluginPageControl(QTabWidget *Value) { m_pluginPages = Value; }
     QList<QObject *> &PluginList() { return m_pluginList; }
+    // The plugin object kind the window's plugin entries were last built for (what removing them
+    // uses: a closing window's descendants are gone by then).
+    int PluginObjectKindShown() const { return m_pluginObjectKind; }
 
     // Rebuilds pmDBList (what opening it does).
     void BuildDBList();
@@ -130,6 +133,7 @@ private:
     bool m_reopenOnConnect = false;
     bool m_comboDetached = false;
     QPointer<QTabWidget> m_pluginPages;
+    int m_pluginObjectKind = 0;
     QList<QObject *> m_pluginList;
     QList<QPointer<TBarItem>> m_dbListItems;
 };

@@ -422,8 +422,9 @@ void TfmMain::FormCreate()
     SplashStep(QString());
     SplashStep(QString());
     // 17. The plugins.
+    // A plugin list the program cannot read is reported; start-up goes on without it.
     if (ShellOpeners().LoadPlugins)
-        ShellOpeners().LoadPlugins();
+        RunGuarded(ShellOpeners().LoadPlugins);
     BuildPluginMenus();
     SplashStep(QString());
     // 18, 19, 21: the start timer, the tips and the news detector.
@@ -841,7 +842,10 @@ void TfmMain::BuildAdditionalHelpMenu(const QString &Folder)
 
 void TfmMain::BuildPluginMenus()
 {
-    const int entries = ShellOpeners().BuildMainPluginMenus ? ShellOpeners().BuildMainPluginMenus(siPlugins) : 0;
+    // The plugins' buttons go on the Tools bar.
+    const int entries = ShellOpeners().BuildMainPluginMenus
+                            ? ShellOpeners().BuildMainPluginMenus(this, siPlugins, GetBar(QStringLiteral("Tools")), siOptions)
+                            : 0;
     siPlugins->setEnabled(entries > 0);
 }
 

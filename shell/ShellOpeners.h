@@ -3,8 +3,8 @@
 #include <QString>
 #include <functional>
 
-class DbDataSet;
 class QWidget;
+class TBar;
 class TBarSubItem;
 class TfmChild;
 class TfmDBDepend;
@@ -53,6 +53,15 @@ struct TShellOpeners {
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenUDFEditor;
     // The SQL Editor of a database: an open one brought to the front, else a new one.
     std::function<void(TMyDatabase *Database)> OpenSQLEditor;
+    // The editors of new objects and of a table's fields and indices: a new table (ShowEditor:
+    // the editor is shown), a new function, a new field at Position (-1: appended), a new index
+    // (IndexName empty: the editor names it), an existing field or index.
+    std::function<void(TMyDatabase *Database, bool ShowEditor)> CreateNewTable;
+    std::function<void(TMyDatabase *Database)> OpenNewUDFEditor;
+    std::function<void(const QString &TableName, TMyDatabase *Database, int Position)> AddTableField;
+    std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> AddTableIndex;
+    std::function<void(const QString &TableName, const QString &FieldName, TMyDatabase *Database)> EditTableField;
+    std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> EditTableIndex;
     // The tool windows by kind.
     TDBToolClass SQLEditor;
     TDBToolClass SQLBuilder;
@@ -62,9 +71,6 @@ struct TShellOpeners {
     std::function<void(TfmDBDepend *Window)> AddPluginItems;
     std::function<void(TfmDBDepend *Window)> RemovePluginItems;
     std::function<void(TfmDBDepend *Window)> RefreshPluginControls;
-    // The BLOB editor window, when one is open: a data view's data set (hosted by HostForm) is
-    // closing or going away, so the editor lets go of it (and closes when it shows nothing else).
-    std::function<void(DbDataSet *DataSet, QWidget *HostForm)> ReleaseBlobDataSet;
 
     // The SQL Script window: opens FileName without running it (an empty name: a new script).
     std::function<void(const QString &FileName)> OpenScriptFile;
@@ -72,10 +78,15 @@ struct TShellOpeners {
     // window closes.
     std::function<void()> ShowSQLMonitor;
     std::function<void()> FreeSQLMonitor;
-    // The plugin host: loads the registered plugins (once, at start-up), and fills the main
-    // window's "Plugins" submenu, answering the number of entries.
+    // The environment options dialog, opened on one of its pages (6: the SQL monitor's).
+    std::function<void(int Page)> ShowEnvironmentOptions;
+    // The plugin host: loads the registered plugins (once, at start-up; errors go to the caller),
+    // and builds the main window's plugin entries again: the "Plugins" submenu, the buttons of
+    // its toolbar and the plugins' items in its Options submenu, answering the number of entries
+    // at the top of the Plugins submenu.
     std::function<void()> LoadPlugins;
-    std::function<int(TBarSubItem *PluginsMenu)> BuildMainPluginMenus;
+    std::function<int(QWidget *Window, TBarSubItem *PluginsMenu, TBar *ToolBar, TBarSubItem *OptionsMenu)>
+        BuildMainPluginMenus;
 
     const TDBToolClass &Tool(TDBTool Kind) const;
 };

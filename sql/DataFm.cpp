@@ -16,6 +16,8 @@
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 #include "shell/ShellOpeners.h"
+#include "sql/BlobEditF.h"
+#include "sql/DataViews.h"
 #include "sql/InputParamsF.h"
 
 #include <QApplication>
@@ -118,11 +120,11 @@ TDataFrame::TDataFrame(QWidget *Owner) : TLocalizedFrame(Owner)
     m_transact->SetTransactSafe(true);
     m_query = std::make_unique<DbQueryDataSet>(m_transact.get());
     BuildComponents();
-    if (viewsFactory())
-        m_views = viewsFactory()(this);
+    m_views = viewsFactory() ? viewsFactory()(this) : std::make_unique<TDataFrameViews>(this);
     tsForm->setEnabled(m_views != nullptr);
     Pages->setTabEnabled(1, m_views != nullptr);
-    Pages->setTabEnabled(2, m_views != nullptr);
+    // The print page needs the report module, which the program installs.
+    Pages->setTabEnabled(2, m_views != nullptr && DataViewOpeners().MakeGridReport);
     Localize();
 
     // The host form lends its wheel to the frame while it lives.
@@ -796,8 +798,7 @@ void TDataFrame::QueryError(const EDatabaseError &Error, DbDataAction &Action)
 
 void TDataFrame::NotifyBlobEditor()
 {
-    if (ShellOpeners().ReleaseBlobDataSet)
-        ShellOpeners().ReleaseBlobDataSet(m_query.get(), m_hostForm);
+    ReleaseBlobDataSet(m_query.get(), m_hostForm);
 }
 
 // ---- making and freeing -----------------------------------------------------------------

@@ -25,8 +25,9 @@ class TStatusBar;
 enum class DbDataAction;
 
 // What the grid, form and print pages add to a data view (column kinds and drawing, the form
-// view, the printed view). Their unit installs a factory; until then the form and print pages are
-// disabled and the grid shows the values as they are.
+// view, the printed view): TDataFrameViews (sql/DataViews.h), unless a factory installed here
+// makes another (an empty factory restores it). The print page stays disabled until the report
+// module installs its grid report (DataViewOpeners).
 class IDataFrameViews
 {
 public:

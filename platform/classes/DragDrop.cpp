@@ -43,7 +43,7 @@ void TDragControl::BeginDrag()
         OnStartDrag(m_control);
 }
 
-TDragControl *TDragControl::targetAt(const QPoint &GlobalPos, QPoint &Local) const
+TDragControl *TDragControl::controlAt(const QPoint &GlobalPos) const
 {
     // The last attached control that contains the point wins: controls made later lie on top.
     auto &list = attached();
@@ -53,29 +53,59 @@ TDragControl *TDragControl::targetAt(const QPoint &GlobalPos, QPoint &Local) con
         QWidget *w = d->m_control;
         if (!w || !w->isVisible() || w->window() != m_control->window())
             continue;
-        const QPoint p = w->mapFromGlobal(GlobalPos);
-        if (!w->rect().contains(p))
-            continue;
-        bool accept = false;
-        if (d->OnDragOver)
-            d->OnDragOver(w, m_control, p, accept);
-        if (!accept)
-            return nullptr;
-        Local = p;
-        return d;
+        if (w->rect().contains(w->mapFromGlobal(GlobalPos)))
+            return d;
     }
     return nullptr;
 }
 
+void TDragControl::leaveTarget(const QPoint &GlobalPos)
+{
+    QPointer<TDragControl> over = m_over;
+    m_over = nullptr;
+    m_accepted = false;
+    if (over && over->m_control && over->OnDragOver) {
+        bool ignored = false;
+        over->OnDragOver(over->m_control, m_control, over->m_control->mapFromGlobal(GlobalPos),
+                         TDragState::dsDragLeave, ignored);
+    }
+}
+
+void TDragControl::dragTo(const QPoint &GlobalPos)
+{
+    TDragControl *target = controlAt(GlobalPos);
+    const bool entering = target != m_over;
+    if (entering)
+        leaveTarget(GlobalPos);
+    m_over = target;
+    m_accepted = false;
+    if (target && target->OnDragOver)
+        target->OnDragOver(target->m_control, m_control, target->m_control->mapFromGlobal(GlobalPos),
+                           entering ? TDragState::dsDragEnter : TDragState::dsDragMove, m_accepted);
+    if (m_control) {
+        if (m_accepted)
+            m_control->setCursor(DragCursor);
+        else
+            m_control->setCursor(Qt::ForbiddenCursor);
+    }
+}
+
 void TDragControl::endDrag(const QPoint &GlobalPos)
 {
+    // The release is one more move: the answer given there decides whether the drop happens.
+    dragTo(GlobalPos);
     m_dragging = false;
+    QPointer<TDragControl> target = m_accepted ? m_over : nullptr;
     QPoint local;
-    TDragControl *target = targetAt(GlobalPos, local);
+    if (target)
+        local = target->m_control->mapFromGlobal(GlobalPos);
+    leaveTarget(GlobalPos);
+    if (m_control)
+        m_control->unsetCursor();
     QPointer<TDragControl> self(this);
-    if (target && target->OnDragDrop)
+    if (target && target->m_control && target->OnDragDrop)
         target->OnDragDrop(target->m_control, m_control, local);
-    if (self && OnEndDrag)
+    if (self && m_control && OnEndDrag)
         OnEndDrag(m_control, target ? target->m_control.data() : nullptr,
                   target ? local : m_control->mapFromGlobal(GlobalPos));
 }
@@ -100,9 +130,7 @@ bool TDragControl::eventFilter(QObject *Watched, QEvent *Event)
             && (global - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
             BeginDrag();
         if (m_dragging) {
-            QPoint local;
-            const bool over = targetAt(global, local) != nullptr;
-            m_control->setCursor(over ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+            dragTo(global);
             return true; // the source does not rubber-band select while dragging
         }
         break;
@@ -111,7 +139,6 @@ bool TDragControl::eventFilter(QObject *Watched, QEvent *Event)
         auto *e = static_cast<QMouseEvent *>(Event);
         m_pressed = false;
         if (m_dragging && e->button() == Qt::LeftButton) {
-            m_control->unsetCursor();
             endDrag(e->globalPosition().toPoint());
             return true;
         }

@@ -13,6 +13,7 @@
 #include "shell/EnvPrefsF.h"
 #include "shell/GlobalDm.h"
 #include "shell/Main.h"
+#include "shell/PluginManager.h"
 #include "shell/ShellOpeners.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
@@ -413,9 +414,47 @@ TEST_F(MainWindowTest, AdditionalHelpAndPluginMenusAreDisabledWhileEmpty)
     EXPECT_FALSE(main->siAdditionalHelp->isEnabled());
     EXPECT_EQ(main->siAdditionalHelp->ItemLinks().Count(), 0);
 
-    ShellOpeners().BuildMainPluginMenus = [](TBarSubItem *) { return 2; };
+    ShellOpeners().BuildMainPluginMenus = [](QWidget *, TBarSubItem *, TBar *, TBarSubItem *) { return 2; };
     main->BuildPluginMenus();
     EXPECT_TRUE(main->siPlugins->isEnabled());
+}
+
+TEST_F(MainWindowTest, StartUpLoadsTheStoredPluginsIntoThePluginsMenuToolsBarAndOptions)
+{
+    {
+        TMyPluginManager stored;
+        ASSERT_TRUE(stored.AddPlugin(QCoreApplication::applicationDirPath() +
+                                     QStringLiteral("/testplugins/twtestplugin_full.so")));
+        stored.Registration(0)->MenuPath = QStringLiteral("Data");
+        stored.SaveToRegistry();
+    }
+    TfmMain *main = MakeMain(true);
+    ASSERT_NE(PluginManager(), nullptr);
+    EXPECT_EQ(PluginManager()->Procs.Words[TIDEWELL_PLUGIN_APPLICATION_WORD], main);
+    EXPECT_TRUE(main->siPlugins->isEnabled());
+    ASSERT_EQ(main->siPlugins->ItemLinks().Count(), 1);
+    auto *folder = dynamic_cast<TBarSubItem *>(main->siPlugins->ItemLinks().Item(0));
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->Caption(), QStringLiteral("Data"));
+    ASSERT_EQ(folder->ItemLinks().Count(), 1);
+    EXPECT_EQ(folder->ItemLinks().Item(0)->text(), QStringLiteral("F&ull &Tool"));
+
+    QStringList tools;
+    for (QAction *item : main->GetBar(QStringLiteral("Tools"))->ItemLinks().Items())
+        if (item->objectName().startsWith(QLatin1String(PLUGIN_ITEM_PREFIX)))
+            tools << item->toolTip();
+    EXPECT_EQ(tools, QStringList{QStringLiteral("Full Tool")});
+    const QList<QAction *> options = main->siOptions->ItemLinks().Items();
+    ASSERT_FALSE(options.isEmpty());
+    EXPECT_EQ(options.last()->objectName(), QStringLiteral("Twplugin_0"));
+    EXPECT_TRUE(main->siOptions->ItemLinks()[options.size() - 1].BeginGroup);
+
+    // Nothing registered: the submenu stays disabled.
+    CloseMain();
+    FreeApplicationForms();
+    shellfixtures::ClearProductKey();
+    main = MakeMain(true);
+    EXPECT_FALSE(main->siPlugins->isEnabled());
 }
 
 TEST_F(MainWindowTest, HelpRequestsOpenTheTopicPageAndTheCaptionFollowsTheCurrentDatabase)

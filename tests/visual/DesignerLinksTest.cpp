@@ -406,9 +406,22 @@ TEST(DesignerTables, MenusInOrderAndThePrimaryKeyCommand)
     EXPECT_EQ(MenuAction(&menu, QStringLiteral("Refresh table"))->shortcut(), QKeySequence(Qt::Key_F5));
     EXPECT_EQ(MenuAction(&menu, QStringLiteral("Drop table"))->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     EXPECT_EQ(menu.defaultAction(), MenuAction(&menu, QStringLiteral("Edit table")));
-    // Making tables and links waits for the diagram's commands.
-    EXPECT_FALSE(MenuAction(&menu, QStringLiteral("New table"))->isEnabled());
-    EXPECT_FALSE(MenuAction(&menu, QStringLiteral("Create link"))->isEnabled());
+    // New table and Create link run the diagram's commands: each asks the owner.
+    int tablesAsked = 0;
+    QList<QPair<TvQDTable *, TvQDTable *>> linksAsked;
+    d.wa.OnCreateTable = [&](QObject *, QString &, bool &) { ++tablesAsked; };
+    d.wa.OnCreateLink = [&](QObject *, QString &, TvQDTable *pk, TvQDTable *fk, QString &, QString &, bool &) {
+        linksAsked.append(qMakePair(pk, fk));
+    };
+    d.wa.Selection = {a};
+    MenuAction(&menu, QStringLiteral("New table"))->trigger();
+    MenuAction(&menu, QStringLiteral("Create link"))->trigger();
+    EXPECT_EQ(tablesAsked, 1);
+    ASSERT_EQ(linksAsked.size(), 1);
+    EXPECT_EQ(linksAsked.at(0).first, a);
+    EXPECT_EQ(linksAsked.at(0).second, a);
+    d.wa.Selection.clear();
+    d.wa.LinkTarget = nullptr;
 
     menu.clear();
     a->FillMenu(&menu, 50, 60, vqd::htRows);
@@ -446,8 +459,11 @@ TEST(DesignerTables, DisplayModesQueueLinkRebuildsOutsideUpdates)
     Diagram d;
     PlacedTable *boxes[] = {d.Box(QStringLiteral("a"), 0, 0), d.Box(QStringLiteral("b"), 300, 0),
                             d.Box(QStringLiteral("c"), 0, 300)};
-    TvQDLink *link = d.Link(boxes[0], boxes[1]);
-    const Pts before = link->Points;
+    d.schema.AddForeignKey(QStringLiteral("a"), {QStringLiteral("fk_ab"), {QStringLiteral("id")}, QStringLiteral("b"),
+                                                 {QStringLiteral("id")}, {}, {}});
+    d.wa.LoadTableLinks(boxes[0]);
+    ASSERT_EQ(d.wa.Links.size(), 1);
+    const Pts before = d.wa.FindLink(QStringLiteral("a"), QStringLiteral("b"))->Points;
     d.wa.BeginUpdate();
     for (PlacedTable *box : boxes)
         box->SetDisplayMode(0);
@@ -455,12 +471,16 @@ TEST(DesignerTables, DisplayModesQueueLinkRebuildsOutsideUpdates)
     QCoreApplication::processEvents();
     EXPECT_TRUE(d.wa.Reloaded.isEmpty());
 
-    // Outside updates the rebuild is queued, runs once the call has returned, and re-routes the
-    // links of the box to its new height.
+    // Outside updates the rebuild is queued, runs once the call has returned, and makes the box's
+    // links again from the schema, routed to its new height.
     boxes[0]->SetDisplayMode(1);
     EXPECT_TRUE(d.wa.Reloaded.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(d.wa.Reloaded, QList<TvQDTable *>({boxes[0]}));
+    ASSERT_EQ(d.wa.Links.size(), 1);
+    TvQDLink *link = d.wa.FindLink(QStringLiteral("a"), QStringLiteral("b"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->Name(), QStringLiteral("fk_ab"));
     EXPECT_NE(link->Points, before);
     EXPECT_EQ(link->Points.last().y(), boxes[1]->CaptionHeight() / 2);
 

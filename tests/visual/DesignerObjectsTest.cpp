@@ -315,14 +315,17 @@ TEST(DesignerObjects, RowMenuOffersVisibleForTheFocusedRow)
     TestBox *box = AddBox(*wa, 0, 0, 200, 150, 3);
     QMenu menu;
     const QPoint row = box->List()->GetItemRect(box->List()->Item(1)).center();
-    box->FillMenu(&menu, row.x(), row.y(), vqd::htRows);
+    // The menu's click lands below the last row: no row is focused.
+    box->FillMenu(&menu, row.x(), 140, vqd::htRows);
     ASSERT_EQ(MenuTexts(&menu), QStringList{"Visible"});
+    EXPECT_EQ(box->List()->FocusedItem(), nullptr);
     EXPECT_FALSE(menu.actions().first()->isEnabled()) << "no focused row";
 
+    // On a row the click focuses it first.
     menu.clear();
     TvQDListItem *focused = box->List()->Item(1);
-    box->List()->SetFocusedItem(focused);
     box->FillMenu(&menu, row.x(), row.y(), vqd::htRows);
+    EXPECT_EQ(box->List()->FocusedItem(), focused);
     QAction *visible = menu.actions().first();
     EXPECT_TRUE(visible->isEnabled());
     EXPECT_TRUE(visible->isChecked());

@@ -1,7 +1,7 @@
 // Table boxes of real tables: rows and key marks from the server's columns, the type column as the
 // server reports it, a missing table, a refresh after a change made elsewhere, and what a box and
 // the key symbols of its links look like on screen.
-#include "tests/model/MySQLFixtures.h"
+#include "tests/visual/DesignerServerFixture.h"
 #include "tests/visual/DesignerTestObjects.h"
 
 #include "visual/designer/VQDLink.h"
@@ -9,30 +9,11 @@
 #include "visual/designer/VQDTable.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace tidewell::test;
 
 namespace {
-
-struct ServerDiagram {
-    TestDatabase server;
-    TMyDatabases list{PublishedObject{}};
-    TMyDatabase *db = nullptr;
-    std::unique_ptr<TvQDMySQLSchema> schema;
-
-    bool Connect()
-    {
-        db = list.Add();
-        ConfigureRegistration(db, server.name());
-        if (!db->Connect())
-            return false;
-        db->GetTables(true);
-        schema = std::make_unique<TvQDMySQLSchema>(db);
-        return true;
-    }
-};
 
 TvQDTable *AddTable(TvQDWorkArea &WA, const QString &Name, int L, int T, int W = 220, int H = 120)
 {
@@ -61,14 +42,6 @@ QStringList Types(const TvQDTable *Box)
     for (int i = 0; Box->Items(i); ++i)
         s << Box->Items(i)->GetColumnText(1);
     return s;
-}
-
-// Saves a grab for a person to look at when TIDEWELL_GRAB_DIR names a folder.
-void KeepGrab(const QImage &Image, const QString &Name)
-{
-    const QString dir = qEnvironmentVariable("TIDEWELL_GRAB_DIR");
-    if (!dir.isEmpty())
-        Image.save(QDir(dir).filePath(Name));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "visual/designer/VQDObjects.h"
 #include "visual/designer/VQDWorkArea.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -163,6 +164,14 @@ struct ShownWorkArea {
     TvQDWorkArea &operator*() { return *wa; }
     TvQDWorkArea *operator->() { return wa; }
 };
+
+// Saves a grab for a person to look at when TIDEWELL_GRAB_DIR names a folder.
+inline void KeepGrab(const QImage &Image, const QString &Name)
+{
+    const QString dir = qEnvironmentVariable("TIDEWELL_GRAB_DIR");
+    if (!dir.isEmpty())
+        Image.save(QDir(dir).filePath(Name));
+}
 
 // A menu's captions in order, "-" for a separator.
 inline QStringList MenuTexts(const QMenu *Menu)

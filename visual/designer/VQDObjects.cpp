@@ -66,6 +66,8 @@ private:
 
 TvQDFloatObject::TvQDFloatObject(TvQDWorkArea *WorkArea) : m_workArea(WorkArea)
 {
+    static quint64 next = 0;
+    m_serial = ++next;
     Q_ASSERT(WorkArea);
 }
 

@@ -86,6 +86,9 @@ public:
 
     TvQDWorkArea *WorkArea() const { return m_workArea; }
     const QString &Name() const { return m_name; }
+    // Unique among the objects of the program's run: queued calls name an object by it, since an
+    // address can be taken by a new object once the old one is freed.
+    quint64 Serial() const { return m_serial; }
 
     virtual QString GetHint() const { return {}; }
     // Stores the name when it differs.
@@ -123,6 +126,7 @@ private:
     void EditorClosed();
 
     TvQDWorkArea *m_workArea;
+    quint64 m_serial;
     QString m_name;
     QPointer<QWidget> m_editorWindow;
     std::unique_ptr<TvQDEditorWatch> m_editorWatch;

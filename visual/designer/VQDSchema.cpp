@@ -43,10 +43,13 @@ std::optional<QList<TvQDSchemaForeignKey>> TvQDMySQLSchema::TableForeignKeys(con
     if (!keys)
         return std::nullopt;
     QList<TvQDSchemaForeignKey> out;
+    const Qt::CaseSensitivity cs = m_database->LowerCaseNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
     for (int i = 0; i < keys->Count(); ++i) {
         const TMyForeignKey *k = keys->GetItem(i);
+        const QString refDb = k->ReferenceDatabase();
         out.append({k->GetName(), k->Fields().List(), k->ReferenceTable(), k->ReferenceFields().List(),
-                    k->GetFieldList(), k->GetReferenceFieldList()});
+                    k->GetFieldList(), k->GetReferenceFieldList(),
+                    !refDb.isEmpty() && refDb.compare(m_database->GetName(), cs) != 0});
     }
     return out;
 }
@@ -54,6 +57,11 @@ std::optional<QList<TvQDSchemaForeignKey>> TvQDMySQLSchema::TableForeignKeys(con
 bool TvQDMySQLSchema::SupportsDropForeignKey() const
 {
     return m_database && m_database->SupportsDropForeignKey();
+}
+
+bool TvQDMySQLSchema::NamesCaseSensitive() const
+{
+    return !m_database || m_database->Tables()->CaseSensitive();
 }
 
 // ---- in memory ----

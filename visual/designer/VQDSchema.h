@@ -30,6 +30,8 @@ struct TvQDSchemaForeignKey {
     // The two column lists as the schema writes them: quoted names joined with ", ".
     QString FieldList;
     QString ReferenceFieldList;
+    // The referenced table lies in another database: no box of this diagram stands for it.
+    bool ForeignDatabase = false;
 };
 
 class IvQDSchema
@@ -46,6 +48,8 @@ public:
     // The table's foreign keys likewise.
     virtual std::optional<QList<TvQDSchemaForeignKey>> TableForeignKeys(const QString &Table, bool Reload) = 0;
     virtual bool SupportsDropForeignKey() const = 0;
+    // Whether table names differ by letter case on this server (the table list's own rule).
+    virtual bool NamesCaseSensitive() const = 0;
 };
 
 // The schema of a registered MySQL database (not owned; it must outlive the adapter).
@@ -60,6 +64,7 @@ public:
     std::optional<QList<TvQDSchemaColumn>> TableColumns(const QString &Table, bool Reload) override;
     std::optional<QList<TvQDSchemaForeignKey>> TableForeignKeys(const QString &Table, bool Reload) override;
     bool SupportsDropForeignKey() const override;
+    bool NamesCaseSensitive() const override;
 
 private:
     TMyDatabase *m_database;
@@ -87,6 +92,7 @@ public:
     std::optional<QList<TvQDSchemaColumn>> TableColumns(const QString &Table, bool Reload) override;
     std::optional<QList<TvQDSchemaForeignKey>> TableForeignKeys(const QString &Table, bool Reload) override;
     bool SupportsDropForeignKey() const override { return CanDropForeignKey; }
+    bool NamesCaseSensitive() const override { return CaseSensitive; }
 
 private:
     struct Table {

@@ -134,17 +134,14 @@ void TvQDTable::FillMenu(QMenu *Menu, int X, int Y, int Hit)
         Menu->addAction(add(Menu, QStringLiteral("Close table"), QKeySequence(Qt::Key_Delete), [this] { Close(); }));
         Menu->addAction(add(Menu, QStringLiteral("Refresh table"), QKeySequence(Qt::Key_F5), [this] { Refresh(); }));
         Menu->addSeparator();
-        // Making tables and links belongs to the diagram's commands, which are not built yet.
-        QAction *newTable = Menu->addAction(QStringLiteral("New table"));
-        newTable->setEnabled(false);
+        Menu->addAction(add(Menu, QStringLiteral("New table"), QKeySequence(), [wa] { wa->CreateTable(); }));
         QAction *edit = add(Menu, QStringLiteral("Edit table"), QKeySequence(Qt::SHIFT | Qt::Key_Return), [this] { Edit(); });
         Menu->addAction(edit);
         Menu->setDefaultAction(edit);
         Menu->addAction(
             add(Menu, QStringLiteral("Drop table"), QKeySequence(Qt::SHIFT | Qt::Key_Delete), [this] { DropObject(); }));
         Menu->addSeparator();
-        QAction *link = Menu->addAction(QStringLiteral("Create link"));
-        link->setEnabled(false);
+        Menu->addAction(add(Menu, QStringLiteral("Create link"), QKeySequence(), [wa] { wa->CreateLink(); }));
     } else if (Hit == vqd::htRows) {
         const QList<QAction *> before = Menu->actions();
         QAction *first = before.isEmpty() ? nullptr : before.first();

@@ -120,6 +120,7 @@ TvQDWorkArea::TvQDWorkArea(QWidget *Parent)
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, viewport(), qOverload<>(&QWidget::update));
     LoadPictures();
     UpdateScrollBars(3, false);
+    SetupInput();
 }
 
 TvQDWorkArea::~TvQDWorkArea()
@@ -178,6 +179,31 @@ void TvQDWorkArea::DoGetLinkColor(TvQDLink *Link, TColor &AColor)
 {
     if (OnGetLinkColor)
         OnGetLinkColor(this, Link, AColor);
+}
+
+bool TvQDWorkArea::DoCreateTable(QString &ObjName)
+{
+    bool created = false;
+    if (OnCreateTable)
+        OnCreateTable(this, ObjName, created);
+    return created;
+}
+
+bool TvQDWorkArea::DoCreateLink(QString &LinkName, TvQDTable *PkTable, TvQDTable *FkTable, QString &PkFields,
+                                QString &FkFields)
+{
+    bool created = false;
+    if (OnCreateLink)
+        OnCreateLink(this, LinkName, PkTable, FkTable, PkFields, FkFields, created);
+    return created;
+}
+
+bool TvQDWorkArea::DoDropObjectList()
+{
+    bool allowed = true;
+    if (OnDropObjectList)
+        OnDropObjectList(this, Selection, allowed);
+    return allowed;
 }
 
 bool TvQDWorkArea::DoDropObject(TvQDFloatObject *Obj)
@@ -447,6 +473,10 @@ void TvQDWorkArea::SetDragOutline(bool Value)
         return;
     m_dragOutline = Value;
     viewport()->update();
+    const QList<TvQDPlotObject *> selected = Selection;
+    for (TvQDPlotObject *box : selected)
+        if (auto *table = dynamic_cast<TvQDTable *>(box))
+            RefreshLinks(table);
 }
 
 // ---- painting ----
@@ -531,14 +561,18 @@ void TvQDWorkArea::DrawToGraphic(QImage *Image)
 
 // ---- reports from the objects ----
 
-void TvQDWorkArea::ObjectMoved(TvQDFloatObject *)
+void TvQDWorkArea::ObjectMoved(TvQDFloatObject *Obj)
 {
+    if (auto *box = dynamic_cast<TvQDTable *>(Obj))
+        RefreshLinks(box);
     UpdateExtent();
     DoChange();
 }
 
-void TvQDWorkArea::ObjectChanged(TvQDFloatObject *)
+void TvQDWorkArea::ObjectChanged(TvQDFloatObject *Obj)
 {
+    if (auto *box = dynamic_cast<TvQDTable *>(Obj))
+        RefreshLinks(box);
     UpdateExtent();
     DoChange();
 }
@@ -556,59 +590,58 @@ void TvQDWorkArea::ForgetObject(TvQDFloatObject *Obj)
         LinkTarget = nullptr;
 }
 
+TvQDFloatObject *TvQDWorkArea::FindBySerial(quint64 Serial) const
+{
+    for (TvQDPlotObject *box : Tables)
+        if (box->Serial() == Serial)
+            return box;
+    for (TvQDFloatObject *link : Links)
+        if (link->Serial() == Serial)
+            return link;
+    return nullptr;
+}
+
 void TvQDWorkArea::PostReloadTable(TvQDTable *Box)
 {
+    // The call names the box by its serial number: by the time it runs the box may be gone and
+    // its address taken by another.
+    const quint64 serial = Box->Serial();
     QMetaObject::invokeMethod(
         this,
-        [this, Box] {
-            if (Tables.contains(Box))
-                ReloadTable(Box);
+        [this, serial] {
+            if (auto *box = dynamic_cast<TvQDTable *>(FindBySerial(serial)))
+                ReloadTable(box);
         },
         Qt::QueuedConnection);
 }
 
 void TvQDWorkArea::ReloadTable(TvQDTable *Box)
 {
-    for (TvQDFloatObject *obj : std::as_const(Links)) {
-        auto *link = dynamic_cast<TvQDLink *>(obj);
-        if (link && (link->FromTable == Box || link->ToTable == Box)) {
-            link->ChooseSides();
-            link->BuildRoute();
-        }
-    }
+    RemoveTableLinks(Box);
+    LoadTableLinks(Box);
     DoChange();
-    viewport()->update();
+    viewport()->repaint();
 }
 
 void TvQDWorkArea::PostCloseObject(TvQDFloatObject *Obj)
 {
+    const quint64 serial = Obj->Serial();
     QMetaObject::invokeMethod(
         this,
-        [this, Obj] {
-            // The object may have left the diagram meanwhile.
-            if (Tables.contains(Obj) || Links.contains(Obj))
-                CloseObject(Obj);
+        [this, serial] {
+            if (TvQDFloatObject *obj = FindBySerial(serial))
+                CloseObject(obj);
         },
         Qt::QueuedConnection);
 }
 
 void TvQDWorkArea::CloseObject(TvQDFloatObject *Obj)
 {
-    if (auto *box = dynamic_cast<TvQDPlotObject *>(Obj); box && Tables.contains(box)) {
+    if (auto *box = dynamic_cast<TvQDPlotObject *>(Obj); box && Tables.contains(box))
         InvalidateDiagramRect(box->GetBounds(), 1);
-        Selection.removeAll(box);
-        Tables.removeAll(box);
-    } else if (Links.contains(Obj)) {
-        Links.removeAll(Obj);
-        viewport()->update();
-    } else {
+    else if (!Links.contains(Obj))
         return;
-    }
-    if (HotObject == Obj)
-        HotObject = nullptr;
-    if (LinkTarget == Obj)
-        LinkTarget = nullptr;
-    delete Obj;
+    DeleteObject(Obj);
     ShrinkExtent = true;
     UpdateExtent();
     DoChange();

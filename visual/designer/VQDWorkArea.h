@@ -15,6 +15,7 @@
 #include "platform/classes/Graphics.h"
 #include "shell/OptTypes.h"
 #include "visual/designer/VQDMapping.h"
+#include "visual/designer/VQDObjects.h"
 
 #include <QAbstractScrollArea>
 #include <QBitmap>
@@ -32,6 +33,10 @@
 class IvQDSchema;
 class QIODevice;
 class QLabel;
+class QRubberBand;
+class QTimer;
+class TDragControl;
+enum class TDragState;
 class TvQDFloatObject;
 class TvQDLink;
 class TvQDList;
@@ -56,6 +61,10 @@ using TvQDListEvent =
 using TvQDOnGetLinkColorEvent = std::function<void(QObject *Sender, TvQDLink *Link, TColor &AColor)>;
 using TvQDLoadProgressEvent = std::function<void(QObject *Sender, QIODevice *Stream)>;
 using TvQDErrorEvent = std::function<void(QObject *Sender, const QString &Text)>;
+// A drag of another control over the work area, and its drop; X, Y in window pixels.
+using TvQDDragOverEvent =
+    std::function<void(QObject *Sender, QWidget *Source, int X, int Y, TDragState State, bool &Accept)>;
+using TvQDDragDropEvent = std::function<void(QObject *Sender, QWidget *Source, int X, int Y)>;
 
 // The look of the boxes. Published properties in this order; their setters only store, except
 // ShowGrid and ShowIcons, which also repaint the work area.
@@ -181,6 +190,10 @@ public:
     TvQDNotifyEvent OnZoomChange;
     TvQDLoadProgressEvent OnLoadProgress;
     TvQDErrorEvent OnError;
+    // Drags from other controls (a table list, the explorer); the work area's own field drag never
+    // reaches them. Without OnDragOver nothing is accepted.
+    TvQDDragOverEvent OnDragOver;
+    TvQDDragDropEvent OnDragDrop;
 
     // Raising: each answers the default when no handler is assigned (drop object: not allowed;
     // list events: no refresh).
@@ -195,6 +208,13 @@ public:
     bool DoSetPrimaryKey(TvQDTable *Table);
     // OnGetLinkColor; AColor comes in with the link's colour and stays without a handler.
     void DoGetLinkColor(TvQDLink *Link, TColor &AColor);
+    // OnCreateTable with ObjName as it comes; false without a handler.
+    bool DoCreateTable(QString &ObjName);
+    // OnCreateLink; false without a handler.
+    bool DoCreateLink(QString &LinkName, TvQDTable *PkTable, TvQDTable *FkTable, QString &PkFields,
+                      QString &FkFields);
+    // OnDropObjectList with the selection; true without a handler.
+    bool DoDropObjectList();
 
     // ---- options, schema, menus ----
     TvQDWorkAreaOptions *Options() const { return m_options.get(); }
@@ -279,6 +299,73 @@ public:
     bool DragOutline() const { return m_dragOutline; }
     void SetDragOutline(bool Value);
 
+    // ---- contents ----
+    // The box of the database's table Name, new and placed, with the links of its foreign keys.
+    // A missing table raises OnError "Table <name> not found in <alias>"; a table already on the
+    // diagram is selected and shown. Both answer nullptr.
+    TvQDTable *AddTable(const QString &Name);
+    // Fits the box, finds the first free place from 20 units right of and below where it stands,
+    // moving right past each box it would overlap, and puts it on top, selected.
+    void PlaceNewTable(TvQDPlotObject *Box);
+    // The box's foreign keys read afresh from the server, then a link for each key between boxes
+    // of the diagram: from this box to the referenced ones, and from the others to this one.
+    void LoadTableLinks(TvQDTable *Box);
+    // Removes every link of the box, remembering non-default colours by link name.
+    void RemoveTableLinks(TvQDTable *Box);
+    TvQDLink *AddLink(const QString &Name, TvQDTable *First, TvQDTable *Second, const QString &FirstFields,
+                      const QString &SecondFields);
+    // The first link from the box named FirstName to the box named SecondName (exact names).
+    TvQDLink *FindLink(const QString &FirstName, const QString &SecondName) const;
+    // Re-routes the box's links and, unless outlines are dragged, those of its linked boxes.
+    void RefreshLinks(TvQDTable *Box);
+    void RemoveTable(TvQDTable *Box);
+    void RemoveLink(TvQDLink *Link);
+    // RemoveTable for a table box, RemoveLink for a link, else just frees a box of the diagram.
+    void DeleteObject(TvQDFloatObject *Obj);
+    // Every box with its links; the extent becomes 0 x 0.
+    void Clear();
+    // The colour remembered for a link of that name (names compared without case).
+    bool RememberedLinkColor(const QString &Name, TColor &Color) const;
+    // Whether a box's name is Name by the schema's rule for table names (exact without a schema).
+    bool SameTableName(const QString &A, const QString &B) const;
+    // The table box of that name, or nullptr.
+    TvQDTable *FindTable(const QString &Name) const;
+
+    // ---- commands ----
+    void CreateTable();
+    void CreateLink();
+    void DropSelected();
+    void SelectAll();
+    void ClearSelection();
+    // 0 left, 1 right, 2 top, 3 bottom edges, 4 horizontal, 5 vertical centres, to the first
+    // selected box.
+    void AlignSelection(int Kind);
+    // 0 left edges, 1 top edges evenly spaced between the outermost ones.
+    void SpaceEqually(int Direction);
+    void ScrollIntoView(TvQDPlotObject *Box);
+    // Links of the old default colour take the new one, which becomes the default.
+    void SetLinkColor(TColor Colour);
+
+    // ---- input ----
+    // Codes with which a press on an object moves or resizes the selection: 1-9 and 11.
+    static bool InDragSet(int Hit);
+    // The cursor shown over a part with that hit code.
+    static Qt::CursorShape HitCursor(int Hit);
+    void UpdateCursor(int Hit);
+    // The selected boxes' union in window pixels; empty when nothing is selected.
+    QRect SelectionBounds() const;
+    // DX, DY in window pixels.
+    void MoveSelection(int DX, int DY);
+    void StopAutoScroll();
+    // The timers: 10 hover (500 ms, shows the hint), 11 hides the hint (2000 ms), 12 scrolls while
+    // a selection is dragged past the window's edge (20 ms). Timer runs one tick of timer Id.
+    QTimer *TimerOf(int Id) const;
+    void Timer(int Id);
+    // The band drawn from a press outside every object, while the button is held.
+    QRubberBand *RubberBand() const { return m_rubberBand; }
+    // The drag of a field row for a new link is on.
+    bool FieldDragging() const;
+
     // Draws the whole diagram at 100 % into Image: (DiagramWidth + 10) x (DiagramHeight + 10)
     // pixels of 8 bits, the background then every box and link. Nothing for nullptr. Raises
     // Exception naming the size when the picture cannot be allocated (Image is then unchanged).
@@ -289,7 +376,7 @@ public:
     virtual void ObjectMoved(TvQDFloatObject *Obj);
     virtual void ObjectChanged(TvQDFloatObject *Obj);
     // Queues the removal of a box from the diagram; the call runs once the object's own
-    // operation has returned.
+    // operation has returned and does nothing when no object has the box's serial number by then.
     void PostCloseObject(TvQDFloatObject *Obj);
     // Removes a box or a link from the diagram and frees it: its rectangle is invalidated, it
     // leaves the selection and the lists, the extent shrinks to the content, OnChange is raised.
@@ -297,10 +384,21 @@ public:
     // Queues the rebuild of a box's links (ReloadTable), so that a box never has its links freed
     // while one of its own operations runs; nothing happens when the box has left meanwhile.
     void PostReloadTable(TvQDTable *Box);
+    // The box or link of the diagram with that serial number, or nullptr.
+    TvQDFloatObject *FindBySerial(quint64 Serial) const;
 
 protected:
-    // Re-routes the links that end at the box, raises OnChange and repaints.
+    // Removes the box's links and makes them again from the server's foreign keys, raises
+    // OnChange and repaints.
     virtual void ReloadTable(TvQDTable *Box);
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+    // Tab stays in the work area, like the arrows and every other key.
+    bool focusNextPrevChild(bool Next) override;
     void paintEvent(QPaintEvent *Event) override;
     bool viewportEvent(QEvent *Event) override;
     void scrollContentsBy(int DX, int DY) override;
@@ -314,6 +412,23 @@ private:
     void ForgetObject(TvQDFloatObject *Obj);
     void LoadPictures();
     void SyncScrollPositions();
+    void SetupInput();
+    // The diagram point of a window pixel as the mouse handlers read it.
+    TvQDMouseMsg MouseMsg(const QMouseEvent *Event) const;
+    // The hover at the message's point: hit tests, the cursor, MouseLeave and MouseMove.
+    void HoverAt(const TvQDMouseMsg &Msg);
+    // The first box, then link, hit at the diagram point, with its code.
+    TvQDFloatObject *ObjectAt(const QPoint &P, int &Hit) const;
+    void HideHint();
+    void FinishRubberBand(const QPoint &End, Qt::KeyboardModifiers Modifiers);
+    void SelectInBand(const QRect &R, const QPoint &Start);
+    void ZoomAt(const QRect &R);
+    void RightClick(const QMouseEvent *Event);
+    void FieldDragOver(const QPoint &Pixel, bool &Accept);
+    void FieldDrop();
+    void EndFieldDrag();
+    // Sets the selection back to Saved (flags and order).
+    void RestoreSelection(const QList<TvQDPlotObject *> &Saved);
 
     std::unique_ptr<TvQDWorkAreaOptions> m_options;
     IvQDSchema *m_database = nullptr;
@@ -330,6 +445,13 @@ private:
     TvQDPicture m_tableIcon;
     TvQDPicture m_fieldBmp;
     TvQDPicture m_fieldKey;
+    QTimer *m_hoverTimer = nullptr;
+    QTimer *m_hintTimer = nullptr;
+    QTimer *m_scrollTimer = nullptr;
+    QRubberBand *m_rubberBand = nullptr;
+    QPoint m_bandOrigin;
+    bool m_banding = false;
+    TDragControl *m_drag = nullptr;
 };
 
 // The picture of a resource ":/designer/<Name>" with its mask made from the top-left pixel's colour.

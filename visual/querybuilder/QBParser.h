@@ -82,6 +82,9 @@ public:
     const QString &LastTableName() const { return m_lastTableName; }
     const QString &LastAlias() const { return m_lastAlias; }
     quint8 LastJoinType() const { return m_lastJoinType; }
+    // The select-list fields of the last parse written without a qualifier, with the copies made of
+    // them for the other tables of a comma list (only one table can own such a column).
+    const QSet<const TQBFieldDef *> &UnqualifiedFields() const { return m_unqualified; }
 
     QString FormatKeyword(const QString &Text) const;
     QString FormatFunctionName(const QString &Text) const;

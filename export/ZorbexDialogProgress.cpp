@@ -1,0 +1,256 @@
+#include "export/ZorbexDialogProgress.h"
+
+#include "export/Zorbex.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+void PostZorbexProgress(QObject *Dialog, int Kind)
+{
+    if (Dialog)
+        QCoreApplication::postEvent(Dialog, new TZorbexProgressEvent(Kind));
+}
+
+namespace {
+
+QLabel *cell(QWidget *Parent, const char *Name, const QString &Text, int Width)
+{
+    auto *label = new QLabel(Text, Parent);
+    label->setObjectName(QLatin1String(Name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(Width, 20);
+    return label;
+}
+
+} // namespace
+
+TZorbexDialogProgressF::TZorbexDialogProgressF(QWidget *Owner, TZorbex *Export)
+    // A dialog frame without the close box: the button is the only way out while the export runs.
+    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_export(Export)
+{
+    setObjectName(QStringLiteral("ZorbexDialogProgressF"));
+    setWindowTitle(QStringLiteral("Exporting..."));
+    setFixedSize(301, 140);
+    // The cells are sized for a small dialog font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    paInfo = new QWidget(this);
+    paInfo->setObjectName(QStringLiteral("paInfo"));
+    auto *grid = new QGridLayout(paInfo);
+    grid->setContentsMargins(4, 6, 4, 2);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(2);
+    laStatus = cell(paInfo, "laStatus", QStringLiteral("Status"), 207);
+    laStatusValue = cell(paInfo, "laStatusValue", QString(), 80);
+    laExported = cell(paInfo, "laExported", QStringLiteral("Exported"), 207);
+    laExportedValue = cell(paInfo, "laExportedValue", QStringLiteral("0"), 80);
+    laTime = cell(paInfo, "laTime", QStringLiteral("Time"), 207);
+    laTimeValue = cell(paInfo, "laTimeValue", QString(), 80);
+    laSpeed = cell(paInfo, "laSpeed", QStringLiteral("Speed"), 207);
+    laSpeedValue = cell(paInfo, "laSpeedValue", QString(), 80);
+    QLabel *rows[4][2] = {{laStatus, laStatusValue}, {laExported, laExportedValue}, {laTime, laTimeValue}, {laSpeed, laSpeedValue}};
+    for (int r = 0; r < 4; ++r) {
+        grid->addWidget(rows[r][0], r, 0);
+        grid->addWidget(rows[r][1], r, 1);
+    }
+
+    paButtons = new QWidget(this);
+    paButtons->setObjectName(QStringLiteral("paButtons"));
+    auto *buttons = new QHBoxLayout(paButtons);
+    buttons->setContentsMargins(0, 2, 0, 6);
+    bButton = new QPushButton(QStringLiteral("Cancel"), paButtons);
+    bButton->setObjectName(QStringLiteral("bButton"));
+    bButton->setFixedSize(75, 22);
+    bButton->setAutoDefault(false);
+    buttons->addStretch();
+    buttons->addWidget(bButton);
+    buttons->addStretch();
+    connect(bButton, &QPushButton::clicked, this, [this] { bButtonClick(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(paInfo);
+    layout->addWidget(paButtons);
+
+    tmTimer = new QTimer(this);
+    tmTimer->setObjectName(QStringLiteral("tmTimer"));
+    tmTimer->setInterval(1000);
+    connect(tmTimer, &QTimer::timeout, this, [this] { tmTimerTimer(); });
+
+    setStatus(psPreparing);
+    showTime();
+    laSpeedValue->setText(QStringLiteral("0 rows/sec"));
+}
+
+TZorbexDialogProgressF::~TZorbexDialogProgressF() = default;
+
+void TZorbexDialogProgressF::showEvent(QShowEvent *Event)
+{
+    setWindowTitle(QStringLiteral("Exporting..."));
+    laStatus->setText(QStringLiteral("Status"));
+    laTime->setText(QStringLiteral("Time"));
+    laSpeed->setText(QStringLiteral("Speed"));
+    QDialog::showEvent(Event);
+}
+
+void TZorbexDialogProgressF::customEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::Type(ZorbexProgressEventType)) {
+        HandleProgress(static_cast<TZorbexProgressEvent *>(Event)->Kind());
+        return;
+    }
+    QDialog::customEvent(Event);
+}
+
+void TZorbexDialogProgressF::HandleProgress(int Kind)
+{
+    switch (Kind) {
+    case 1:
+        startTimer();
+        setStatus(psPreparing);
+        break;
+    case 2:
+        startTimer();
+        setStatus(psFetching);
+        showCounter(++m_fetched);
+        break;
+    case 3:
+        startTimer();
+        setStatus(psSkipping);
+        showCounter(++m_skipped);
+        break;
+    case 4:
+        startTimer();
+        setStatus(psExporting);
+        showCounter(++m_exported);
+        break;
+    case 5:
+        tmTimer->stop();
+        setStatus(psPaused);
+        break;
+    case 6:
+        startTimer();
+        setStatus(psResumed);
+        break;
+    case 7:
+        tmTimer->stop();
+        setStatus(psAborted);
+        break;
+    case 8:
+        tmTimer->stop();
+        setStatus(psFinished);
+        break;
+    case 9:
+        tmTimer->stop();
+        done(QDialog::Rejected);
+        break;
+    default:
+        break;
+    }
+}
+
+void TZorbexDialogProgressF::setStatus(TProgressStatus Value)
+{
+    m_status = Value;
+    switch (Value) {
+    case psPreparing:
+        laStatusValue->setText(QStringLiteral("Preparing..."));
+        bButton->setText(QStringLiteral("Cancel"));
+        break;
+    case psSkipping:
+        laStatusValue->setText(QStringLiteral("Skipping..."));
+        laExported->setText(QStringLiteral("Skipped"));
+        break;
+    case psFetching:
+        laStatusValue->setText(QStringLiteral("Fetching..."));
+        laExported->setText(QStringLiteral("Fetched"));
+        break;
+    case psExporting:
+        laStatusValue->setText(QStringLiteral("Exporting..."));
+        laExported->setText(QStringLiteral("Exported"));
+        break;
+    case psPaused:
+        laStatusValue->setText(QStringLiteral("Pause"));
+        break;
+    case psResumed:
+        laStatusValue->setText(QStringLiteral("Exporting..."));
+        bButton->setText(QStringLiteral("Cancel"));
+        break;
+    case psAborted:
+        laStatusValue->setText(QStringLiteral("Aborted"));
+        bButton->setText(QStringLiteral("OK"));
+        break;
+    case psFinished:
+        laStatusValue->setText(QStringLiteral("Finished"));
+        bButton->setText(QStringLiteral("OK"));
+        break;
+    }
+}
+
+void TZorbexDialogProgressF::startTimer()
+{
+    if (!tmTimer->isActive())
+        tmTimer->start();
+}
+
+void TZorbexDialogProgressF::showCounter(int Value)
+{
+    laExportedValue->setText(QString::number(Value));
+}
+
+void TZorbexDialogProgressF::showTime()
+{
+    // Hours go on past a day: a long export still shows its whole time and a true speed.
+    const qint64 s = m_seconds;
+    laTimeValue->setText(QStringLiteral("%1:%2:%3")
+                             .arg(s / 3600)
+                             .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+                             .arg(s % 60, 2, 10, QLatin1Char('0')));
+}
+
+void TZorbexDialogProgressF::tmTimerTimer()
+{
+    ++m_seconds;
+    showTime();
+    const qint64 rows = qint64(m_exported) + m_fetched + m_skipped;
+    const qint64 speed = m_seconds > 0 ? rows / m_seconds : 0;
+    laSpeedValue->setText(QStringLiteral("%1 rows/sec").arg(speed));
+}
+
+bool TZorbexDialogProgressF::running() const
+{
+    return m_status == psPreparing || m_status == psFetching || m_status == psExporting || m_status == psResumed;
+}
+
+void TZorbexDialogProgressF::bButtonClick()
+{
+    if (running()) {
+        if (m_export)
+            m_export->Abort();
+        return;
+    }
+    done(QDialog::Accepted);
+}
+
+void TZorbexDialogProgressF::reject()
+{
+    // Escape is the button: it cancels a running export and leaves the window to its end.
+    bButtonClick();
+}
+
+void TZorbexDialogProgressF::closeEvent(QCloseEvent *Event)
+{
+    // The window manager's close acts as the button.
+    Event->ignore();
+    bButtonClick();
+}

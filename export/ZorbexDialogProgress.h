@@ -1,0 +1,93 @@
+#pragma once
+
+// The small window that follows a running export: status, a counter, the elapsed time and the
+// speed, and one button that first cancels the export and later closes the window. The export's
+// event handlers post progress kinds to it and then let pending events run; that is when it
+// updates and when its button reaches the export.
+
+#include <QDialog>
+#include <QEvent>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class QWidget;
+class TZorbex;
+
+// The event type of a posted progress kind (the place of the window message WM_USER + 1).
+inline constexpr int ZorbexProgressEventType = QEvent::User + 1;
+
+class TZorbexProgressEvent : public QEvent
+{
+public:
+    explicit TZorbexProgressEvent(int Kind) : QEvent(QEvent::Type(ZorbexProgressEventType)), m_kind(Kind) {}
+    int Kind() const { return m_kind; }
+
+private:
+    int m_kind;
+};
+
+// Kinds: 1 preparing, 2 fetched a record, 3 skipped a record, 4 exported a record, 5 paused,
+// 6 resumed, 7 aborted, 8 finished, 9 close the window. Others are ignored.
+void PostZorbexProgress(QObject *Dialog, int Kind);
+
+class TZorbexDialogProgressF : public QDialog
+{
+    Q_OBJECT
+public:
+    enum TProgressStatus { psPreparing, psSkipping, psFetching, psExporting, psPaused, psResumed, psAborted, psFinished };
+    Q_ENUM(TProgressStatus)
+
+    // Owner (a form) is the parent window, so the dialog takes input while that form is modal.
+    // Export is not owned; the button calls its Abort while the export runs.
+    TZorbexDialogProgressF(QWidget *Owner, TZorbex *Export);
+    ~TZorbexDialogProgressF() override;
+
+    QWidget *paInfo = nullptr;
+    QLabel *laStatus = nullptr;
+    QLabel *laStatusValue = nullptr;
+    QLabel *laExported = nullptr;
+    QLabel *laExportedValue = nullptr;
+    QLabel *laTime = nullptr;
+    QLabel *laTimeValue = nullptr;
+    QLabel *laSpeed = nullptr;
+    QLabel *laSpeedValue = nullptr;
+    QWidget *paButtons = nullptr;
+    QPushButton *bButton = nullptr;
+    QTimer *tmTimer = nullptr;
+
+    int Exported() const { return m_exported; }
+    int Fetched() const { return m_fetched; }
+    int Skipped() const { return m_skipped; }
+    TProgressStatus Status() const { return m_status; }
+    // In days, as the clock counts it.
+    double Elapsed() const { return m_seconds / 86400.0; }
+    qint64 ElapsedSeconds() const { return m_seconds; }
+
+    // What a posted kind does (the event handler calls it).
+    void HandleProgress(int Kind);
+    // Cancels the running export, or ends the window with OK once it no longer runs.
+    void bButtonClick();
+    // One second more on the clock, and the speed.
+    void tmTimerTimer();
+
+protected:
+    void customEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void reject() override;
+
+private:
+    void setStatus(TProgressStatus Value);
+    void startTimer();
+    void showCounter(int Value);
+    void showTime();
+    bool running() const;
+
+    TZorbex *m_export;
+    int m_exported = 0;
+    int m_fetched = 0;
+    int m_skipped = 0;
+    qint64 m_seconds = 0;
+    TProgressStatus m_status = psPreparing;
+};

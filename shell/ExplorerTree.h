@@ -1,0 +1,89 @@
+#pragma once
+
+#include "shell/CommonFuncs.h"
+
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <functional>
+#include <memory>
+
+// The trees of the explorer and of the windows that show object trees: one caption column, no
+// header, one row height. Each node owns its record (TExplorerObject) and knows its image in the
+// shared object image list.
+// A node record with its caption, kind and database.
+std::unique_ptr<TExplorerObject> NewExplorerRecord(const QString &Caption, int Kind, TMyDatabase *Database);
+
+class TExplorerNode : public QTreeWidgetItem
+{
+public:
+    TExplorerNode(const QString &Caption, int Image, std::unique_ptr<TExplorerObject> Record);
+
+    TExplorerObject *Record() const { return m_record.get(); }
+    int ImageIndex() const { return m_image; }
+    void SetImageIndex(int Image);
+    QString Caption() const { return text(0); }
+    void SetCaption(const QString &Caption) { setText(0, Caption); }
+    // The depth below the top level (top-level nodes: 0).
+    int Level() const;
+    // The parent node, nullptr at the top level.
+    TExplorerNode *ParentNode() const { return static_cast<TExplorerNode *>(parent()); }
+    TExplorerNode *Child(int Index) const { return static_cast<TExplorerNode *>(child(Index)); }
+
+private:
+    std::unique_ptr<TExplorerObject> m_record;
+    int m_image = -1;
+};
+
+class TExplorerTree : public QTreeWidget
+{
+    Q_OBJECT
+public:
+    explicit TExplorerTree(QWidget *Parent = nullptr);
+
+    // Updates and sorting stay off until the matching EndUpdate; nested brackets count.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return m_updateCount > 0; }
+
+    int TopCount() const { return topLevelItemCount(); }
+    TExplorerNode *Top(int Index) const { return static_cast<TExplorerNode *>(topLevelItem(Index)); }
+    TExplorerNode *FocusedNode() const { return static_cast<TExplorerNode *>(currentItem()); }
+    void FocusNode(TExplorerNode *Node);
+
+    // Sorting by caption, ascending; off keeps insertion order.
+    void SetSorted(bool Sorted);
+    bool Sorted() const { return m_sorted; }
+    // Sorts once by the caption (kept order when not sorted).
+    void Resort();
+
+    // A node's index that follows it while the tree changes, and back (nullptr once it is gone).
+    QPersistentModelIndex PersistentIndex(TExplorerNode *Node) const { return QPersistentModelIndex(indexFromItem(Node)); }
+    TExplorerNode *NodeOf(const QModelIndex &Index) const { return static_cast<TExplorerNode *>(itemFromIndex(Index)); }
+    // The node after Node in display order (each node before its children), nullptr after the last.
+    TExplorerNode *NextNode(TExplorerNode *Node) const;
+
+    // Every node in tree order (parents before children).
+    void ForEachNode(const std::function<void(TExplorerNode *)> &Visit) const;
+
+    // Asked before a caption is edited in place: False refuses.
+    std::function<bool(TExplorerNode *Node)> OnEditing;
+    // Asked when a drag starts: False refuses.
+    std::function<bool(TExplorerNode *Node)> OnStartDrag;
+
+protected:
+    bool edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event) override;
+    void startDrag(Qt::DropActions Actions) override;
+
+private:
+    int m_updateCount = 0;
+    bool m_sorted = false;
+};
+
+// Draws captions as the explorer shows them: bold where the node asks for it (its font), a
+// trailing "(n)" in blue (the tree's palette draws the selection in yellow).
+class TExplorerNodeDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+};

@@ -1,0 +1,212 @@
+#pragma once
+
+#include "shell/ExplorerDrag.h"
+#include "shell/ExplorerTree.h"
+
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMovie;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class TfmChild;
+class TfmDBDepend;
+class TAction;
+class TActionList;
+class TBar;
+class TBarManager;
+class TMyDatabase;
+class Registry;
+
+// The tree levels of the Databases tree; the host level is -1 while hosts are hidden, 0 while
+// they are shown (SetLevelConstants derives the others).
+extern int LevelHost;
+extern int LevelDatabase;
+extern int LevelGroup;
+extern int LevelObject;
+extern int LevelSubGroup;
+extern int LevelSubObject;
+void SetLevelConstants();
+
+// Adds the "Fields" and "Indices" folders of a table node with the table's columns and indices
+// as its collection holds them (nothing when table sub-objects are not shown or the table is not
+// in the database's collection).
+void FillTableSubNodes(TExplorerTree *Tree, TExplorerNode *TableNode, TMyDatabase *Database);
+
+// The caption used for lookups: for folders, user items and nodes without a record the text
+// before its first "[", otherwise the record's caption.
+QString GetNodeCaption(const TExplorerNode *Node);
+// The text of S before its first "[" (all of S without one), not trimmed.
+QString TextBeforeBracket(const QString &S);
+
+// The user's project folders of a connected database, kept under PROJECTS_KEY by alias: loading
+// replaces DatabaseNode's children, saving replaces the database's own subkey only.
+void LoadDatabaseProjects(TMyDatabase *Database, TExplorerNode *DatabaseNode);
+void SaveDatabaseProjects(TMyDatabase *Database, TExplorerNode *DatabaseNode);
+
+// The database explorer: the registered databases and their objects (Databases tree), the user's
+// folders per database (Project tree), the open windows and the recently opened objects.
+class TfmDBExplorer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfmDBExplorer(QWidget *Parent = nullptr);
+    ~TfmDBExplorer() override;
+
+    QTabWidget *pcMain = nullptr;
+    TExplorerTree *tlObjects = nullptr;
+    TExplorerTree *tlProjects = nullptr;
+    TExplorerTree *tlWindows = nullptr;
+    TExplorerTree *tlRecent = nullptr;
+    QSplitter *spRight = nullptr;
+    QWidget *paProcess = nullptr;
+    QLabel *laProcess = nullptr;
+    QLabel *ProgressAnimation = nullptr;
+    QTimer *ChangeTimer = nullptr;
+    QTimer *Refresh = nullptr;
+
+    QAction *aShowHosts = nullptr;
+    QAction *aHideDisconnected = nullptr;
+    QAction *miSortByAlias = nullptr;
+    QAction *aShowTblSubObjs = nullptr;
+
+    QMenu *pmOperations = nullptr;
+    QMenu *pmProjects = nullptr;
+    QMenu *pmWindows = nullptr;
+    QDialog *dlgFind = nullptr;
+    QLineEdit *edFind = nullptr;
+    TBarManager *bmDBExplorer = nullptr;
+    TActionList *alDBExplorer = nullptr;
+    TAction *aEditObject = nullptr, *aRenameObject = nullptr, *aDropObject = nullptr, *aNewObject = nullptr;
+    TAction *aGrants = nullptr, *aDeleteObject = nullptr, *aObjProps = nullptr, *aConnectToDb = nullptr;
+    TAction *aDisconnectFromDB = nullptr, *aUnregisterDb = nullptr, *aRefresh = nullptr;
+    TAction *aRegistrationInfo = nullptr, *aUnregisterHost = nullptr, *aNewFolder = nullptr;
+    TAction *aNewSubFolder = nullptr, *aRenameFolder = nullptr, *aEditObjects = nullptr;
+    TAction *aDropObjects = nullptr, *aExportData = nullptr, *aExportAsInsert = nullptr;
+    TAction *aImportData = nullptr, *aLoadData = nullptr, *aCloseWindow = nullptr;
+    TAction *aCloseAllDBWindows = nullptr, *aCloseAll = nullptr, *aToggleSQLA = nullptr;
+    TAction *aToggleToolbar = nullptr, *aRegisterDB = nullptr, *aRegisterHost = nullptr;
+    TAction *aShowFields = nullptr, *aShowIndices = nullptr, *aShowTableStatus = nullptr;
+    TAction *aJumpToTables = nullptr, *aJumpToUDFs = nullptr, *aFind = nullptr, *aPageMode = nullptr;
+    TAction *aResize = nullptr, *aEditItem = nullptr, *aCreateUserItem = nullptr, *aCopyUserItem = nullptr;
+    TAction *bbDBs = nullptr;
+    QAction *miDuplicate = nullptr;
+
+    bool HideDisconnected = false;
+    bool SortByAlias = false;
+    bool LanguageChanging = false;
+
+    void BuildDatabaseTree();
+    void AddDatabaseToTree(TMyDatabase *Database);
+    TExplorerNode *FindDatabaseNode(TExplorerTree *Tree, TMyDatabase *Database) const;
+    TExplorerNode *FindHostNode(TExplorerTree *Tree, TMyDatabase *Database) const;
+    TExplorerNode *FindGroupNode(TMyDatabase *Database, int TypeCode) const;
+    void SetHideDisconnected(bool Hide);
+    void LoadDatabaseObjects(TMyDatabase *Database);
+    void LoadObjectGroup(int TypeCode, TMyDatabase *Database, bool HideProgress);
+    void InsertObjectNode(const QString &Name, int TypeCode, TMyDatabase *Database);
+    void RefreshTableSubObjects(const QString &TableName, TMyDatabase *Database);
+    // Records an object change: the child windows of the current database hear of it once the
+    // Refresh timer runs out. Changes of different objects are each delivered, in order; repeats
+    // of one object collapse into its last notice.
+    void ScheduleExplorerSync(const QString &Name, int TypeCode, int ChangeKind);
+    void AddRecentObject(TfmDBDepend *Window);
+    void AddRecentObject(TMyDatabase *Database, const QString &Name, int TypeCode);
+    void RemoveRecentEntries(TMyDatabase *Database);
+    void RelabelGroupNodes();
+    void ApplySortMode();
+    // The localizer's language-changed event.
+    void LanguageChanged();
+
+    // ---- operations on nodes ----
+    // Opens the editor of a table, function, field or index node after checking that the object
+    // is still on the server; a vanished object is reported, its editor closed, its node removed.
+    void OpenObjectEditor(TExplorerNode *Node);
+    // The table editor of the table Name of Database (nullptr: the current database), else the
+    // function editor of the function of that name; nothing when neither exists.
+    void OpenObjectByName(const QString &Name, TMyDatabase *Database);
+    // Type code 1 opens the table editor, 2 the function editor.
+    void OpenObjectByType(const QString &Name, TMyDatabase *Database, int TypeCode);
+    // Focuses the first node (Project tree first, then Databases) whose lookup caption is Caption.
+    void FocusNodeByCaption(const QString &Caption);
+    void ShowExplorer(bool Show);
+    void ActivatePageByIndex(int Index);
+    // Drops the object of a node (asking first when Ask and drops are confirmed).
+    void DropObjectNode(TExplorerNode *Node, bool Ask);
+    // 1: the Project tree beside the Databases tree on one page; 0: each on its page.
+    void SetPageMode(int Mode);
+    int PageMode() const { return m_pageMode; }
+    // Pings the server; reconnects silently when that fails. False when reconnecting failed (the
+    // error was shown and the database disconnected).
+    bool CheckDatabaseConnection(TMyDatabase *Database);
+
+    // The tree the commands act on: the Databases or Project tree that last had the focus.
+    TExplorerTree *CurrentTree() const { return m_currentTree; }
+    void SetCurrentTree(TExplorerTree *Tree) { m_currentTree = Tree; }
+
+    // ---- the handlers ----
+    void pmOperationsPopup();
+    void ActionListUpdate();
+    // What a drag of Node tells a drop target: an object, a field or index, or something else.
+    TExplorerDragLevel DragLevelOf(const TExplorerNode *Node) const;
+    void aNewObjectExecute();
+    void aDropObjectExecute();
+    void aRefreshExecute();
+    void aFindExecute();
+    void dlgFindFind();
+    void aResizeExecute();
+    void NewFolder(bool SubFolder);
+    void aEditItemExecute();
+    void aDeleteObjectExecute();
+    void aToggleToolbarExecute();
+    // The text the find dialog starts with, kept for the whole run.
+    static QString FindText;
+
+    // The explorer of the running program, or nullptr.
+    static TfmDBExplorer *Instance();
+
+    // The timers' handlers.
+    void RefreshTimer();
+    void ChangeTimerTimer();
+
+private:
+    struct TPendingChange {
+        QString Name;
+        int Type = 0;
+        int Kind = 0;
+    };
+
+    TExplorerNode *AddHostNode(TMyDatabase *Database);
+    TExplorerNode *NewDatabaseNode(TMyDatabase *Database) const;
+    TExplorerNode *NewObjectNode(const QString &Name, int Image, TMyDatabase *Database) const;
+    void DeleteNode(TExplorerNode *Node);
+    void RefreshProjectTableNodes(TExplorerNode *Node, TMyDatabase *Database);
+    void ShowProgress(const QString &Caption);
+    void CreateActions();
+    void CreateMenus();
+    void CreateBars();
+    void CreateFindDialog();
+    void EnableCommand(TAction *Action, bool Enabled, bool Available = true);
+    void RemoveNode(TExplorerNode *Node);
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+    QPointer<TExplorerTree> m_currentTree;
+    // Nodes can go while the find dialog is open: held by persistent index.
+    QPersistentModelIndex m_findStart;
+    QPersistentModelIndex m_lastFound;
+    int m_pageMode = 0;
+
+    QList<TPendingChange> m_pending;
+    qint64 m_lastProgress = 0;
+};
+
+// Installs the explorer's openers (making the explorer, its Recent page) in the shell's table.
+void InstallExplorerOpeners();

@@ -1,0 +1,1190 @@
+#include "sql/DataViews.h"
+
+#include "kit/SohoMessageDlg.h"
+#include "model/MySQLDatabase.h"
+#include "model/MySQLHelpers.h"
+#include "platform/Exception.h"
+#include "platform/bars/ActionList.h"
+#include "platform/classes/Graphics.h"
+#include "platform/classes/StatusBar.h"
+#include "platform/db/DbNavigator.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbTableModel.h"
+#include "platform/registry/Registry.h"
+#include "platform/report/ReportPrint.h"
+#include "shell/ChildF.h"
+#include "shell/CommonFuncs.h"
+#include "shell/LocalizedMessage.h"
+#include "shell/OptClasses.h"
+#include "shell/ShellOpeners.h"
+#include "sql/BlobEditF.h"
+#include "sql/DataGrid.h"
+#include "sql/SetFilterF.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QTimeZone>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDataStream>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <set>
+
+namespace {
+
+// Stands for NULL in the form view's date and time editors.
+const QDate kNullDate(100, 1, 1);
+
+bool isDateTimeType(DbFieldType t)
+{
+    return t == DbFieldType::Date || t == DbFieldType::Time || t == DbFieldType::DateTime;
+}
+
+// The kinds a value of which can be compared with a literal.
+bool isQuickFilterType(DbFieldType t)
+{
+    return DbIsNumericFieldType(t) || t == DbFieldType::String || isDateTimeType(t);
+}
+
+// Up and Down step the number in a form view's numeric editor.
+class TSpinKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {
+                auto *e = static_cast<QLineEdit *>(Watched);
+                if (e->isReadOnly())
+                    return true;
+                StepSpinText(e, k->key() == Qt::Key_Up ? 1 : -1);
+                emit e->textEdited(e->text());
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The form's BLOB editor: the value's summary and a drop-down button.
+class TBlobPopupEdit : public QWidget
+{
+public:
+    TBlobPopupEdit(QWidget *Parent, const QString &FieldName) : QWidget(Parent)
+    {
+        setProperty("blobField", FieldName);
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        Text = new QLineEdit(this);
+        Text->setReadOnly(true);
+        Text->setProperty("blobField", FieldName);
+        Button = new QToolButton(this);
+        Button->setText(QStringLiteral("\u25BE"));
+        Button->setProperty("blobField", FieldName);
+        h->addWidget(Text, 1);
+        h->addWidget(Button);
+    }
+    QLineEdit *Text;
+    QToolButton *Button;
+};
+
+// The drop-down text box of a memo on the form view; an edit is written when it closes.
+class TMemoPopup : public QPlainTextEdit
+{
+public:
+    TMemoPopup()
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowFlags(Qt::Popup);
+    }
+    std::function<void(const QString &)> OnClose;
+
+protected:
+    void hideEvent(QHideEvent *Event) override
+    {
+        if (document()->isModified() && !isReadOnly() && OnClose)
+            OnClose(toPlainText());
+        document()->setModified(false);
+        QPlainTextEdit::hideEvent(Event);
+    }
+};
+
+QString emptyPanel()
+{
+    return QString();
+}
+
+} // namespace
+
+TDataViewOpeners &DataViewOpeners()
+{
+    static TDataViewOpeners openers;
+    return openers;
+}
+
+QString QuickFilterText(const DbField *Field, TQuickFilterKind Kind, TMyDatabase *Database)
+{
+    if (!Field || Kind == qfNone)
+        return QString();
+    const QString name = QuoteName(Field->FieldName(), Database);
+    if (Field->IsNull()) {
+        // A comparison with NULL never holds in SQL; the NULL value is matched by IS NULL.
+        if (Kind == qfEquals)
+            return name + QLatin1String(" IS NULL");
+        if (Kind == qfNotEquals)
+            return QLatin1String("NOT (") + name + QLatin1String(" IS NULL)");
+        return QString();
+    }
+    static const char *const ops[] = {"", "=", "<>", "<", ">", "<=", ">="};
+    return name + QLatin1Char(' ') + QLatin1String(ops[Kind]) + QLatin1Char(' ') + FieldToSQLValue(Field);
+}
+
+// ---- construction -----------------------------------------------------------------------------
+
+TDataFrameViews::TDataFrameViews(TDataFrame *Frame) : QObject(Frame), m_frame(Frame)
+{
+    QTableView *grid = Frame->dgData;
+    Header = new TDataGridHeader(grid);
+    Header->setObjectName(QStringLiteral("Header"));
+    grid->setHorizontalHeader(Header);
+    grid->setSortingEnabled(false);
+    connect(Header, &QHeaderView::sectionClicked, this, [this](int s) { HeaderClick(s); });
+    Delegate = new TDataGridDelegate(grid, Frame->DS);
+    grid->setItemDelegate(Delegate);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, grid](const QModelIndex &Current, const QModelIndex &Previous) {
+                Header->SetFocusedSection(Current.column());
+                if (Current.column() != Previous.column() || Current.row() != Previous.row())
+                    grid->viewport()->update();
+            });
+    connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex &Index) {
+        if (Delegate->KindAt(Index.column()) == TGridColumnKind::Blob)
+            EditBlob();
+    });
+
+    BuildMenu();
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &At) {
+        UpdateActions();
+        pmData->popup(grid->viewport()->mapToGlobal(At));
+    });
+    BuildPrintPanel();
+
+    Frame->Pages->setTabEnabled(1, true);
+    Frame->Pages->setTabEnabled(2, bool(DataViewOpeners().MakeGridReport));
+    Frame->tsForm->setEnabled(true);
+    connect(Frame->Pages, &QTabWidget::currentChanged, this, [this](int i) { PageChanged(i); });
+
+    DbNavigator *nav = Frame->DBNavigator;
+    nav->BeforeAction = [this](DbNavigator::Button b, bool &proceed) { NavigatorBeforeAction(b, proceed); };
+    // Connected after the navigator's own handler, so it runs once the current row is deleted.
+    connect(nav->ButtonAt(DbNavigator::nbDelete), &QToolButton::clicked, this, [this] { NavigatorDeleted(); });
+
+    m_listener = Frame->Query()->AddListener([this](const DbDataNotice &n) { OnNotice(n); });
+}
+
+TDataFrameViews::~TDataFrameViews()
+{
+    if (m_frame->Query())
+        m_frame->Query()->RemoveListener(m_listener);
+    m_frame->DBNavigator->BeforeAction = nullptr;
+}
+
+void TDataFrameViews::BuildMenu()
+{
+    alData = new TActionList(m_frame, QStringLiteral("alData"));
+    auto add = [this](const char *name, const QString &caption, const QKeySequence &key = {}) {
+        return alData->AddAction(QString::fromLatin1(name), caption, key);
+    };
+    aExportData = add("aExportData", QStringLiteral("Export Data..."));
+    aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As Insert..."));
+    aImportData = add("aImportData", QStringLiteral("Import Data..."));
+    aClipCopy = add("aClipCopy", QStringLiteral("Copy All To Clipboard"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    aClipCopySelected = add("aClipCopySelected", QStringLiteral("Copy Selected To Clipboard"));
+    aQFilterEquals = add("aQFilterEquals", QStringLiteral("= Value"));
+    aQFilterNotEquals = add("aQFilterNotEquals", QStringLiteral("<> Value"));
+    aQFilterSmaller = add("aQFilterSmaller", QStringLiteral("< Value"));
+    aQFilterGreater = add("aQFilterGreater", QStringLiteral("> Value"));
+    aQFilterSmallerEquals = add("aQFilterSmallerEquals", QStringLiteral("<= Value"));
+    aQFilterGreaterEquals = add("aQFilterGreaterEquals", QStringLiteral(">= Value"));
+    aSetFilter = add("aSetFilter", QStringLiteral("Set Filter..."));
+    aDisableFilter = add("aDisableFilter", QStringLiteral("Disable Filter"));
+    aSetToNull = add("aSetToNull", QStringLiteral("Set To &NULL"));
+    aSetToEmptyString = add("aSetToEmptyString", QStringLiteral("Set To Empty &String"));
+    aSetToNow = add("aSetToNow", QStringLiteral("Set To No&w"));
+    aEditBlob = add("aEditBlob", QStringLiteral("&Edit BLOB..."));
+
+    const QString title = [this] { return m_frame->Title(); }();
+    Q_UNUSED(title);
+    aExportData->OnExecute = [this](TAction *) {
+        if (DataViewOpeners().ExportData)
+            DataViewOpeners().ExportData(m_frame, m_frame->Title());
+    };
+    aExportAsInsert->OnExecute = [this](TAction *) {
+        if (DataViewOpeners().ExportDataAsInsert)
+            DataViewOpeners().ExportDataAsInsert(m_frame, m_frame->Title());
+    };
+    aImportData->OnExecute = [this](TAction *) {
+        if (DataViewOpeners().ImportData)
+            DataViewOpeners().ImportData(m_frame, m_frame->Title());
+    };
+    aClipCopy->OnExecute = [this](TAction *) {
+        if (DataViewOpeners().CopyAllToClipboard)
+            DataViewOpeners().CopyAllToClipboard(m_frame);
+    };
+    aClipCopySelected->OnExecute = [this](TAction *) { CopySelected(); };
+    const std::pair<TAction *, TQuickFilterKind> filters[] = {
+        {aQFilterEquals, qfEquals},          {aQFilterNotEquals, qfNotEquals},
+        {aQFilterSmaller, qfSmaller},        {aQFilterGreater, qfGreater},
+        {aQFilterSmallerEquals, qfSmallerEquals}, {aQFilterGreaterEquals, qfGreaterEquals}};
+    for (const auto &[action, kind] : filters)
+        action->OnExecute = [this, kind = kind](TAction *) { QuickFilter(kind); };
+    aSetFilter->OnExecute = [this](TAction *) { SetFilterExecute(); };
+    aDisableFilter->OnExecute = [this](TAction *) { QuickFilter(qfNone); };
+    aSetToNull->OnExecute = [this](TAction *) { FieldCommand(0); };
+    aSetToEmptyString->OnExecute = [this](TAction *) { FieldCommand(1); };
+    aSetToNow->OnExecute = [this](TAction *) { FieldCommand(2); };
+    aEditBlob->OnExecute = [this](TAction *) { EditBlob(); };
+    alData->OnUpdate = [this](TAction *, bool &Handled) {
+        UpdateActions();
+        Handled = true;
+    };
+
+    pmData = new QMenu(m_frame);
+    pmData->setObjectName(QStringLiteral("pmData"));
+    pmData->addAction(aExportData);
+    pmData->addAction(aExportAsInsert);
+    pmData->addAction(aImportData);
+    pmData->addAction(aClipCopy);
+    pmData->addAction(aClipCopySelected);
+    pmData->addSeparator();
+    QMenu *quick = pmData->addMenu(QStringLiteral("Quick Filter"));
+    quick->setObjectName(QStringLiteral("miQuickFilter"));
+    for (const auto &entry : filters)
+        quick->addAction(entry.first);
+    pmData->addAction(aSetFilter);
+    pmData->addAction(aDisableFilter);
+    pmData->addSeparator();
+    pmData->addAction(aSetToNull);
+    pmData->addAction(aSetToEmptyString);
+    pmData->addAction(aSetToNow);
+    pmData->addAction(aEditBlob);
+    connect(pmData, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+}
+
+void TDataFrameViews::BuildPrintPanel()
+{
+    QWidget *panel = m_frame->paPrint;
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    auto make = [panel, h](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QToolButton(panel);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        h->addWidget(b);
+        return b;
+    };
+    sbScale = make("sbScale", QStringLiteral("100%"), QStringLiteral("Scale"));
+    sbScale->setMinimumWidth(60);
+    sbSave = make("sbSave", QStringLiteral("Save"), QStringLiteral("Save Report"));
+    sbPrint = make("sbPrint", QStringLiteral("Print"), QStringLiteral("Print Report"));
+    sbSetup = make("sbSetup", QStringLiteral("Setup"), QStringLiteral("Page Setup"));
+    h->addStretch();
+
+    pmPrint = new QMenu(m_frame);
+    pmPrint->setObjectName(QStringLiteral("pmPrint"));
+    auto *group = new QActionGroup(pmPrint);
+    const std::pair<const char *, int> items[] = {{"200%", 200}, {"150%", 150},       {"100%", 100},
+                                                  {"75%", 75},   {"50%", 50},         {"25%", 25},
+                                                  {"10%", 10},   {"Page Width", 147}, {"Whole Page", 69},
+                                                  {"Two Pages", 73}};
+    for (const auto &[caption, tag] : items) {
+        QAction *a = pmPrint->addAction(QString::fromLatin1(caption));
+        a->setCheckable(true);
+        a->setData(tag);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, tag = tag] { SetZoom(tag); });
+    }
+    connect(sbScale, &QToolButton::clicked, this, [this] {
+        pmPrint->popup(m_frame->paPrint->mapToGlobal(QPoint(0, m_frame->paPrint->height())));
+    });
+    connect(sbSave, &QToolButton::clicked, this, [this] { SavePrintReport(); });
+    connect(sbPrint, &QToolButton::clicked, this, [this] { PrintPrintReport(); });
+    connect(sbSetup, &QToolButton::clicked, this, [this] { PageSetup(); });
+}
+
+// ---- after each open ------------------------------------------------------------------------------
+
+void TDataFrameViews::RebuildViews()
+{
+    // While the data set holds its notices back the grid does not know the new columns yet: the
+    // rebuild waits for the notice that tells it.
+    if (m_frame->Query()->ControlsDisabled()) {
+        m_rebuildPending = true;
+        return;
+    }
+    m_rebuildPending = false;
+    ApplyDisplayFormats();
+    RebuildColumns();
+    m_sortField.clear();
+    m_sortState = 0;
+    Header->setSortIndicator(-1, Qt::AscendingOrder);
+    if (AppSettings().GetSaveGridView())
+        LoadGridLayout();
+    if (m_frame->Pages->currentWidget() == m_frame->tsForm)
+        BuildFormView();
+    UpdateModifiedPanel();
+    UpdateFilteredPanel();
+}
+
+void TDataFrameViews::ApplyDisplayFormats()
+{
+    DbQueryDataSet *q = m_frame->Query();
+    if (!q->Active())
+        return;
+    ApplyFieldDisplayFormats(q, AppSettings());
+}
+
+void TDataFrameViews::RebuildColumns()
+{
+    DbTableModel *model = m_frame->DS;
+    Delegate->Columns.clear();
+    const TMyFields *tableFields = BrowsedTableFields(m_frame->Database(), m_frame->TableName());
+    for (int c = 0; c < model->columnCount(); ++c) {
+        TDataGridDelegate::TColumn column;
+        if (const DbField *f = model->FieldAt(c))
+            column.Kind = GridColumnKind(f, tableFields, &column.Items);
+        Delegate->Columns.append(column);
+    }
+    FitColumns();
+}
+
+void TDataFrameViews::FitColumns()
+{
+    FitGridColumns(m_frame->dgData, m_frame->DS);
+}
+
+// ---- sorting ------------------------------------------------------------------------------------
+
+void TDataFrameViews::HeaderClick(int Section)
+{
+    const DbField *f = m_frame->DS->FieldAt(Section);
+    if (!f)
+        return;
+    int state = 1;
+    if (Header->sortIndicatorSection() == Section && m_sortState != 0)
+        state = m_sortState == 1 ? 2 : 0;
+    ApplySort(f->FieldName(), state);
+}
+
+void TDataFrameViews::ApplySort(const QString &FieldName, int State)
+{
+    DbQueryDataSet *q = m_frame->Query();
+    m_sortField = FieldName;
+    m_sortState = State;
+    const DbField *f = q->FindField(FieldName);
+    if (!f)
+        return;
+    const int column = m_frame->DS->ColumnOf(f->Index());
+    q->DisableControls();
+    try {
+        q->SortBy(f->Index(), State == 1 ? DbSortOrder::Ascending : State == 2 ? DbSortOrder::Descending : DbSortOrder::Natural);
+    } catch (...) {
+        q->EnableControls();
+        throw;
+    }
+    q->EnableControls();
+    if (State == 0)
+        Header->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        Header->setSortIndicator(column, State == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+// ---- stored layout ------------------------------------------------------------------------------
+
+QString TDataFrameViews::GridLayoutKey() const
+{
+    auto *child = dynamic_cast<TfmChild *>(m_frame->HostForm());
+    if (!child || child->GetObjectTypeCode() != otTable)
+        return QString();
+    const QString key = child->GetStorageKey();
+    const QString section = child->GetStorageSection();
+    if (key.isEmpty() || section.isEmpty())
+        return QString();
+    return key + QLatin1Char('\\') + section + QLatin1String("\\Grid");
+}
+
+void TDataFrameViews::SaveGridLayout()
+{
+    const QString key = GridLayoutKey();
+    if (key.isEmpty() || !m_frame->Query()->Active())
+        return;
+    QStringList names;
+    for (int c = 0; c < m_frame->DS->columnCount(); ++c)
+        names << m_frame->DS->FieldAt(c)->FieldName();
+    Registry reg;
+    if (!reg.openKey(key, true))
+        return;
+    reg.writeString(QStringLiteral("Fields"), names.join(QLatin1Char('\n')));
+    reg.writeBinaryData(QStringLiteral("Layout"), Header->saveState());
+}
+
+void TDataFrameViews::LoadGridLayout()
+{
+    const QString key = GridLayoutKey();
+    if (key.isEmpty())
+        return;
+    Registry reg;
+    if (!reg.openKeyReadOnly(key))
+        return;
+    QStringList names;
+    for (int c = 0; c < m_frame->DS->columnCount(); ++c)
+        names << m_frame->DS->FieldAt(c)->FieldName();
+    // A layout of other columns (the table changed since) is not applied.
+    if (reg.readString(QStringLiteral("Fields")) != names.join(QLatin1Char('\n')))
+        return;
+    if (!Header->restoreState(reg.readBinaryData(QStringLiteral("Layout"))))
+        return;
+    const int section = Header->sortIndicatorSection();
+    if (section >= 0 && section < names.size()) {
+        ApplySort(names[section], Header->sortIndicatorOrder() == Qt::AscendingOrder ? 1 : 2);
+        m_frame->Query()->First();
+    }
+}
+
+// ---- notices ------------------------------------------------------------------------------------
+
+void TDataFrameViews::OnNotice(const DbDataNotice &Notice)
+{
+    UpdateModifiedPanel();
+    DbQueryDataSet *q = m_frame->Query();
+    if (Notice.Event == DbDataEvent::Closed || Notice.Event == DbDataEvent::Destroyed)
+        return;
+    if (m_rebuildPending && (Notice.Event == DbDataEvent::Opened || Notice.Event == DbDataEvent::DataChanged)) {
+        RebuildViews();
+        return;
+    }
+    if (q->State() == DbDataSetState::Browse && !m_writingForm)
+        RefreshNullBoxes();
+    if (!m_writingForm && (Notice.Event == DbDataEvent::Scrolled || Notice.Event == DbDataEvent::RecordChanged ||
+                           Notice.Event == DbDataEvent::DataChanged || Notice.Event == DbDataEvent::StateChanged))
+        RefreshFormEditors();
+    const TAppSettings &s = AppSettings();
+    if (!s.GetSaveGridView() && s.GetFitWidths() &&
+        (Notice.Event == DbDataEvent::RecordChanged || Notice.Event == DbDataEvent::DataChanged ||
+         Notice.Event == DbDataEvent::RowsInserted || Notice.Event == DbDataEvent::RowsRemoved))
+        FitColumns();
+}
+
+void TDataFrameViews::UpdateModifiedPanel()
+{
+    const DbQueryDataSet *q = m_frame->Query();
+    m_frame->stData->SetPanelText(
+        1, q->Active() && q->IsEditing() && q->Modified() ? GetLocalizedMessage(QStringLiteral("sModified"), QStringLiteral("Modified"))
+                                                          : emptyPanel());
+}
+
+void TDataFrameViews::UpdateFilteredPanel()
+{
+    m_frame->stData->SetPanelText(2, m_frame->Query()->Filtered()
+                                         ? GetLocalizedMessage(QStringLiteral("sFiltered"), QStringLiteral("Filtered"))
+                                         : emptyPanel());
+}
+
+void TDataFrameViews::AfterInsert()
+{
+    if (auto *sel = m_frame->dgData->selectionModel())
+        sel->clearSelection();
+}
+
+void TDataFrameViews::AfterCancel()
+{
+    for (QCheckBox *box : std::as_const(m_nullBoxes)) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::WindowText, box->isChecked() ? ColorToQColor(AppSettings().GetNullColor(), p)
+                                                          : QApplication::palette().color(QPalette::WindowText));
+        box->setPalette(p);
+    }
+}
+
+// ---- pages --------------------------------------------------------------------------------------
+
+void TDataFrameViews::PageChanged(int Index)
+{
+    const bool print = Index == 2;
+    m_frame->paPrint->setVisible(print);
+    m_frame->DBNavigator->setVisible(!print);
+    m_frame->paLimit->setVisible(m_frame->ShowLimitPanel() && !print);
+    if (Index == 1)
+        BuildFormView();
+    else
+        ClearFormView();
+    if (print) {
+        for (QAction *a : pmPrint->actions())
+            a->setChecked(a->data().toInt() == 100);
+        RunPrintView();
+        SetZoom(100);
+    }
+}
+
+// ---- form view ----------------------------------------------------------------------------------
+
+QWidget *TDataFrameViews::FormEditor(const QString &FieldName) const
+{
+    return m_formEditors.value(FieldName);
+}
+
+void TDataFrameViews::ClearFormView()
+{
+    m_nullBoxes.clear();
+    m_formEditors.clear();
+    if (m_formContent) {
+        QWidget *w = m_frame->paForm->takeWidget();
+        delete w;
+    }
+}
+
+void TDataFrameViews::BuildFormView()
+{
+    ClearFormView();
+    DbQueryDataSet *q = m_frame->Query();
+    if (!q->Active())
+        return;
+    const TAppSettings &s = AppSettings();
+    QScrollArea *box = m_frame->paForm;
+    box->hide();
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("FormContent"));
+    QFont font = SystemFont(s);
+    font.setBold(false);
+    content->setFont(font);
+    QFont bold = font;
+    bold.setBold(true);
+    const bool canModify = m_frame->CanEdit() && q->CanModify();
+    m_formTableFields = BrowsedTableFields(m_frame->Database(), m_frame->TableName());
+    int y = 10;
+    int right = 260;
+    for (int i = 0; i < q->FieldCount(); ++i) {
+        DbField *f = q->Field(i);
+        if (f->DataType() != DbFieldType::Boolean) {
+            auto *label = new QLabel(f->FieldName(), content);
+            label->setFont(bold);
+            label->setGeometry(5, y, 200, 20);
+            label->setAutoFillBackground(true);
+            auto *nullBox = new QCheckBox(GetLocalizedMessage(QStringLiteral("sNull"), QStringLiteral("Null")), content);
+            nullBox->setObjectName(QStringLiteral("Null_") + f->FieldName());
+            nullBox->setGeometry(207, y, 45, 20);
+            nullBox->setCursor(Qt::PointingHandCursor);
+            nullBox->setFocusPolicy(Qt::NoFocus);
+            nullBox->setProperty("fieldName", f->FieldName());
+            nullBox->setEnabled(canModify && !f->ReadOnly());
+            m_nullBoxes.insert(f->FieldName(), nullBox);
+            connect(nullBox, &QCheckBox::toggled, this, [this, nullBox] { NullBoxChanged(nullBox); });
+        }
+        QWidget *editor = MakeFormEditor(f, content, y);
+        m_formEditors.insert(f->FieldName(), editor);
+        y = editor->geometry().bottom() + 1 + 5;
+        right = std::max(right, editor->geometry().right() + 10);
+    }
+    content->resize(right, y + 5);
+    box->setWidget(content);
+    m_formContent = content;
+    RefreshFormEditors();
+    RefreshNullBoxes();
+    AfterCancel();
+    box->show();
+}
+
+QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int Top)
+{
+    const QString name = Field->FieldName();
+    const bool readOnly = !(m_frame->CanEdit() && m_frame->Query()->CanModify()) || Field->ReadOnly();
+    QWidget *editor = nullptr;
+    QStringList enumItems;
+    const TGridColumnKind kind = GridColumnKind(Field, m_formTableFields, &enumItems);
+    const DbFieldType t = Field->DataType();
+    if (kind == TGridColumnKind::Enum) {
+        auto *e = new QComboBox(Parent);
+        e->addItems(enumItems);
+        e->setEnabled(!readOnly);
+        connect(e, &QComboBox::activated, this, [this, e, name] { WriteFormValue(name, e->currentText()); });
+        editor = e;
+    } else if (t == DbFieldType::String) {
+        auto *e = new QPlainTextEdit(Parent);
+        e->setReadOnly(readOnly);
+        e->setGeometry(254, Top, 150, 38);
+        connect(e, &QPlainTextEdit::textChanged, this, [this, e, name] {
+            if (!m_updatingForm)
+                WriteFormValue(name, e->toPlainText());
+        });
+        return e;
+    } else if (kind == TGridColumnKind::Spin) {
+        auto *e = new QLineEdit(Parent);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setProperty("whole", t != DbFieldType::Float && t != DbFieldType::BCD);
+        e->setReadOnly(readOnly);
+        e->installEventFilter(new TSpinKeys(e));
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { WriteFormValue(name, text); });
+        editor = e;
+    } else if (t == DbFieldType::Boolean) {
+        auto *e = new QCheckBox(name, Parent);
+        e->setEnabled(!readOnly);
+        e->setGeometry(254, Top, 250, 20);
+        connect(e, &QCheckBox::toggled, this, [this, name](bool on) {
+            if (!m_updatingForm)
+                WriteFormValue(name, on ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+        return e;
+    } else if (t == DbFieldType::Date || t == DbFieldType::DateTime || t == DbFieldType::Time) {
+        QDateTimeEdit *e = t == DbFieldType::Time ? new QTimeEdit(Parent)
+                           : t == DbFieldType::Date ? static_cast<QDateTimeEdit *>(new QDateEdit(Parent))
+                                                    : new QDateTimeEdit(Parent);
+        const QString fmt = t == DbFieldType::Time ? QStringLiteral("HH:mm:ss")
+                            : t == DbFieldType::Date ? QStringLiteral("yyyy-MM-dd")
+                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        e->setDisplayFormat(fmt);
+        if (t != DbFieldType::Time) {
+            e->setMinimumDate(kNullDate);
+            e->setSpecialValueText(QStringLiteral(" "));
+            e->setCalendarPopup(true);
+        }
+        e->setReadOnly(readOnly);
+        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this, e, name, fmt](const QDateTime &v) {
+            if (m_updatingForm)
+                return;
+            if (e->minimumDate() == kNullDate && v.date() == kNullDate)
+                return;
+            WriteFormValue(name, v.toString(fmt));
+        });
+        editor = e;
+    } else if (t == DbFieldType::Blob || t == DbFieldType::Memo) {
+        auto *e = new TBlobPopupEdit(Parent, name);
+        const bool binary = t == DbFieldType::Blob;
+        connect(e->Button, &QToolButton::clicked, this, [this, e, binary, name, readOnly] {
+            e->Button->setFocus();
+            if (binary) {
+                EditBlob();
+                return;
+            }
+            // A memo drops down a text box that writes back when it closes.
+            auto *popup = new TMemoPopup;
+            popup->setReadOnly(readOnly);
+            const DbField *f = m_frame->Query()->FindField(name);
+            popup->setPlainText(f ? f->AsString() : QString());
+            popup->document()->setModified(false);
+            popup->setGeometry(QRect(e->mapToGlobal(QPoint(0, e->height())), QSize(std::max(300, e->width()), 160)));
+            popup->OnClose = [this, name](const QString &text) { WriteFormValue(name, text); };
+            popup->show();
+        });
+        editor = e;
+    } else {
+        auto *e = new QLineEdit(Parent);
+        e->setReadOnly(readOnly);
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { WriteFormValue(name, text); });
+        editor = e;
+    }
+    editor->setGeometry(254, Top, 150, 22);
+    return editor;
+}
+
+void TDataFrameViews::RefreshFormEditors()
+{
+    if (!m_formContent)
+        return;
+    DbQueryDataSet *q = m_frame->Query();
+    if (!q->Active())
+        return;
+    m_updatingForm = true;
+    for (auto it = m_formEditors.cbegin(); it != m_formEditors.cend(); ++it) {
+        const DbField *f = q->FindField(it.key());
+        if (!f)
+            continue;
+        QWidget *w = it.value();
+        const QString text = f->AsString();
+        if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
+            if (e->toPlainText() != text)
+                e->setPlainText(text);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (!e->hasFocus() || e->text().isEmpty())
+                e->setText(text);
+        } else if (auto *e = qobject_cast<QComboBox *>(w)) {
+            e->setCurrentIndex(e->findText(text));
+        } else if (auto *e = qobject_cast<QCheckBox *>(w)) {
+            e->setChecked(!f->IsNull() && f->AsBoolean());
+        } else if (auto *e = qobject_cast<QDateTimeEdit *>(w)) {
+            const QDateTime v = QDateTime::fromString(text.left(e->displayFormat().size()), e->displayFormat());
+            if (f->IsNull() || !v.isValid()) {
+                if (qobject_cast<QTimeEdit *>(e))
+                    e->setTime(QTime(0, 0));
+                else
+                    e->setDate(kNullDate);
+            } else {
+                e->setDateTime(v);
+            }
+        } else if (auto *e = dynamic_cast<TBlobPopupEdit *>(w)) {
+            e->Text->setText(f->IsNull() ? QString()
+                             : f->DataType() == DbFieldType::Blob
+                                 ? QStringLiteral("(BLOB)")
+                                 : text.section(QLatin1Char('\n'), 0, 0));
+        }
+    }
+    m_updatingForm = false;
+}
+
+void TDataFrameViews::RefreshNullBoxes()
+{
+    DbQueryDataSet *q = m_frame->Query();
+    for (auto it = m_nullBoxes.cbegin(); it != m_nullBoxes.cend(); ++it) {
+        QCheckBox *box = it.value();
+        const DbField *f = q->Active() ? q->FindField(it.key()) : nullptr;
+        const QSignalBlocker block(box);
+        box->setEnabled(f != nullptr && m_frame->CanEdit() && q->CanModify() && !f->ReadOnly());
+        box->setChecked(f && f->IsNull());
+    }
+    AfterCancel();
+}
+
+void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
+{
+    DbQueryDataSet *q = m_frame->Query();
+    DbField *f = q->Active() ? q->FindField(Box->property("fieldName").toString()) : nullptr;
+    Box->setEnabled(f != nullptr && Box->isEnabled());
+    if (!f || !Box->isEnabled())
+        return;
+    m_writingForm = true;
+    try {
+        if (Box->isChecked()) {
+            if (!q->IsEditing())
+                q->Edit();
+            f->Clear();
+        } else if (f->IsNull()) {
+            if (!q->IsEditing())
+                q->Edit();
+            // The empty value of the field's kind; 0 of a date or time is the platform's day zero.
+            switch (f->DataType()) {
+            case DbFieldType::String:
+            case DbFieldType::Memo:
+                f->SetAsString(QString());
+                break;
+            case DbFieldType::Blob:
+            case DbFieldType::Bytes:
+                f->SetAsBytes(QByteArray(""));
+                break;
+            case DbFieldType::Boolean:
+                f->SetAsBoolean(false);
+                break;
+            case DbFieldType::Date:
+                f->SetAsDate(QDate(1899, 12, 30));
+                break;
+            case DbFieldType::DateTime:
+                f->SetAsDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC));
+                break;
+            case DbFieldType::Time:
+                f->SetAsTime(QTime(0, 0));
+                break;
+            default:
+                if (DbIsNumericFieldType(f->DataType()))
+                    f->SetAsLargeInt(0);
+                break;
+            }
+        }
+    } catch (...) {
+        m_writingForm = false;
+        throw;
+    }
+    m_writingForm = false;
+    QPalette p = Box->palette();
+    p.setColor(QPalette::WindowText, Box->isChecked() ? ColorToQColor(AppSettings().GetNullColor(), p)
+                                                      : QApplication::palette().color(QPalette::WindowText));
+    Box->setPalette(p);
+    RefreshFormEditors();
+    m_frame->DBNavigator->update();
+}
+
+void TDataFrameViews::WriteFormValue(const QString &FieldName, const QString &Text)
+{
+    DbQueryDataSet *q = m_frame->Query();
+    DbField *f = q->Active() ? q->FindField(FieldName) : nullptr;
+    if (!f || m_updatingForm)
+        return;
+    m_writingForm = true;
+    try {
+        if (!q->IsEditing())
+            q->Edit();
+        f->SetAsString(Text);
+    } catch (const EConvertError &) {
+        // A number typed halfway ("-", "1e") is written once it reads as one.
+    } catch (...) {
+        m_writingForm = false;
+        throw;
+    }
+    m_writingForm = false;
+    if (QCheckBox *box = m_nullBoxes.value(FieldName)) {
+        const QSignalBlocker block(box);
+        box->setChecked(f->IsNull());
+    }
+    AfterCancel();
+}
+
+// ---- print view ---------------------------------------------------------------------------------
+
+void TDataFrameViews::RunPrintView()
+{
+    if (!DataViewOpeners().MakeGridReport)
+        return;
+    if (!m_report) {
+        m_report = DataViewOpeners().MakeGridReport(m_frame);
+        if (!m_report)
+            return;
+        m_frame->paPrint->move(m_frame->DBNavigator->pos());
+    }
+    DbQueryDataSet *q = m_frame->Query();
+    TPreparedReport pages;
+    q->DisableControls();
+    const DbBookmark mark = q->Active() && !q->IsEmpty() ? q->GetBookmark() : DbBookmark{};
+    try {
+        pages = m_report->Prepare();
+    } catch (...) {
+        q->EnableControls();
+        throw;
+    }
+    if (mark.IsValid() && q->BookmarkValid(mark))
+        q->GotoBookmark(mark);
+    q->EnableControls();
+    // The preview keeps its own copy of the pages: a new one shows the report as it is now.
+    const bool had = m_preview != nullptr;
+    const double zoom = had ? m_preview->zoomFactor() : 1.0;
+    delete m_preview;
+    m_preview = CreateReportPreviewWidget(pages, m_frame->tsPrint);
+    m_preview->setObjectName(QStringLiteral("frPreview"));
+    if (!m_frame->tsPrint->layout()) {
+        auto *l = new QVBoxLayout(m_frame->tsPrint);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    m_frame->tsPrint->layout()->addWidget(m_preview);
+    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_preview->setZoomFactor(zoom);
+    m_preview->updatePreview();
+    m_preview->show();
+    m_preview->setFocus();
+}
+
+void TDataFrameViews::SetZoom(int Tag)
+{
+    if (!m_preview)
+        return;
+    for (QAction *a : pmPrint->actions())
+        a->setChecked(a->data().toInt() == Tag);
+    if (Tag % 5 == 0) {
+        m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
+        m_preview->setZoomFactor(Tag / 100.0);
+        sbScale->setText(QString::number(Tag) + QLatin1Char('%'));
+        return;
+    }
+    if (Tag == 73) {
+        m_preview->setViewMode(QPrintPreviewWidget::FacingPagesView);
+        m_preview->fitInView();
+    } else {
+        m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+        if (Tag == 147)
+            m_preview->fitToWidth();
+        else
+            m_preview->fitInView();
+    }
+    sbScale->setText(QString::number(qRound(m_preview->zoomFactor() * 100)) + QLatin1Char('%'));
+}
+
+void TDataFrameViews::SavePrintReport()
+{
+    if (m_report)
+        SaveReportAs(m_report->Prepare(), m_frame);
+}
+
+void TDataFrameViews::PrintPrintReport()
+{
+    if (m_report)
+        PrintReport(m_report->Prepare(), m_frame);
+}
+
+void TDataFrameViews::PageSetup()
+{
+    if (!m_report)
+        return;
+    QPrinter printer;
+    printer.setPageLayout(m_report->PageLayout());
+    QPageSetupDialog dialog(&printer, m_frame);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_report->SetPageLayout(printer.pageLayout());
+    RunPrintView();
+}
+
+// ---- filters ------------------------------------------------------------------------------------
+
+DbField *TDataFrameViews::FocusedField() const
+{
+    if (!m_frame->Query()->Active() || m_frame->Pages->currentIndex() != 0)
+        return nullptr;
+    const QModelIndex current = m_frame->dgData->currentIndex();
+    return current.isValid() ? m_frame->DS->FieldAt(current.column()) : nullptr;
+}
+
+void TDataFrameViews::QuickFilter(TQuickFilterKind Kind)
+{
+    ApplyFilter(QuickFilterText(FocusedField(), Kind, m_frame->Database()));
+}
+
+void TDataFrameViews::ApplyFilter(const QString &Text)
+{
+    DbQueryDataSet *q = m_frame->Query();
+    q->DisableControls();
+    try {
+        q->Close();
+        q->SetFiltered(false);
+        q->SetFilter(Text);
+        if (!Text.isEmpty())
+            q->SetFiltered(true);
+        q->Open();
+    } catch (const Exception &e) {
+        q->EnableControls();
+        UpdateFilteredPanel();
+        ShowErrorBox(e.Message());
+        return;
+    }
+    q->EnableControls();
+    UpdateFilteredPanel();
+}
+
+void TDataFrameViews::SetFilterExecute()
+{
+    QString text;
+    if (ExecuteSetFilter(m_frame->Query(), text, m_frame))
+        ApplyFilter(text);
+    UpdateFilteredPanel();
+}
+
+// ---- field commands -----------------------------------------------------------------------------
+
+void TDataFrameViews::FieldCommand(int Command)
+{
+    DbField *f = FocusedField();
+    if (!f || m_frame->IsReadOnly())
+        return;
+    DbQueryDataSet *q = m_frame->Query();
+    std::set<int> rows;
+    if (auto *sel = m_frame->dgData->selectionModel())
+        for (const QModelIndex &i : sel->selectedIndexes())
+            rows.insert(i.row());
+    QList<DbBookmark> marks;
+    if (rows.size() < 1) {
+        marks << q->GetBookmark();
+    } else {
+        if (!q->CheckBrowseMode())
+            return;
+        for (int r : rows) {
+            q->SetRecNo(r + 1);
+            marks << q->GetBookmark();
+        }
+    }
+    const int fieldIndex = f->Index();
+    for (const DbBookmark &mark : marks) {
+        try {
+            if (!q->BookmarkValid(mark))
+                continue;
+            q->GotoBookmark(mark);
+            if (!q->IsEditing() && !q->Edit())
+                continue;
+            DbField *field = q->Field(fieldIndex);
+            if (Command == 0)
+                field->Clear();
+            else if (Command == 1)
+                field->SetAsString(QString());
+            else if (field->DataType() == DbFieldType::Time)
+                field->SetAsTime(QTime::currentTime());
+            else if (field->DataType() == DbFieldType::Date)
+                field->SetAsDate(QDate::currentDate());
+            else
+                field->SetAsDateTime(QDateTime::currentDateTime());
+            if (!q->Post())
+                q->Cancel();
+        } catch (const Exception &e) {
+            if (q->IsEditing())
+                q->Cancel();
+            ShowErrorBox(e.Message());
+        }
+    }
+}
+
+void TDataFrameViews::CopySelected()
+{
+    auto *sel = m_frame->dgData->selectionModel();
+    if (!sel)
+        return;
+    QModelIndexList cells = sel->selectedIndexes();
+    if (cells.isEmpty() && m_frame->dgData->currentIndex().isValid())
+        cells << m_frame->dgData->currentIndex();
+    std::set<int> rows, columns;
+    for (const QModelIndex &i : cells) {
+        rows.insert(i.row());
+        columns.insert(i.column());
+    }
+    QSet<QPair<int, int>> chosen;
+    for (const QModelIndex &i : cells)
+        chosen.insert({i.row(), i.column()});
+    QStringList lines;
+    for (int r : rows) {
+        QStringList cellsOfRow;
+        for (int c : columns)
+            cellsOfRow << (chosen.contains({r, c}) ? m_frame->DS->index(r, c).data(Qt::DisplayRole).toString() : QString());
+        lines << cellsOfRow.join(QLatin1Char('\t'));
+    }
+    QApplication::clipboard()->setText(lines.join(QLatin1String("\r\n")));
+}
+
+// ---- navigator ----------------------------------------------------------------------------------
+
+void TDataFrameViews::NavigatorBeforeAction(int Button, bool &Proceed)
+{
+    Q_UNUSED(Proceed);
+    m_pendingDeletes.clear();
+    if (Button != DbNavigator::nbDelete)
+        return;
+    DbQueryDataSet *q = m_frame->Query();
+    auto *sel = m_frame->dgData->selectionModel();
+    if (!sel || !q->Active() || q->IsEditing())
+        return;
+    std::set<int> rows;
+    for (const QModelIndex &i : sel->selectedIndexes())
+        rows.insert(i.row());
+    const int current = q->RecNo() - 1;
+    for (int r : rows) {
+        if (r == current)
+            continue;
+        q->SetRecNo(r + 1);
+        m_pendingDeletes << q->GetBookmark();
+    }
+    if (current >= 0)
+        q->SetRecNo(current + 1);
+}
+
+void TDataFrameViews::NavigatorDeleted()
+{
+    if (m_pendingDeletes.isEmpty())
+        return;
+    const QList<DbBookmark> marks = std::exchange(m_pendingDeletes, {});
+    DbQueryDataSet *q = m_frame->Query();
+    QStringList failures;
+    // Each refusal is collected here and told once, instead of one box per row.
+    auto saved = q->OnDeleteError;
+    q->OnDeleteError = [&failures](DbDataSet &, const EDatabaseError &e, DbDataAction &action) {
+        failures << e.Message();
+        action = DbDataAction::Abort;
+    };
+    for (const DbBookmark &mark : marks) {
+        if (!q->BookmarkValid(mark)) {
+            continue;
+        }
+        try {
+            q->GotoBookmark(mark);
+            q->Delete();
+        } catch (const Exception &e) {
+            failures << e.Message();
+        }
+    }
+    q->OnDeleteError = saved;
+    QCoreApplication::processEvents();
+    if (!failures.isEmpty()) {
+        failures.removeDuplicates();
+        ShowErrorBox(QStringLiteral("%1 of the selected rows could not be deleted:\n%2")
+                         .arg(failures.size() == 1 ? QStringLiteral("One") : QString::number(failures.size()),
+                              failures.join(QLatin1Char('\n'))));
+    }
+}
+
+// ---- BLOB editor --------------------------------------------------------------------------------
+
+QString TDataFrameViews::BlobCaption() const
+{
+    auto *child = dynamic_cast<TfmChild *>(m_frame->HostForm());
+    const TDBToolClass &editor = ShellOpeners().SQLEditor;
+    if (child && editor.IsInstance && editor.IsInstance(child))
+        return GetLocalizedMessage(QStringLiteral("sSQLEditor"), QStringLiteral("SQL Editor"));
+    return m_frame->TableName();
+}
+
+void TDataFrameViews::EditBlob()
+{
+    DbQueryDataSet *q = m_frame->Query();
+    if (!q->Active())
+        return;
+    QString fieldName;
+    const int page = m_frame->Pages->currentIndex();
+    if (page == 0) {
+        if (const DbField *f = FocusedField(); f && f->IsBlob())
+            fieldName = f->FieldName();
+    } else if (page == 1) {
+        for (QWidget *w = QApplication::focusWidget(); w && fieldName.isEmpty(); w = w->parentWidget())
+            fieldName = w->property("blobField").toString();
+    }
+    if (fieldName.isEmpty())
+        return;
+    ShowBlobEditor(m_frame->Database(), BlobCaption(), q, m_frame->HostForm(), m_frame->IsReadOnly() || !q->CanModify(),
+                   fieldName);
+}
+
+// ---- action states ------------------------------------------------------------------------------
+
+void TDataFrameViews::UpdateActions()
+{
+    const DbQueryDataSet *q = m_frame->Query();
+    const DbField *f = FocusedField();
+    const bool readOnly = m_frame->IsReadOnly();
+    const DbFieldType t = f ? f->DataType() : DbFieldType::Unknown;
+    aExportData->setEnabled(bool(DataViewOpeners().ExportData));
+    aExportAsInsert->setEnabled(bool(DataViewOpeners().ExportDataAsInsert));
+    aImportData->setEnabled(bool(DataViewOpeners().ImportData) && !readOnly);
+    aClipCopy->setEnabled(bool(DataViewOpeners().CopyAllToClipboard));
+    aClipCopySelected->setEnabled(true);
+    aSetFilter->setEnabled(true);
+    aSetToNull->setEnabled(f && !readOnly && !f->IsNull());
+    aSetToEmptyString->setEnabled(f && !readOnly && t == DbFieldType::String);
+    aSetToNow->setEnabled(f && !readOnly && isDateTimeType(t));
+    aEditBlob->setEnabled(f && f->IsBlob());
+    aEditBlob->setText(readOnly ? GetLocalizedMessage(QStringLiteral("sViewBLOB"), QStringLiteral("&View BLOB..."))
+                                : GetLocalizedMessage(QStringLiteral("sEditBLOB"), QStringLiteral("&Edit BLOB...")));
+    aDisableFilter->setEnabled(q->Filtered());
+    const bool quick = f && isQuickFilterType(t);
+    const bool ordered = quick && !f->IsNull();
+    aQFilterEquals->setEnabled(quick);
+    aQFilterNotEquals->setEnabled(quick);
+    aQFilterSmaller->setEnabled(ordered);
+    aQFilterGreater->setEnabled(ordered);
+    aQFilterSmallerEquals->setEnabled(ordered);
+    aQFilterGreaterEquals->setEnabled(ordered);
+}

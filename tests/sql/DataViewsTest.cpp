@@ -1,0 +1,439 @@
+#include "tests/sql/DataViewFixtures.h"
+
+#include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
+#include "platform/bars/ActionList.h"
+#include "platform/bars/Bars.h"
+#include "platform/classes/Graphics.h"
+#include "platform/classes/StatusBar.h"
+#include "platform/db/DbNavigator.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbTableModel.h"
+#include "sql/BlobEditF.h"
+#include "sql/DataGrid.h"
+#include "sql/DataViews.h"
+#include "sql/SetFilterF.h"
+#include "tests/kit/ModalDriver.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+using dataviewfixtures::DataViewTest;
+
+namespace {
+
+TDataFrameViews *views(TDataFrame *f)
+{
+    return static_cast<TDataFrameViews *>(f->Views());
+}
+
+// The rows of a column as the grid shows them, joined by ",".
+QString gridColumn(TDataFrame *f, int column)
+{
+    QStringList out;
+    for (int r = 0; r < f->DS->rowCount(); ++r)
+        out << f->DS->index(r, column).data(Qt::DisplayRole).toString();
+    return out.join(QLatin1Char(','));
+}
+
+void focusCell(TDataFrame *f, int row, int column)
+{
+    f->dgData->setCurrentIndex(f->DS->index(row, column));
+}
+
+// Runs a command as the menu does: its state brought up to date first.
+void run(TDataFrame *f, TAction *action)
+{
+    static_cast<TDataFrameViews *>(f->Views())->UpdateActions();
+    action->trigger();
+}
+
+void selectRows(TDataFrame *f, std::initializer_list<int> rows)
+{
+    auto *sel = f->dgData->selectionModel();
+    sel->clearSelection();
+    for (int r : rows)
+        sel->select(f->DS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+} // namespace
+
+TEST(DataGridEnum, MembersAreReadAsQuotedTexts)
+{
+    struct Case {
+        const char *type;
+        QStringList items;
+    } cases[] = {
+        {"enum('a','b','c')", {"a", "b", "c"}},
+        {"enum('a,b','it''s')", {"a,b", "it's"}},
+        {"  set('x y','')  ", {"x y", ""}},
+        {"enum('back\\\\slash','q\\'uote')", {"back\\slash", "q'uote"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FillEnumItems(QString::fromLatin1(c.type)), c.items) << c.type;
+}
+
+class DataViewsTest : public DataViewTest
+{
+protected:
+    void SetUp() override
+    {
+        DataViewTest::SetUp();
+        db.exec(QStringLiteral("CREATE TABLE v (id INT PRIMARY KEY, name VARCHAR(300), kind ENUM('a,b','it''s','c'), "
+                               "born DATE NULL, note VARCHAR(20) NULL, data BLOB) ENGINE=InnoDB"));
+        db.exec(QStringLiteral("INSERT INTO v VALUES (1,'bob','c','2020-01-02',NULL,NULL), (2,'O''Brien','a,b',NULL,'x',x'00ff'), "
+                               "(3,'amy','it''s','2021-05-06','y',NULL), (4,'cy',NULL,NULL,NULL,NULL)"));
+        AppSettings().SetRowMultiSelect(true);
+    }
+    void TearDown() override
+    {
+        AppSettings().SetRowMultiSelect(m_multi);
+        DataViewTest::TearDown();
+    }
+    TDataFrame *OpenTable()
+    {
+        TDataFrame *f = MakeFrame();
+        f->resize(900, 500);
+        f->SetTableName(QStringLiteral("v"));
+        f->OpenData();
+        return f;
+    }
+    void Commit(TDataFrame *f)
+    {
+        if (f->IsTransactionActive())
+            f->CommitTransaction();
+    }
+    bool m_multi = AppSettings().GetRowMultiSelect();
+};
+
+TEST_F(DataViewsTest, HeaderClicksSortUpDownAndBack)
+{
+    TDataFrame *f = OpenTable();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    QHeaderView *header = f->dgData->horizontalHeader();
+    const int x = header->sectionViewportPosition(1) + 5;
+    struct Step {
+        int state;
+        const char *names;
+    } steps[] = {{1, "amy,bob,cy,O'Brien"}, {2, "O'Brien,cy,bob,amy"}, {0, "bob,O'Brien,amy,cy"}};
+    for (const Step &s : steps) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        EXPECT_EQ(views(f)->SortState(), s.state);
+        EXPECT_EQ(views(f)->SortFieldName(), QStringLiteral("name"));
+        EXPECT_EQ(gridColumn(f, 1), QString::fromUtf8(s.names));
+        EXPECT_EQ(header->sortIndicatorSection(), s.state == 0 ? -1 : 1);
+    }
+}
+
+TEST_F(DataViewsTest, QuickFiltersOnNullAndQuotedValues)
+{
+    TDataFrame *f = OpenTable();
+    TDataFrameViews *v = views(f);
+    // A NULL cell: "=" and "<>" select by IS NULL, the ordering comparisons are not offered.
+    focusCell(f, 0, 4);
+    v->UpdateActions();
+    EXPECT_TRUE(v->aQFilterEquals->isEnabled());
+    EXPECT_FALSE(v->aQFilterSmaller->isEnabled());
+    EXPECT_FALSE(v->aQFilterGreaterEquals->isEnabled());
+    EXPECT_TRUE(QuickFilterText(f->Query()->Field(4), qfSmaller, database).isEmpty());
+    run(f, v->aQFilterEquals);
+    EXPECT_EQ(f->Query()->Filter(), QStringLiteral("`note` IS NULL"));
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("1,4"));
+    EXPECT_EQ(f->stData->PanelText(2), QStringLiteral("Filtered"));
+
+    focusCell(f, 0, 4);
+    run(f, v->aQFilterNotEquals);
+    EXPECT_EQ(f->Query()->Filter(), QStringLiteral("NOT (`note` IS NULL)"));
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("2,3"));
+
+    // A quote in the value is escaped by the session.
+    run(f, v->aDisableFilter);
+    EXPECT_FALSE(f->Query()->Filtered());
+    EXPECT_TRUE(f->stData->PanelText(2).isEmpty());
+    focusCell(f, 1, 1);
+    run(f, v->aQFilterEquals);
+    EXPECT_TRUE(f->Query()->Filter().contains(QStringLiteral("O\\'Brien")) || f->Query()->Filter().contains(QStringLiteral("O''Brien")))
+        << f->Query()->Filter().toStdString();
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("2"));
+    focusCell(f, 0, 1);
+    run(f, v->aQFilterNotEquals);
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("1,3,4"));
+}
+
+TEST_F(DataViewsTest, SetFilterDialogWritesEscapedConditions)
+{
+    TDataFrame *f = OpenTable();
+    TfmSetFilter dialog(f->Query());
+    dialog.FieldBox(0)->setCurrentText(QStringLiteral("name"));
+    dialog.OperatorBox(0)->setCurrentText(QStringLiteral(">="));
+    dialog.ValueEdit(0)->setText(QStringLiteral("b'"));
+    const int second = dialog.AddRow({QStringLiteral("born"), QStringLiteral("IS NULL"), {}});
+    EXPECT_FALSE(dialog.ValueEdit(second)->isEnabled());
+    const QString text = dialog.FilterText();
+    EXPECT_EQ(text, QStringLiteral("(name >= 'b\\'') AND (born IS NULL)"));
+    views(f)->ApplyFilter(text);
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("4"));
+    dialog.rbAny->setChecked(true);
+    views(f)->ApplyFilter(dialog.FilterText());
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("1,2,4"));
+}
+
+TEST_F(DataViewsTest, SetToNullOnSelectedRowsOrTheCurrentOne)
+{
+    TDataFrame *f = OpenTable();
+    TDataFrameViews *v = views(f);
+    focusCell(f, 0, 1);
+    selectRows(f, {0, 1, 2});
+    v->UpdateActions();
+    ASSERT_TRUE(v->aSetToNull->isEnabled());
+    run(f, v->aSetToNull);
+    Commit(f);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM v WHERE name IS NULL")), QStringLiteral("3"));
+
+    f->dgData->selectionModel()->clearSelection();
+    focusCell(f, 3, 3);
+    f->dgData->selectionModel()->clearSelection();
+    run(f, v->aSetToNow);
+    Commit(f);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT born = CURDATE() FROM v WHERE id = 4")), QStringLiteral("1"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM v WHERE born IS NULL")), QStringLiteral("1"));
+
+    // The empty text is for text fields only.
+    focusCell(f, 3, 3);
+    v->UpdateActions();
+    EXPECT_FALSE(v->aSetToEmptyString->isEnabled());
+    focusCell(f, 3, 4);
+    v->UpdateActions();
+    EXPECT_TRUE(v->aSetToEmptyString->isEnabled());
+    EXPECT_FALSE(v->aSetToNull->isEnabled());
+}
+
+TEST_F(DataViewsTest, ColumnKindsWidthsAndEnumItems)
+{
+    AppSettings().SetStrFldsWidth(0);
+    TDataFrame *f = OpenTable();
+    TDataFrameViews *v = views(f);
+    const TGridColumnKind expected[] = {TGridColumnKind::Spin, TGridColumnKind::Plain, TGridColumnKind::Enum,
+                                        TGridColumnKind::Date, TGridColumnKind::Plain, TGridColumnKind::Blob};
+    ASSERT_EQ(v->Delegate->Columns.size(), 6);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(v->Delegate->KindAt(c), expected[c]) << c;
+    EXPECT_EQ(v->Delegate->Columns[2].Items, (QStringList{"a,b", "it's", "c"}));
+    // A 300-character text is shown 150 wide; the column takes at least 50 "0"s.
+    EXPECT_EQ(f->Query()->Field(1)->DisplayWidth(), 150);
+    EXPECT_GE(f->dgData->columnWidth(1), 50 * f->dgData->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    // BLOB cells are not edited in place.
+    EXPECT_EQ(v->Delegate->createEditor(f->dgData->viewport(), {}, f->DS->index(1, 5)), nullptr);
+}
+
+TEST_F(DataViewsTest, SpinEditorStepsWithCtrlWhenAsked)
+{
+    const bool saved = AppSettings().GetUseCtrlInc();
+    TDataFrame *f = OpenTable();
+    TDataFrameViews *v = views(f);
+    QWidget *editor = v->Delegate->createEditor(f->dgData->viewport(), {}, f->DS->index(0, 0));
+    ASSERT_NE(editor, nullptr);
+    editor->installEventFilter(v->Delegate);
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    line->setText(QStringLiteral("41"));
+    for (bool ctrlInc : {false, true}) {
+        AppSettings().SetUseCtrlInc(ctrlInc);
+        line->setText(QStringLiteral("41"));
+        QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &up);
+        EXPECT_EQ(line->text(), ctrlInc ? QStringLiteral("41") : QStringLiteral("42"));
+        QKeyEvent ctrlUp(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+        QCoreApplication::sendEvent(editor, &ctrlUp);
+        EXPECT_EQ(line->text(), ctrlInc ? QStringLiteral("42") : QStringLiteral("43"));
+    }
+    delete editor;
+    AppSettings().SetUseCtrlInc(saved);
+}
+
+TEST_F(DataViewsTest, ModifiedMarkFollowsTheEdit)
+{
+    TDataFrame *f = OpenTable();
+    EXPECT_TRUE(f->stData->PanelText(1).isEmpty());
+    f->DS->setData(f->DS->index(0, 1), QStringLiteral("bobby"));
+    EXPECT_EQ(f->stData->PanelText(1), QStringLiteral("Modified"));
+    f->Query()->Cancel();
+    EXPECT_TRUE(f->stData->PanelText(1).isEmpty());
+}
+
+TEST_F(DataViewsTest, FormViewNullBoxesAndPostedEdits)
+{
+    TDataFrame *f = OpenTable();
+    f->show();
+    f->Query()->SetRecNo(2);
+    f->Pages->setCurrentIndex(1);
+    TDataFrameViews *v = views(f);
+    ASSERT_NE(v->FormContent(), nullptr);
+    QCheckBox *bornNull = v->NullBox(QStringLiteral("born"));
+    ASSERT_NE(bornNull, nullptr);
+    EXPECT_TRUE(bornNull->isChecked());
+    EXPECT_FALSE(v->NullBox(QStringLiteral("name"))->isChecked());
+    // Unchecking writes the empty value of a date.
+    bornNull->setChecked(false);
+    EXPECT_TRUE(f->Query()->IsEditing());
+    EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("born")).AsString(), QStringLiteral("1899-12-30"));
+    // An edit typed into the form is posted to the server.
+    auto *note = qobject_cast<QPlainTextEdit *>(v->FormEditor(QStringLiteral("note")));
+    ASSERT_NE(note, nullptr);
+    note->setPlainText(QStringLiteral("typed"));
+    ASSERT_TRUE(f->Query()->Post());
+    Commit(f);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(note, ' ', born) FROM v WHERE id = 2")), QStringLiteral("typed 1899-12-30"));
+    // Checking a box sets NULL; leaving the page frees the form.
+    v->NullBox(QStringLiteral("note"))->setChecked(true);
+    EXPECT_TRUE(f->Query()->FieldByName(QStringLiteral("note")).IsNull());
+    f->Query()->Cancel();
+    f->Pages->setCurrentIndex(0);
+    EXPECT_EQ(v->FormContent(), nullptr);
+}
+
+TEST_F(DataViewsTest, NavigatorDeleteReportsRowsTheServerKept)
+{
+    db.exec(QStringLiteral("CREATE TABLE child (id INT PRIMARY KEY, v_id INT, FOREIGN KEY (v_id) REFERENCES v (id)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO child VALUES (1, 3)"));
+    TDataFrame *f = OpenTable();
+    f->show();
+    focusCell(f, 0, 0);
+    selectRows(f, {0, 1, 2});
+    QString shown;
+    modaldriver::OnNextModal<TMessageForm>([&shown](TMessageForm *box) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+            shown = label->text();
+        box->done(mrOk);
+    });
+    f->DBNavigator->ButtonAt(DbNavigator::nbDelete)->click();
+    Commit(f);
+    EXPECT_EQ(db.column(QStringLiteral("SELECT id FROM v ORDER BY id")), (QStringList{"3", "4"}));
+    EXPECT_TRUE(shown.contains(QStringLiteral("could not be deleted")) && shown.contains(QStringLiteral("foreign key")))
+        << shown.toStdString();
+}
+
+TEST_F(DataViewsTest, ReadOnlyViewOffersViewBlob)
+{
+    TDataFrame *f = OpenTable();
+    f->SetReadOnly(true);
+    TDataFrameViews *v = views(f);
+    focusCell(f, 1, 5);
+    v->UpdateActions();
+    EXPECT_TRUE(v->aEditBlob->isEnabled());
+    EXPECT_EQ(v->aEditBlob->text(), QStringLiteral("&View BLOB..."));
+    EXPECT_FALSE(v->aSetToNull->isEnabled());
+    run(f, v->aEditBlob);
+    TfmBlobEdit *w = BlobEditor();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->ReadOnly());
+    EXPECT_EQ(w->FieldName(), QStringLiteral("data"));
+    EXPECT_EQ(w->BlobBuffer(), QByteArray::fromHex("00ff"));
+    FreeDataFrame(frame);
+    EXPECT_TRUE(modaldriver::WaitUntil([] { return BlobEditor() == nullptr; }));
+}
+
+TEST_F(DataViewsTest, CopySelectedCopiesTheSelectedCells)
+{
+    TDataFrame *f = OpenTable();
+    focusCell(f, 0, 0);
+    selectRows(f, {0, 2});
+    run(f, views(f)->aClipCopySelected);
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1\tbob\tc\t"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1);
+    // The suites' commands wait for their openers.
+    views(f)->UpdateActions();
+    EXPECT_EQ(views(f)->aExportData->isEnabled(), bool(DataViewOpeners().ExportData));
+}
+
+TEST_F(DataViewsTest, CellsShowNullsStripesAndTheFocusedColumn)
+{
+    TAppSettings &s = AppSettings();
+    const TColor nullColor = s.GetNullColor(), stripy = s.GetStripyColor();
+    const bool wasStripy = s.GetStripyGrid();
+    const QString nullText = s.GetNullText();
+    s.SetNullColor(clRed);
+    s.SetStripyColor(0x00FFFF); // yellow
+    s.SetStripyGrid(true);
+    s.SetNullText(QStringLiteral("<null>"));
+    TDataFrame *f = OpenTable();
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    focusCell(f, 0, 1);
+    EXPECT_EQ(views(f)->Header->FocusedSection(), 1);
+    const QImage shot = f->dgData->viewport()->grab().toImage();
+    auto cellHas = [&](int row, int column, const QColor &colour) {
+        const QRect r = f->dgData->visualRect(f->DS->index(row, column)).adjusted(1, 1, -1, -1);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (QColor(shot.pixel(x * shot.devicePixelRatio(), y * shot.devicePixelRatio())) == colour)
+                    return true;
+        return false;
+    };
+    // Record 3 is odd and not focused: striped; record 2 is not.
+    EXPECT_TRUE(cellHas(2, 1, QColor(255, 255, 0)));
+    EXPECT_FALSE(cellHas(1, 1, QColor(255, 255, 0)));
+    // The NULL "note" of record 4 is written in the NULL colour, the text of record 2 is not.
+    EXPECT_TRUE(cellHas(3, 4, QColor(255, 0, 0)));
+    EXPECT_FALSE(cellHas(1, 4, QColor(255, 0, 0)));
+    s.SetNullColor(nullColor);
+    s.SetStripyColor(stripy);
+    s.SetStripyGrid(wasStripy);
+    s.SetNullText(nullText);
+}
+
+namespace {
+
+// A table editor's window as the data view sees it: a child window of the table type with a
+// placement key and section.
+class TableHost : public TfmChild
+{
+public:
+    TableHost() { bm = new TBarManager(this, QStringLiteral("bm")); }
+    TBarManager *GetBarManager() const override { return bm; }
+    int GetObjectTypeCode() const override { return otTable; }
+    QString GetStorageKey() const override { return QStringLiteral("\\Software\\Test\\Tables"); }
+    QString GetStorageSection() const override { return QStringLiteral("v"); }
+    TBarManager *bm;
+};
+
+} // namespace
+
+TEST_F(DataViewsTest, TableEditorKeepsTheGridLayoutAndSort)
+{
+    const bool saved = AppSettings().GetSaveGridView();
+    AppSettings().SetSaveGridView(true);
+    TableHost host;
+    frame = new TDataFrame(&host);
+    frame->SetDatabase(database);
+    frame->SetTableName(QStringLiteral("v"));
+    frame->OpenData();
+    TDataFrameViews *v = views(frame);
+    EXPECT_EQ(v->GridLayoutKey(), QStringLiteral("\\Software\\Test\\Tables\\v\\Grid"));
+    frame->dgData->setColumnWidth(1, 333);
+    v->HeaderClick(1);
+    v->HeaderClick(1);
+    frame->CloseData();
+    frame->OpenData();
+    EXPECT_EQ(frame->dgData->columnWidth(1), 333);
+    EXPECT_EQ(v->SortState(), 2);
+    EXPECT_EQ(gridColumn(frame, 1), QStringLiteral("O'Brien,cy,bob,amy"));
+    EXPECT_EQ(frame->Query()->RecNo(), 1);
+    FreeDataFrame(frame);
+    // Outside a table editor nothing is stored.
+    EXPECT_TRUE(views(OpenTable())->GridLayoutKey().isEmpty());
+    AppSettings().SetSaveGridView(saved);
+}

@@ -1,0 +1,428 @@
+#include "visual/querybuilder/QBWorkArea.h"
+
+#include "platform/Exception.h"
+#include "visual/querybuilder/QBModel.h"
+#include "visual/querybuilder/QueryBuilder.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+
+TQBWorkArea::TQBWorkArea(QWidget *Owner)
+    : QAbstractScrollArea(Owner), m_builder(qobject_cast<TCustomQueryBuilder *>(Owner))
+{
+    if (!m_builder)
+        throw Exception(QStringLiteral("Given parent is not valid for work area!"));
+    horizontalScrollBar()->setRange(0, Extent);
+    verticalScrollBar()->setRange(0, Extent);
+    horizontalScrollBar()->setPageStep(100);
+    verticalScrollBar()->setPageStep(100);
+    Pen = QPen(Qt::black);
+    m_font = QApplication::font();
+    m_scrollBar = new QScrollBar(Qt::Vertical, viewport());
+    m_scrollBar->hide();
+    m_aliasEdit = new QLineEdit(viewport());
+    m_aliasEdit->setFrame(false);
+    m_aliasEdit->hide();
+}
+
+TQBWorkArea::~TQBWorkArea()
+{
+    // The builder has freed its model already: nothing here touches it.
+    SelectedObject = nullptr;
+    HotObject = nullptr;
+    qDeleteAll(m_links);
+    qDeleteAll(m_joins);
+    qDeleteAll(m_tables);
+}
+
+QPoint TQBWorkArea::ToWorkArea(const QPoint &P) const
+{
+    return P + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QPoint TQBWorkArea::ToClient(const QPoint &P) const
+{
+    return P - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void TQBWorkArea::InvalidateWorkRect(const QRect &R)
+{
+    if (!m_locked)
+        viewport()->update(R.translated(ToClient(QPoint(0, 0))).adjusted(-1, -1, 1, 1));
+}
+
+void TQBWorkArea::paintEvent(QPaintEvent *Event)
+{
+    if (m_locked)
+        return;
+    QPainter painter(viewport());
+    painter.fillRect(Event->rect(), palette().color(QPalette::Base));
+}
+
+QString TQBWorkArea::UniqueName(QString Name, const QString &Base, int &N) const
+{
+    QSet<QString> names;
+    for (const TQBTable *t : m_tables)
+        names.insert(t->GetName());
+    // A free name is found by counting up from the base: orders, orders1, orders2 ...
+    N = 0;
+    while (names.contains(Name)) {
+        ++N;
+        Name = Base + QString::number(N);
+    }
+    return Name;
+}
+
+TQBTable *TQBWorkArea::PlaceNewBox(TQBTable *Box, int N, const QString &Name, bool AliasAlways)
+{
+    if (N > 0 || AliasAlways)
+        Box->SetAlias(Name);
+    if (!m_builder->DoAddRemoveTable(Box, TQBAction::Add)) {
+        delete Box;
+        return nullptr;
+    }
+    // Wide enough for the whole caption in the bold box font.
+    QFont bold = m_font;
+    bold.setBold(true);
+    const int textWidth = QFontMetrics(bold).horizontalAdvance(Box->GetCaption());
+    const int wanted = Box->Width() - Box->CaptionTextRect().width() + textWidth + 2;
+    if (wanted > Box->Width())
+        Box->SetWidth(wanted);
+
+    // The first free place right of (50, 20); a row that would pass the right edge of the area
+    // starts again at the left, below every box placed so far.
+    QRect r(50, 20, Box->Width(), Box->Height());
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TQBTable *t : m_tables) {
+            const QRect other = t->BoundsRect();
+            if (!r.intersects(other))
+                continue;
+            r.moveLeft(other.right() + 1 + 10);
+            if (r.right() + 1 > Extent) {
+                int below = r.top();
+                for (const TQBTable *u : m_tables)
+                    below = qMax(below, u->BoundsRect().bottom() + 1);
+                r.moveTo(50, below + 20);
+            }
+            moved = true;
+            break;
+        }
+    }
+    Box->Move(r.left() - Box->Left(), r.top() - Box->Top());
+    m_tables.insert(0, Box);
+    if (OnTableAdded)
+        OnTableAdded(this, Box);
+    Box->SetSelected(true);
+    SelectedObject = Box;
+    return Box;
+}
+
+TQBTable *TQBWorkArea::AddTable(const QString &TableName, const QString &Alias, const TQBColumns *Columns)
+{
+    QString name = Alias.trimmed().isEmpty() ? TableName : Alias;
+    QString base = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    if (name.endsWith(QLatin1Char('.')))
+        base = name.left(name.size() - 1).mid(name.left(name.size() - 1).lastIndexOf(QLatin1Char('.')) + 1);
+    int n = 0;
+    name = UniqueName(name, base, n);
+    DeselectAll();
+    SelectedObject = nullptr;
+    auto *box = new TQBTable(this, TableName, Columns);
+    return PlaceNewBox(box, n, name, name != TableName);
+}
+
+TQBTable *TQBWorkArea::AddStoredProc(const QString &ProcName, const QString &Alias, const TQBColumns &Params,
+                                     const TQBColumns *Columns)
+{
+    QString name = Alias.trimmed().isEmpty() ? ProcName : Alias;
+    int n = 0;
+    name = UniqueName(name, ProcName, n);
+    DeselectAll();
+    SelectedObject = nullptr;
+    auto *box = new TQBStoredProc(this, Params, ProcName, Columns);
+    return PlaceNewBox(box, n, name, false);
+}
+
+TQBTableDef *TQBWorkArea::TableDefOf(const TQBTable *Box) const
+{
+    const TQBSelectParser *parser = m_builder->Parser();
+    return parser ? parser->TableDefs()->FindByAlias(Box->GetName()) : nullptr;
+}
+
+bool TQBWorkArea::ClosesCycle(const TQBTableDef *Owner, const TQBTableDef *Target) const
+{
+    // A join from Owner to Target closes a cycle when Owner is already reached from Target by
+    // following join targets; a cycle would leave the statement without a FROM root.
+    const TQBTableDefs *defs = Owner->TableDefs();
+    QList<const TQBTableDef *> todo{Target};
+    QSet<const TQBTableDef *> seen;
+    while (!todo.isEmpty()) {
+        const TQBTableDef *t = todo.takeLast();
+        if (t == Owner)
+            return true;
+        if (seen.contains(t))
+            continue;
+        seen.insert(t);
+        for (int i = 0; i < t->JoinDefs()->Count(); ++i)
+            if (const TQBTableDef *next = defs->FindByAlias(t->JoinDefs()->Items(i)->TargetTable()))
+                todo.append(next);
+    }
+    return false;
+}
+
+TQBLink *TQBWorkArea::AddLink(TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2)
+{
+    if (!Box1 || !Box2 || !m_tables.contains(Box1) || !m_tables.contains(Box2))
+        return nullptr;
+    bool reversed = false;
+    TQBJoin *join = FindPairJoin(Box1, Box2, reversed);
+    const bool newJoin = !join;
+    if (newJoin) {
+        join = new TQBJoin(this, Box1, Box2);
+        m_joins.append(join);
+    }
+    if (reversed)
+        std::swap(Line1, Line2);
+    auto *link = new TQBLink(this, join, Line1, Line2);
+    if (!m_builder->DoAddRemoveLink(link, TQBAction::Add)) {
+        delete link;
+        if (newJoin) {
+            m_joins.removeOne(join);
+            delete join;
+        }
+        return nullptr;
+    }
+    m_links.append(link);
+
+    // The model follows: an item the model already has for these two fields is the link's own;
+    // else a new one goes to the first box's table def, or to the second's when that would close
+    // a cycle of joins.
+    TQBTableDef *def1 = TableDefOf(join->Table1());
+    TQBTableDef *def2 = TableDefOf(join->Table2());
+    const QString name1 = join->Table1()->GetName();
+    const QString name2 = join->Table2()->GetName();
+    if (def1 && QBFindJoinItem(def1->JoinDefs(), Line1->Name(), name2, Line2->Name())) {
+        link->SetItemReversed(false);
+    } else if (def2 && QBFindJoinItem(def2->JoinDefs(), Line2->Name(), name1, Line1->Name())) {
+        link->SetItemReversed(true);
+    } else if (def1 || def2) {
+        const bool onSecond = !def1 || (def2 && ClosesCycle(def1, def2) && !ClosesCycle(def2, def1));
+        link->SetItemReversed(onSecond);
+        TQBTableDef *owner = onSecond ? def2 : def1;
+        TQBJoinDef *item = owner->JoinDefs()->Add();
+        item->SetSourceField(onSecond ? Line2->Name() : Line1->Name());
+        item->SetTargetTable(onSecond ? name1 : name2);
+        item->SetTargetField(onSecond ? Line1->Name() : Line2->Name());
+        // A further link of a joined pair takes the pair's kind, seen from the item's owner.
+        quint8 kind = join->Kind;
+        if (onSecond && (kind == 1 || kind == 2))
+            kind = 3 - kind;
+        item->SetJoinType(kind);
+    }
+    if (OnLinkAdded)
+        OnLinkAdded(this, link);
+    return link;
+}
+
+void TQBWorkArea::FreeLink(TQBLink *Link)
+{
+    if (HotObject == Link)
+        HotObject = nullptr;
+    if (SelectedObject == Link) {
+        Link->SetSelected(false);
+        SelectedObject = nullptr;
+    }
+}
+
+void TQBWorkArea::RemoveLink(TQBLink *Link, int Index, bool Repaint)
+{
+    FreeLink(Link);
+    if (Repaint)
+        InvalidateWorkRect(Link->GetExtent());
+    if (TQBJoinDef *item = Link->JoinItem())
+        item->Free();
+    if (Index < 0 || Index >= m_links.size() || m_links.at(Index) != Link)
+        Index = int(m_links.indexOf(Link));
+    if (Index >= 0)
+        m_links.removeAt(Index);
+    if (OnLinkRemoved)
+        OnLinkRemoved(this, Link);
+    TQBJoin *join = Link->Join();
+    TQBListItem *line1 = Link->Line1();
+    TQBListItem *line2 = Link->Line2();
+    delete Link;
+    for (const TQBLink *other : m_links)
+        if (other->Join() == join)
+            return;
+    m_joins.removeOne(join);
+    delete join;
+    if (Repaint && line1 && line2) {
+        line1->SetLinkMark(false);
+        line2->SetLinkMark(false);
+    }
+}
+
+TQBTable *TQBWorkArea::FindTable(const QString &Name) const
+{
+    if (Name.trimmed().isEmpty())
+        return m_tables.size() == 1 ? m_tables.first() : nullptr;
+    for (TQBTable *t : m_tables)
+        if (t->GetName() == Name)
+            return t;
+    return nullptr;
+}
+
+TQBJoin *TQBWorkArea::FindPairJoin(TQBTable *Box1, TQBTable *Box2, bool &Reversed) const
+{
+    for (TQBJoin *j : m_joins) {
+        if (j->Table1() == Box1 && j->Table2() == Box2) {
+            Reversed = false;
+            return j;
+        }
+        if (j->Table1() == Box2 && j->Table2() == Box1) {
+            Reversed = true;
+            return j;
+        }
+    }
+    return nullptr;
+}
+
+bool TQBWorkArea::LinkExists(TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2) const
+{
+    bool reversed = false;
+    const TQBJoin *join = FindPairJoin(Box1, Box2, reversed);
+    if (!join)
+        return false;
+    if (reversed)
+        std::swap(Line1, Line2);
+    for (const TQBLink *l : m_links)
+        if (l->Join() == join && l->Line1() == Line1 && l->Line2() == Line2)
+            return true;
+    return false;
+}
+
+void TQBWorkArea::Clear()
+{
+    HotObject = nullptr;
+    SelectedObject = nullptr;
+    m_scrollBar->hide();
+    m_aliasEdit->hide();
+    qDeleteAll(m_links);
+    m_links.clear();
+    qDeleteAll(m_joins);
+    m_joins.clear();
+    qDeleteAll(m_tables);
+    m_tables.clear();
+}
+
+void TQBWorkArea::BeginUpdate()
+{
+    m_locked = true;
+}
+
+void TQBWorkArea::EndUpdate()
+{
+    m_locked = false;
+    viewport()->update();
+}
+
+void TQBWorkArea::BringToFront(TQBFloatObject *Box)
+{
+    const int i = int(m_tables.indexOf(static_cast<TQBTable *>(Box)));
+    if (i > 0)
+        m_tables.move(i, 0);
+}
+
+void TQBWorkArea::DeselectAll()
+{
+    for (TQBTable *t : m_tables)
+        if (t->Selected())
+            t->SetSelected(false);
+    for (TQBLink *l : m_links)
+        if (l->Selected())
+            l->SetSelected(false);
+}
+
+bool TQBWorkArea::IsDragFieldName() const
+{
+    return m_builder->Options().contains(qboDragFieldName);
+}
+
+void TQBWorkArea::EnterProcParameter(TQBTable *Box, TQBListItem *Line)
+{
+    if (m_builder->OnEnterProcParameter)
+        m_builder->OnEnterProcParameter(m_builder, Box, Line);
+    if (const TQBSelectParser *parser = m_builder->Parser())
+        if (const TQBTableDef *t = parser->TableDefs()->FindByName(Box->TableName()))
+            if (TQBFieldDef *f = t->FieldDefs()->FindByName(Line->Name()))
+                f->SetValue(Line->Value());
+}
+
+void TQBWorkArea::FieldCheckChanged(TQBTable *Box, TQBListItem *Line)
+{
+    if (OnFieldChecked)
+        OnFieldChecked(Box, Line);
+}
+
+void TQBWorkArea::LinkSelectChanged(TQBListItem *Line1, TQBListItem *Line2, bool Selected)
+{
+    if (OnLinkSelected)
+        OnLinkSelected(this, Line1->Table(), Line2->Table(), Line1, Line2, Selected);
+}
+
+void TQBWorkArea::BoxMoved(TQBTable *Box)
+{
+    for (TQBLink *l : m_links)
+        if (l->Join()->Table1() == Box || l->Join()->Table2() == Box) {
+            InvalidateWorkRect(l->GetExtent());
+            l->Recalc();
+            InvalidateWorkRect(l->GetExtent());
+        }
+}
+
+void TQBWorkArea::BoxResized(TQBTable *Box)
+{
+    BoxMoved(Box);
+}
+
+void TQBWorkArea::CloseBox(TQBTable *Box)
+{
+    if (!m_builder->DoAddRemoveTable(Box, TQBAction::Remove))
+        return;
+    UnlinkBox(Box);
+    if (Box->Selected())
+        m_scrollBar->hide();
+    m_tables.removeOne(Box);
+    if (HotObject == Box)
+        HotObject = nullptr;
+    if (SelectedObject == Box)
+        SelectedObject = nullptr;
+    delete Box;
+}
+
+void TQBWorkArea::UnlinkBox(TQBTable *Box)
+{
+    for (int i = int(m_links.size()) - 1; i >= 0; --i) {
+        TQBLink *l = m_links.at(i);
+        if (l->Join()->Table1() == Box || l->Join()->Table2() == Box)
+            RemoveLink(l, i, true);
+    }
+}
+
+void TQBWorkArea::PostDeleteLink(TQBLink *Link)
+{
+    // Runs once the menu that asked for it has closed; a link removed meanwhile is left alone.
+    QMetaObject::invokeMethod(
+        this,
+        [this, Link] {
+            const int index = int(m_links.indexOf(Link));
+            if (index >= 0 && m_builder->DoAddRemoveLink(Link, TQBAction::Remove))
+                RemoveLink(Link, index, true);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "visual/querybuilder/QBObjects.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPen>
+#include <functional>
+
+class QLineEdit;
+class QScrollBar;
+class TCustomQueryBuilder;
+class TQBTableDef;
+
+// The query builder's canvas: a 5000 x 5000 scrolling area on which table boxes and links float.
+// It owns the boxes, the links and the joins behind them, names and places new boxes, keeps the
+// query model's join items in step with the links and tells the builder what changed.
+class TQBWorkArea : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int Extent = 5000;
+
+    // Owner must be a query builder.
+    explicit TQBWorkArea(QWidget *Owner);
+    ~TQBWorkArea() override;
+
+    TCustomQueryBuilder *Builder() const { return m_builder; }
+    const QList<TQBJoin *> &Joins() const { return m_joins; }
+    const QList<TQBLink *> &Links() const { return m_links; }
+    // Index 0 is the front box.
+    const QList<TQBTable *> &Tables() const { return m_tables; }
+
+    TQBFloatObject *HotObject = nullptr;
+    TQBFloatObject *SelectedObject = nullptr;
+    quint8 HitCode = 0;
+
+    // A new box, named uniquely and placed where it overlaps none; nullptr when the builder refuses.
+    TQBTable *AddTable(const QString &TableName, const QString &Alias, const TQBColumns *Columns);
+    TQBTable *AddStoredProc(const QString &ProcName, const QString &Alias, const TQBColumns &Params,
+                            const TQBColumns *Columns);
+    // A link from Line1 of Box1 to Line2 of Box2 with the model's join item; nullptr when refused.
+    TQBLink *AddLink(TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2);
+    void RemoveLink(TQBLink *Link, int Index, bool Repaint);
+    // Blank Name: the only box when there is exactly one.
+    TQBTable *FindTable(const QString &Name) const;
+    TQBJoin *FindPairJoin(TQBTable *Box1, TQBTable *Box2, bool &Reversed) const;
+    bool LinkExists(TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2) const;
+    // Frees every link, join and box without events and without touching the model.
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    bool Locked() const { return m_locked; }
+    void BringToFront(TQBFloatObject *Box);
+    void DeselectAll();
+    const QFont &GetFont() const { return m_font; }
+    bool IsDragFieldName() const;
+    void EnterProcParameter(TQBTable *Box, TQBListItem *Line);
+    void FieldCheckChanged(TQBTable *Box, TQBListItem *Line);
+    void LinkSelectChanged(TQBListItem *Line1, TQBListItem *Line2, bool Selected);
+
+    // What boxes and links report: a box moved or resized, a box to close or to unlink, a link to
+    // delete (after the menu that asked has closed).
+    void BoxMoved(TQBTable *Box);
+    void BoxResized(TQBTable *Box);
+    void CloseBox(TQBTable *Box);
+    void UnlinkBox(TQBTable *Box);
+    void PostDeleteLink(TQBLink *Link);
+
+    QScrollBar *ScrollBar() const { return m_scrollBar; }
+    QLineEdit *AliasEdit() const { return m_aliasEdit; }
+    QPen Pen;
+    // Work-area coordinates of a client point, and back.
+    QPoint ToWorkArea(const QPoint &P) const;
+    QPoint ToClient(const QPoint &P) const;
+    // Repaints a rectangle given in work-area coordinates (nothing while locked).
+    void InvalidateWorkRect(const QRect &R);
+
+    std::function<void(QObject *Sender, TQBLink *Link)> OnLinkAdded;
+    std::function<void(QObject *Sender, TQBLink *Link)> OnLinkRemoved;
+    std::function<void(QObject *Sender, TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2,
+                       bool Selected)>
+        OnLinkSelected;
+    std::function<void(TQBTable *Box, TQBListItem *Line)> OnFieldChecked;
+    std::function<void(QObject *Sender, TQBTable *Box)> OnTableAdded;
+    std::function<void(QObject *Sender, TQBTable *Box)> OnTableRemoved;
+    std::function<void(TQBTable *Box, const QString &OldName)> OnTableRenamed;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+
+private:
+    TQBTable *PlaceNewBox(TQBTable *Box, int N, const QString &Name, bool AliasAlways);
+    QString UniqueName(QString Name, const QString &Base, int &N) const;
+    // The model's table def a box stands for.
+    TQBTableDef *TableDefOf(const TQBTable *Box) const;
+    // Whether a join item from Owner to Target would close a cycle of join targets.
+    bool ClosesCycle(const TQBTableDef *Owner, const TQBTableDef *Target) const;
+    void FreeLink(TQBLink *Link);
+
+    TCustomQueryBuilder *m_builder;
+    QList<TQBJoin *> m_joins;
+    QList<TQBLink *> m_links;
+    QList<TQBTable *> m_tables;
+    QFont m_font;
+    QScrollBar *m_scrollBar;
+    QLineEdit *m_aliasEdit;
+    bool m_locked = false;
+};
