@@ -9,6 +9,7 @@
 #include "shell/OptClasses.h"
 #include "sql/EditFm.h"
 #include "sql/MemoFm.h"
+#include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
 
 #include <QSocketNotifier>
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
             explorer->FocusNodeByCaption(Caption);
     };
     InstallEditorReportHooks();
+    InstallSQLEditor();
     InstallSQLScriptOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.

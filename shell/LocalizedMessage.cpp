@@ -61,8 +61,20 @@ QString FormatMessage(const QString &Pattern, const QStringList &Args)
         int width = 0;
         while (j < Pattern.size() && Pattern.at(j).isDigit())
             width = width * 10 + Pattern.at(j++).digitValue();
-        if (j < Pattern.size() && (Pattern.at(j) == QLatin1Char('s') || Pattern.at(j) == QLatin1Char('d'))) {
-            const QString arg = next < Args.size() ? Args.at(next) : QString();
+        // "%[width][.precision]f": the argument read as a number, with two decimals unless the
+        // precision says otherwise.
+        int precision = -1;
+        if (j + 1 < Pattern.size() && Pattern.at(j) == QLatin1Char('.') && Pattern.at(j + 1).isDigit()) {
+            precision = 0;
+            ++j;
+            while (j < Pattern.size() && Pattern.at(j).isDigit())
+                precision = precision * 10 + Pattern.at(j++).digitValue();
+        }
+        const QChar letter = j < Pattern.size() ? Pattern.at(j) : QChar();
+        if (letter == QLatin1Char('f') || ((letter == QLatin1Char('s') || letter == QLatin1Char('d')) && precision < 0)) {
+            QString arg = next < Args.size() ? Args.at(next) : QString();
+            if (letter == QLatin1Char('f'))
+                arg = QString::number(arg.toDouble(), 'f', precision < 0 ? 2 : precision);
             out += left ? arg.leftJustified(width) : arg.rightJustified(width);
             ++next;
             i = j;

@@ -5,6 +5,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "kit/SoUtils.h"
 #include "model/MySQLDatabase.h"
+#include "shell/DBDependF.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
@@ -198,6 +199,19 @@ void TfmMain::createActions()
     aToDo->OnUpdate = [](TAction *Sender) { Sender->setEnabled(TMainInfoServices::ToDoEnabled()); };
 
     // The SQL windows come with their own part of the program; until then the commands wait.
+    const auto sqlEditorUpdate = [](TAction *Sender) {
+        bool connected = false;
+        if (TMyDatabases *databases = RegisteredDatabases())
+            for (int i = 0; i < databases->Count() && !connected; ++i)
+                connected = databases->GetItem(i)->GetConnected();
+        Sender->setEnabled(connected && bool(ShellOpeners().SQLEditor));
+    };
+    aSQLEditor = add("aSQLEditor", QStringLiteral("Show SQL Editor"), QKeySequence(Qt::Key_F12),
+                     [](TAction *) { OpenDBToolWindow(ShellOpeners().SQLEditor, false); });
+    aSQLEditor->OnUpdate = sqlEditorUpdate;
+    aNewSQLEditor = add("aNewSQLEditor", QStringLiteral("New SQL Editor"), QKeySequence(Qt::SHIFT | Qt::Key_F12),
+                        [](TAction *) { OpenDBToolWindow(ShellOpeners().SQLEditor, true); });
+    aNewSQLEditor->OnUpdate = sqlEditorUpdate;
     aSQLScript = add("aSQLScript", QStringLiteral("SQL Script"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                      [](TAction *) { ShellOpeners().OpenScriptFile(QString()); });
     aSQLScript->OnUpdate = [](TAction *Sender) { Sender->setEnabled(bool(ShellOpeners().OpenScriptFile)); };
@@ -259,7 +273,9 @@ void TfmMain::createBars()
     TBar *tools = bmMain->AddBar(QStringLiteral("Tools"), QStringLiteral("Tools"), dcMain, toolbar);
     TBar *windows = bmMain->AddBar(QStringLiteral("Windows"), QStringLiteral("Windows"), dcMain, toolbar);
     bmMain->AddBar(QStringLiteral("Control"), QStringLiteral("Control"), dcMain, toolbar);
-    tools->ItemLinks().Add(aSQLMonitor);
+    tools->ItemLinks().Add(aSQLEditor);
+    tools->ItemLinks().Add(aNewSQLEditor);
+    tools->ItemLinks().Add(aSQLMonitor, true);
     tools->ItemLinks().Add(aSQLScript);
     for (TAction *a : {aCascade, aTileHor, aTileVert, aCloseAll, aPrevWindow, aNextWindow})
         windows->ItemLinks().Add(a, a == aCloseAll || a == aPrevWindow);
@@ -305,7 +321,9 @@ void TfmMain::createMenus()
     siView->ItemLinks().Add(aToDo, true);
 
     siTools = sub("siTools", QStringLiteral("&Tools"));
-    siTools->ItemLinks().Add(aSQLMonitor);
+    siTools->ItemLinks().Add(aSQLEditor);
+    siTools->ItemLinks().Add(aNewSQLEditor);
+    siTools->ItemLinks().Add(aSQLMonitor, true);
     siTools->ItemLinks().Add(aSQLScript);
     siExternalTools = sub("siExternalTools", QStringLiteral("External Tools"));
     siTools->ItemLinks().Add(siExternalTools, true);

@@ -59,6 +59,8 @@ public:
     // The commands that work so far.
     TAction *aDBExplorer = nullptr;
     TAction *aToDo = nullptr;
+    TAction *aSQLEditor = nullptr;
+    TAction *aNewSQLEditor = nullptr;
     TAction *aSQLScript = nullptr;
     TAction *aSQLMonitor = nullptr;
     TAction *aSelectLanguage = nullptr;

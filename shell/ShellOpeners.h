@@ -51,6 +51,8 @@ struct TShellOpeners {
     // what to do with a name the database no longer holds). Errors go to the caller.
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenTableEditor;
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenUDFEditor;
+    // The SQL Editor of a database: an open one brought to the front, else a new one.
+    std::function<void(TMyDatabase *Database)> OpenSQLEditor;
     // The editors of new objects and of a table's fields and indices: a new table (ShowEditor:
     // the editor is shown), a new function, a new field at Position (-1: appended), a new index
     // (IndexName empty: the editor names it), an existing field or index.

@@ -1,5 +1,6 @@
 #include "platform/classes/Application.h"
 
+#include "platform/Abort.h"
 #include "platform/Exception.h"
 
 #include <QObject>
@@ -42,6 +43,8 @@ void SetApplicationErrorBox(TErrorBox Box)
 
 void ApplicationShowException(const std::exception &E)
 {
+    if (dynamic_cast<const EAbort *>(&E))
+        return;
     const auto *own = dynamic_cast<const Exception *>(&E);
     const QString message = own ? own->Message() : QString::fromUtf8(E.what());
     // The box runs an event loop of its own: a second failure meanwhile shows a second box.

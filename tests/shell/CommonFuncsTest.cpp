@@ -88,6 +88,10 @@ TEST(ShellText, MessagePatterns)
     EXPECT_EQ(FormatMessage(QStringLiteral("%s and %s"), {"%s", "x"}), "%s and x");
     EXPECT_EQ(FormatMessage(QStringLiteral("100%% of %d %q"), {"7"}), "100% of 7 %q");
     EXPECT_EQ(FormatMessage(QStringLiteral("%s-%s"), {"only"}), "only-");
+    // Numbers with two decimals by default, or the precision given; the width pads.
+    EXPECT_EQ(FormatMessage(QStringLiteral("Empty set (%2f sec)"), {"0.003"}), "Empty set (0.00 sec)");
+    EXPECT_EQ(FormatMessage(QStringLiteral("%d rows fetched (%5.2f sec)"), {"3", "1.236"}), "3 rows fetched ( 1.24 sec)");
+    EXPECT_EQ(FormatMessage(QStringLiteral("%.3f|%-6f|"), {"2", "0.5"}), "2.000|0.50  |");
     EXPECT_EQ(FormatMessage(QStringLiteral("Line: %3d   Col: %3d|%-3s|%2d"), {"7", "12", "a", "345"}),
               "Line:   7   Col:  12|a  |345");
 }
