@@ -1,7 +1,7 @@
 #include "export/ZorbexDialogProgress.h"
 
 #include "export/Zorbex.h"
-#include "platform/classes/DateTime.h"
+#include "platform/classes/ElapsedTime.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

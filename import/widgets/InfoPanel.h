@@ -1,10 +1,12 @@
 #pragma once
 
-#include "platform/classes/Controls.h"
-
 #include <QColor>
 #include <QPixmap>
 #include <QWidget>
+
+// Where a control keeps itself inside its parent: nowhere in particular, along an edge (taking
+// the parent's full width or height), or over the whole client area.
+enum TAlign : unsigned char { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // A tip text beside a small bulb on a rounded, optionally shadowed background. With AutoSize the
 // panel takes the size of its text.

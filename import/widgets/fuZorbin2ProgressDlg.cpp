@@ -2,6 +2,7 @@
 
 #include "import/Zorbin2.h"
 #include "kit/SohoBtns.h"
+#include "platform/classes/ElapsedTime.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

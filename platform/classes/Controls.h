@@ -26,10 +26,6 @@ using enum ControlTypes::TWindowState;
 // Which scroll bars a control shows.
 enum TScrollStyle : unsigned char { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-// Where a control keeps itself inside its parent: nowhere in particular, along an edge (taking
-// the parent's full width or height), or over the whole client area.
-enum TAlign : unsigned char { alNone, alTop, alBottom, alLeft, alRight, alClient };
-
 // Horizontal placement of text in a control or cell.
 enum TAlignment : unsigned char { taLeftJustify, taRightJustify, taCenter };
 

@@ -490,11 +490,3 @@ bool TryStrToTime(const QString &S, TDateTime &Result, const TFormatSettings &Se
     }
     return TryEncodeTime(hour, numbers[1], numbers[2], 0, Result);
 }
-
-QString FormatElapsedTime(qint64 Seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(Seconds / 3600)
-        .arg((Seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(Seconds % 60, 2, 10, QLatin1Char('0'));
-}

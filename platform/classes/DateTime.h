@@ -89,10 +89,6 @@ QChar FormatSeparator(const QString &Format, QChar Default);
 QString FormatDateTime(const QString &Format, TDateTime Value,
                        const TFormatSettings &Settings = TFormatSettings::Current());
 
-// A running time of Seconds as "h:nn:ss"; the hours go on past a day, so a long run still shows
-// its whole time.
-QString FormatElapsedTime(qint64 Seconds);
-
 // Walks Format as FormatDateTime reads it: Field(letter, run length) for each run of d M y h H m
 // s z, Marker(kind, text) for each morning/afternoon marker (kind 'L' am/pm, 'S' a/p, 'T' ampm,
 // 'Q' AP/ap, 'A' A/a), Literal(text) for everything else (quoted text without its quotes).
