@@ -91,7 +91,7 @@ QString RegistryValueToText(const Registry &Reg, const QString &Name)
     case RegDataType::String:
         return RegistryScriptString(Reg.readString(Name));
     case RegDataType::Integer:
-        return QStringLiteral("dword:%1").arg(quint32(Reg.readInteger(Name)), 8, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("dword:") + QStringLiteral("%1").arg(quint32(Reg.readInteger(Name)), 8, 16, QLatin1Char('0')).toUpper();
     case RegDataType::Binary: {
         const QByteArray data = Reg.readBinaryData(Name);
         QStringList bytes;
