@@ -51,6 +51,7 @@ TSingleListFrame::TSingleListFrame(QWidget *Parent) : QFrame(Parent)
     tlItems->setHeaderLabels({QStringLiteral("Tools")});
     tlItems->headerItem()->setData(0, Qt::UserRole, QStringLiteral("tlItemsTool"));
     tlItems->setRootIsDecorated(false);
+    tlItems->setIconSize(QSize(16, 16));
     tlItems->setSelectionBehavior(QAbstractItemView::SelectRows);
     tlItems->setSelectionMode(QAbstractItemView::SingleSelection);
     // The rows keep the user's order until a click on the header sorts them.

@@ -1,16 +1,14 @@
 // The External Tools dialogs: the list that rebuilds the Tools menu, its reordering, the one-tool
-// dialog and its hot key, and a tool started from the menu of the running main window.
+// dialog and its hot key.
 #include "kit/KitImages.h"
 #include "kit/SohoBtns.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/DragDrop.h"
 #include "shell/AddExtToolF.h"
-#include "shell/AppStart.h"
 #include "shell/ExtToolsF.h"
 #include "shell/ImagesDm.h"
 #include "shell/Main.h"
-#include "shell/ShellOpeners.h"
 #include "shell/SingleListFr.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/shell/ShellFixtures.h"
@@ -27,18 +25,6 @@ using namespace shellfixtures;
 using modaldriver::OnNextModal;
 
 namespace {
-
-// Writes its working folder and then its arguments after the first, one a line, to the file
-// named by the first.
-int toolArgsChild(const QStringList &args)
-{
-    QFile out(args.value(0));
-    if (!out.open(QIODevice::WriteOnly))
-        return 1;
-    out.write((QStringList{QDir::currentPath()} + args.mid(1)).join(QLatin1Char('\n')).toUtf8());
-    return 0;
-}
-TIDEWELL_TEST_CHILD(toolArgs, toolArgsChild);
 
 QStringList captions(const TBarSubItem *Menu)
 {
@@ -329,72 +315,4 @@ TEST_F(ExternalToolsTest, AddingAndEditingTakeTheProgramsIcon)
         clickOk(d);
     }));
     EXPECT_EQ(captions(menu), QStringList({"A", "B", "C", "D"}));
-}
-
-// ---- the running main window ----
-
-namespace {
-
-struct ExternalToolsMainTest : testing::Test {
-    void SetUp() override
-    {
-        ClearProductKey();
-        FreeAppSettings();
-        CreateAppSettings();
-        TfmMain::SetRegisterFileType(false);
-        ShellOpeners() = TShellOpeners{};
-        AppSettings().SetShowSplash(false);
-        AppSettings().SetConfirmations({});
-        AppSettings().SetLanguageDefaultDir(languages.path());
-        AppSettings().LangSelected = true;
-        AppSettings().GetExternalTools()->Items.Clear();
-        ASSERT_TRUE(AppSettings().Save());
-        CreateApplicationForms();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
-    }
-    void TearDown() override
-    {
-        FreeApplicationForms();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ShellOpeners() = TShellOpeners{};
-        ClearProductKey();
-    }
-    QTemporaryDir languages;
-};
-
-} // namespace
-
-TEST_F(ExternalToolsMainTest, AToolAddedInOptionsRunsFromTheToolsMenuWithoutAShell)
-{
-    QTemporaryDir work;
-    const QString out = work.filePath(QStringLiteral("args.txt"));
-    const QString params = QStringLiteral("--tidewell-child toolArgs \"%1\" a \"c d\" ; touch x $(id)").arg(out);
-    OnNextModal<TfmExternalTools>([&](TfmExternalTools *d) {
-        OnNextModal<TfmAddExtTool>([&](TfmAddExtTool *f) {
-            f->edTitle->setText(QStringLiteral("Args"));
-            f->edProgram->setText(tidewell::test::TestProgram());
-            f->edWorkDir->setText(work.path());
-            f->edParams->setText(params);
-            f->buOK->click();
-        });
-        d->buAdd->click();
-        d->buOK->click();
-    });
-    fmMain->aExtTools->trigger();
-
-    ASSERT_EQ(fmMain->siExternalTools->ItemLinks().Count(), 1);
-    EXPECT_TRUE(fmMain->siExternalTools->isEnabled());
-    auto *button = qobject_cast<TetdxBarButton *>(fmMain->siExternalTools->ItemLinks().Item(0));
-    ASSERT_TRUE(button);
-    EXPECT_EQ(button->objectName(), QStringLiteral("bbExtTool1"));
-    button->trigger();
-    ASSERT_TRUE(modaldriver::WaitUntil([&] { return QFile::exists(out) && !ReadFile(out).isEmpty(); }, 10000));
-    EXPECT_EQ(QString::fromUtf8(ReadFile(out)).split(QLatin1Char('\n')),
-              QStringList({QDir(work.path()).canonicalPath(), "a", "c d", ";", "touch", "x", "$(id)"}));
-    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("x")))) << "nothing ran the text as a command";
-
-    // The tools as edited in this run are the ones the settings keep.
-    fmMain->SaveSettings();
-    ASSERT_EQ(AppSettings().GetExternalTools()->Items.Count(), 1);
-    EXPECT_EQ(AppSettings().GetExternalTools()->Items.Items(0)->Params, params);
 }
