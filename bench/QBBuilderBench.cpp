@@ -82,16 +82,10 @@ int main(int argc, char **argv)
     QList<double> parse, build, paint, steps;
     int boxes = 0, links = 0, pages = 0;
     for (int r = 0; r < runs; ++r) {
-        {
-            TQBMySelectParser p;
-            QElapsedTimer clock;
-            clock.start();
-            p.SetSQL(sql);
-            const QString out = p.GetSQL();
-            parse << Ms(clock);
-            if (out.isEmpty())
-                return 1;
-        }
+        qint64 written = 0;
+        parse << bench::ParseAndWriteMs(sql, &written);
+        if (written == 0)
+            return 1;
 
         TMySQLQueryBuilder b;
         b.OnGetTableFields = [&columns](const QString &Table, std::optional<TQBColumns> &DataSet,

@@ -57,15 +57,8 @@ void Write(const QString &path, const QString &text)
 qint64 BuilderMs(const QString &sql, int runs, qint64 *written)
 {
     QList<qint64> times;
-    for (int r = 0; r < runs; ++r) {
-        TQBMySelectParser p;
-        QElapsedTimer clock;
-        clock.start();
-        p.SetSQL(sql);
-        const QString out = p.GetSQL();
-        times << clock.elapsed();
-        *written = out.size();
-    }
+    for (int r = 0; r < runs; ++r)
+        times << qint64(bench::ParseAndWriteMs(sql, written));
     return bench::Median(times);
 }
 } // namespace

@@ -4,6 +4,9 @@
 // column selected, the tables joined in a chain of 59 joins and the WHERE filled with nested AND/OR
 // groups up to a size.
 
+#include "visual/querybuilder/QBMySQLParser.h"
+
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +46,20 @@ inline QString Statement(qint64 Bytes)
                    .arg(g % 89);
     }
     return sql;
+}
+
+// One read of Sql into the parser's model and one write of it (SetSQL and GetSQL), in ms; Written
+// gets the length of the text written.
+inline double ParseAndWriteMs(const QString &Sql, qint64 *Written)
+{
+    TQBMySelectParser p;
+    QElapsedTimer clock;
+    clock.start();
+    p.SetSQL(Sql);
+    const QString out = p.GetSQL();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    *Written = out.size();
+    return ms;
 }
 
 } // namespace bench

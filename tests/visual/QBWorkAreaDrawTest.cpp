@@ -7,6 +7,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "platform/classes/Graphics.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/visual/QBModelTools.h"
 #include "visual/querybuilder/QBLinkPropF.h"
 #include "visual/querybuilder/QBModel.h"
 #include "visual/querybuilder/QBWorkArea.h"
@@ -25,13 +26,7 @@
 
 namespace {
 
-TQBColumns Columns(const QStringList &Names)
-{
-    TQBColumns columns;
-    for (const QString &n : Names)
-        columns.append({n, DbFieldType::Integer, 2, QVariant(), true});
-    return columns;
-}
+using tidewell::test::Columns;
 
 void SaveShot(const QImage &Image, const QString &Name)
 {
@@ -108,6 +103,17 @@ TfmLinkProp *ShowDialogFor(TQBLink *Link)
     d->Create();
     d->FormShow();
     return d;
+}
+
+// The message of the error Call raises; empty when it raises none.
+QString ErrorOf(const std::function<void()> &Call)
+{
+    try {
+        Call();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QString();
 }
 
 QStringList MenuTexts(QMenu &Menu)
@@ -434,12 +440,7 @@ TEST_F(QBDraw, BendPointsInsertInOrderAndOnlyBetweenTheStubs)
     EXPECT_EQ(link->GetPointCount(), 15);
     EXPECT_EQ(link->GetPoint(5), QPoint(xs.at(4), y));
 
-    try {
-        link->GetPoint(15);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Invalid index = 15 "));
-    }
+    EXPECT_EQ(ErrorOf([&] { link->GetPoint(15); }), QStringLiteral("Invalid index = 15 "));
     SaveShot(shot(), QStringLiteral("qb-bend-points.png"));
 }
 
@@ -493,12 +494,7 @@ TEST_F(QBDraw, RegionsCoverTheLinkAndItsParts)
     // The end square lies on the side of the stub.
     EXPECT_TRUE(whole.contains(link->GetPoint(0) + QPoint(6, 3)));
     EXPECT_FALSE(whole.contains(link->GetPoint(0) + QPoint(-3, 3)));
-    try {
-        link->GetPoint(5);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Invalid index = 5 "));
-    }
+    EXPECT_EQ(ErrorOf([&] { link->GetPoint(5); }), QStringLiteral("Invalid index = 5 "));
 }
 
 TEST_F(QBDraw, DeletingALinkAsksAndWaitsForTheMenuToClose)
@@ -538,12 +534,7 @@ TEST_F(QBDraw, LinkDialogLayoutAndErrors)
     TQBLink *link = area()->AddLink(a, c, a->FindLine("x"), c->FindLine("y"));
     EditedLink = nullptr;
     TfmLinkProp *d = link->WorkArea()->LinkPropDialog();
-    try {
-        d->FormShow();
-        ADD_FAILURE() << "no error";
-    } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Invalid link"));
-    }
+    EXPECT_EQ(ErrorOf([&] { d->FormShow(); }), QStringLiteral("Invalid link"));
     d = ShowDialogFor(link);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Link properties"));
     EXPECT_EQ(d->laCaption->text(), QStringLiteral("join tables: a and c"));
