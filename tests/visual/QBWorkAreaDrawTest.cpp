@@ -141,6 +141,12 @@ TEST_F(QBDraw, BoxMetricsAnchorsAndLeastSize)
     const TQBColumns two = Columns({"r1", "r2"});
     EXPECT_EQ(area()->AddStoredProc("proc", QString(), params, &two)->VisibleRows(), 6);
 
+    wide->SetSelected(true);
+    wide->FocusedLine = wide->Lines().at(1);
+    ASSERT_TRUE(area()->ScrollBar()->isVisible());
+    EXPECT_EQ(area()->ScrollBar()->geometry().right(), wide->ClientBounds().right() - 4);
+    SaveShot(b.grab().toImage(), QStringLiteral("qb-builder.png"));
+
     // Anchors: above the visible lines at the caption, the visible ones at themselves, the one
     // just below down to the list's end, later ones at the bottom edge; a collapsed box whole.
     wide->ScrollTo(2);
