@@ -228,7 +228,9 @@ void TQBTable::Paint(QPainter &DC)
         }
     }
     DC.restore();
-    DC.setClipRegion(DC.clipRegion() - QRegion(bounds));
+    // Nothing painted later covers the box.
+    const QRegion clip = DC.hasClipping() ? DC.clipRegion() : QRegion(DC.viewport());
+    DC.setClipRegion(clip - QRegion(bounds));
 }
 
 int TQBTable::HitTest(const QPoint &P) const
