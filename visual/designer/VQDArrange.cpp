@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -169,30 +170,25 @@ TvArrGroup::TvArrGroup(TvArrTables &Pool)
 
 const TvArrGroup::Term &TvArrGroup::TermAt(int DX, int DY)
 {
-    const int need = std::max(std::abs(DX), std::abs(DY));
-    if (need > m_reach) {
-        int reach = std::max(16, m_reach);
-        while (reach < need)
-            reach *= 2;
-        const int oldSide = 2 * m_reach + 1;
-        const int side = 2 * reach + 1;
-        std::vector<Term> terms(size_t(side) * size_t(side));
-        std::vector<bool> known(terms.size(), false);
-        if (!m_terms.empty())
-            for (int y = -m_reach; y <= m_reach; ++y)
-                for (int x = -m_reach; x <= m_reach; ++x) {
-                    const size_t from = size_t(y + m_reach) * size_t(oldSide) + size_t(x + m_reach);
-                    const size_t to = size_t(y + reach) * size_t(side) + size_t(x + reach);
-                    terms[to] = m_terms[from];
-                    known[to] = m_known[from];
-                }
+    // Rows spread far less than columns, so the table grows in each direction on its own and
+    // stays small enough to live in the cache.
+    if (std::abs(DX) > m_reachX || std::abs(DY) > m_reachY) {
+        int rx = std::max(16, m_reachX), ry = std::max(16, m_reachY);
+        while (rx < std::abs(DX))
+            rx *= 2;
+        while (ry < std::abs(DY))
+            ry *= 2;
+        std::vector<Term> terms(size_t(2 * rx + 1) * size_t(2 * ry + 1), Term{qQNaN(), 0});
+        for (int y = -m_reachY; y <= m_reachY && !m_terms.empty(); ++y)
+            for (int x = -m_reachX; x <= m_reachX; ++x)
+                terms[size_t(y + ry) * size_t(2 * rx + 1) + size_t(x + rx)] =
+                    m_terms[size_t(y + m_reachY) * size_t(2 * m_reachX + 1) + size_t(x + m_reachX)];
         m_terms = std::move(terms);
-        m_known = std::move(known);
-        m_reach = reach;
+        m_reachX = rx;
+        m_reachY = ry;
     }
-    const size_t at = size_t(DY + m_reach) * size_t(2 * m_reach + 1) + size_t(DX + m_reach);
-    if (!m_known[at]) {
-        Term t{};
+    Term &t = m_terms[size_t(DY + m_reachY) * size_t(2 * m_reachX + 1) + size_t(DX + m_reachX)];
+    if (std::isnan(t.Fx)) {
         if (DX == 0) {
             t.Fx = 0;
             t.Fy = Force / DY;
@@ -201,10 +197,8 @@ const TvArrGroup::Term &TvArrGroup::TermAt(int DX, int DY)
             t.Fx = Force * c / DX;
             t.Fy = DY != 0 ? Force * (1 - c) / DY : 0;
         }
-        m_terms[at] = t;
-        m_known[at] = true;
     }
-    return m_terms[at];
+    return t;
 }
 
 bool TvArrGroup::Relax()
@@ -212,34 +206,39 @@ bool TvArrGroup::Relax()
     const int n = Members.Count();
     if (int(m_linkStamp.size()) < n)
         m_linkStamp.assign(size_t(n), 0);
+    // The cells in plain arrays for the inner loop; only the node whose turn it is moves.
+    m_cols.resize(size_t(n));
+    m_rows.resize(size_t(n));
     QHash<const TvArrTable *, int> slot;
     slot.reserve(n);
     for (int k = 0; k < n; ++k) {
         TvArrTable *node = Members.GetItem(k);
         node->ForceX = 0;
         node->ForceY = 0;
+        m_cols[size_t(k)] = node->Col;
+        m_rows[size_t(k)] = node->Row;
         slot.insert(node, k);
     }
+    const int *cols = m_cols.data();
+    const int *rows = m_rows.data();
     bool result = false;
     for (int i = 0; i < n; ++i) {
         TvArrTable *me = Members.GetItem(i);
         ++m_stamp;
         for (int k = 0; k < me->LinkedCount(); ++k)
             m_linkStamp[size_t(slot.value(me->GetLinked(k)))] = m_stamp;
-        const int ci = me->Col;
-        const int ri = me->Row;
+        const int *stamps = m_linkStamp.data();
+        const int ci = cols[i];
+        const int ri = rows[i];
         double fx = 0;
         double fy = 0;
         for (int j = 0; j < n; ++j) {
-            if (j == i)
-                continue;
-            const TvArrTable *other = Members.GetItem(j);
-            const int dx = other->Col - ci;
-            const int dy = other->Row - ri;
-            if (dx == 0 && dy == 0)
+            const int dx = cols[j] - ci;
+            const int dy = rows[j] - ri;
+            if (dx == 0 && dy == 0) // the node itself
                 continue;
             const Term &t = TermAt(dx, dy);
-            if (m_linkStamp[size_t(j)] == m_stamp) {
+            if (stamps[j] == m_stamp) {
                 fx += t.Fx * dx * dx;
                 fy += t.Fy * dy * dy;
             } else {
@@ -263,6 +262,8 @@ bool TvArrGroup::Relax()
             me->MoveY(1, result);
         else if (me->ForceY <= -1.0)
             me->MoveY(-1, result);
+        m_cols[size_t(i)] = me->Col;
+        m_rows[size_t(i)] = me->Row;
     }
     return result;
 }

@@ -145,10 +145,12 @@ private:
     const Term &TermAt(int DX, int DY);
     void CloseEmptyLines();
 
-    // Repulsion terms by cell offset, filled on first use.
+    // Repulsion terms by cell offset, filled on first use (NaN until then).
     std::vector<Term> m_terms;
-    std::vector<bool> m_known;
-    int m_reach = 0;
+    int m_reachX = 0;
+    int m_reachY = 0;
+    std::vector<int> m_cols;
+    std::vector<int> m_rows;
     std::vector<int> m_linkStamp;
     int m_stamp = 0;
 };
