@@ -553,14 +553,16 @@ TEST_F(ExplorerTest, DropObjectNodeDropsTablesFieldsAndForgetsStaleNodes)
     EXPECT_EQ(tableNames(), QStringList({"a"}));
 }
 
-TEST_F(ExplorerTest, ConnectionCheckReconnectsSilentlyAndPageModeMovesTheProjectTree)
+TEST_F(ExplorerTest, ConnectionCheckReconnectsAndTellsAndPageModeMovesTheProjectTree)
 {
     ASSERT_TRUE(sales->Connect());
     TfmDBExplorer *e = Make();
     sales->Ping();
     const unsigned long id = sales->Transaction().ThreadId();
     db.exec(QStringLiteral("KILL %1").arg(id));
-    EXPECT_TRUE(e->CheckDatabaseConnection(sales));
+    // The user hears once that the session is new.
+    const QString told = MessageOf(mrOk, [&] { EXPECT_TRUE(e->CheckDatabaseConnection(sales)); });
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The connection to Sales was lost and has been made again."))) << told.toStdString();
     EXPECT_TRUE(sales->GetConnected());
     EXPECT_NO_THROW(sales->Ping());
     EXPECT_NE(sales->Transaction().ThreadId(), id);
