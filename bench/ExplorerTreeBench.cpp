@@ -76,6 +76,29 @@ TreeRun LoadTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
     return r;
 }
 
+// From a disconnected registration: ConnectDatabase (connection, groups, focus), the Tables group
+// expanded and the tree painted.
+TreeRun ConnectTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
+{
+    Explorer.DisconnectDatabase(Database);
+    QElapsedTimer timer;
+    timer.start();
+    if (!Explorer.ConnectDatabase(Database))
+        bench::Fail(kProgram, QStringLiteral("ConnectDatabase failed"));
+    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
+    if (!tables)
+        bench::Fail(kProgram, QStringLiteral("no Tables group"));
+    tables->setExpanded(true);
+    Explorer.tlObjects->scrollToItem(tables->child(tables->childCount() / 2));
+    const QPixmap frame = Explorer.grab();
+    TreeRun r;
+    r.ms = timer.elapsed();
+    r.nodes = tables->childCount();
+    if (frame.isNull())
+        bench::Fail(kProgram, QStringLiteral("nothing painted"));
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,7 +122,7 @@ int main(int argc, char **argv)
         const QString null = QProcess::nullDevice();
         const QString show = QStringLiteral("SHOW FULL TABLES");
 
-        QList<qint64> names, withSubobjects, mariadb;
+        QList<qint64> names, withSubobjects, mariadb, connects;
         TreeRun last, lastSub;
         {
             TfmDBExplorer explorer;
@@ -118,6 +141,9 @@ int main(int argc, char **argv)
                 lastSub = LoadTree(explorer, database);
                 withSubobjects << lastSub.ms;
             }
+            AppSettings().SetShowTableSubobjs(false);
+            for (int i = 0; i < s.runs; ++i)
+                connects << ConnectTree(explorer, database).ms;
         }
         SetRegisteredDatabases(nullptr);
         database->Disconnect();
@@ -128,7 +154,11 @@ int main(int argc, char **argv)
         std::printf("explorer tree (with sub-nodes): %6lld ms median of %d, %d statements\n", sub, s.runs,
                     lastSub.statements);
         std::printf("mariadb SHOW FULL TABLES:       %6lld ms median of %d\n", peerMs, s.runs);
+        const qint64 connect = bench::Median(connects);
+        std::printf("explorer connect (to painted):  %6lld ms median of %d\n", connect, s.runs);
         std::printf("ratio tree/mariadb: %.2f (goal: at most 3)\n", peerMs > 0 ? double(tree) / double(peerMs) : 0.0);
+        std::printf("ratio connect/mariadb: %.2f (goal: at most 3)\n",
+                    peerMs > 0 ? double(connect) / double(peerMs) : 0.0);
     } catch (const Exception &e) {
         bench::Fail(kProgram, e.Message());
     }

@@ -11,7 +11,9 @@
 #include "platform/registry/Registry.h"
 #include "shell/AliasQuestF.h"
 #include "shell/RegHostF.h"
+#include "shell/SSHFwd.h"
 #include "shell/ShellOpeners.h"
+#include "tests/shell/SshServerFixture.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -60,6 +62,7 @@ struct ExplorerConnectTest : ::testing::Test {
         explorer = std::make_unique<TfmDBExplorer>();
         explorer->resize(400, 600);
         explorer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
         return explorer.get();
     }
     static QStringList Captions(const TExplorerTree *Tree, const TExplorerNode *Parent = nullptr)
@@ -110,6 +113,8 @@ struct ExplorerConnectTest : ::testing::Test {
         TExplorerDragData data(ExplorerDragNodeOf(Source, TExplorerDragLevel::Other, Dragged->Record()));
         Target->scrollToItem(Onto);
         const QPoint pos = Target->visualItemRect(Onto).center();
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Target->viewport(), &enter);
         QDragMoveEvent move(pos, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(Target->viewport(), &move);
         if (!move.isAccepted())
@@ -291,11 +296,11 @@ TEST_F(ExplorerConnectTest, RegisterHostAnswersReplaceAllAndAbort)
     // A single Skip stops offering "for all"; Abort keeps what was registered before it.
     asked = 0;
     offered.clear();
-    rows({"x", "w", "y", "v"});
+    rows({"u", "x", "y", "zz"});
     answers = {aaSkip, aaAbort};
     e->RegisterHostRows(wizard.get());
     EXPECT_EQ(offered, QList<bool>({true, false}));
-    EXPECT_EQ(Aliases(), QStringList({"Sales", "x", "y", "z", "new", "w"}));
+    EXPECT_EQ(Aliases(), QStringList({"Sales", "x", "y", "z", "new", "u"}));
 }
 
 TEST_F(ExplorerConnectTest, DoubleClickAndEnterByNodeKind)
@@ -334,6 +339,7 @@ TEST_F(ExplorerConnectTest, TheHintDescribesDatabasesAndClearsOverObjects)
     TfmDBExplorer *e = Make();
     ASSERT_TRUE(e->ConnectDatabase(sales));
     TExplorerNode *node = e->FindDatabaseNode(e->tlObjects, sales);
+    e->FindGroupNode(sales, otTable)->setExpanded(true);
     e->tlObjectsMouseMove(e->tlObjects->visualItemRect(node).center());
     const QStringList lines = e->tlObjects->toolTip().split(QStringLiteral(" \n"));
     ASSERT_EQ(lines.size(), 7);
@@ -362,6 +368,9 @@ TEST_F(ExplorerConnectTest, RenamingTablesOnTheServerAndFolders)
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("a2"));
     QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over once control is back in the event loop.
+    for (int i = 0; i < 200 && a->Caption() != QStringLiteral("a2"); ++i)
+        QTest::qWait(10);
     EXPECT_EQ(a->Caption(), QStringLiteral("a2"));
     EXPECT_EQ(a->Record()->Caption, QStringLiteral("a2"));
     EXPECT_EQ(db.column(QStringLiteral("SHOW TABLES")), QStringList({"a2", "c"}));
@@ -415,9 +424,11 @@ TEST_F(ExplorerConnectTest, DraggingReordersDatabasesAndCopiesIntoFolders)
     e->tlProjects->FocusNode(project);
     e->NewFolder(false);
     TExplorerNode *folder = project->Child(0);
+    e->FindGroupNode(sales, otTable)->setExpanded(true);
+    e->SetPageMode(1); // both trees on the screen
     for (const char *name : {"b", "C", "a"})
-        EXPECT_TRUE(Drag(e->tlObjects, Table(e, QLatin1String(name)), e->tlProjects, folder)) << name;
-    EXPECT_EQ(Captions(e->tlProjects, folder), QStringList({"C", "a", "b"}));
+        ASSERT_TRUE(Drag(e->tlObjects, Table(e, QLatin1String(name)), e->tlProjects, folder)) << name;
+    ASSERT_EQ(Captions(e->tlProjects, folder), QStringList({"C", "a", "b"}));
     EXPECT_EQ(folder->Child(1)->Record()->Database, sales);
     EXPECT_EQ(folder->Child(1)->childCount(), 2) << "its Fields and Indices come along";
     EXPECT_TRUE(Drag(e->tlObjects, Table(e, QStringLiteral("b")), e->tlProjects, folder));
@@ -479,6 +490,81 @@ TEST_F(ExplorerConnectTest, WindowsPageGroupsByDatabaseAndQuickJumpShowsHiddenDa
     e->tlObjects->FocusNode(e->FindDatabaseNode(e->tlObjects, sales));
     e->JumpToGroup(otUDF);
     EXPECT_EQ(e->tlObjects->FocusedNode(), e->FindGroupNode(sales, otUDF));
+}
+
+// Tunnelled registrations through a real sshd: sharing, the conflict question, a refused password.
+struct ExplorerTunnelTest : ExplorerConnectTest {
+    void SetUp() override
+    {
+        ExplorerConnectTest::SetUp();
+        qunsetenv("SSH_AUTH_SOCK");
+        sshd.Start(QStringLiteral("host_a"));
+        SetSSHPort(sshd.Port());
+        SetSSHClientDir(sshd.ClientDir());
+        SetSSHTimeout(10);
+        SetSSHHostKeyQuestion([](const TSshHostKeyInfo &) { return true; });
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < RegisteredDatabases()->Count(); ++i)
+            if (explorer)
+                explorer->DisconnectDatabase(RegisteredDatabases()->GetItem(i));
+        while (SSHUseCount() > 0)
+            DisconnectSSH();
+        SetSSHHostKeyQuestion(nullptr);
+        SetSSHClientDir(QString());
+        SetSSHPort(22);
+        ExplorerConnectTest::TearDown();
+    }
+    // A registration that reaches the test server through the tunnel on LocalPort.
+    TMyDatabase *Tunnelled(const QString &Alias, int LocalPort)
+    {
+        TMyDatabase *d = Register(Alias);
+        d->SetHost(QStringLiteral("127.0.0.1"));
+        d->SetPort(QString::number(LocalPort));
+        d->SSHEnabled = true;
+        d->SSHRemoteHost = QStringLiteral("127.0.0.1");
+        d->SSHLogin = sshfixtures::UserName();
+        d->SSHForwardHost = tidewell::test::Server().host;
+        d->SSHRemotePort = int(tidewell::test::Server().port);
+        return d;
+    }
+    sshfixtures::SshServer sshd;
+};
+
+TEST_F(ExplorerTunnelTest, EqualTunnelsShareAndADifferentOneAsksFirst)
+{
+    const int port1 = sshfixtures::FreePort();
+    TMyDatabase *first = Tunnelled(QStringLiteral("T1"), port1);
+    TMyDatabase *second = Tunnelled(QStringLiteral("T2"), port1);
+    TMyDatabase *third = Tunnelled(QStringLiteral("T3"), sshfixtures::FreePort());
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(first));
+    EXPECT_EQ(SSHUseCount(), 1);
+    EXPECT_TRUE(Boxes(0, mrOk, [&] { EXPECT_TRUE(e->ConnectDatabase(second)); }).isEmpty()) << "no question";
+    EXPECT_EQ(SSHUseCount(), 2);
+
+    // Another local port is another tunnel: one question for both; No changes nothing.
+    const QString question = QStringLiteral("Previous SSH connection is currently active. Do you want to drop it?");
+    EXPECT_EQ(Boxes(1, mrNo, [&] { EXPECT_FALSE(e->ConnectDatabase(third)); }), QStringList({question}));
+    EXPECT_TRUE(first->GetConnected() && second->GetConnected());
+    EXPECT_FALSE(third->GetConnected());
+    EXPECT_EQ(SSHUseCount(), 2);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Boxes(1, mrYes, [&] { EXPECT_TRUE(e->ConnectDatabase(third)); }), QStringList({question}));
+    EXPECT_FALSE(first->GetConnected());
+    EXPECT_FALSE(second->GetConnected());
+    EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, first)->ImageIndex(), 1);
+    EXPECT_TRUE(third->GetConnected());
+    EXPECT_EQ(SSHUseCount(), 1);
+
+    // A refused password gives the tunnel's share back.
+    ASSERT_TRUE(e->DisconnectDatabase(third));
+    EXPECT_EQ(SSHUseCount(), 0);
+    third->SetPassword(QStringLiteral("not the password"));
+    EXPECT_EQ(Boxes(1, mrOk, [&] { EXPECT_FALSE(e->ConnectDatabase(third)); }).size(), 1);
+    EXPECT_EQ(SSHUseCount(), 0);
+    EXPECT_EQ(SSHTunnel(), nullptr);
 }
 
 } // namespace

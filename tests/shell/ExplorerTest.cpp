@@ -404,7 +404,7 @@ TEST_F(ExplorerTest, ActionRulesFollowTheFocusedNodesAndTheOpeners)
     }
     update(e->tlObjects, a->Child(1)->Child(0));
     EXPECT_FALSE(e->aEditObject->isEnabled()) << "no index editor yet";
-    EXPECT_FALSE(e->aRegisterDB->isEnabled()) << "no registration yet";
+    EXPECT_TRUE(e->aRegisterDB->isEnabled());
     update(e->tlObjects, a);
     EXPECT_EQ(e->aGrants->text(), QStringLiteral("Grants for Table a..."));
     EXPECT_FALSE(e->aGrants->isEnabled()) << "no grant manager yet";
