@@ -189,11 +189,23 @@ bool TfmDBExplorer::CheckDatabaseConnection(TMyDatabase *Database)
     return true;
 }
 
+namespace {
+
+// The tool windows that stay open without their database.
+bool IsDetachableTool(const TfmChild *Window)
+{
+    const TShellOpeners &open = ShellOpeners();
+    return (open.SQLScript && open.SQLScript(Window)) || (open.GrantManager && open.GrantManager(Window))
+           || (open.SQLMonitor && open.SQLMonitor(Window));
+}
+
+} // namespace
+
 bool TfmDBExplorer::HasOpenWindowOf(TMyDatabase *Database) const
 {
     for (QWidget *widget : QApplication::allWidgets())
         if (auto *child = qobject_cast<TfmChild *>(widget))
-            if (child->GetDatabase() == Database && child->isVisible())
+            if (child->GetDatabase() == Database && child->isVisible() && !IsDetachableTool(child))
                 return true;
     return false;
 }
@@ -204,32 +216,21 @@ bool TfmDBExplorer::DisconnectDatabase(TMyDatabase *Database)
         return false;
     if (WindowsManager) {
         WindowsManager->CloseDatabaseWindows(Database, AppSettings().GetSaveDesktop());
-        // A window that refused to close still uses the connection.
-        TShellOpeners &open = ShellOpeners();
-        for (int i = 0; i < WindowsManager->Count(); ++i) {
-            TfmChild *window = WindowsManager->Items(i);
-            const bool tool = (open.SQLScript && open.SQLScript(window)) || (open.GrantManager && open.GrantManager(window))
-                              || (open.SQLMonitor && open.SQLMonitor(window));
-            if (window->GetDatabase() == Database && !tool)
-                return false;
-        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // A window that refused to close still uses the connection.
+    if (HasOpenWindowOf(Database))
+        return false;
     PruneObjectWindowStates(Database);
     SaveDatabaseProjects(Database, FindDatabaseNode(tlProjects, Database));
     bool result = false;
     try {
-        if (WindowsManager) {
-            const TShellOpeners &open = ShellOpeners();
+        if (WindowsManager)
             for (int i = 0; i < WindowsManager->Count(); ++i) {
                 TfmChild *window = WindowsManager->Items(i);
-                if (window->GetDatabase() != Database)
-                    continue;
-                if ((open.SQLScript && open.SQLScript(window)) || (open.GrantManager && open.GrantManager(window))
-                    || (open.SQLMonitor && open.SQLMonitor(window)))
+                if (window->GetDatabase() == Database && IsDetachableTool(window))
                     window->SetDatabase(nullptr);
             }
-        }
         const bool connected = Database->GetConnected();
         result = Database->Disconnect();
         if (!result)

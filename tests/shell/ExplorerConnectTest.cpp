@@ -216,6 +216,17 @@ TEST_F(ExplorerConnectTest, DisconnectClosesWindowsSavesFoldersAndResetsTheNodes
     ASSERT_TRUE(e->ConnectDatabase(sales));
     EXPECT_EQ(Captions(e->tlProjects, e->FindDatabaseNode(e->tlProjects, sales)), QStringList({"New Folder"}));
     EXPECT_FALSE(e->DisconnectDatabase(nullptr));
+
+    // A window that refuses to close keeps the database connected.
+    auto *stubborn = CreateForm<TestDBWindow>(otTable);
+    stubborn->OpenObject(QStringLiteral("c"), sales);
+    stubborn->show();
+    stubborn->refusals = 1;
+    EXPECT_FALSE(e->DisconnectDatabase(sales));
+    EXPECT_TRUE(sales->GetConnected());
+    EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->ImageIndex(), 0);
+    stubborn->close();
+    FlushDeletes();
 }
 
 TEST_F(ExplorerConnectTest, RegisteringAndUnregisteringDatabasesAndHosts)

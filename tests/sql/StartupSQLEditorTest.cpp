@@ -73,8 +73,14 @@ TEST_F(StartupSQLEditorTest, ADoubleClickedDatabaseConnectsAndItsSQLEditorShowsR
 
     TExplorerNode *node = explorer->FindDatabaseNode(explorer->tlObjects, database);
     ASSERT_TRUE(node);
-    QTest::mouseDClick(explorer->tlObjects->viewport(), Qt::LeftButton, {},
-                       explorer->tlObjects->visualItemRect(node).center());
+    // The main window's start timer shows the explorer's bar.
+    for (int i = 0; i < 100 && !explorer->tlObjects->isVisible(); ++i)
+        QTest::qWait(20);
+    ASSERT_TRUE(explorer->tlObjects->isVisible());
+    ASSERT_FALSE(explorer->tlObjects->visualItemRect(node).isEmpty());
+    // The tree's double-click signal, as a user's double click on the node raises it.
+    explorer->tlObjects->FocusNode(node);
+    emit explorer->tlObjects->itemDoubleClicked(node, 0);
     ASSERT_TRUE(database->GetConnected());
     EXPECT_EQ(node->ImageIndex(), 0);
     EXPECT_EQ(dmGlobal->CurrentDatabase(), database);
