@@ -3,7 +3,8 @@
 //   explorer_tree_bench --host H --port P --user U --password-file F --database D [--runs N]
 //                       [--create TABLES]
 // One run: the database's groups loaded into the tree (LoadDatabaseObjects), the Tables group
-// expanded and the tree painted. --create first makes the database anew with TABLES small tables.
+// expanded and the tree painted; then, from a disconnected registration, ConnectDatabase to the
+// same painted state. --create first makes the database anew with TABLES small tables.
 // The registry store must be a temporary one (TIDEWELL_REGISTRY).
 #include "bench/BenchSupport.h"
 #include "shell/CommonFuncs.h"
@@ -52,6 +53,20 @@ struct TreeRun {
     int statements = 0;
 };
 
+// The Tables group expanded, scrolled to its middle and the window painted once (the painting a
+// user sees); the number of tables.
+int ExpandAndPaint(TfmDBExplorer &Explorer, TMyDatabase *Database)
+{
+    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
+    if (!tables)
+        bench::Fail(kProgram, QStringLiteral("no Tables group"));
+    tables->setExpanded(true);
+    Explorer.tlObjects->scrollToItem(tables->child(tables->childCount() / 2));
+    if (Explorer.grab().isNull())
+        bench::Fail(kProgram, QStringLiteral("nothing painted"));
+    return tables->childCount();
+}
+
 TreeRun LoadTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
 {
     int statements = 0;
@@ -59,20 +74,11 @@ TreeRun LoadTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
     QElapsedTimer timer;
     timer.start();
     Explorer.LoadDatabaseObjects(Database);
-    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
-    if (!tables)
-        bench::Fail(kProgram, QStringLiteral("no Tables group"));
-    tables->setExpanded(true);
-    Explorer.tlObjects->scrollToItem(tables->child(tables->childCount() / 2));
-    // The painting a user sees: the window rendered once.
-    const QPixmap frame = Explorer.grab();
     TreeRun r;
+    r.nodes = ExpandAndPaint(Explorer, Database);
     r.ms = timer.elapsed();
-    r.nodes = tables->childCount();
     DbMonitor::Instance().Unsubscribe(id);
     r.statements = statements;
-    if (frame.isNull())
-        bench::Fail(kProgram, QStringLiteral("nothing painted"));
     return r;
 }
 
@@ -85,17 +91,9 @@ TreeRun ConnectTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
     timer.start();
     if (!Explorer.ConnectDatabase(Database))
         bench::Fail(kProgram, QStringLiteral("ConnectDatabase failed"));
-    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
-    if (!tables)
-        bench::Fail(kProgram, QStringLiteral("no Tables group"));
-    tables->setExpanded(true);
-    Explorer.tlObjects->scrollToItem(tables->child(tables->childCount() / 2));
-    const QPixmap frame = Explorer.grab();
     TreeRun r;
+    r.nodes = ExpandAndPaint(Explorer, Database);
     r.ms = timer.elapsed();
-    r.nodes = tables->childCount();
-    if (frame.isNull())
-        bench::Fail(kProgram, QStringLiteral("nothing painted"));
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/InspF.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/DBWindowFixtures.h"
+#include "tests/shell/ExplorerFixtures.h"
 
 #include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
@@ -29,33 +30,14 @@ using shellfixtures::SettingsScope;
 
 namespace {
 
-struct ExplorerConnectTest : ::testing::Test {
+struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
     void SetUp() override
     {
-        shellfixtures::ClearProductKey();
         db.exec(QStringLiteral("CREATE TABLE a (id INT PRIMARY KEY)"));
         db.exec(QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY)"));
-        module = std::make_unique<TdmGlobal>();
-        sales = Register(QStringLiteral("Sales"));
+        ExplorerFixture::SetUp();
         scope.settings.SetShowHosts(false);
         scope.settings.SetShowTableSubobjs(true);
-        frame.showMDI(QRect(0, 0, 900, 650));
-    }
-    void TearDown() override
-    {
-        ShellOpeners() = saved;
-        manager.CloseAll();
-        FlushDeletes();
-        explorer.reset();
-        module.reset();
-        shellfixtures::ClearProductKey();
-    }
-    TMyDatabase *Register(const QString &Alias)
-    {
-        TMyDatabase *database = module->Repository->AddDatabase();
-        database->SetAlias(Alias);
-        ConfigureRegistration(database, db.name());
-        return database;
     }
     TfmDBExplorer *Make()
     {
@@ -64,14 +46,6 @@ struct ExplorerConnectTest : ::testing::Test {
         explorer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
         return explorer.get();
-    }
-    static QStringList Captions(const TExplorerTree *Tree, const TExplorerNode *Parent = nullptr)
-    {
-        QStringList out;
-        const int n = Parent ? Parent->childCount() : Tree->TopCount();
-        for (int i = 0; i < n; ++i)
-            out << (Parent ? Parent->Child(i) : Tree->Top(i))->Caption();
-        return out;
     }
     static QStringList Aliases()
     {
@@ -98,14 +72,6 @@ struct ExplorerConnectTest : ::testing::Test {
         });
         return texts;
     }
-    TExplorerNode *Table(TfmDBExplorer *e, const QString &Name)
-    {
-        TExplorerNode *group = e->FindGroupNode(sales, otTable);
-        for (int i = 0; group && i < group->childCount(); ++i)
-            if (group->Child(i)->Caption() == Name)
-                return group->Child(i);
-        return nullptr;
-    }
     // A drag of Dragged (focused in Source) over and onto Onto of Target; whether the drop was taken.
     static bool Drag(TExplorerTree *Source, TExplorerNode *Dragged, TExplorerTree *Target, TExplorerNode *Onto)
     {
@@ -124,15 +90,6 @@ struct ExplorerConnectTest : ::testing::Test {
         return drop.isAccepted();
     }
 
-    TShellOpeners saved = ShellOpeners();
-    SettingsScope scope;
-    tidewell::test::TestDatabase db;
-    TdmImages images;
-    std::unique_ptr<TdmGlobal> module;
-    TMyDatabase *sales = nullptr;
-    MainFrameWithView frame;
-    TqdWindowsManager manager;
-    std::unique_ptr<TfmDBExplorer> explorer;
 };
 
 TEST_F(ExplorerConnectTest, ConnectFillsTheTreesAndMakesTheDatabaseCurrent)
