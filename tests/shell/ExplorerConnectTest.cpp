@@ -12,6 +12,8 @@
 #include "platform/registry/Registry.h"
 #include "shell/AliasQuestF.h"
 #include "shell/RegHostF.h"
+#include "shell/RegisterDB.h"
+#include "tests/shell/RegistrationFixtures.h"
 #include "shell/SSHFwd.h"
 #include "shell/ShellOpeners.h"
 #include "tests/shell/SshServerFixture.h"
@@ -206,6 +208,26 @@ TEST_F(ExplorerConnectTest, RegisteringAndUnregisteringDatabasesAndHosts)
         return 0;
     });
     EXPECT_EQ(Aliases(), QStringList({"Sales", "Far1", "Far2", "Near"}));
+
+    // An accepted one gets its nodes, under the focused host's values.
+    e->tlObjects->FocusNode(e->FindHostNode(e->tlObjects, far1));
+    QString presetHost;
+    shellfixtures::AnswerDialogs({[&](QDialog *) {
+                                     presetHost = fmRegisterDB->cbHost->currentText();
+                                     fmRegisterDB->cbDBName->setEditText(QStringLiteral("shop"));
+                                     fmRegisterDB->edAlias->setText(QStringLiteral("Shop"));
+                                     regfixtures::ClickLater(fmRegisterDB->buRegister);
+                                 }},
+                                 [&] {
+                                     e->RegisterDatabase(nullptr);
+                                     return 0;
+                                 });
+    EXPECT_EQ(presetHost, QStringLiteral("far.example"));
+    EXPECT_EQ(Aliases(), QStringList({"Sales", "Far1", "Far2", "Near", "Shop"}));
+    TMyDatabase *shop = RegisteredDatabases()->FindByAlias(QStringLiteral("Shop"));
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, shop)->ParentNode(), e->FindHostNode(e->tlObjects, far1));
+    e->UnregisterDatabase(shop, false);
 
     // Unregistering a host by port takes only that port's databases.
     e->UnregisterHost(QStringLiteral("far.example"), QStringLiteral("3307"), false);
