@@ -255,6 +255,9 @@ void TExportPages::buildFormats()
     sgUserFormats->SetFixedCols(0);
     sgUserFormats->SetFixedRows(1);
     sgUserFormats->SetOptions(sgUserFormats->Options() | goEditing);
+    const int widths[] = {110, 90, 110, 110};
+    for (int c = 0; c < 4; ++c)
+        sgUserFormats->SetColWidths(c, widths[c]);
     (new QVBoxLayout(tsUserFormats))->addWidget(sgUserFormats);
     cbUserFormat = Named(new QComboBox(sgUserFormats->viewport()), "cbUserFormat");
     cbUserFormat->setEditable(true);

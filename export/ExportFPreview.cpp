@@ -105,7 +105,10 @@ void TExportPages::buildHTMLPreview(QWidget *Page)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
             cell(r + 1, c, QString::fromLatin1(kRows[r][c]), HTMLDataCells, HTMLDataTexts);
-    pv->addLayout(table);
+    auto *tableColumn = new QVBoxLayout;
+    tableColumn->addLayout(table);
+    tableColumn->addStretch();
+    pv->addLayout(tableColumn);
 
     auto *bottom = new QHBoxLayout;
     cbTemplate = Named(new QComboBox(Page), "cbTemplate");
