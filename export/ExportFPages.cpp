@@ -110,22 +110,24 @@ void TExportPages::bindText(QLineEdit *Edit, QString &Field)
     connect(Edit, &QLineEdit::textChanged, this, [this, &Field](const QString &Text) { Write(Field, Text); });
 }
 
-void TExportPages::bindSpin(QSpinBox *Spin, int &Field)
+template <class Box, class T>
+void TExportPages::bindNumber(Box *Spin, T &Field)
 {
     onShow(&Field, [Spin, &Field] {
         const QSignalBlocker block(Spin);
         Spin->setValue(Field);
     });
-    connect(Spin, &QSpinBox::valueChanged, this, [this, &Field](int Value) { Write(Field, Value); });
+    connect(Spin, &Box::valueChanged, this, [this, &Field](T Value) { Write(Field, Value); });
+}
+
+void TExportPages::bindSpin(QSpinBox *Spin, int &Field)
+{
+    bindNumber(Spin, Field);
 }
 
 void TExportPages::bindDouble(QDoubleSpinBox *Spin, double &Field)
 {
-    onShow(&Field, [Spin, &Field] {
-        const QSignalBlocker block(Spin);
-        Spin->setValue(Field);
-    });
-    connect(Spin, &QDoubleSpinBox::valueChanged, this, [this, &Field](double Value) { Write(Field, Value); });
+    bindNumber(Spin, Field);
 }
 
 void TExportPages::bindChar(QLineEdit *Edit, QChar &Field)

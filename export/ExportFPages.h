@@ -294,6 +294,8 @@ private:
 
     void bindCheck(QCheckBox *Box, bool &Field);
     void bindText(QLineEdit *Edit, QString &Field);
+    template <class Box, class T>
+    void bindNumber(Box *Spin, T &Field);
     void bindSpin(QSpinBox *Spin, int &Field);
     void bindDouble(QDoubleSpinBox *Spin, double &Field);
     void bindChar(QLineEdit *Edit, QChar &Field);
