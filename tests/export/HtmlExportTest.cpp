@@ -59,10 +59,12 @@ TEST_F(HtmlExport, ValuesAndTitleReadBackThroughAParser)
 {
     set.AddFieldDef(QStringLiteral("label"), DbFieldType::String, 20);
     set.AddFieldDef(QStringLiteral("value"), DbFieldType::String, 40);
+    // A column of a type the export does not know passes its text unformatted; still escaped.
+    set.AddFieldDef(QStringLiteral("raw"), DbFieldType::Unknown, 20);
     set.Open();
     const QList<MarkupValue> values = MarkupValues();
     for (const MarkupValue &v : values)
-        set.AppendRecord({QString::fromLatin1(v.label), v.value});
+        set.AppendRecord({QString::fromLatin1(v.label), v.value, QStringLiteral("<x & \"y\">")});
     set.First();
     html.Formats()->SetNullString(kNullText);
     html.SetTitle(QStringLiteral("a<b&c \"q\""));
@@ -79,10 +81,13 @@ TEST_F(HtmlExport, ValuesAndTitleReadBackThroughAParser)
     EXPECT_EQ(page[QStringLiteral("title")].toString(), QStringLiteral("a<b&c \"q\""));
     const QStringList rows = DataRows(page);
     ASSERT_EQ(rows.size(), values.size() + 1);
-    EXPECT_EQ(rows[0], QStringLiteral("ThRows:label|ThRows:Value <&>"));
+    EXPECT_EQ(rows[0], QStringLiteral("ThRows:label|ThRows:Value <&>|ThRows:raw"));
     for (int i = 0; i < values.size(); ++i) {
         SCOPED_TRACE(values[i].label);
-        EXPECT_EQ(rows[i + 1].section(QLatin1Char('|'), 1).section(QLatin1Char(':'), 1), values[i].html);
+        const QStringList cells = rows[i + 1].split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 3);
+        EXPECT_EQ(cells[1].section(QLatin1Char(':'), 1), values[i].html);
+        EXPECT_EQ(cells[2].section(QLatin1Char(':'), 1), QStringLiteral("<x & \"y\">"));
     }
 }
 

@@ -55,14 +55,14 @@ TEST_F(XmlExport, ValuesReadBackAsExported)
 {
     set.AddFieldDef(QStringLiteral("label"), DbFieldType::String, 20);
     set.AddFieldDef(QStringLiteral("value"), DbFieldType::String, 40);
-    set.AddFieldDef(QStringLiteral("flag"), DbFieldType::Boolean);
+    // A column of a type the export does not know passes its text unformatted; still escaped.
+    set.AddFieldDef(QStringLiteral("raw"), DbFieldType::Unknown, 20);
     set.Open();
     const QList<MarkupValue> values = MarkupValues();
     for (const MarkupValue &v : values)
-        set.AppendRecord({QString::fromLatin1(v.label), v.value, true});
+        set.AppendRecord({QString::fromLatin1(v.label), v.value, QStringLiteral("<x & \"y\">")});
     set.First();
     xml.Formats()->SetNullString(kNullText);
-    xml.Formats()->SetBooleanTrue(QStringLiteral("<yes & \"sure\">"));
     const QString path = Run();
     ExpectLintClean(path, false);
     const QByteArray bytes = ReadAll(path);
@@ -76,8 +76,8 @@ TEST_F(XmlExport, ValuesReadBackAsExported)
         const QStringList pairs = Pairs(rows[i].toArray());
         ASSERT_EQ(pairs.size(), 3);
         EXPECT_EQ(pairs[1], QStringLiteral("value=") + values[i].xml);
+        EXPECT_EQ(pairs[2], QStringLiteral("raw=<x & \"y\">"));
     }
-    EXPECT_EQ(Pairs(rows[0].toArray())[2], QStringLiteral("flag=<yes & \"sure\">"));
 }
 
 TEST_F(XmlExport, ColumnNamesBecomeValidNamesAlikeInFieldsAndRows)
