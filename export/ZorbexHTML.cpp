@@ -24,12 +24,19 @@ void THTMLOptions::SetTextFont(const TFont *Value)
         m_textFont.Assign(Value);
 }
 
+namespace {
+void AssignLines(TStringList &Target, const TStringList *Source)
+{
+    if (Source)
+        Target.Assign(Source);
+    else
+        Target.Clear();
+}
+} // namespace
+
 void THTMLOptions::SetAdvancedAttributes(const TStringList *Value)
 {
-    if (Value)
-        m_advancedAttributes.Assign(Value);
-    else
-        m_advancedAttributes.Clear();
+    AssignLines(m_advancedAttributes, Value);
 }
 
 void THTMLOptions::Assign(const TPersistent *Source)
@@ -50,10 +57,7 @@ void THTMLOptions::Assign(const TPersistent *Source)
 
 void TTableOptions::SetAdvancedAttributes(const TStringList *Value)
 {
-    if (Value)
-        m_advancedAttributes.Assign(Value);
-    else
-        m_advancedAttributes.Clear();
+    AssignLines(m_advancedAttributes, Value);
 }
 
 void TTableOptions::Assign(const TPersistent *Source)

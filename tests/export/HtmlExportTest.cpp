@@ -57,15 +57,8 @@ protected:
 
 TEST_F(HtmlExport, ValuesAndTitleReadBackThroughAParser)
 {
-    set.AddFieldDef(QStringLiteral("label"), DbFieldType::String, 20);
-    set.AddFieldDef(QStringLiteral("value"), DbFieldType::String, 40);
-    // A column of a type the export does not know passes its text unformatted; still escaped.
-    set.AddFieldDef(QStringLiteral("raw"), DbFieldType::Unknown, 20);
-    set.Open();
+    FillMarkupValues(set);
     const QList<MarkupValue> values = MarkupValues();
-    for (const MarkupValue &v : values)
-        set.AppendRecord({QString::fromLatin1(v.label), v.value, QStringLiteral("<x & \"y\">")});
-    set.First();
     html.Formats()->SetNullString(kNullText);
     html.SetTitle(QStringLiteral("a<b&c \"q\""));
     TStringList captions({"value=Value <&>"});
@@ -87,7 +80,7 @@ TEST_F(HtmlExport, ValuesAndTitleReadBackThroughAParser)
         const QStringList cells = rows[i + 1].split(QLatin1Char('|'));
         ASSERT_EQ(cells.size(), 3);
         EXPECT_EQ(cells[1].section(QLatin1Char(':'), 1), values[i].html);
-        EXPECT_EQ(cells[2].section(QLatin1Char(':'), 1), QStringLiteral("<x & \"y\">"));
+        EXPECT_EQ(cells[2].section(QLatin1Char(':'), 1), kRawText);
     }
 }
 

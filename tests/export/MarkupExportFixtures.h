@@ -96,4 +96,18 @@ inline QList<MarkupValue> MarkupValues()
     };
 }
 
+// Columns label, value (the values above) and raw, a column of a type the export does not know,
+// whose text passes unformatted and must still be escaped: kRawText in every record.
+inline const QString kRawText = QStringLiteral("<x & \"y\">");
+inline void FillMarkupValues(DbMemDataSet &Set)
+{
+    Set.AddFieldDef(QStringLiteral("label"), DbFieldType::String, 20);
+    Set.AddFieldDef(QStringLiteral("value"), DbFieldType::String, 40);
+    Set.AddFieldDef(QStringLiteral("raw"), DbFieldType::Unknown, 20);
+    Set.Open();
+    for (const MarkupValue &v : MarkupValues())
+        Set.AppendRecord({QString::fromLatin1(v.label), v.value, kRawText});
+    Set.First();
+}
+
 } // namespace tidewell::test

@@ -53,15 +53,8 @@ TEST_F(XmlExport, ThePacketOfTwoRecords)
 
 TEST_F(XmlExport, ValuesReadBackAsExported)
 {
-    set.AddFieldDef(QStringLiteral("label"), DbFieldType::String, 20);
-    set.AddFieldDef(QStringLiteral("value"), DbFieldType::String, 40);
-    // A column of a type the export does not know passes its text unformatted; still escaped.
-    set.AddFieldDef(QStringLiteral("raw"), DbFieldType::Unknown, 20);
-    set.Open();
+    FillMarkupValues(set);
     const QList<MarkupValue> values = MarkupValues();
-    for (const MarkupValue &v : values)
-        set.AppendRecord({QString::fromLatin1(v.label), v.value, QStringLiteral("<x & \"y\">")});
-    set.First();
     xml.Formats()->SetNullString(kNullText);
     const QString path = Run();
     ExpectLintClean(path, false);
@@ -76,7 +69,7 @@ TEST_F(XmlExport, ValuesReadBackAsExported)
         const QStringList pairs = Pairs(rows[i].toArray());
         ASSERT_EQ(pairs.size(), 3);
         EXPECT_EQ(pairs[1], QStringLiteral("value=") + values[i].xml);
-        EXPECT_EQ(pairs[2], QStringLiteral("raw=<x & \"y\">"));
+        EXPECT_EQ(pairs[2], QStringLiteral("raw=") + kRawText);
     }
 }
 
