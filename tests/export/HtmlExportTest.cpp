@@ -216,6 +216,8 @@ TEST_F(HtmlExport, AnEmptySourceOrRefusedRowsStillGiveAWholePage)
             backgrounds << TZorbexHTML::ColorText(Back);
     };
     Run();
+    ExpectLintClean(File(QStringLiteral("export01.htm")), true);
+    ExpectLintClean(File(QStringLiteral("export02.htm")), true);
     EXPECT_EQ(DataRows(ReadHtml(File(QStringLiteral("export01.htm")))),
               QStringList({"ThRows:id|ThRows:name", "TrOdd:2|TrOdd:r2", "TrRows:3|TrRows:r3"}));
     EXPECT_EQ(DataRows(ReadHtml(File(QStringLiteral("export02.htm")))),
@@ -265,7 +267,7 @@ TEST_F(HtmlExport, StyleSheetFollowsFontDefaultsBorderAndPictures)
     };
     for (const Case &c : {Case{{}, 4, 4}, Case{{doFontName, doFontSize}, 0, 0}, Case{{doFontSize}, 4, 0}}) {
         html.HTMLOptions()->DefaultOptions = c.options;
-        Run();
+        ExpectLintClean(Run(), true);
         const QStringList lines = fontLines();
         EXPECT_EQ(lines.filter(QStringLiteral("font-family: Arial;")).size(), c.family);
         EXPECT_EQ(lines.filter(QStringLiteral("font-size: 8pt;")).size(), c.size);
