@@ -3,7 +3,8 @@
 //   explorer_tree_bench --host H --port P --user U --password-file F --database D [--runs N]
 //                       [--create TABLES]
 // One run: the database's groups loaded into the tree (LoadDatabaseObjects), the Tables group
-// expanded and the tree painted. --create first makes the database anew with TABLES small tables.
+// expanded and the tree painted; then, from a disconnected registration, ConnectDatabase to the
+// same painted state. --create first makes the database anew with TABLES small tables.
 // The registry store must be a temporary one (TIDEWELL_REGISTRY).
 #include "bench/BenchSupport.h"
 #include "shell/CommonFuncs.h"
@@ -52,6 +53,20 @@ struct TreeRun {
     int statements = 0;
 };
 
+// The Tables group expanded, scrolled to its middle and the window painted once (the painting a
+// user sees); the number of tables.
+int ExpandAndPaint(TfmDBExplorer &Explorer, TMyDatabase *Database)
+{
+    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
+    if (!tables)
+        bench::Fail(kProgram, QStringLiteral("no Tables group"));
+    tables->setExpanded(true);
+    Explorer.tlObjects->scrollToItem(tables->child(tables->childCount() / 2));
+    if (Explorer.grab().isNull())
+        bench::Fail(kProgram, QStringLiteral("nothing painted"));
+    return tables->childCount();
+}
+
 TreeRun LoadTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
 {
     int statements = 0;
@@ -59,20 +74,26 @@ TreeRun LoadTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
     QElapsedTimer timer;
     timer.start();
     Explorer.LoadDatabaseObjects(Database);
-    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
-    if (!tables)
-        bench::Fail(kProgram, QStringLiteral("no Tables group"));
-    tables->setExpanded(true);
-    Explorer.tlObjects->scrollToItem(tables->child(tables->childCount() / 2));
-    // The painting a user sees: the window rendered once.
-    const QPixmap frame = Explorer.grab();
     TreeRun r;
+    r.nodes = ExpandAndPaint(Explorer, Database);
     r.ms = timer.elapsed();
-    r.nodes = tables->childCount();
     DbMonitor::Instance().Unsubscribe(id);
     r.statements = statements;
-    if (frame.isNull())
-        bench::Fail(kProgram, QStringLiteral("nothing painted"));
+    return r;
+}
+
+// From a disconnected registration: ConnectDatabase (connection, groups, focus), the Tables group
+// expanded and the tree painted.
+TreeRun ConnectTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
+{
+    Explorer.DisconnectDatabase(Database);
+    QElapsedTimer timer;
+    timer.start();
+    if (!Explorer.ConnectDatabase(Database))
+        bench::Fail(kProgram, QStringLiteral("ConnectDatabase failed"));
+    TreeRun r;
+    r.nodes = ExpandAndPaint(Explorer, Database);
+    r.ms = timer.elapsed();
     return r;
 }
 
@@ -99,7 +120,7 @@ int main(int argc, char **argv)
         const QString null = QProcess::nullDevice();
         const QString show = QStringLiteral("SHOW FULL TABLES");
 
-        QList<qint64> names, withSubobjects, mariadb;
+        QList<qint64> names, withSubobjects, mariadb, connects;
         TreeRun last, lastSub;
         {
             TfmDBExplorer explorer;
@@ -118,6 +139,9 @@ int main(int argc, char **argv)
                 lastSub = LoadTree(explorer, database);
                 withSubobjects << lastSub.ms;
             }
+            AppSettings().SetShowTableSubobjs(false);
+            for (int i = 0; i < s.runs; ++i)
+                connects << ConnectTree(explorer, database).ms;
         }
         SetRegisteredDatabases(nullptr);
         database->Disconnect();
@@ -128,7 +152,11 @@ int main(int argc, char **argv)
         std::printf("explorer tree (with sub-nodes): %6lld ms median of %d, %d statements\n", sub, s.runs,
                     lastSub.statements);
         std::printf("mariadb SHOW FULL TABLES:       %6lld ms median of %d\n", peerMs, s.runs);
+        const qint64 connect = bench::Median(connects);
+        std::printf("explorer connect (to painted):  %6lld ms median of %d\n", connect, s.runs);
         std::printf("ratio tree/mariadb: %.2f (goal: at most 3)\n", peerMs > 0 ? double(tree) / double(peerMs) : 0.0);
+        std::printf("ratio connect/mariadb: %.2f (goal: at most 3)\n",
+                    peerMs > 0 ? double(connect) / double(peerMs) : 0.0);
     } catch (const Exception &e) {
         bench::Fail(kProgram, e.Message());
     }

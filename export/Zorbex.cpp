@@ -350,7 +350,11 @@ void TZorbexText::Execute()
         throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     ExportToStream(&file);
     CommitCompanionFiles();
-    if (!file.commit())
+    if (!KeepFileName()) {
+        file.cancelWriting();
+        if (QFileInfo::exists(m_fileName) && !QFile::remove(m_fileName))
+            throw Exception(QStringLiteral("Cannot delete file \"%1\"").arg(QDir::toNativeSeparators(m_fileName)));
+    } else if (!file.commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
     ShowResult();
 }

@@ -345,6 +345,9 @@ protected:
     // Called when the run wrote the file without an error, just before it replaces FileName: a
     // format that writes further files beside it puts them in place here.
     virtual void CommitCompanionFiles() {}
+    // False when a run wrote everything into companion files: FileName is then not written, and
+    // a file of that name left from before is removed.
+    virtual bool KeepFileName() const { return true; }
 
 private:
     QString m_fileName;

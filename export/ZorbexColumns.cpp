@@ -854,6 +854,15 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
     }
 }
 
+bool CellSkipsConversion(const TZorbexCol &Cell)
+{
+    const TZorbexColumns *columns = Cell.Row ? Cell.Row->Columns() : nullptr;
+    if (!columns || Cell.ColumnIndex < 0 || Cell.ColumnIndex >= columns->Count() || columns->IsNull(Cell.ColumnIndex))
+        return false;
+    const TZorbexColType type = columns->Items(Cell.ColumnIndex)->ColType;
+    return type == ctBoolean || type == ctUnknown;
+}
+
 TZorbexColType GuessColType(const QString &Text, const QString &TrueText, const QString &FalseText)
 {
     if (Text.isEmpty())

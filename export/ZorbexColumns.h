@@ -240,6 +240,10 @@ private:
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
                     const TZorbexColumns::TConvertText &ConvertText);
 
+// Whether the cell's text skipped the format's ConvertText: a non-null Boolean or unknown-type
+// value goes out as the source gave it, which markup formats still have to escape.
+bool CellSkipsConversion(const TZorbexCol &Cell);
+
 // The type a text looks like: ctString for empty text, ctBoolean for TrueText or FalseText (any
 // case), ctInteger for a 32-bit integer, ctFloat for a number in the locale's form, ctDate,
 // ctTime or ctDateTime for a date and time (the server's form or the locale's), else ctString.

@@ -5,7 +5,9 @@
 #include "platform/classes/Locale.h"
 #include "platform/ini/IniFile.h"
 
+#include <QDir>
 #include <QFontMetrics>
+#include <QUrl>
 
 QFont ZorbexQFont(const TFont &Font)
 {
@@ -117,6 +119,58 @@ QString AddNumberToFileName(const QString &FileName, int Number, int Digits)
         dot = FileName.size();
     const QString picture = Digits > 0 ? QString(Digits, QLatin1Char('0')) : QString();
     return FileName.left(dot) + FormatFloat(picture, Number) + FileName.mid(dot);
+}
+
+QString EscapeMarkup(const QString &Text, TMarkupBreaks Breaks)
+{
+    QString result;
+    result.reserve(Text.size() + Text.size() / 8);
+    const bool html = Breaks == TMarkupBreaks::HtmlBreak;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        switch (c.unicode()) {
+        case '"':
+            result += QLatin1String("&quot;");
+            break;
+        case '&':
+            result += QLatin1String("&amp;");
+            break;
+        case '<':
+            result += QLatin1String("&lt;");
+            break;
+        case '>':
+            result += QLatin1String("&gt;");
+            break;
+        case '\r':
+            if (html) {
+                result += QLatin1String("<br>");
+                if (i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+            } else {
+                result += QLatin1String("&#13;");
+            }
+            break;
+        case '\n':
+            result += html ? QLatin1String("<br>") : QLatin1String("&#10;");
+            break;
+        case '\t':
+            result += html ? QLatin1String("\t") : QLatin1String("&#9;");
+            break;
+        default:
+            if (c.category() == QChar::Other_Control || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF)
+                result += QChar(0xFFFD);
+            else
+                result += c;
+        }
+    }
+    return result;
+}
+
+QString RelativeUrl(const QString &Folder, const QString &Path)
+{
+    const QDir folder(Folder);
+    const QString relative = QDir::fromNativeSeparators(folder.relativeFilePath(folder.absoluteFilePath(Path)));
+    return QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"));
 }
 
 int CharCount(const QString &S)

@@ -51,6 +51,17 @@ QString ReplaceText(const QString &S, const QString &Old, const QString &New);
 // FileName without its extension, then Number by a picture of Digits zeros (no picture when Digits
 // is not positive), then the extension: report.htm, 3, 4 give report0003.htm.
 QString AddNumberToFileName(const QString &FileName, int Number, int Digits);
+// How EscapeMarkup writes line breaks: HTML shows each (CR LF, a lone CR or LF) as one "<br>";
+// XML keeps CR, LF and tab as character references, which attribute values need to keep them.
+enum class TMarkupBreaks { HtmlBreak, XmlReference };
+// Text for an HTML page or an XML file: the double quote, ampersand, less-than and greater-than
+// signs as entity references, line breaks by Breaks, and every other control character as U+FFFD
+// (neither format can hold one: an XML reader refuses the whole file).
+QString EscapeMarkup(const QString &Text, TMarkupBreaks Breaks);
+// A relative reference from a page in Folder to the file Path (a relative Path stands in Folder),
+// with every character outside the unreserved ones and "/" percent-encoded, so that a blank or a
+// "#" in a name still finds the file and the pages can move with their files.
+QString RelativeUrl(const QString &Folder, const QString &Path);
 // The characters of S (code points: a surrogate pair counts once), which column widths and padding
 // count.
 int CharCount(const QString &S);

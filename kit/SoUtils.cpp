@@ -268,7 +268,8 @@ void ShellExecuteFile(const QString &FileName, const QString &Params, int ShowCm
         ErrorText = ShellErrorText(seNoAssociation);
 }
 
-void ShellRunProgram(const QString &Program, const QString &Params, bool Wait, QString &ErrorText, int *ExitCode)
+void ShellRunProgram(const QString &Program, const QString &Params, bool Wait, QString &ErrorText, int *ExitCode,
+                     const QString &WorkDir)
 {
     ErrorText.clear();
     if (ExitCode)
@@ -293,13 +294,15 @@ void ShellRunProgram(const QString &Program, const QString &Params, bool Wait, Q
 
     const QStringList args = SplitShellParams(Params);
     if (!Wait) {
-        if (!QProcess::startDetached(program, args))
+        if (!QProcess::startDetached(program, args, WorkDir))
             fail(seBadFormat);
         return;
     }
     auto *process = new QProcess;
     process->setProgram(program);
     process->setArguments(args);
+    if (!WorkDir.isEmpty())
+        process->setWorkingDirectory(WorkDir);
     // The program writes where this one writes, as a program started from the desktop would.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setInputChannelMode(QProcess::ForwardedInputChannel);

@@ -90,9 +90,9 @@ void ShellExecuteFile(const QString &FileName, const QString &Params, int ShowCm
 // callers that mean to start a program. With Wait, returns once it has ended (pending events are
 // processed meanwhile, and the wait ends early when the application quits). ErrorText as above;
 // ExitCode, when given, receives the program's exit code after a wait (-1 when there was nothing
-// to wait for or it crashed).
+// to wait for or it crashed). WorkDir, when not empty, is the program's working folder.
 void ShellRunProgram(const QString &Program, const QString &Params, bool Wait, QString &ErrorText,
-                     int *ExitCode = nullptr);
+                     int *ExitCode = nullptr, const QString &WorkDir = QString());
 
 // Params split the way ShellExecuteFile hands them to a program.
 QStringList SplitShellParams(const QString &Params);

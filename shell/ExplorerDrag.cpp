@@ -20,6 +20,7 @@ TExplorerDragNode ExplorerDragNodeOf(const QTreeWidget *Tree, TExplorerDragLevel
     if (!focused)
         return node;
     node.Level = Level;
+    node.Source = Tree;
     if (Record) {
         node.HasRecord = true;
         node.Record = *Record;

@@ -32,6 +32,8 @@ struct TExplorerDragNode {
     // The first-column captions of the selected nodes among the focused node's siblings (the
     // focused node included when it is selected), in tree order.
     QStringList SelectedSiblings;
+    // The tree the drag left (its focused node is the one dragged); nullptr when unknown.
+    const QTreeWidget *Source = nullptr;
 };
 
 class TExplorerDragData : public QMimeData

@@ -1,11 +1,13 @@
 #include "shell/ExplorerTree.h"
 
 #include "kit/KitImages.h"
+#include "shell/ExplorerDrag.h"
 #include "shell/ImagesDm.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QLineEdit>
 #include <QPainter>
-#include <QRegularExpression>
 
 namespace {
 
@@ -148,27 +150,94 @@ void TExplorerTree::startDrag(Qt::DropActions Actions)
     QTreeWidget::startDrag(Actions);
 }
 
+namespace {
+
+// The tree's drag source and the node under the mouse when the drag carries an explorer node.
+bool ExplorerDrag(TExplorerTree *Tree, const QDropEvent *Event, TExplorerTree *&Source, TExplorerNode *&Target)
+{
+    const TExplorerDragNode *node = ExplorerDragNode(Event->mimeData());
+    if (!node)
+        return false;
+    Source = qobject_cast<TExplorerTree *>(const_cast<QTreeWidget *>(node->Source));
+    Target = static_cast<TExplorerNode *>(Tree->itemAt(Event->position().toPoint()));
+    return true;
+}
+
+} // namespace
+
+void TExplorerTree::dragEnterEvent(QDragEnterEvent *Event)
+{
+    if (OnDragOver && ExplorerDragNode(Event->mimeData())) {
+        Event->acceptProposedAction();
+        return;
+    }
+    QTreeWidget::dragEnterEvent(Event);
+}
+
+void TExplorerTree::dragMoveEvent(QDragMoveEvent *Event)
+{
+    TExplorerTree *source = nullptr;
+    TExplorerNode *target = nullptr;
+    if (!OnDragOver || !ExplorerDrag(this, Event, source, target)) {
+        Event->ignore();
+        return;
+    }
+    if (OnDragOver(source, target))
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TExplorerTree::dropEvent(QDropEvent *Event)
+{
+    TExplorerTree *source = nullptr;
+    TExplorerNode *target = nullptr;
+    if (!OnDragOver || !OnDragDrop || !ExplorerDrag(this, Event, source, target) || !OnDragOver(source, target)) {
+        Event->ignore();
+        return;
+    }
+    // The tree's own move of items never runs: the handler places the nodes.
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
+    OnDragDrop(source, target);
+}
+
+void TExplorerNodeDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const
+{
+    auto *tree = qobject_cast<TExplorerTree *>(parent());
+    auto *edit = qobject_cast<QLineEdit *>(Editor);
+    if (tree && edit && tree->OnEdited) {
+        if (TExplorerNode *node = tree->NodeOf(Index))
+            tree->OnEdited(node, edit->text());
+        return;
+    }
+    QStyledItemDelegate::setModelData(Editor, Model, Index);
+}
+
 void TExplorerNodeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const
 {
     QStyleOptionViewItem opt = Option;
     initStyleOption(&opt, Index);
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    // A trailing count is drawn apart, in blue.
-    static const QRegularExpression countSuffix(QStringLiteral("^(.*?)( \\(\\d+\\))$"));
-    const QRegularExpressionMatch m = countSuffix.match(opt.text);
-    if (!m.hasMatch()) {
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, widget);
-        return;
-    }
-    const QString count = m.captured(2).trimmed();
-    opt.text = m.captured(1);
+    const auto *tree = qobject_cast<const TExplorerTree *>(widget);
+    bool bold = false;
+    QString suffix;
+    if (tree && tree->OnNodeStyle)
+        if (const TExplorerNode *node = tree->NodeOf(Index))
+            tree->OnNodeStyle(node, bold, suffix);
+    opt.font.setBold(bold);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, widget);
+    if (suffix.isEmpty())
+        return;
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
-    textRect.setLeft(textRect.left() + QFontMetrics(opt.font).horizontalAdvance(opt.text) + 8);
+    const QFontMetrics metrics(opt.font);
+    textRect.setLeft(textRect.left() + metrics.horizontalAdvance(opt.text + QLatin1Char(' ')) + 2);
+    QFont regular = opt.font;
+    regular.setBold(false);
     Painter->save();
-    Painter->setFont(opt.font);
+    Painter->setFont(regular);
     Painter->setPen(QColor(Qt::blue));
-    Painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, count);
+    Painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, suffix);
     Painter->restore();
 }

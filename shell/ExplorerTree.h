@@ -44,6 +44,8 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool Updating() const { return m_updateCount > 0; }
+    // Whether a caption is being edited in place.
+    bool Editing() const { return state() == EditingState; }
 
     int TopCount() const { return topLevelItemCount(); }
     TExplorerNode *Top(int Index) const { return static_cast<TExplorerNode *>(topLevelItem(Index)); }
@@ -69,21 +71,33 @@ public:
     std::function<bool(TExplorerNode *Node)> OnEditing;
     // Asked when a drag starts: False refuses.
     std::function<bool(TExplorerNode *Node)> OnStartDrag;
+    // Asked when an in-place edit ends with Text; the handler sets the caption itself.
+    std::function<void(TExplorerNode *Node, const QString &Text)> OnEdited;
+    // Explorer drags over and onto the node under the mouse (nullptr: none); Source is the tree
+    // the drag left.
+    std::function<bool(TExplorerTree *Source, TExplorerNode *Target)> OnDragOver;
+    std::function<void(TExplorerTree *Source, TExplorerNode *Target)> OnDragDrop;
+    // How a node is drawn: bold, and a suffix after its caption in blue (empty: none).
+    std::function<void(const TExplorerNode *Node, bool &Bold, QString &Suffix)> OnNodeStyle;
 
 protected:
     bool edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event) override;
     void startDrag(Qt::DropActions Actions) override;
+    void dragEnterEvent(QDragEnterEvent *Event) override;
+    void dragMoveEvent(QDragMoveEvent *Event) override;
+    void dropEvent(QDropEvent *Event) override;
 
 private:
     int m_updateCount = 0;
     bool m_sorted = false;
 };
 
-// Draws captions as the explorer shows them: bold where the node asks for it (its font), a
-// trailing "(n)" in blue (the tree's palette draws the selection in yellow).
+// Draws captions as the explorer shows them: bold where the tree's style hook says so, its suffix
+// ("(n)", "[alias]") in blue after the caption (the tree's palette draws the selection in yellow).
 class TExplorerNodeDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
+    void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
 };

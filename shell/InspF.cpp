@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
@@ -198,8 +200,10 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     CreateMenus();
     CreateBars();
     CreateFindDialog();
+    CreateInteraction();
 
     gExplorer = this;
+    SetExplorerHost(this);
     LevelHost = -1;
     SetLevelConstants();
     BuildDatabaseTree();
@@ -209,11 +213,36 @@ bool TfmDBExplorer::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::FocusIn && (Watched == tlObjects || Watched == tlProjects))
         m_currentTree = static_cast<TExplorerTree *>(Watched);
+    if (Event->type() == QEvent::MouseMove && Watched == tlObjects->viewport())
+        RunGuarded([&] { tlObjectsMouseMove(static_cast<QMouseEvent *>(Event)->position().toPoint()); });
+    if (Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        auto *tree = qobject_cast<TExplorerTree *>(Watched);
+        // An open in-place editor keeps its keys.
+        if (tree && (key == Qt::Key_Return || key == Qt::Key_Enter) && !tree->Editing()) {
+            TExplorerNode *node = tree->FocusedNode();
+            bool taken = true;
+            RunGuarded([&] {
+                if (tree == tlObjects)
+                    taken = tlObjectsEnter(node);
+                else if (tree == tlProjects)
+                    tlProjectsDblClick(node);
+                else if (tree == tlWindows)
+                    tlWindowsDblClick(node);
+                else
+                    taken = false;
+            });
+            if (taken)
+                return true;
+        }
+    }
     return QWidget::eventFilter(Watched, Event);
 }
 
 TfmDBExplorer::~TfmDBExplorer()
 {
+    if (ExplorerHost() == this)
+        SetExplorerHost(nullptr);
     if (gExplorer == this)
         gExplorer = nullptr;
 }
@@ -722,6 +751,13 @@ void InstallExplorerOpeners()
         explorer->setWindowFlag(Qt::Tool);
         explorer->setWindowTitle(GetLocalizedMessage(QStringLiteral("sDBExplorer"), QStringLiteral("DB Explorer")));
         explorer->show();
+    };
+    ShellOpeners().ConnectDatabase = [](TMyDatabase *Database) {
+        if (gExplorer)
+            gExplorer->ConnectDatabase(Database);
+    };
+    ShellOpeners().DisconnectDatabase = [](TMyDatabase *Database) {
+        return gExplorer ? gExplorer->DisconnectDatabase(Database) : false;
     };
     ShellOpeners().AddRecentObject = [](TMyDatabase *Database, const QString &Name, int TypeCode) {
         if (gExplorer)

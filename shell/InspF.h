@@ -2,6 +2,7 @@
 
 #include "shell/ExplorerDrag.h"
 #include "shell/ExplorerTree.h"
+#include "shell/FormHost.h"
 
 #include <QList>
 #include <QPersistentModelIndex>
@@ -24,6 +25,7 @@ class TActionList;
 class TBar;
 class TBarManager;
 class TMyDatabase;
+class TfmRegisterHost;
 class Registry;
 
 // The tree levels of the Databases tree; the host level is -1 while hosts are hidden, 0 while
@@ -54,7 +56,7 @@ void SaveDatabaseProjects(TMyDatabase *Database, TExplorerNode *DatabaseNode);
 
 // The database explorer: the registered databases and their objects (Databases tree), the user's
 // folders per database (Project tree), the open windows and the recently opened objects.
-class TfmDBExplorer : public QWidget
+class TfmDBExplorer : public QWidget, public IExplorerHost
 {
     Q_OBJECT
 public:
@@ -144,9 +146,71 @@ public:
     // 1: the Project tree beside the Databases tree on one page; 0: each on its page.
     void SetPageMode(int Mode);
     int PageMode() const { return m_pageMode; }
-    // Pings the server; reconnects silently when that fails. False when reconnecting failed (the
-    // error was shown and the database disconnected).
+    // Pings the server; when that fails, reconnects and tells the user once that the session was
+    // lost. False when reconnecting failed (the error was shown and the database disconnected).
     bool CheckDatabaseConnection(TMyDatabase *Database);
+
+    // ---- connecting and registering ----
+    // Connects a registered database from the explorer (tunnel, login, groups, current database,
+    // Project folders, its desktop); True when it is or already was connected.
+    bool ConnectDatabase(TMyDatabase *Database);
+    // Closes the database's windows, saves its Project folders, disconnects it and resets its
+    // nodes; False for none, when the model refused, or when one of its windows stayed open.
+    bool DisconnectDatabase(TMyDatabase *Database);
+    // The registration dialog for a new registration, preset from Template (nullptr: none).
+    void RegisterDatabase(TMyDatabase *Template);
+    void UnregisterDatabase(TMyDatabase *Database, bool Ask);
+    // Every registration on Host and Port (exact text).
+    void UnregisterHost(const QString &Host, const QString &Port, bool Ask);
+    void aRegistrationInfoExecute();
+    void aRegisterHostExecute();
+    // Registers the rows of a finished register-host wizard, asking about aliases in use.
+    void RegisterHostRows(TfmRegisterHost *Wizard);
+    void aUnregisterHostExecute();
+    // The alias question (ShowAliasActionDialog by default).
+    std::function<int(QString &Alias, bool AskForAll)> AskAliasAction;
+
+    // ---- tree interaction and pages ----
+    // The Databases or Project tree the commands act on.
+    TExplorerTree *ActiveTree() const { return m_currentTree; }
+    QString EditOldName;
+    bool DragArmed = false;
+    TExplorerNode *HintNode = nullptr;
+    // Rebuilds the Windows page when it is shown, focusing FocusWindow's node on the way.
+    void RefreshWindowsPage(TfmChild *FocusWindow);
+    void ShowWindowsPage();
+    // The window interface's part: the explorer's own window (floating style), its Windows page.
+    QWidget *ExplorerWindow() const override;
+    bool WindowsPageShown() const override;
+    void RefreshWindowsPage() override;
+    // Focuses the Tables (1) or UDFs (2) group of the focused database.
+    void JumpToGroup(int TypeCode);
+    void MoveNodeBeside(TExplorerTree *Tree, TExplorerNode *Node, TExplorerNode *Target);
+    // The focus handlers of the two trees.
+    void tlObjectsChangeNode();
+    void tlProjectsChangeNode();
+    // Double click (or Enter) on a node of each tree; Enter answers whether it took the key.
+    void tlObjectsDblClick(TExplorerNode *Node);
+    bool tlObjectsEnter(TExplorerNode *Node);
+    void tlProjectsDblClick(TExplorerNode *Node);
+    void tlWindowsDblClick(TExplorerNode *Node);
+    void tlRecentDblClick(TExplorerNode *Node);
+    // The connection hint for the node at Pos of the Databases tree's viewport.
+    void tlObjectsMouseMove(const QPoint &Pos);
+    QString ConnectionHint(TMyDatabase *Database) const;
+    // Ends an in-place rename of Node's table; the Project tree's folders only change caption.
+    void tlObjectsEdited(TExplorerNode *Node, const QString &NewText);
+    void aRenameObjectExecute();
+    void aRenameFolderExecute();
+    // Whether a drag may drop on Target of Tree, and the drop (Source: the dragging tree).
+    bool AcceptsDrop(TExplorerTree *Tree, TExplorerTree *Source, TExplorerNode *Target) const;
+    void DropOn(TExplorerTree *Tree, TExplorerTree *Source, TExplorerNode *Target);
+    // The quick-jump menu, rebuilt as it opens, and a choice from it.
+    QMenu *pmDB = nullptr;
+    void pmDBPopup();
+    void JumpToDatabase(int Index);
+    // How a node is drawn: bold, and the count shown after its caption (0: none).
+    void NodeStyle(const TExplorerNode *Node, bool &Bold, int &Count) const;
 
     // The tree the commands act on: the Databases or Project tree that last had the focus.
     TExplorerTree *CurrentTree() const { return m_currentTree; }
@@ -196,6 +260,13 @@ private:
     void CreateFindDialog();
     void EnableCommand(TAction *Action, bool Enabled, bool Available = true);
     void RemoveNode(TExplorerNode *Node);
+    void CreateInteraction();
+    // Disconnects the connected tunnel databases whose tunnel differs from Database's, asking
+    // once; False when the user said No.
+    bool DropOtherTunnels(TMyDatabase *Database);
+    // Every window of the program that shows Database (open ones only).
+    bool HasOpenWindowOf(TMyDatabase *Database) const;
+    TExplorerNode *CopyNode(const TExplorerNode *Node) const;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     QPointer<TExplorerTree> m_currentTree;

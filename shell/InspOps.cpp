@@ -456,9 +456,8 @@ void TfmDBExplorer::ActionListUpdate()
 
     EnableCommand(aObjProps, currentNode && currentNode->treeWidget() == tlObjects && currentNode->Level() == LevelObject
                                  && currentImage == IMAGE_TABLE);
-    EnableCommand(aConnectToDb, currentDatabase && !currentDatabase->GetConnected(), bool(open.ConnectDatabase));
-    EnableCommand(aDisconnectFromDB, currentDatabase && currentDatabase->GetConnected(),
-                  bool(open.DisconnectDatabase));
+    EnableCommand(aConnectToDb, currentDatabase && currentImage == 1);
+    EnableCommand(aDisconnectFromDB, currentDatabase && currentDatabase->GetConnected());
     EnableCommand(aUnregisterDb, current == tlObjects && currentDatabase);
     EnableCommand(aRefresh, current == tlObjects && currentDatabase && currentDatabase->GetConnected());
     EnableCommand(aRegistrationInfo, node && level >= LevelDatabase);
@@ -795,28 +794,6 @@ void TfmDBExplorer::SetPageMode(int Mode)
     aPageMode->setChecked(Mode == 1);
 }
 
-bool TfmDBExplorer::CheckDatabaseConnection(TMyDatabase *Database)
-{
-    if (!Database)
-        return true;
-    try {
-        Database->Ping();
-        return true;
-    } catch (const std::exception &) {
-        // Reconnected below, without a word.
-    }
-    try {
-        Database->Disconnect();
-        Database->Connect();
-    } catch (const EDatabaseError &error) {
-        ShowErrorBox(error.Message());
-        if (ShellOpeners().DisconnectDatabase)
-            ShellOpeners().DisconnectDatabase(Database);
-        return false;
-    }
-    return true;
-}
-
 // ---- the form's actions, menus, bars and find dialog ------------------------------------------
 
 void TfmDBExplorer::CreateActions()
@@ -846,16 +823,6 @@ void TfmDBExplorer::CreateActions()
     add(aConnectToDb, "aConnectToDb", "Connect to Database", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     add(aDisconnectFromDB, "aDisconnectFromDB", "Disconnect from Database",
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    aConnectToDb->OnExecute = [this](TAction *) {
-        TExplorerNode *node = m_currentTree ? m_currentTree->FocusedNode() : nullptr;
-        if (TMyDatabase *database = DatabaseOf(node); database && ShellOpeners().ConnectDatabase)
-            ShellOpeners().ConnectDatabase(database);
-    };
-    aDisconnectFromDB->OnExecute = [this](TAction *) {
-        TExplorerNode *node = m_currentTree ? m_currentTree->FocusedNode() : nullptr;
-        if (TMyDatabase *database = DatabaseOf(node); database && ShellOpeners().DisconnectDatabase)
-            ShellOpeners().DisconnectDatabase(database);
-    };
     add(aRegisterDB, "aRegisterDB", "Register Database...", QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_R));
     add(aUnregisterDb, "aUnregisterDb", "Unregister Database", QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_U));
     add(aRegistrationInfo, "aRegistrationInfo", "Database Registration Info...");
@@ -1030,19 +997,6 @@ void TfmDBExplorer::CreateMenus()
     popup(tlProjects, pmProjects, false);
     popup(tlWindows, pmWindows, false);
 
-    // A double-click on an object opens its editor (a database node's double-click connects it,
-    // which the connecting part of the explorer handles).
-    connect(tlObjects, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
-        auto *node = static_cast<TExplorerNode *>(Item);
-        if (node->Level() == LevelObject || node->Level() == LevelSubObject)
-            RunGuarded([&] { OpenObjectEditor(node); });
-    });
-    connect(tlProjects, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
-        auto *node = static_cast<TExplorerNode *>(Item);
-        const int image = node->ImageIndex();
-        if (image != IMAGE_FOLDER && image != 0 && image != 1)
-            RunGuarded([&] { OpenObjectEditor(node); });
-    });
 }
 
 void TfmDBExplorer::CreateBars()

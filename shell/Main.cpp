@@ -14,6 +14,7 @@
 #include "platform/registry/Registry.h"
 #include "shell/CommonFuncs.h"
 #include "shell/EnvPrefsF.h"
+#include "shell/ExtToolsF.h"
 #include "shell/GlobalDm.h"
 #include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
@@ -22,6 +23,7 @@
 #include "shell/QLocalSource.h"
 #include "shell/ChildF.h"
 #include "shell/OptClasses.h"
+#include "shell/OptionsExportF.h"
 #include "shell/ShellOpeners.h"
 #include "shell/SplashF.h"
 #include "shell/WindowsManager.h"
@@ -223,6 +225,13 @@ void TfmMain::createActions()
         const bool chosen = ShowSelectLanguage();
         AppSettings().LangSelected = chosen || AppSettings().LangSelected;
     });
+    aExtTools = add("aExtTools", QStringLiteral("External Tools..."), {}, [this](TAction *) {
+        // The rebuilt buttons carry no launch yet.
+        if (ShowExternalTools(siExternalTools))
+            bindExtToolClicks();
+    });
+    aSaveSettings = add("aSaveSettings", QStringLiteral("Save Settings..."), {}, [](TAction *) { ShowOptionsExport(); });
+
     aSelectLanguage->OnUpdate = [](TAction *Sender) { Sender->setEnabled(AppSettings().GetLanguages()->Count() > 0); };
 
     // The arrangements: the frame's own in the MDI style, the window manager's in the floating one.
@@ -331,7 +340,9 @@ void TfmMain::createMenus()
     siPlugins = sub("siPlugins", QStringLiteral("Plugins"));
 
     siOptions = sub("siOptions", QStringLiteral("&Options"));
-    siOptions->ItemLinks().Add(aSelectLanguage);
+    siOptions->ItemLinks().Add(aExtTools);
+    siOptions->ItemLinks().Add(aSaveSettings, true);
+    siOptions->ItemLinks().Add(aSelectLanguage, true);
 
     siWindows = sub("siWindows", QStringLiteral("&Windows"));
     siWindows->ItemLinks().Add(aCascade);
@@ -769,9 +780,7 @@ void TfmMain::ShowTips(bool Force)
 
 void TfmMain::BuildExternalToolsMenu()
 {
-    for (TetdxBarButton *old : std::as_const(m_toolButtons))
-        delete old;
-    m_toolButtons.clear();
+    ClearToolsMenu(siExternalTools);
     const int category = bmMain->AddCategory(GetLocalizedMessage(QStringLiteral("sExtTools"), QStringLiteral("External Tools")));
     const TExtTools &tools = AppSettings().GetExternalTools()->Items;
     for (int i = 0; i < tools.Count(); ++i) {
@@ -782,17 +791,22 @@ void TfmMain::BuildExternalToolsMenu()
         button->Params = tool->Params;
         button->WorkDir = tool->WorkDir;
         button->SetShortCut(ShortCutToKeySequence(tool->ShortCut));
-        const QIcon icon = GetProgramIcon(tool->ProgramFile);
-        if (!icon.isNull() && dmImages && dmImages->ilTools) {
-            const int index = dmImages->ilTools->Add(icon.pixmap(16, 16).toImage());
-            button->SetGlyph(dmImages->ilTools->GetImage(index));
-        }
+        const int image = AddToolIcon(tool->ProgramFile);
+        if (image >= 0)
+            button->SetGlyph(dmImages->ilTools->GetImage(image));
+        button->SetImageIndex(image);
         button->SetHint(QString());
         button->setEnabled(!tool->ProgramFile.isEmpty());
-        button->OnClick = [this](TBarItem *Sender) { RunGuarded([this, Sender] { extToolClick(Sender); }); };
         siExternalTools->ItemLinks().Add(button);
-        m_toolButtons.append(button);
     }
+    bindExtToolClicks();
+}
+
+void TfmMain::bindExtToolClicks()
+{
+    for (int i = 0; i < siExternalTools->ItemLinks().Count(); ++i)
+        if (auto *button = qobject_cast<TBarItem *>(siExternalTools->ItemLinks().Item(i)))
+            button->OnClick = [this](TBarItem *Sender) { RunGuarded([this, Sender] { extToolClick(Sender); }); };
     siExternalTools->setEnabled(siExternalTools->ItemLinks().Count() > 0);
 }
 
@@ -803,14 +817,12 @@ void TfmMain::extToolClick(TBarItem *Sender)
         return;
     const QFileInfo file(button->ProgramFile);
     QString error;
-    if (file.isFile() && file.isExecutable()) {
-        // A program the user listed as a tool: started in its working folder, no shell in between.
-        if (!QProcess::startDetached(button->ProgramFile, SplitShellParams(button->Params), button->WorkDir))
-            error = ShellErrorText(seFileNotFound);
-    } else {
-        // A document: the desktop's application for it.
+    if (file.isDir() || (file.exists() && !file.isExecutable()))
+        // A document or folder: the desktop's application for it.
         ShellExecuteFile(button->ProgramFile, button->Params, SW_SHOWNORMAL, false, error);
-    }
+    else
+        // A program the user listed as a tool: its arguments as a list, no shell in between.
+        ShellRunProgram(button->ProgramFile, button->Params, false, error, nullptr, button->WorkDir);
     if (!error.isEmpty())
         ShowErrorBox(error);
 }

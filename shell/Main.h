@@ -64,6 +64,8 @@ public:
     TAction *aSQLScript = nullptr;
     TAction *aSQLMonitor = nullptr;
     TAction *aSelectLanguage = nullptr;
+    TAction *aExtTools = nullptr;
+    TAction *aSaveSettings = nullptr;
     TAction *aCascade = nullptr;
     TAction *aMinimize = nullptr;
     TAction *aTileHor = nullptr;
@@ -157,6 +159,9 @@ private:
     void setToolbarVisible(const QString &Name, bool Visible);
     void dbExplorerExecute();
     void extToolClick(TBarItem *Sender);
+    // Every item of the External Tools submenu launches its tool; the submenu is enabled when it
+    // has any.
+    void bindExtToolClicks();
     void paintSideStrip(QWidget *Menu);
     void removeExplorerBar();
     void createExplorerBar();
@@ -165,7 +170,6 @@ private:
     QPointer<QWidget> m_explorerPanel;
     QPointer<QLabel> m_explorerNote;
     TBarContainerItem *m_explorerItem = nullptr;
-    QList<TetdxBarButton *> m_toolButtons;
     QList<TBarButton *> m_helpButtons;
     bool m_fixingHeight = false;
 };

@@ -26,22 +26,50 @@ TBrowseEdit::TBrowseEdit(TKind Kind, QWidget *Parent) : QLineEdit(Parent), m_kin
     browse->setObjectName(QStringLiteral("aBrowse"));
     browse->setToolTip(DialogTitle);
     connect(browse, &QAction::triggered, this, &TBrowseEdit::Browse);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_chosenInDialog = false; });
+}
+
+QString TBrowseEdit::RunFileDialog()
+{
+    QFileDialog dialog(this, DialogTitle);
+    const QFileInfo current(text());
+    if (!text().isEmpty() && !current.path().isEmpty() && current.path() != QLatin1String("."))
+        dialog.setDirectory(current.absolutePath());
+    else if (!InitialDir.isEmpty())
+        dialog.setDirectory(InitialDir);
+    if (!text().isEmpty())
+        dialog.selectFile(current.fileName());
+    dialog.setNameFilters(QtFilter(Filter).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    // The dialog adds the suffix before it checks for an existing file, so the question about
+    // replacing a file is asked for the name that will really be written.
+    dialog.setDefaultSuffix(DefaultExt);
+    if (m_kind == TKind::FileSave) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void TBrowseEdit::Browse()
 {
     if (m_kind == TKind::Folder) {
-        const QString dir = QFileDialog::getExistingDirectory(this, DialogTitle, text());
+        const QString dir = ChooseFile ? ChooseFile(*this) : QFileDialog::getExistingDirectory(this, DialogTitle, text());
         if (!dir.isEmpty())
             setText(dir);
         return;
     }
-    QString file = QFileDialog::getSaveFileName(this, DialogTitle, text(), QtFilter(Filter));
+    QString file = ChooseFile ? ChooseFile(*this) : RunFileDialog();
     if (file.isEmpty())
         return;
     if (!DefaultExt.isEmpty() && QFileInfo(file).suffix().isEmpty())
         file += QLatin1Char('.') + DefaultExt;
     setText(file);
+    m_chosenInDialog = true;
 }
 
 namespace regcontrols {

@@ -62,6 +62,13 @@ struct TShellOpeners {
     std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> AddTableIndex;
     std::function<void(const QString &TableName, const QString &FieldName, TMyDatabase *Database)> EditTableField;
     std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> EditTableIndex;
+    // The tool windows that outlive their database's connection (they lose the database instead):
+    // the SQL Script window, the grant manager, the SQL Monitor; and the text their database
+    // selector shows (a host or a database).
+    TWindowClass SQLScript;
+    TWindowClass GrantManager;
+    TWindowClass SQLMonitor;
+    std::function<QString(const TfmChild *Window)> DatabaseSelectorText;
     // The tool windows by kind.
     TDBToolClass SQLEditor;
     TDBToolClass SQLBuilder;

@@ -1236,4 +1236,10 @@ void InstallSQLScriptOpeners()
     openers.OpenScriptFile = [](const QString &FileName) { ShowSQLScriptFile(FileName, false); };
     openers.ShowSQLMonitor = [] { ShowSQLMonitor(&DbMonitor::Instance()); };
     openers.FreeSQLMonitor = [] { FreeSQLMonitor(); };
+    openers.SQLScript = WindowClassOf<TfmSQLScript>();
+    openers.SQLMonitor = WindowClassOf<TfmSQLMonitor>();
+    openers.DatabaseSelectorText = [](const TfmChild *Window) {
+        const auto *script = dynamic_cast<const TfmSQLScript *>(Window);
+        return script ? script->btvDatabases->Text() : QString();
+    };
 }

@@ -5,6 +5,7 @@
 #include "shell/InspF.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/DBWindowFixtures.h"
+#include "tests/shell/ExplorerFixtures.h"
 
 #include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
@@ -25,31 +26,12 @@ using shellfixtures::SettingsScope;
 
 namespace {
 
-struct ExplorerTest : ::testing::Test {
+struct ExplorerTest : explorerfixtures::ExplorerFixture {
     void SetUp() override
     {
-        shellfixtures::ClearProductKey();
         db.exec(QStringLiteral("CREATE TABLE a (id INT PRIMARY KEY, note TEXT, KEY by_note (note(10)))"));
         db.exec(QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY)"));
-        module = std::make_unique<TdmGlobal>();
-        sales = Register(QStringLiteral("Sales"));
-        frame.showMDI(QRect(0, 0, 900, 650));
-    }
-    void TearDown() override
-    {
-        ShellOpeners() = saved;
-        manager.CloseAll();
-        FlushDeletes();
-        explorer.reset();
-        module.reset();
-        shellfixtures::ClearProductKey();
-    }
-    TMyDatabase *Register(const QString &Alias)
-    {
-        TMyDatabase *database = module->Repository->AddDatabase();
-        database->SetAlias(Alias);
-        ConfigureRegistration(database, db.name());
-        return database;
+        ExplorerFixture::SetUp();
     }
     TMyDatabase *RegisterElsewhere(const QString &Alias, const QString &Host, bool Tunnel)
     {
@@ -66,17 +48,6 @@ struct ExplorerTest : ::testing::Test {
         explorer = std::make_unique<TfmDBExplorer>();
         return explorer.get();
     }
-    static QStringList Captions(const TExplorerTree *Tree, const TExplorerNode *Parent = nullptr)
-    {
-        QStringList out;
-        const int n = Parent ? Parent->childCount() : Tree->TopCount();
-        for (int i = 0; i < n; ++i) {
-            const TExplorerNode *node = Parent ? Parent->Child(i) : Tree->Top(i);
-            out << node->Caption();
-        }
-        return out;
-    }
-
     // Connected with its objects loaded, hosts shown or hidden.
     TfmDBExplorer *MakeLoaded(bool Hosts)
     {
@@ -87,14 +58,6 @@ struct ExplorerTest : ::testing::Test {
         TfmDBExplorer *e = Make();
         e->LoadDatabaseObjects(sales);
         return e;
-    }
-    TExplorerNode *Table(TfmDBExplorer *e, const QString &Name)
-    {
-        TExplorerNode *group = e->FindGroupNode(sales, otTable);
-        for (int i = 0; group && i < group->childCount(); ++i)
-            if (group->Child(i)->Caption() == Name)
-                return group->Child(i);
-        return nullptr;
     }
     // The text of the message box Run shows, answered with Result.
     template <class Run>
@@ -113,15 +76,6 @@ struct ExplorerTest : ::testing::Test {
         return text;
     }
 
-    TShellOpeners saved = ShellOpeners();
-    SettingsScope scope;
-    tidewell::test::TestDatabase db;
-    TdmImages images;
-    std::unique_ptr<TdmGlobal> module;
-    TMyDatabase *sales = nullptr;
-    MainFrameWithView frame;
-    TqdWindowsManager manager;
-    std::unique_ptr<TfmDBExplorer> explorer;
 };
 
 TEST_F(ExplorerTest, HostsShownAndHiddenKeepDatabaseOrderAndImages)
@@ -404,7 +358,7 @@ TEST_F(ExplorerTest, ActionRulesFollowTheFocusedNodesAndTheOpeners)
     }
     update(e->tlObjects, a->Child(1)->Child(0));
     EXPECT_FALSE(e->aEditObject->isEnabled()) << "no index editor yet";
-    EXPECT_FALSE(e->aRegisterDB->isEnabled()) << "no registration yet";
+    EXPECT_TRUE(e->aRegisterDB->isEnabled());
     update(e->tlObjects, a);
     EXPECT_EQ(e->aGrants->text(), QStringLiteral("Grants for Table a..."));
     EXPECT_FALSE(e->aGrants->isEnabled()) << "no grant manager yet";
@@ -553,14 +507,16 @@ TEST_F(ExplorerTest, DropObjectNodeDropsTablesFieldsAndForgetsStaleNodes)
     EXPECT_EQ(tableNames(), QStringList({"a"}));
 }
 
-TEST_F(ExplorerTest, ConnectionCheckReconnectsSilentlyAndPageModeMovesTheProjectTree)
+TEST_F(ExplorerTest, ConnectionCheckReconnectsAndTellsAndPageModeMovesTheProjectTree)
 {
     ASSERT_TRUE(sales->Connect());
     TfmDBExplorer *e = Make();
     sales->Ping();
     const unsigned long id = sales->Transaction().ThreadId();
     db.exec(QStringLiteral("KILL %1").arg(id));
-    EXPECT_TRUE(e->CheckDatabaseConnection(sales));
+    // The user hears once that the session is new.
+    const QString told = MessageOf(mrOk, [&] { EXPECT_TRUE(e->CheckDatabaseConnection(sales)); });
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The connection to Sales was lost and has been made again."))) << told.toStdString();
     EXPECT_TRUE(sales->GetConnected());
     EXPECT_NO_THROW(sales->Ping());
     EXPECT_NE(sales->Transaction().ThreadId(), id);

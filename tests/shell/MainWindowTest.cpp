@@ -11,6 +11,10 @@
 #include "shell/AppStart.h"
 #include "shell/ChildF.h"
 #include "shell/EnvPrefsF.h"
+#include "shell/AddExtToolF.h"
+#include "shell/ExtToolsF.h"
+#include "shell/OptionsExportF.h"
+#include "shell/RegControls.h"
 #include "shell/GlobalDm.h"
 #include "shell/Main.h"
 #include "shell/PluginManager.h"
@@ -19,6 +23,8 @@
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/FormFixtures.h"
 
+#include <QDir>
+#include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QListWidget>
@@ -389,6 +395,74 @@ TEST_F(MainWindowTest, ExternalToolsBecomeButtonsAndAreStoredBackAtExit)
     EXPECT_EQ(back.Items(0)->ShortCut, hotKey);
     EXPECT_EQ(back.Items(1)->Name, QStringLiteral("Nothing yet"));
     EXPECT_TRUE(back.Items(1)->ProgramFile.isEmpty());
+}
+
+namespace {
+// Writes its working folder and then its arguments after the first, one a line, to the file
+// named by the first.
+int toolArgsChild(const QStringList &args)
+{
+    QFile out(args.value(0));
+    if (!out.open(QIODevice::WriteOnly))
+        return 1;
+    out.write((QStringList{QDir::currentPath()} + args.mid(1)).join(QLatin1Char('\n')).toUtf8());
+    return 0;
+}
+TIDEWELL_TEST_CHILD(toolArgs, toolArgsChild);
+
+QByteArray readAll(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST_F(MainWindowTest, AToolAddedInOptionsRunsFromTheToolsMenuWithoutAShell)
+{
+    AppSettings().GetExternalTools()->Items.Clear();
+    TfmMain *main = MakeMain(true);
+    QTemporaryDir work;
+    const QString out = work.filePath(QStringLiteral("args.txt"));
+    const QString params = QStringLiteral("--tidewell-child toolArgs \"%1\" a \"c d\" ; touch x $(id)").arg(out);
+    modaldriver::OnNextModal<TfmExternalTools>([&](TfmExternalTools *d) {
+        modaldriver::OnNextModal<TfmAddExtTool>([&](TfmAddExtTool *f) {
+            f->edTitle->setText(QStringLiteral("Args"));
+            f->edProgram->setText(tidewell::test::TestProgram());
+            f->edWorkDir->setText(work.path());
+            f->edParams->setText(params);
+            f->buOK->click();
+        });
+        d->buAdd->click();
+        d->buOK->click();
+    });
+    main->aExtTools->trigger();
+
+    ASSERT_EQ(main->siExternalTools->ItemLinks().Count(), 1);
+    EXPECT_TRUE(main->siExternalTools->isEnabled());
+    auto *button = qobject_cast<TetdxBarButton *>(main->siExternalTools->ItemLinks().Item(0));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->objectName(), QStringLiteral("bbExtTool1"));
+    button->trigger();
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return QFile::exists(out) && !readAll(out).isEmpty(); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(readAll(out)).split(QLatin1Char('\n')),
+              QStringList({QDir(work.path()).canonicalPath(), "a", "c d", ";", "touch", "x", "$(id)"}));
+    EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("x")))) << "nothing ran the text as a command";
+
+    // Save Settings exports the tools as edited in this run, not those of the last start.
+    const QString script = work.filePath(QStringLiteral("settings.reg"));
+    modaldriver::OnNextModal<TfmOptionsExport>([&](TfmOptionsExport *w) {
+        w->edFileName->setText(script);
+        w->chDBRegInfo->setChecked(false);
+        w->buFinish->click();
+        EXPECT_EQ(w->buFinish->text(), QStringLiteral("Close"));
+        w->buFinish->click();
+    });
+    main->aSaveSettings->trigger();
+    const QString text = QString::fromUtf8(readAll(script));
+    EXPECT_TRUE(text.contains(QStringLiteral("\\Preferences\\ExtTools"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("=\"Args\""))) << text.toStdString();
+    ASSERT_EQ(AppSettings().GetExternalTools()->Items.Count(), 1);
+    EXPECT_EQ(AppSettings().GetExternalTools()->Items.Items(0)->Params, params);
 }
 
 TEST_F(MainWindowTest, AdditionalHelpAndPluginMenusAreDisabledWhileEmpty)
