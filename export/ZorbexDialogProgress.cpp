@@ -1,6 +1,7 @@
 #include "export/ZorbexDialogProgress.h"
 
 #include "export/Zorbex.h"
+#include "platform/classes/ElapsedTime.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -210,12 +211,7 @@ void TZorbexDialogProgressF::showCounter(int Value)
 
 void TZorbexDialogProgressF::showTime()
 {
-    // Hours go on past a day: a long export still shows its whole time and a true speed.
-    const qint64 s = m_seconds;
-    laTimeValue->setText(QStringLiteral("%1:%2:%3")
-                             .arg(s / 3600)
-                             .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-                             .arg(s % 60, 2, 10, QLatin1Char('0')));
+    laTimeValue->setText(FormatElapsedTime(m_seconds));
 }
 
 void TZorbexDialogProgressF::tmTimerTimer()

@@ -33,4 +33,12 @@ inline constexpr const char *sNotANumber = "Column %1: '%2' is not a valid numbe
 inline constexpr const char *sNotADateTime = "Column %1: '%2' is not a valid date and time";
 inline constexpr const char *sUnknownError = "Unknown error";
 
+// The import windows: the loading window and the replacement editor.
+inline constexpr const char *sLoading = "Loading...";
+inline constexpr const char *sReplacement = "Replacement";
+inline constexpr const char *sTextToFind = "Text to find";
+inline constexpr const char *sReplaceWith = "Replace with";
+inline constexpr const char *sIgnoreCase = "Ignore case";
+inline constexpr const char *sTextToFindNotDefined = "Text to find must be defined";
+
 } // namespace Zorbin2Consts

@@ -20,6 +20,8 @@ QString CommonAVIFile(TCommonAVI Animation)
     switch (Animation) {
     case aviFindFolder:
         return QStringLiteral(":/animations/findfolder.gif");
+    case aviCopyFile:
+        return QStringLiteral(":/animations/copyfile.gif");
     case aviNone:
         break;
     }

@@ -7,8 +7,9 @@ class QMovie;
 // A small animation control in place of the system's common animations: it plays one of the
 // program's own animations (frames in the resources) in a label.
 
-// The animations; the ordinals are those callers pass (the find-folder animation is 1).
-enum TCommonAVI : int { aviNone = 0, aviFindFolder = 1 };
+// The animations; the ordinals are those callers pass (the find-folder animation is 1, the
+// file-copy one 5: 32 frames, 0 to 31).
+enum TCommonAVI : int { aviNone = 0, aviFindFolder = 1, aviCopyFile = 5 };
 
 class TAnimate : public QLabel
 {

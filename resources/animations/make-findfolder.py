@@ -1,10 +1,9 @@
 #!/usr/bin/env python3
 """Draws the find-folder animation (a magnifying glass sweeping over a folder) as findfolder.gif.
 
-Run it from this folder after changing the drawing; the GIF is written without compression, which
-keeps the encoder a few lines long."""
+Run it from this folder after changing the drawing."""
 import math
-import struct
+from gifwriter import write_gif
 
 W, H, FRAMES, DELAY_CS = 96, 48, 12, 10
 # Index 0 is transparent.
@@ -49,48 +48,8 @@ def draw_frame(n):
     return px
 
 
-def lzw_uncompressed(indices, min_code_size=7):
-    clear, end = 1 << min_code_size, (1 << min_code_size) + 1
-    size = min_code_size + 1
-    codes = []
-    for i in range(0, len(indices), 120):
-        codes.append(clear)
-        codes.extend(indices[i:i + 120])
-    codes.append(end)
-    out, acc, bits = bytearray(), 0, 0
-    for c in codes:
-        acc |= c << bits
-        bits += size
-        while bits >= 8:
-            out.append(acc & 0xFF)
-            acc >>= 8
-            bits -= 8
-    if bits:
-        out.append(acc & 0xFF)
-    blocks = bytearray([min_code_size])
-    for i in range(0, len(out), 255):
-        chunk = out[i:i + 255]
-        blocks.append(len(chunk))
-        blocks.extend(chunk)
-    blocks.append(0)
-    return bytes(blocks)
-
-
 def main():
-    table = PALETTE + [(0, 0, 0)] * (128 - len(PALETTE))
-    data = bytearray(b"GIF89a")
-    data += struct.pack("<HHBBB", W, H, 0xF0 | 6, TRANSPARENT, 0)  # global table of 128 colours
-    for rgb in table:
-        data += bytes(rgb)
-    data += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"  # loop for ever
-    for n in range(FRAMES):
-        frame = draw_frame(n)
-        data += struct.pack("<BBBBHBB", 0x21, 0xF9, 4, (2 << 2) | 1, DELAY_CS, TRANSPARENT, 0)
-        data += struct.pack("<BHHHHB", 0x2C, 0, 0, W, H, 0)
-        data += lzw_uncompressed([c for row in frame for c in row])
-    data += b"\x3B"
-    with open("findfolder.gif", "wb") as f:
-        f.write(data)
+    write_gif("findfolder.gif", W, H, PALETTE, [draw_frame(n) for n in range(FRAMES)], DELAY_CS)
 
 
 if __name__ == "__main__":
