@@ -224,6 +224,13 @@ public:
         return Tool(QStringLiteral("mariadb"), {database}, inputFile, QString());
     }
 
+    // The milliseconds of another client program of the server (mariadb-check ...) with the
+    // arguments, its output discarded.
+    qint64 Client(const QString &program, const QStringList &arguments)
+    {
+        return Tool(program, arguments, QString(), QProcess::nullDevice());
+    }
+
 private:
     qint64 Tool(const QString &program, const QStringList &arguments, const QString &input, const QString &output)
     {
