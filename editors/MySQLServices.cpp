@@ -143,13 +143,14 @@ void TMyResultService::BeforeExecute()
     m_results.clear();
 }
 
-void TMyResultService::ReadResults(DbQuery &Query)
+void TMyResultService::ReadResults(DbQuery &Query, bool Append)
 {
     const int fields = Query.FieldCount();
     if (fields < 1)
         return;
     Query.First();
-    m_results.clear();
+    if (!Append)
+        m_results.clear();
     const auto field = [&](int i) { return i < fields ? Query.AsString(i) : QString(); };
     for (; !Query.Eof(); Query.Next()) {
         TMyResultRow row;
@@ -161,12 +162,12 @@ void TMyResultService::ReadResults(DbQuery &Query)
     }
 }
 
-void TMyResultService::FillListView(DbQuery &Query)
+void TMyResultService::FillListView(DbQuery &Query, bool Append)
 {
     const int fields = Query.FieldCount();
     if (!ListView || fields < 1)
         return;
-    if (RebuildColumns) {
+    if (RebuildColumns && !Append) {
         ListView->setColumnCount(0);
         QStringList captions;
         for (int i = 0; i < fields; ++i)
@@ -175,7 +176,8 @@ void TMyResultService::FillListView(DbQuery &Query)
         ListView->setHorizontalHeaderLabels(captions);
     }
     Query.First();
-    ListView->removeRows(0, ListView->rowCount());
+    if (!Append)
+        ListView->removeRows(0, ListView->rowCount());
     for (; !Query.Eof(); Query.Next()) {
         QList<QStandardItem *> items;
         for (int i = 0; i < fields; ++i) {
@@ -228,6 +230,22 @@ QString TMyTableService::TableList(int ServerVersion, const QString &Lock) const
     return QuotedList(Tables, ServerVersion, Lock.isEmpty() ? QString() : QLatin1Char(' ') + Lock);
 }
 
+QStringList TMyTableService::BatchStatements(const QString &Pattern, int ServerVersion, const QString &Words) const
+{
+    QStringList names;
+    for (const QString &name : Tables)
+        if (!name.isEmpty())
+            names << name;
+    QStringList out;
+    for (qsizetype i = 0; i < names.size(); i += MainBatch) {
+        QString list = QuotedList(names.mid(i, MainBatch), ServerVersion, QString());
+        if (!Words.isEmpty())
+            list += QLatin1Char(' ') + Words;
+        out << Pattern.arg(list);
+    }
+    return out;
+}
+
 bool TMyTableService::Enter()
 {
     TMyBaseService::Execute();
@@ -260,17 +278,25 @@ void TMyTableService::RunStatements()
         if (!st.FlushBefore.isEmpty())
             RunStep(st.FlushBefore, QStringLiteral("Flushing tables..."));
         if (!st.Main.isEmpty()) {
-            query.SetSQL(st.Main);
             DoMessage(st.Progress);
-            query.Open();
-            struct CloseGuard {
-                DbQuery &q;
-                ~CloseGuard() { q.Close(); }
-            } guard{query};
-            const QString error = ErrorLine(query);
-            DoMessage(error.isEmpty() ? kDone : FailedLine(error));
-            FillListView(query);
-            ReadResults(query);
+            bool failed = false;
+            for (qsizetype i = 0; i < st.Main.size(); ++i) {
+                query.SetSQL(st.Main.at(i));
+                query.Open();
+                struct CloseGuard {
+                    DbQuery &q;
+                    ~CloseGuard() { q.Close(); }
+                } guard{query};
+                const QString error = ErrorLine(query);
+                if (!error.isEmpty()) {
+                    DoMessage(FailedLine(error));
+                    failed = true;
+                }
+                FillListView(query, i > 0);
+                ReadResults(query, i > 0);
+            }
+            if (!failed)
+                DoMessage(kDone);
         }
         if (!st.FlushAfter.isEmpty())
             RunStep(st.FlushAfter, QStringLiteral("Flushing tables..."));
@@ -316,8 +342,7 @@ TMyServiceStatements TMyBackupService::Statements(int ServerVersion, const DbSes
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("READ")));
     st.FlushBefore = QStringLiteral("FLUSH TABLES;");
-    st.Main = QStringLiteral("BACKUP TABLE %1 TO %2;")
-                  .arg(TableList(ServerVersion), DbQuoteString(Directory(), Session));
+    st.Main << QStringLiteral("BACKUP TABLE %1 TO %2;").arg(TableList(ServerVersion), DbQuoteString(Directory(), Session));
     st.Progress = QStringLiteral("Backup in progress...");
     st.Unlock = QStringLiteral("UNLOCK TABLES;");
     return st;
@@ -326,8 +351,7 @@ TMyServiceStatements TMyBackupService::Statements(int ServerVersion, const DbSes
 TMyServiceStatements TMyRestoreService::Statements(int ServerVersion, const DbSession *Session) const
 {
     TMyServiceStatements st;
-    st.Main = QStringLiteral("RESTORE TABLE %1 FROM %2;")
-                  .arg(TableList(ServerVersion), DbQuoteString(Directory(), Session));
+    st.Main << QStringLiteral("RESTORE TABLE %1 FROM %2;").arg(TableList(ServerVersion), DbQuoteString(Directory(), Session));
     st.Progress = QStringLiteral("Restore in progress...");
     return st;
 }
@@ -382,12 +406,9 @@ TMyServiceStatements TMyCheckService::Statements(int ServerVersion, const DbSess
     for (int i = coQuick; i <= coChanged; ++i)
         if (HasOption(TMyCheckOption(i)))
             words << QLatin1String(kWords[i]);
-    QString list = TableList(ServerVersion);
-    if (!words.isEmpty())
-        list += QLatin1Char(' ') + words.join(QLatin1Char(' '));
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("READ")));
-    st.Main = QStringLiteral("CHECK TABLE %1;").arg(list);
+    st.Main = BatchStatements(QStringLiteral("CHECK TABLE %1;"), ServerVersion, words.join(QLatin1Char(' ')));
     st.Progress = QStringLiteral("Check in progress...");
     st.Unlock = QStringLiteral("UNLOCK TABLES;");
     return st;
@@ -400,7 +421,7 @@ TMyServiceStatements TMyAnalyzeService::Statements(int ServerVersion, const DbSe
     Q_UNUSED(Session)
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("READ")));
-    st.Main = QStringLiteral("ANALYZE TABLE %1;").arg(TableList(ServerVersion));
+    st.Main = BatchStatements(QStringLiteral("ANALYZE TABLE %1;"), ServerVersion);
     st.Progress = QStringLiteral("Analyze in progress...");
     st.Unlock = QStringLiteral("UNLOCK TABLES;");
     return st;
@@ -416,13 +437,10 @@ TMyServiceStatements TMyRepairService::Statements(int ServerVersion, const DbSes
         words << QStringLiteral("QUICK");
     if (Extended)
         words << QStringLiteral("EXTENDED");
-    QString list = TableList(ServerVersion);
-    if (!words.isEmpty())
-        list += QLatin1Char(' ') + words.join(QLatin1Char(' '));
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("WRITE")));
     st.FlushBefore = QStringLiteral("FLUSH TABLES;");
-    st.Main = QStringLiteral("REPAIR TABLE %1;").arg(list);
+    st.Main = BatchStatements(QStringLiteral("REPAIR TABLE %1;"), ServerVersion, words.join(QLatin1Char(' ')));
     st.Progress = QStringLiteral("Repair in progress...");
     st.FlushAfter = st.FlushBefore;
     st.Unlock = QStringLiteral("UNLOCK TABLES;");
@@ -437,7 +455,7 @@ TMyServiceStatements TMyOptimizeService::Statements(int ServerVersion, const DbS
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("WRITE")));
     st.FlushBefore = QStringLiteral("FLUSH TABLES;");
-    st.Main = QStringLiteral("OPTIMIZE TABLE %1;").arg(TableList(ServerVersion));
+    st.Main = BatchStatements(QStringLiteral("OPTIMIZE TABLE %1;"), ServerVersion);
     st.Progress = QStringLiteral("Optimize in progress...");
     st.FlushAfter = st.FlushBefore;
     st.Unlock = QStringLiteral("UNLOCK TABLES;");
@@ -571,7 +589,7 @@ TMyServiceStatements TMyLoadDataService::Statements(int ServerVersion, const DbS
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("WRITE")));
     st.FlushBefore = QStringLiteral("FLUSH TABLES;");
-    st.Main = LoadDataSQL(ServerVersion, Session);
+    st.Main << LoadDataSQL(ServerVersion, Session);
     st.Progress = QStringLiteral("Loading data...");
     st.FlushAfter = st.FlushBefore;
     st.Unlock = QStringLiteral("UNLOCK TABLES;");

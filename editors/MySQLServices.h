@@ -32,8 +32,10 @@ struct TMyResultRow {
 struct TMyServiceStatements {
     QString Lock;
     QString FlushBefore;
-    QString Main;
-    QString Progress; // the line logged before the main statement
+    // The main statement: one for every MainBatch tables (a server checks a long list in one
+    // statement in time that grows with the square of its length).
+    QStringList Main;
+    QString Progress; // the line logged before the main statements
     QString FlushAfter;
     QString Unlock;
 };
@@ -94,9 +96,10 @@ public:
 
 protected:
     void BeforeExecute() override;
-    // The rows of an open result, fields 0 to 3 as table, op, type and text.
-    void ReadResults(DbQuery &Query);
-    void FillListView(DbQuery &Query);
+    // The rows of an open result, fields 0 to 3 as table, op, type and text; with Append the rows
+    // of an earlier statement of the same run stay.
+    void ReadResults(DbQuery &Query, bool Append = false);
+    void FillListView(DbQuery &Query, bool Append = false);
 
 private:
     std::vector<TMyResultRow> m_results;
@@ -123,6 +126,10 @@ public:
 
     // The table names quoted for the version and joined by ", "; with Lock, each followed by it.
     QString TableList(int ServerVersion, const QString &Lock = QString()) const;
+    // Tables named by one main statement.
+    static constexpr int MainBatch = 50;
+    // Pattern with %1 put in for the table list of each batch, followed by Words when not empty.
+    QStringList BatchStatements(const QString &Pattern, int ServerVersion, const QString &Words = QString()) const;
 
 protected:
     void Execute() override;

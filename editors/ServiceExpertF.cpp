@@ -247,6 +247,9 @@ void TOperationLogFrame::AfterRun(TMyBaseService *Sender)
             tlResult->addTopLevelItem(new QTreeWidgetItem({row.Table, row.Op, row.MsgType, row.MsgText}));
         }
         tlResult->setSortingEnabled(true);
+        // The table names are the widest texts; the message takes what is left.
+        for (int column = 0; column < 2; ++column)
+            tlResult->resizeColumnToContents(column);
     }
     tlResult->setUpdatesEnabled(true);
     paResult->show();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ std::unique_ptr<TMyTableService> Make(QStringList tables, std::function<void(T &
 
 QStringList Steps(const TMyServiceStatements &st)
 {
-    return {st.Lock, st.FlushBefore, st.Main, st.FlushAfter, st.Unlock};
+    return {st.Lock, st.FlushBefore, st.Main.join('\n'), st.FlushAfter, st.Unlock};
 }
 
 TEST(TableServiceStatements, FollowTheSettingsAndTheServerVersion)
@@ -95,6 +96,22 @@ TEST(TableServiceStatements, FollowTheSettingsAndTheServerVersion)
         const auto service = c.make();
         EXPECT_EQ(Steps(service->Statements(c.version)), c.expected);
     }
+}
+
+TEST(TableServiceStatements, LongListsAreSplitAcrossMainStatementsButLockedAsOne)
+{
+    TMyCheckService check;
+    for (int i = 0; i < TMyTableService::MainBatch + 2; ++i)
+        check.Tables << QStringLiteral("t%1").arg(i);
+    check.SetOption(coFast, true);
+    const TMyServiceStatements st = check.Statements(101106);
+    ASSERT_EQ(st.Main.size(), 2);
+    EXPECT_TRUE(st.Main[0].startsWith("CHECK TABLE `t0`, `t1`, "));
+    EXPECT_TRUE(st.Main[0].endsWith(QStringLiteral("`t%1` FAST;").arg(TMyTableService::MainBatch - 1)));
+    EXPECT_EQ(st.Main[1], QStringLiteral("CHECK TABLE `t%1`, `t%2` FAST;")
+                              .arg(TMyTableService::MainBatch)
+                              .arg(TMyTableService::MainBatch + 1));
+    EXPECT_EQ(st.Lock.count(" READ"), TMyTableService::MainBatch + 2);
 }
 
 TEST(TableServiceStatements, VersionGates)
@@ -324,6 +341,31 @@ TEST_F(TableServicesOnServer, MaintenanceOfTablesWithOddNames)
         EXPECT_EQ(view.item(1, 0)->text(), db->name() + ".it's");
         EXPECT_FALSE(session.Connected()); // the run's session ends with it
     }
+}
+
+TEST_F(TableServicesOnServer, RowsOfEveryBatchAreKept)
+{
+    TMyCheckService check;
+    for (int i = 0; i < TMyTableService::MainBatch + 3; ++i) {
+        check.Tables << QStringLiteral("t%1").arg(i);
+        db->exec(QStringLiteral("CREATE TABLE t%1 (id INT) ENGINE=MyISAM").arg(i));
+    }
+    check.Tables << "missing";
+    QStandardItemModel view;
+    check.ListView = &view;
+    Bind(check);
+    RunLog log(check, &session);
+    check.Run();
+    // The missing table fails the lock; the checks go on and report it in a row of their own.
+    EXPECT_EQ(log.messages.mid(1, 2), (QStringList{"Locking tables...", "Failed: Table '" + db->name() +
+                                                       ".missing' doesn't exist"}));
+    EXPECT_EQ(log.statements.filter(QRegularExpression("^CHECK TABLE ")).size(), 2);
+    EXPECT_EQ(log.messages.count("Done!"), 2); // the checks and the unlock
+    ASSERT_GE(check.ResultCount(), TMyTableService::MainBatch + 4);
+    EXPECT_EQ(check.ResultRows(0).Table, db->name() + ".t0");
+    EXPECT_EQ(check.ResultRows(TMyTableService::MainBatch).Table,
+              db->name() + QStringLiteral(".t%1").arg(TMyTableService::MainBatch));
+    EXPECT_EQ(view.rowCount(), check.ResultCount());
 }
 
 TEST_F(TableServicesOnServer, RemovedServicesSendNothing)
