@@ -20,17 +20,14 @@ struct Settings : bench::Server {
 
 Settings ReadArguments(const QStringList &args)
 {
+    const bench::CreateServer c =
+        bench::ReadCreateArguments(kProgram, args, 2, QStringLiteral("table_services_bench"));
     Settings s;
-    static_cast<bench::Server &>(s) =
-        bench::ReadServerArguments(kProgram, args, [&s](const QString &a, const std::function<QString()> &value) {
-            if (a != QLatin1String("--create"))
-                return false;
-            s.tables = value().toInt();
-            s.rows = std::max(1, value().toInt());
-            return true;
-        });
-    if (s.database.isEmpty())
-        s.database = QStringLiteral("table_services_bench");
+    static_cast<bench::Server &>(s) = c;
+    if (!c.create.isEmpty()) {
+        s.tables = c.create[0];
+        s.rows = std::max(1, c.create[1]);
+    }
     return s;
 }
 
@@ -108,15 +105,9 @@ int main(int argc, char **argv)
         for (const auto &op : ops) {
             const QStringList peerArgs{QLatin1String(op.option), s.database};
             int failures = 0;
-            // Runs alternate, so that both see the same server state; the first of each warms caches.
-            ServiceRun(s, op.cls, tables, &failures);
-            peer.Client(QStringLiteral("mariadb-check"), peerArgs);
-            QList<qint64> ours, theirs;
-            for (int i = 0; i < s.runs; ++i) {
-                ours << ServiceRun(s, op.cls, tables, &failures);
-                theirs << peer.Client(QStringLiteral("mariadb-check"), peerArgs);
-            }
-            const qint64 a = bench::Median(ours), b = bench::Median(theirs);
+            const auto [a, b] = bench::AlternateMedians(
+                s.runs, [&] { return ServiceRun(s, op.cls, tables, &failures); },
+                [&] { return peer.Client(QStringLiteral("mariadb-check"), peerArgs); });
             std::printf("%-8s service %6lld ms, mariadb-check %6lld ms (median of %d): ratio %.2f%s\n", op.name, a, b,
                         s.runs, b > 0 ? double(a) / double(b) : 0.0,
                         failures ? qPrintable(QStringLiteral(" (%1 failure lines)").arg(failures)) : "");
