@@ -8,6 +8,7 @@
 // time per MB at 1 and 10 MB within 1.25 times that at 100 KB.
 
 #include "bench/BenchSupport.h"
+#include "bench/QBStatement.h"
 #include "visual/querybuilder/QBMySQLParser.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,9 @@
 #include <cstdio>
 
 namespace {
+using bench::Column;
+using bench::Statement;
+using bench::Table;
 const char *const Program = "qb_parse_bench";
 
 // Runs `mariadb` on the database with Input as its standard input; the wall time in ms.
@@ -49,55 +53,12 @@ void Write(const QString &path, const QString &text)
         bench::Fail(Program, QStringLiteral("cannot write %1").arg(path));
 }
 
-QString Table(int t)
-{
-    return QStringLiteral("t%1").arg(t, 2, 10, QLatin1Char('0'));
-}
-
-QString Column(int t, int c)
-{
-    return Table(t) + QStringLiteral(".c%1").arg(c, 2, 10, QLatin1Char('0'));
-}
-
-// The statement of about Bytes characters over 60 tables of 50 columns.
-QString Statement(qint64 Bytes)
-{
-    QStringList columns;
-    for (int t = 0; t < 60; ++t)
-        for (int c = 0; c < 50; ++c)
-            columns << Column(t, c);
-    QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral("\nFROM t00");
-    for (int t = 1; t < 60; ++t)
-        sql += QStringLiteral("\n  JOIN %1 ON %2 = %3").arg(Table(t), Column(t, 0), Column(t - 1, 0));
-    sql += QStringLiteral("\nWHERE ");
-    for (int g = 0; sql.size() < Bytes; ++g) {
-        const int t = g % 60, c = g % 50;
-        if (g > 0)
-            sql += g % 3 ? QStringLiteral("\n  OR ") : QStringLiteral("\n  AND ");
-        sql += QStringLiteral("(%1 = %2 AND (%3 > %4 OR NOT %5 < %6))")
-                   .arg(Column(t, c))
-                   .arg(g)
-                   .arg(Column((t + 1) % 60, (c + 1) % 50))
-                   .arg(g % 97)
-                   .arg(Column((t + 2) % 60, (c + 2) % 50))
-                   .arg(g % 89);
-    }
-    return sql;
-}
-
 // The median of Runs reads and writes, in ms.
 qint64 BuilderMs(const QString &sql, int runs, qint64 *written)
 {
     QList<qint64> times;
-    for (int r = 0; r < runs; ++r) {
-        TQBMySelectParser p;
-        QElapsedTimer clock;
-        clock.start();
-        p.SetSQL(sql);
-        const QString out = p.GetSQL();
-        times << clock.elapsed();
-        *written = out.size();
-    }
+    for (int r = 0; r < runs; ++r)
+        times << qint64(bench::ParseAndWriteMs(sql, written));
     return bench::Median(times);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "visual/querybuilder/QBMySQLParser.h"
+#include "visual/querybuilder/QBObjects.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,6 +9,15 @@
 
 // Short hands that build query models by hand, as the builder's panels do.
 namespace tidewell::test {
+
+// Integer result columns of the given names, as a table's columns reach the builder.
+inline TQBColumns Columns(const QStringList &Names)
+{
+    TQBColumns columns;
+    for (const QString &n : Names)
+        columns.append({n, DbFieldType::Integer, 2, QVariant(), true});
+    return columns;
+}
 
 // A table def with its table name and, when given, an alias.
 inline TQBTableDef *AddTable(TQBSelectParser &p, const QString &name, const QString &alias = QString())

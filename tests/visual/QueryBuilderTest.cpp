@@ -6,6 +6,7 @@
 #include "platform/classes/PageControl.h"
 #include "platform/ini/IniFile.h"
 #include "platform/registry/Registry.h"
+#include "tests/visual/QBModelTools.h"
 #include "visual/querybuilder/QBWorkArea.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
@@ -19,13 +20,7 @@
 
 namespace {
 
-TQBColumns Columns(const QStringList &Names)
-{
-    TQBColumns columns;
-    for (const QString &n : Names)
-        columns.append({n, DbFieldType::Integer, 2, QVariant(), true});
-    return columns;
-}
+using tidewell::test::Columns;
 
 // A builder whose tables are a, b, c (columns id, x, y), orders (id, cust, amount), wide (ten
 // columns) and two (p, q).

@@ -12,23 +12,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-// Closes a BeginUpdate however the block is left, so that a refusing handler never leaves the
-// diagram unpainted.
-class UpdateBlock
-{
-public:
-    explicit UpdateBlock(TvQDWorkArea *WA) : m_wa(WA) { m_wa->BeginUpdate(); }
-    ~UpdateBlock() { m_wa->EndUpdate(); }
-    UpdateBlock(const UpdateBlock &) = delete;
-    UpdateBlock &operator=(const UpdateBlock &) = delete;
-
-private:
-    TvQDWorkArea *m_wa;
-};
-
-} // namespace
 
 // ---- names and colours ----
 
@@ -378,7 +361,7 @@ void TvQDWorkArea::AlignSelection(int Kind)
 {
     if (Selection.isEmpty() || Kind < 0 || Kind > 5)
         return;
-    UpdateBlock block(this);
+    TvQDUpdateBlock block(this);
     const QList<TvQDPlotObject *> boxes = Selection;
     const TvQDPlotObject *ref = boxes.first();
     const int refLeft = ref->Left();
@@ -414,7 +397,7 @@ void TvQDWorkArea::SpaceEqually(int Direction)
     const int hi = coord(sorted.last());
     if (lo >= hi)
         return;
-    UpdateBlock block(this);
+    TvQDUpdateBlock block(this);
     const qsizetype n = sorted.size();
     for (qsizetype i = 1; i + 1 < n; ++i) {
         const int v = int(lo + qint64(hi - lo) * i / (n - 1));

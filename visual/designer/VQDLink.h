@@ -12,6 +12,8 @@
 #include <QPoint>
 #include <QRegion>
 
+class TvQDDiagramReader;
+class TvQDDiagramWriter;
 class TvQDTable;
 
 class TvQDLink : public TvQDFloatObject
@@ -62,6 +64,12 @@ public:
     // bend where the segment leaves a box's span and removing one where it comes back into it;
     // Index follows the segment.
     void MoveSegment(int &Index, int Pos);
+
+    // The link's record of a diagram file: both table names, the sides, the route, the colour.
+    void SaveToStream(TvQDDiagramWriter &Stream) const;
+    // The record's rest after the two names: the stored sides, route and colour replace the
+    // link's own. Nothing changes when the record is damaged (EDiagramFileError).
+    void LoadFromStream(TvQDDiagramReader &Stream);
 
     // "first (key columns) -> second (referenced columns)", after "name - " when named.
     QString GetHint() const override;

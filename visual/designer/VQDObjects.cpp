@@ -649,20 +649,25 @@ void TvQDListPlotObject::SetLeft(int X)
 {
     if (X < 0)
         X = 0;
-    MoveBy(int(std::lround((X - m_left) * WorkArea()->Zoom() / 100.0)), 0);
+    // In units, not through window pixels: at a zoom other than 100 the pixel round trip would
+    // land a unit off, and a loaded or arranged diagram would drift.
+    MoveUnits(X - m_left, 0);
 }
 
 void TvQDListPlotObject::SetTop(int Y)
 {
     if (Y < 0)
         Y = 0;
-    MoveBy(0, int(std::lround((Y - m_top) * WorkArea()->Zoom() / 100.0)));
+    MoveUnits(0, Y - m_top);
 }
 
 void TvQDListPlotObject::MoveBy(int DX, int DY)
 {
-    int dx = PixelsToUnits(DX);
-    int dy = PixelsToUnits(DY);
+    MoveUnits(PixelsToUnits(DX), PixelsToUnits(DY));
+}
+
+void TvQDListPlotObject::MoveUnits(int dx, int dy)
+{
     if (m_left + dx < 0)
         dx = -m_left;
     if (m_top + dy < 0)

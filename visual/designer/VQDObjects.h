@@ -259,6 +259,8 @@ public:
 protected:
     // Converts pixels to diagram units at the work area's zoom, rounded to nearest.
     int PixelsToUnits(int Pixels) const;
+    // Moves the box by diagram units, kept at or right of and below the origin.
+    void MoveUnits(int DX, int DY);
     // Invalidates the box's rectangle (grown by one unit on each side).
     void InvalidateBox() const;
     void SetButtonState(int Button, int State);

@@ -366,6 +366,19 @@ public:
     // The drag of a field row for a new link is on.
     bool FieldDragging() const;
 
+    // ---- files and arrangement ----
+    // Writes the diagram's layout as tagged little-endian records; raises EInOutError when the
+    // device refuses a write.
+    void SaveToStream(QIODevice *Stream);
+    // Replaces the diagram with the one read from the stream's position: the tables are looked up
+    // in the database and the stored layout applied. A damaged stream keeps what was read before
+    // the damaged record and raises EDiagramFileError; the update bracket is closed either way.
+    void LoadFromStream(QIODevice *Stream);
+    // Lays out every table box anew (linked groups on a grid, unlinked tables packed beside them)
+    // and zooms to fit. Pending events run between passes, with a progress window whose Abort
+    // leaves every box where it was.
+    void Arrange();
+
     // Draws the whole diagram at 100 % into Image: (DiagramWidth + 10) x (DiagramHeight + 10)
     // pixels of 8 bits, the background then every box and link. Nothing for nullptr. Raises
     // Exception naming the size when the picture cannot be allocated (Image is then unchanged).
@@ -452,6 +465,20 @@ private:
     QPoint m_bandOrigin;
     bool m_banding = false;
     TDragControl *m_drag = nullptr;
+};
+
+// Closes a BeginUpdate however the block is left, so that a failure never leaves the diagram
+// unpainted.
+class TvQDUpdateBlock
+{
+public:
+    explicit TvQDUpdateBlock(TvQDWorkArea *WA) : m_wa(WA) { m_wa->BeginUpdate(); }
+    ~TvQDUpdateBlock() { m_wa->EndUpdate(); }
+    TvQDUpdateBlock(const TvQDUpdateBlock &) = delete;
+    TvQDUpdateBlock &operator=(const TvQDUpdateBlock &) = delete;
+
+private:
+    TvQDWorkArea *m_wa;
 };
 
 // The picture of a resource ":/designer/<Name>" with its mask made from the top-left pixel's colour.

@@ -615,12 +615,7 @@ QString TQBLink::LinkName() const
 
 QString TQBLink::GetHint() const
 {
-    // A comparison typed freely is not in the list: the model's operator is shown instead.
-    QString op = Conditions().value(ConditionIndex);
-    if (ConditionIndex < 0)
-        if (const TQBJoinDef *item = JoinItem())
-            op = item->Operator();
-    return m_line1->Table()->GetName() + QLatin1Char('.') + m_line1->Name() + op + m_line2->Table()->GetName() +
+    return m_line1->Table()->GetName() + QLatin1Char('.') + m_line1->Name() + Comparison() + m_line2->Table()->GetName() +
            QLatin1Char('.') + m_line2->Name();
 }
 

@@ -5,10 +5,15 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class DbQuery;
+class QMenu;
+class QMouseEvent;
+class QPainter;
 class TQBWorkArea;
 class TQBTable;
 class TQBJoinDef;
@@ -35,10 +40,39 @@ class TQBJoinDefs;
 TQBJoinDef *QBFindJoinItem(const TQBJoinDefs *Joins, const QString &SourceField, const QString &TargetTable,
                            const QString &TargetField);
 
+// The groups of field types a line's type mark and the link rule go by.
+enum class TQBTypeGroup { Float, Integer, String, Date, Other };
+TQBTypeGroup QBTypeGroup(DbFieldType Type);
+
+// What a box or a link answers at a point of the work area.
+enum TQBHitCode : quint8 {
+    hcNone = 0,
+    hcLeft = 1,
+    hcTop = 2,
+    hcRight = 3,
+    hcBottom = 4,
+    hcTopLeft = 5,
+    hcBottomLeft = 6,
+    hcTopRight = 7,
+    hcBottomRight = 8,
+    hcCaption = 9,
+    hcLines = 10, // a box's line area; the line of a link
+    hcLinkEnd = 11,
+    hcBendPoint = 12,
+    hcButtons = 13,
+    hcCheckBox = 14,
+};
+
 // Anything that floats on the work area: a box or a link.
 class TQBFloatObject
 {
 public:
+    using TMouseEvent = std::function<void(TQBFloatObject *Sender, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+                                           Qt::KeyboardModifiers Shift, int X, int Y)>;
+    using TMouseMoveEvent =
+        std::function<void(TQBFloatObject *Sender, Qt::MouseButtons Buttons, Qt::KeyboardModifiers Shift, int X, int Y)>;
+    using TKeyEvent = std::function<void(TQBFloatObject *Sender, int &Key, Qt::KeyboardModifiers Shift)>;
+
     explicit TQBFloatObject(TQBWorkArea *WorkArea);
     virtual ~TQBFloatObject();
     TQBFloatObject(const TQBFloatObject &) = delete;
@@ -49,6 +83,25 @@ public:
     // Selecting a box brings it to the front.
     virtual void SetSelected(bool Value);
     virtual QString GetHint() const = 0;
+    // Paints the object in client coordinates.
+    virtual void Paint(QPainter &DC) = 0;
+    // The hit code at a client point.
+    virtual int HitTest(const QPoint &P) const = 0;
+    // Fills the emptied popup menu for a right click at client (X, Y) with HitCode.
+    virtual void BuildPopupMenu(QMenu *Menu, int X, int HitCode, int Y) = 0;
+    // The mouse and key steps the work area passes on; the base raises the events.
+    virtual void MouseDown(const QMouseEvent &Event, int HitCode);
+    virtual void MouseMove(const QMouseEvent &Event, int HitCode);
+    virtual void MouseUp(const QMouseEvent &Event, int HitCode);
+    virtual void KeyDown(int &Key, Qt::KeyboardModifiers Shift);
+    virtual void KeyUp(int &Key, Qt::KeyboardModifiers Shift);
+    virtual void MouseLeave(const QMouseEvent &Event, int HitCode);
+
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TKeyEvent OnKeyDown;
+    TKeyEvent OnKeyUp;
 
 protected:
     TQBWorkArea *m_workArea;
@@ -88,6 +141,11 @@ public:
     void UpdateCheck(bool Value);
     void SetLinkMark(bool Value);
 
+    // State bits of Draw.
+    enum : int { dsCurrent = 1, dsBoxSelected = 2, dsDropTarget = 4 };
+    // Draws the line into R (client coordinates of DC); Fill paints the box's background first.
+    void Draw(QPainter &DC, QRect R, bool Fill, int State) const;
+
 private:
     TQBTable *m_table;
     QString m_name;
@@ -118,6 +176,22 @@ public:
     QString GetCaption() const;
     QString GetHint() const override;
     void SetSelected(bool Value) override;
+    void Paint(QPainter &DC) override;
+    int HitTest(const QPoint &P) const override;
+    // The box's own commands come with its mouse handling; the base adds none.
+    void BuildPopupMenu(QMenu *Menu, int X, int HitCode, int Y) override;
+
+    // Caption buttons: 0 collapse and expand, 1 unlink, 2 close; -1 none. The painting shows the
+    // pressed one in state 0 and the hot one in state 2.
+    int PressedButton = -1;
+    int HotButton = -1;
+    // The line with the focus; nullptr when none.
+    TQBListItem *FocusedLine = nullptr;
+    // The caption button at client x; states: 0 pressed, 1 normal, 2 hot.
+    int ButtonAt(int X) const;
+    void DrawButton(QPainter &DC, int Index, int State) const;
+    // The box's rectangle in client coordinates.
+    QRect ClientBounds() const;
 
     const QList<TQBListItem *> &Lines() const { return m_lines; }
     TQBListItem *FindLine(const QString &Name) const;
@@ -252,6 +326,7 @@ public:
     static const QStringList &Conditions();
 
     TQBLink(TQBWorkArea *WorkArea, TQBJoin *Join, TQBListItem *Line1, TQBListItem *Line2);
+    ~TQBLink() override;
 
     TQBJoin *Join() const { return m_join; }
     TQBListItem *Line1() const { return m_line1; }
@@ -278,6 +353,31 @@ public:
     QString LinkName() const;
     QString GetHint() const override;
     void SetSelected(bool Value) override;
+    void Paint(QPainter &DC) override;
+    int HitTest(const QPoint &P) const override;
+    // Code 10: "Insert point", code 12: "Delete point"; then "Delete link" and "Property".
+    void BuildPopupMenu(QMenu *Menu, int X, int HitCode, int Y) override;
+    void MouseDown(const QMouseEvent &Event, int HitCode) override;
+    void MouseMove(const QMouseEvent &Event, int HitCode) override;
+    void MouseUp(const QMouseEvent &Event, int HitCode) override;
+
+    // Part 0: the whole link, 1 its start (two segments), 2 its end (the last two); client
+    // coordinates.
+    QRegion GetRegion(int Part) const;
+    // Repaints the region of Part (with room for a selected link's wider pen).
+    void InvalidatePart(int Part) const;
+    // A bend point at ClickPoint (client) on a segment between the stubs.
+    void InsertPoint();
+    // The bend point within 3 pixels of ClickPoint (client).
+    void DeletePoint();
+    // Asks, and unless the answer is No has the work area delete the link once the menu closed.
+    void DeleteWithConfirmation();
+    // The link properties dialog for this link; the link is repainted after OK.
+    void ShowProperties();
+    // The comparison from Line1 to Line2: the listed one at ConditionIndex, else the model's.
+    QString Comparison() const;
+    // Whether a dragged bend point's segments are to be drawn (inverted) at ClickPoint.
+    bool Rubber() const { return m_rubber; }
 
     // The model's join item this link made or found: owned by the join's second box when
     // ItemReversed, else by its first.
@@ -292,4 +392,8 @@ private:
     QRect m_extent;
     QList<QPoint> m_points;
     bool m_itemReversed = false;
+    bool m_rubber = false;
 };
+
+// A comparison seen from its other side: a < b is b > a. Others come back unchanged.
+QString QBMirrorOperator(const QString &Op);

@@ -1,32 +1,125 @@
 #include "visual/querybuilder/QBWorkArea.h"
 
 #include "platform/Exception.h"
+#include "platform/classes/Graphics.h"
+#include "visual/querybuilder/QBLinkPropF.h"
 #include "visual/querybuilder/QBModel.h"
+#include "visual/querybuilder/QBUtils.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+
+TQBEdit::TQBEdit(QWidget *Parent) : QLineEdit(Parent)
+{
+    setFrame(false);
+}
+
+void TQBEdit::paintEvent(QPaintEvent *Event)
+{
+    QLineEdit::paintEvent(Event);
+    // The thin window border the edit keeps even without a frame of its own.
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TQBBitmap::Load(const QString &Resource)
+{
+    Image = QPixmap(Resource);
+    Mask = Image.mask();
+    if (Mask.isNull())
+        Mask = QBitmap::fromPixmap(QPixmap(Image.size()));
+}
+
+void TQBBitmap::Draw(QPainter &DC, int X, int Y) const
+{
+    DrawTransparentBitmap(DC, X, Y, Image.width(), Image.height(), Image, 0, 0, Mask, 0, 0);
+}
 
 TQBWorkArea::TQBWorkArea(QWidget *Owner)
     : QAbstractScrollArea(Owner), m_builder(qobject_cast<TCustomQueryBuilder *>(Owner))
 {
     if (!m_builder)
         throw Exception(QStringLiteral("Given parent is not valid for work area!"));
-    horizontalScrollBar()->setRange(0, Extent);
-    verticalScrollBar()->setRange(0, Extent);
     horizontalScrollBar()->setPageStep(100);
     verticalScrollBar()->setPageStep(100);
-    Pen = QPen(Qt::black);
+    UpdateScrollRanges();
+    Pen = QPen(Qt::black, 1);
     m_font = QApplication::font();
+    // The viewport paints everything itself, from the boxes to the background.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_scrollBar = new QScrollBar(Qt::Vertical, viewport());
+    m_scrollBar->setObjectName(QStringLiteral("ScrollBar"));
     m_scrollBar->hide();
     m_aliasEdit = new QLineEdit(viewport());
+    m_aliasEdit->setObjectName(QStringLiteral("AliasEdit"));
     m_aliasEdit->setFrame(false);
+    m_aliasEdit->setAutoFillBackground(true);
+    {
+        QPalette pal = m_aliasEdit->palette();
+        pal.setColor(QPalette::Base, ColorToQColor(m_builder->Palette() ? m_builder->Palette()->ActiveCaption() : clSilver));
+        m_aliasEdit->setPalette(pal);
+    }
     m_aliasEdit->hide();
+    m_searchEdit = new TQBEdit(viewport());
+    m_searchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    m_searchEdit->setFixedHeight(15);
+    m_searchEdit->setPalette(viewport()->palette());
+    m_searchEdit->hide();
+    m_hintWindow = new QLabel(this, Qt::ToolTip);
+    m_hintWindow->setObjectName(QStringLiteral("HintWindow"));
+    m_hintWindow->setAutoFillBackground(true);
+    m_hintWindow->setBackgroundRole(QPalette::ToolTipBase);
+    m_hintWindow->setForegroundRole(QPalette::ToolTipText);
+    m_hintWindow->setMargin(2);
+    m_hintWindow->hide();
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("PopupMenu"));
+
+    static const char *const buttons[] = {":/querybuilder/BTN1", ":/querybuilder/BTN2", ":/querybuilder/BTN3"};
+    static const char *const boxes[] = {":/querybuilder/BOX1", ":/querybuilder/BOX2", ":/querybuilder/BOX3"};
+    for (int i = 0; i < 3; ++i) {
+        ButtonBitmaps[i].Load(QLatin1String(buttons[i]));
+        BoxBitmaps[i].Load(QLatin1String(boxes[i]));
+    }
+    UncheckedBitmap.Load(QStringLiteral(":/querybuilder/UNCHECKBMP"));
+    CheckedBitmap.Load(QStringLiteral(":/querybuilder/CHECKBMP"));
+    ParamNullBitmap.Load(QStringLiteral(":/querybuilder/INPUTNULL"));
+    ParamSetBitmap.Load(QStringLiteral(":/querybuilder/INPUTPARAM"));
+    SavedDragCursor = QCursor(Qt::DragMoveCursor);
+    DragCursor = QCursor(QPixmap(QStringLiteral(":/querybuilder/DragCursor")), 0, 0);
+    FieldDragCursor = DragCursor;
+
+    m_linkProp = new TfmLinkProp(this);
+}
+
+void TQBWorkArea::UpdateScrollRanges()
+{
+    horizontalScrollBar()->setRange(0, qMax(0, Extent - viewport()->width()));
+    verticalScrollBar()->setRange(0, qMax(0, Extent - viewport()->height()));
+    horizontalScrollBar()->setPageStep(qMax(1, viewport()->width()));
+    verticalScrollBar()->setPageStep(qMax(1, viewport()->height()));
+}
+
+void TQBWorkArea::resizeEvent(QResizeEvent *Event)
+{
+    QAbstractScrollArea::resizeEvent(Event);
+    UpdateScrollRanges();
+}
+
+void TQBWorkArea::scrollContentsBy(int, int)
+{
+    // Boxes and links are held in work-area coordinates: everything moves on the screen.
+    if (auto *box = dynamic_cast<TQBTable *>(SelectedObject))
+        box->PlaceScrollBar();
+    viewport()->update();
 }
 
 TQBWorkArea::~TQBWorkArea()
@@ -60,7 +153,29 @@ void TQBWorkArea::paintEvent(QPaintEvent *Event)
     if (m_locked)
         return;
     QPainter painter(viewport());
-    painter.fillRect(Event->rect(), palette().color(QPalette::Base));
+    PaintTo(painter, Event->region());
+}
+
+void TQBWorkArea::PaintTo(QPainter &DC, const QRegion &Clip)
+{
+    DC.setBackgroundMode(Qt::TransparentMode);
+    DC.setPen(Qt::NoPen);
+    DC.setClipRegion(Clip);
+    // Front first: each box takes its rectangle out of the clipping, so nothing drawn later
+    // (boxes behind it, the background, the links) covers it.
+    for (TQBTable *t : m_tables)
+        t->Paint(DC);
+    const QRegion rest = DC.clipRegion();
+    if (rest.isEmpty())
+        return;
+    DC.fillRect(rest.boundingRect(), viewport()->palette().color(QPalette::Base));
+    DC.setBrush(Qt::black);
+    DC.setPen(Pen);
+    const QPoint offset = ToClient(QPoint(0, 0));
+    for (TQBLink *l : m_links)
+        if (rest.intersects(l->GetExtent().translated(offset)))
+            l->Paint(DC);
+    DC.setBrush(Qt::NoBrush);
 }
 
 QString TQBWorkArea::UniqueName(QString Name, const QString &Base, int &N) const
@@ -377,17 +492,28 @@ void TQBWorkArea::LinkSelectChanged(TQBListItem *Line1, TQBListItem *Line2, bool
 
 void TQBWorkArea::BoxMoved(TQBTable *Box)
 {
-    for (TQBLink *l : m_links)
-        if (l->Join()->Table1() == Box || l->Join()->Table2() == Box) {
-            InvalidateWorkRect(l->GetExtent());
-            l->Recalc();
-            InvalidateWorkRect(l->GetExtent());
-        }
+    // Only the part of a link that leaves the moved box changes; a link without bend points
+    // changes as a whole.
+    for (TQBLink *l : m_links) {
+        const bool first = l->Join()->Table1() == Box;
+        const bool second = l->Join()->Table2() == Box;
+        if (!first && !second)
+            continue;
+        const int part = l->GetPointCount() <= 4 || (first && second) ? 0 : first ? 1 : 2;
+        l->InvalidatePart(part);
+        l->Recalc();
+        l->InvalidatePart(part);
+    }
 }
 
 void TQBWorkArea::BoxResized(TQBTable *Box)
 {
-    BoxMoved(Box);
+    for (TQBLink *l : m_links)
+        if (l->Join()->Table1() == Box || l->Join()->Table2() == Box) {
+            l->InvalidatePart(0);
+            l->Recalc();
+            l->InvalidatePart(0);
+        }
 }
 
 void TQBWorkArea::CloseBox(TQBTable *Box)

@@ -3,14 +3,40 @@
 #include "visual/querybuilder/QBObjects.h"
 
 #include <QAbstractScrollArea>
+#include <QBitmap>
+#include <QCursor>
 #include <QFont>
+#include <QLineEdit>
 #include <QPen>
+#include <QPixmap>
 #include <functional>
 
-class QLineEdit;
+class QLabel;
+class QMenu;
 class QScrollBar;
+class TfmLinkProp;
 class TCustomQueryBuilder;
 class TQBTableDef;
+
+// An edit that always shows a thin border of its own, whatever its frame setting.
+class TQBEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    explicit TQBEdit(QWidget *Parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+};
+
+// A picture drawn through its mask: the mask's set pixels are the picture's opaque ones.
+struct TQBBitmap {
+    QPixmap Image;
+    QBitmap Mask;
+    void Load(const QString &Resource);
+    // Draws the picture at (X, Y) in its own size.
+    void Draw(QPainter &DC, int X, int Y) const;
+};
 
 // The query builder's canvas: a 5000 x 5000 scrolling area on which table boxes and links float.
 // It owns the boxes, the links and the joins behind them, names and places new boxes, keeps the
@@ -69,7 +95,29 @@ public:
 
     QScrollBar *ScrollBar() const { return m_scrollBar; }
     QLineEdit *AliasEdit() const { return m_aliasEdit; }
+    TQBEdit *SearchEdit() const { return m_searchEdit; }
+    // The hint window (a top-level tool tip) and the popup menu refilled at each right click.
+    QLabel *HintWindow() const { return m_hintWindow; }
+    QMenu *PopupMenu() const { return m_popupMenu; }
+    // The link properties dialog every link of this work area uses.
+    TfmLinkProp *LinkPropDialog() const { return m_linkProp; }
     QPen Pen;
+
+    // The pictures of the caption buttons, the line marks and the caption check box.
+    TQBBitmap ButtonBitmaps[3];
+    TQBBitmap UncheckedBitmap;
+    TQBBitmap CheckedBitmap;
+    TQBBitmap ParamNullBitmap;
+    TQBBitmap ParamSetBitmap;
+    TQBBitmap BoxBitmaps[3];
+    QCursor SavedDragCursor;
+    QCursor DragCursor;
+    QCursor FieldDragCursor;
+
+    // Paints the whole work area as the paint event does, into DC over the client rectangle Clip.
+    void PaintTo(QPainter &DC, const QRegion &Clip);
+    // The ranges of both bars: the canvas less the viewport.
+    void UpdateScrollRanges();
     // Work-area coordinates of a client point, and back.
     QPoint ToWorkArea(const QPoint &P) const;
     QPoint ToClient(const QPoint &P) const;
@@ -88,6 +136,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void scrollContentsBy(int DX, int DY) override;
 
 private:
     TQBTable *PlaceNewBox(TQBTable *Box, int N, const QString &Name, bool AliasAlways);
@@ -105,5 +155,9 @@ private:
     QFont m_font;
     QScrollBar *m_scrollBar;
     QLineEdit *m_aliasEdit;
+    TQBEdit *m_searchEdit;
+    QLabel *m_hintWindow;
+    QMenu *m_popupMenu;
+    TfmLinkProp *m_linkProp;
     bool m_locked = false;
 };

@@ -732,7 +732,8 @@ void TCustomQueryBuilder::RebuildLinks()
             continue;
         // The kind is the owner's view; the pair's first box may be the other one.
         link->Join()->Kind = link->Join()->Table1() == box1 || type == 0 || type == 3 ? type : quint8(3 - type);
-        link->ConditionIndex = int(TQBLink::Conditions().indexOf(op));
+        // An item owned by the pair's second box reads from the other side: a < b is b > a.
+        link->ConditionIndex = int(TQBLink::Conditions().indexOf(link->ItemReversed() ? QBMirrorOperator(op) : op));
     }
 }
 

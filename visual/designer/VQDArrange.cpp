@@ -1,0 +1,640 @@
+// Automatic arrangement: grouping, relaxation on the grid, packing, and the work area's command.
+#include "visual/designer/VQDArrange.h"
+
+#include "visual/designer/VQDLink.h"
+#include "visual/designer/VQDTable.h"
+#include "visual/designer/VQDWorkArea.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+// ---- nodes ----
+
+TvArrTable::TvArrTable(IvArrBox *Table, const QList<TvArrLink> &Links) : Table(Table)
+{
+    for (const TvArrLink &link : Links) {
+        if (link.First == Table)
+            m_linkedBoxes.append(link.Second);
+        else if (link.Second == Table)
+            m_linkedBoxes.append(link.First);
+    }
+}
+
+TvArrTable *TvArrTable::GetLinked(int Index) const
+{
+    return Index >= 0 && Index < m_linked.size() ? m_linked.at(Index) : nullptr;
+}
+
+void TvArrTable::SetGroup(TvArrTables *List)
+{
+    if (Group == List)
+        return;
+    if (Group)
+        Group->Remove(this);
+    Group = List;
+    if (List)
+        List->Append(this);
+}
+
+void TvArrTable::MoveX(int Delta, bool &Changed)
+{
+    Move(Delta, 0, Changed);
+}
+
+void TvArrTable::MoveY(int Delta, bool &Changed)
+{
+    Move(0, Delta, Changed);
+}
+
+void TvArrTable::Move(int DCol, int DRow, bool &Changed)
+{
+    if (!Group || (DCol == 0 && DRow == 0))
+        return;
+    // From the full distance down towards this node's own cell.
+    const int steps = std::max(std::abs(DCol), std::abs(DRow));
+    const int sc = DCol > 0 ? 1 : DCol < 0 ? -1 : 0;
+    const int sr = DRow > 0 ? 1 : DRow < 0 ? -1 : 0;
+    for (int k = steps; k > 0; --k) {
+        const int col = Col + sc * k;
+        const int row = Row + sr * k;
+        TvArrTable *taken = Group->At(col, row);
+        if (!taken) {
+            Group->m_cells.remove(TvArrTables::Key(Col, Row));
+            Col = col;
+            Row = row;
+            Group->m_cells.insert(TvArrTables::Key(Col, Row), this);
+            Changed = true;
+            return;
+        }
+        // Pushing against a linked neighbour counts as a change, though nothing moves.
+        if (IsLinkedTo(taken))
+            Changed = true;
+    }
+}
+
+// ---- node lists ----
+
+TvArrTables::~TvArrTables()
+{
+    for (TvArrTable *node : std::as_const(m_items)) {
+        node->Group = nullptr;
+        delete node;
+    }
+}
+
+TvArrTable *TvArrTables::GetItem(int Index) const
+{
+    return Index >= 0 && Index < m_items.size() ? m_items.at(Index) : nullptr;
+}
+
+void TvArrTables::Remove(TvArrTable *Node)
+{
+    m_items.removeOne(Node);
+    if (m_cells.value(Key(Node->Col, Node->Row)) == Node)
+        m_cells.remove(Key(Node->Col, Node->Row));
+}
+
+void TvArrTables::Append(TvArrTable *Node)
+{
+    if (!m_items.contains(Node))
+        m_items.append(Node);
+}
+
+void TvArrTables::ResolveLinks()
+{
+    QHash<IvArrBox *, TvArrTable *> byBox;
+    for (TvArrTable *node : std::as_const(m_items))
+        byBox.insert(node->Table, node);
+    for (TvArrTable *node : std::as_const(m_items)) {
+        node->m_linked.clear();
+        for (IvArrBox *box : std::as_const(node->m_linkedBoxes))
+            if (TvArrTable *other = byBox.value(box, nullptr))
+                node->m_linked.append(other);
+    }
+}
+
+void TvArrTables::PlaceCells()
+{
+    m_cells.clear();
+    for (TvArrTable *node : std::as_const(m_items))
+        m_cells.insert(Key(node->Col, node->Row), node);
+}
+
+// ---- groups ----
+
+TvArrGroup::TvArrGroup(TvArrTables &Pool)
+{
+    QList<TvArrTable *> lonely;
+    for (int i = 0; i < Pool.Count(); ++i)
+        if (Pool.GetItem(i)->LinkedCount() == 0)
+            lonely.append(Pool.GetItem(i));
+    if (!lonely.isEmpty()) {
+        Isolated = true;
+        for (TvArrTable *node : std::as_const(lonely))
+            node->SetGroup(&Members);
+        return;
+    }
+    Isolated = false;
+    if (Pool.Count() == 0)
+        return;
+    Pool.GetItem(0)->SetGroup(&Members);
+    // Each pass scans the pool for the nodes linked to the members of its start; members scanned
+    // in an earlier pass can add nothing more, so only the newest are scanned again.
+    int from = 0;
+    for (;;) {
+        const int to = Members.Count();
+        bool moved = false;
+        for (int m = from; m < to; ++m) {
+            const TvArrTable *member = Members.GetItem(m);
+            for (int p = 0; p < Pool.Count();) {
+                TvArrTable *node = Pool.GetItem(p);
+                if (node->IsLinkedTo(member)) {
+                    node->SetGroup(&Members);
+                    moved = true;
+                } else {
+                    ++p;
+                }
+            }
+        }
+        if (!moved)
+            break;
+        from = to;
+    }
+}
+
+const TvArrGroup::Term &TvArrGroup::TermAt(int DX, int DY)
+{
+    // Rows spread far less than columns, so the table grows in each direction on its own and
+    // stays small enough to live in the cache.
+    if (std::abs(DX) > m_reachX || std::abs(DY) > m_reachY) {
+        int rx = std::max(16, m_reachX), ry = std::max(16, m_reachY);
+        while (rx < std::abs(DX))
+            rx *= 2;
+        while (ry < std::abs(DY))
+            ry *= 2;
+        std::vector<Term> terms(size_t(2 * rx + 1) * size_t(2 * ry + 1), Term{qQNaN(), 0});
+        for (int y = -m_reachY; y <= m_reachY && !m_terms.empty(); ++y)
+            for (int x = -m_reachX; x <= m_reachX; ++x)
+                terms[size_t(y + ry) * size_t(2 * rx + 1) + size_t(x + rx)] =
+                    m_terms[size_t(y + m_reachY) * size_t(2 * m_reachX + 1) + size_t(x + m_reachX)];
+        m_terms = std::move(terms);
+        m_reachX = rx;
+        m_reachY = ry;
+    }
+    Term &t = m_terms[size_t(DY + m_reachY) * size_t(2 * m_reachX + 1) + size_t(DX + m_reachX)];
+    if (std::isnan(t.Fx)) {
+        if (DX == 0) {
+            t.Fx = 0;
+            t.Fy = Force / DY;
+        } else {
+            const double c = 1 / (double(DY * DY) / double(DX * DX) + 1);
+            t.Fx = Force * c / DX;
+            t.Fy = DY != 0 ? Force * (1 - c) / DY : 0;
+        }
+    }
+    return t;
+}
+
+bool TvArrGroup::Relax()
+{
+    const int n = Members.Count();
+    if (int(m_linkStamp.size()) < n)
+        m_linkStamp.assign(size_t(n), 0);
+    // The cells in plain arrays for the inner loop; only the node whose turn it is moves.
+    m_cols.resize(size_t(n));
+    m_rows.resize(size_t(n));
+    QHash<const TvArrTable *, int> slot;
+    slot.reserve(n);
+    for (int k = 0; k < n; ++k) {
+        TvArrTable *node = Members.GetItem(k);
+        node->ForceX = 0;
+        node->ForceY = 0;
+        m_cols[size_t(k)] = node->Col;
+        m_rows[size_t(k)] = node->Row;
+        slot.insert(node, k);
+    }
+    const int *cols = m_cols.data();
+    const int *rows = m_rows.data();
+    bool result = false;
+    for (int i = 0; i < n; ++i) {
+        TvArrTable *me = Members.GetItem(i);
+        ++m_stamp;
+        for (int k = 0; k < me->LinkedCount(); ++k)
+            m_linkStamp[size_t(slot.value(me->GetLinked(k)))] = m_stamp;
+        const int *stamps = m_linkStamp.data();
+        const int ci = cols[i];
+        const int ri = rows[i];
+        double fx = 0;
+        double fy = 0;
+        for (int j = 0; j < n; ++j) {
+            const int dx = cols[j] - ci;
+            const int dy = rows[j] - ri;
+            if (dx == 0 && dy == 0) // the node itself
+                continue;
+            const Term &t = TermAt(dx, dy);
+            if (stamps[j] == m_stamp) {
+                fx += t.Fx * dx * dx;
+                fy += t.Fy * dy * dy;
+            } else {
+                fx += -t.Fx;
+                fy += -t.Fy;
+            }
+        }
+        me->ForceX = fx;
+        me->ForceY = fy;
+        bool flag = false;
+        if (me->ForceX >= 1.0)
+            me->MoveX(1, flag);
+        else if (me->ForceX <= -1.0)
+            me->MoveX(-1, flag);
+        // A sideways force that moved nothing turns into a push downwards.
+        if (!flag && me->ForceY == 0 && me->ForceX != 0)
+            me->ForceY = 1.0;
+        else if (flag)
+            result = true;
+        if (me->ForceY >= 1.0)
+            me->MoveY(1, result);
+        else if (me->ForceY <= -1.0)
+            me->MoveY(-1, result);
+        m_cols[size_t(i)] = me->Col;
+        m_rows[size_t(i)] = me->Row;
+    }
+    return result;
+}
+
+namespace {
+
+// The members' cells after a pass, for spotting a layout met before.
+struct CellState {
+    std::vector<int> Cells; // col, row of each member in order
+    size_t Hash = 0;        // of the cells relative to the first member's
+};
+
+CellState Snapshot(const TvArrTables &Members)
+{
+    CellState s;
+    const int n = Members.Count();
+    s.Cells.resize(size_t(2 * n));
+    const int c0 = n ? Members.GetItem(0)->Col : 0;
+    const int r0 = n ? Members.GetItem(0)->Row : 0;
+    size_t h = 1469598103934665603ull;
+    for (int k = 0; k < n; ++k) {
+        const TvArrTable *node = Members.GetItem(k);
+        s.Cells[size_t(2 * k)] = node->Col;
+        s.Cells[size_t(2 * k + 1)] = node->Row;
+        h = (h ^ size_t(quint32(node->Col - c0))) * 1099511628211ull;
+        h = (h ^ size_t(quint32(node->Row - r0))) * 1099511628211ull;
+    }
+    s.Hash = h;
+    return s;
+}
+
+bool SameUpToShift(const CellState &A, const CellState &B)
+{
+    if (A.Cells.size() != B.Cells.size() || A.Cells.empty())
+        return A.Cells.size() == B.Cells.size();
+    const int sc = B.Cells[0] - A.Cells[0];
+    const int sr = B.Cells[1] - A.Cells[1];
+    for (size_t k = 0; k < A.Cells.size(); k += 2)
+        if (B.Cells[k] - A.Cells[k] != sc || B.Cells[k + 1] - A.Cells[k + 1] != sr)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
+{
+    Passes = 0;
+    if (Isolated) {
+        PlaceIsolated();
+        return true;
+    }
+    const int n = Members.Count();
+    for (int k = 0; k < n; ++k) {
+        Members.GetItem(k)->Col = k;
+        Members.GetItem(k)->Row = 0;
+    }
+    Members.PlaceCells();
+
+    // Every state after a pass that changed something; a pass depends only on the cells up to a
+    // shift, so a repeated state repeats its whole cycle until the pass limit.
+    std::vector<CellState> states;
+    std::unordered_multimap<size_t, int> seen;
+    states.push_back(Snapshot(Members));
+    seen.emplace(states.back().Hash, 0);
+    while (Passes < MaxPasses) {
+        if (Progress) {
+            bool abort = false;
+            Progress(Passes, MaxPasses, abort);
+            if (abort)
+                return false;
+        }
+        ++Passes;
+        if (!Relax())
+            break;
+        CellState now = Snapshot(Members);
+        int earlier = -1;
+        auto range = seen.equal_range(now.Hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (SameUpToShift(states[size_t(it->second)], now)) {
+                earlier = it->second;
+                break;
+            }
+        if (earlier < 0) {
+            seen.emplace(now.Hash, Passes);
+            states.push_back(std::move(now));
+            continue;
+        }
+        // States earlier, ..., Passes - 1 repeat, each round shifted by the same cells.
+        const int period = Passes - earlier;
+        const qint64 rest = MaxPasses - Passes;
+        const qint64 rounds = (rest + (Passes - earlier)) / period;
+        const int phase = int((rest + (Passes - earlier)) % period);
+        const CellState &base = states[size_t(earlier + phase)];
+        const qint64 sc = qint64(now.Cells[0]) - states[size_t(earlier)].Cells[0];
+        const qint64 sr = qint64(now.Cells[1]) - states[size_t(earlier)].Cells[1];
+        for (int k = 0; k < n; ++k) {
+            TvArrTable *node = Members.GetItem(k);
+            node->Col = int(base.Cells[size_t(2 * k)] + sc * rounds);
+            node->Row = int(base.Cells[size_t(2 * k + 1)] + sr * rounds);
+        }
+        Members.PlaceCells();
+        Passes = MaxPasses;
+        break;
+    }
+    CloseEmptyLines();
+    return true;
+}
+
+void TvArrGroup::CloseEmptyLines()
+{
+    // Closing every empty column between the lowest (at most 0) and the highest leaves each
+    // member at the lowest plus the rank of its column among the used ones; rows likewise.
+    const int n = Members.Count();
+    auto close = [&](auto get, auto set, int &Low, int &High) {
+        std::map<int, int> used;
+        int low = 0;
+        for (int k = 0; k < n; ++k) {
+            used[get(Members.GetItem(k))] = 0;
+            low = std::min(low, get(Members.GetItem(k)));
+        }
+        int rank = 0;
+        for (auto &entry : used)
+            entry.second = low + rank++;
+        for (int k = 0; k < n; ++k)
+            set(Members.GetItem(k), used[get(Members.GetItem(k))]);
+        Low = low;
+        High = low + int(used.size()) - 1;
+    };
+    close([](const TvArrTable *T) { return T->Col; }, [](TvArrTable *T, int V) { T->Col = V; }, BoundsLeft,
+          BoundsRight);
+    close([](const TvArrTable *T) { return T->Row; }, [](TvArrTable *T, int V) { T->Row = V; }, BoundsTop,
+          BoundsBottom);
+    Members.PlaceCells();
+}
+
+void TvArrGroup::PlaceIsolated()
+{
+    int x = 0, y = 0, w = 0, h = 0, m = 0;
+    for (int k = 0; k < Members.Count(); ++k) {
+        IvArrBox *box = Members.GetItem(k)->Table;
+        box->SetLeft(x);
+        box->SetTop(y);
+        if (y == h) {
+            x += box->Width() + Gap;
+            m = std::max(m, box->Height() + Gap);
+            if (x + Gap > w) {
+                w = std::max(w, x);
+                h += m;
+                m = 0;
+            }
+        } else {
+            y += box->Height() + Gap;
+            m = std::max(m, box->Width() + Gap);
+            if (y + Gap > h) {
+                h = std::max(h, y);
+                w += m;
+                m = 0;
+            }
+        }
+        if (m == 0) {
+            if (h > w) {
+                x = w;
+                y = 0;
+            } else {
+                x = 0;
+                y = h;
+            }
+        }
+    }
+}
+
+// ---- the engine ----
+
+TvQDArrange::TvQDArrange(const QList<IvArrBox *> &Tables, const QList<TvArrLink> &Links)
+{
+    if (Tables.size() < 2)
+        return;
+    TvArrTables pool;
+    for (IvArrBox *box : Tables)
+        (new TvArrTable(box, Links))->SetGroup(&pool);
+    pool.ResolveLinks();
+    while (pool.Count() > 0)
+        Groups.push_back(std::make_unique<TvArrGroup>(pool));
+}
+
+TvQDArrange::~TvQDArrange() = default;
+
+bool TvQDArrange::Execute(QRect &Result)
+{
+    if (Groups.empty())
+        return false;
+    if (Groups.front()->Isolated)
+        std::rotate(Groups.begin(), Groups.begin() + 1, Groups.end());
+    // Every group's cells first, so that an abort leaves every box where it was.
+    int done = 0;
+    const int total = int(Groups.size()) * TvArrGroup::MaxPasses;
+    for (auto &group : Groups) {
+        if (group->Isolated)
+            continue;
+        const int before = done;
+        const bool finished = group->LayOut([&](int Done, int, bool &Abort) {
+            if (OnProgress)
+                OnProgress(before + Done, total, Abort);
+        });
+        if (!finished)
+            return false;
+        done += TvArrGroup::MaxPasses;
+    }
+    constexpr int cell = TvArrGroup::CellSize;
+    int w = 0, h = 0, x = 0, y = 0, m = 0;
+    for (auto &group : Groups) {
+        TvArrTables &members = group->Members;
+        if (group->Isolated) {
+            group->LayOut();
+            for (int k = 0; k < members.Count(); ++k) {
+                IvArrBox *box = members.GetItem(k)->Table;
+                box->SetLeft(box->Left() + x);
+                box->SetTop(box->Top() + y);
+                w = std::max(w, box->Left() + box->Width());
+                h = std::max(h, box->Top() + box->Height());
+            }
+            continue;
+        }
+        for (int k = 0; k < members.Count(); ++k) {
+            TvArrTable *node = members.GetItem(k);
+            node->Table->SetLeft((node->Col - group->BoundsLeft) * cell + x);
+            node->Table->SetTop((node->Row - group->BoundsTop) * cell + y);
+        }
+        const int bw = (group->BoundsRight - group->BoundsLeft + 1) * cell;
+        const int bh = (group->BoundsBottom - group->BoundsTop + 1) * cell;
+        if (y != h) {
+            y += bh;
+            m = std::max(m, bw);
+            if (y + 50 > h) {
+                h = std::max(h, y);
+                w += m;
+                m = 0;
+            }
+        } else {
+            x += bw;
+            m = std::max(m, bh);
+            if (x + 50 > w) {
+                w = std::max(w, x);
+                h += m;
+                m = 0;
+            }
+        }
+        if (m == 0) {
+            if (h <= w) {
+                x = 0;
+                y = h;
+            } else {
+                x = w;
+                y = 0;
+            }
+        }
+    }
+    Result = QRect(0, 0, w, h);
+    return true;
+}
+
+// ---- the work area's command ----
+
+namespace {
+
+// A box as the engine sees it. Its size is taken once; moves reach the box only while it is still
+// on the diagram, since pending events run between passes.
+class BoxAdapter : public IvArrBox
+{
+public:
+    explicit BoxAdapter(TvQDPlotObject *Box)
+        : m_box(Box), m_serial(Box->Serial()), m_left(Box->Left()), m_top(Box->Top()), m_width(Box->Width()),
+          m_height(Box->GetHeight())
+    {
+    }
+    int Left() const override { return m_left; }
+    int Top() const override { return m_top; }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void SetLeft(int X) override
+    {
+        m_left = X;
+        if (TvQDPlotObject *box = Alive())
+            box->SetLeft(X);
+    }
+    void SetTop(int Y) override
+    {
+        m_top = Y;
+        if (TvQDPlotObject *box = Alive())
+            box->SetTop(Y);
+    }
+
+private:
+    TvQDPlotObject *Alive() const
+    {
+        return m_box->WorkArea()->FindBySerial(m_serial) == m_box ? m_box : nullptr;
+    }
+    TvQDPlotObject *m_box;
+    quint64 m_serial;
+    int m_left, m_top, m_width, m_height;
+};
+
+} // namespace
+
+void TvQDWorkArea::Arrange()
+{
+    std::vector<std::unique_ptr<BoxAdapter>> adapters;
+    QHash<const TvQDFloatObject *, IvArrBox *> byBox;
+    QList<IvArrBox *> boxes;
+    for (TvQDPlotObject *box : std::as_const(Tables)) {
+        adapters.push_back(std::make_unique<BoxAdapter>(box));
+        boxes.append(adapters.back().get());
+        byBox.insert(box, adapters.back().get());
+    }
+    QList<TvArrLink> links;
+    for (TvQDFloatObject *obj : std::as_const(Links))
+        if (auto *link = dynamic_cast<TvQDLink *>(obj)) {
+            IvArrBox *first = byBox.value(link->FromTable, nullptr);
+            IvArrBox *second = byBox.value(link->ToTable, nullptr);
+            if (first && second)
+                links.append(TvArrLink{first, second});
+        }
+
+    TvQDArrange engine(boxes, links);
+    TvQDUpdateBlock block(this);
+
+    // Long layouts keep the window alive; the progress window shows after half a second and,
+    // being modal, takes the input meanwhile.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastEvents = 0;
+    engine.OnProgress = [&](int Done, int Total, bool &Abort) {
+        const qint64 now = clock.elapsed();
+        if (now - lastEvents < 50)
+            return;
+        lastEvents = now;
+        if (!progress && now >= 500) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Arranging the diagram..."),
+                                                         QStringLiteral("Abort"), 0, Total, this);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        if (progress) {
+            progress->setValue(std::min(Done, Total - 1));
+            QCoreApplication::processEvents();
+            Abort = progress->wasCanceled();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
+
+    QRect covered;
+    if (engine.Execute(covered)) {
+        SetDiagramWidth(covered.width());
+        SetDiagramHeight(covered.height());
+        const QSize client = viewport()->size();
+        int z = 100;
+        if (m_diagramWidth > 0 && m_diagramHeight > 0) {
+            if (double(client.width()) / m_diagramWidth > double(client.height()) / m_diagramHeight)
+                z = client.height() * 100 / m_diagramHeight;
+            else
+                z = client.width() * 100 / m_diagramWidth;
+        }
+        z = std::max(z, 10);
+        if (z > 100)
+            z = 100;
+        SetZoom(z);
+    } else if (Tables.size() == 1 && engine.Groups.empty()) {
+        SetZoom(100);
+    }
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+// Automatic arrangement of a diagram. Tables joined by links are gathered into groups; each group
+// is laid out on a grid of 300-unit square cells by passes of attraction (linked tables) and
+// repulsion (all others), then its empty columns and rows are closed. Tables without links are
+// packed in rows and columns with 20-unit gaps. The groups are packed side by side so that the
+// covered area stays roughly square.
+//
+// The engine sees the boxes through IvArrBox and the links as pairs of boxes, so it runs without
+// the work area.
+//
+// A pass computes a force term for every ordered pair of a group's members. A term depends only on
+// the pair's cell offset and on whether they are linked, so the terms are computed once per offset
+// by the same expressions and summed in the same order, which keeps every sum bit for bit. Since a
+// pass depends only on the cells up to a common shift, a layout that comes back to an earlier one
+// (shifted or not) repeats from there, and the state after the last pass follows without running
+// the rest.
+
+#include <QHash>
+#include <QList>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What the engine reads and moves of a box, in diagram units.
+class IvArrBox
+{
+public:
+    virtual ~IvArrBox() = default;
+    virtual int Left() const = 0;
+    virtual int Top() const = 0;
+    virtual int Width() const = 0;
+    // The height as the box reports it (the caption's alone when the list is hidden).
+    virtual int Height() const = 0;
+    virtual void SetLeft(int X) = 0;
+    virtual void SetTop(int Y) = 0;
+};
+
+struct TvArrLink {
+    IvArrBox *First = nullptr;
+    IvArrBox *Second = nullptr;
+};
+
+class TvArrTables;
+
+class TvArrTable
+{
+public:
+    // Collects the box at the other end of each link that has Table at one end, in link order.
+    TvArrTable(IvArrBox *Table, const QList<TvArrLink> &Links);
+
+    IvArrBox *Table;
+    // The list that currently holds the node.
+    TvArrTables *Group = nullptr;
+    int Col = 0;
+    int Row = 0;
+    double ForceX = 0;
+    double ForceY = 0;
+
+    int LinkedCount() const { return int(m_linked.size()); }
+    // The node at the other end of the Index-th link, nullptr outside the range.
+    TvArrTable *GetLinked(int Index) const;
+    bool IsLinkedTo(const TvArrTable *Node) const { return m_linked.contains(Node); }
+    // Leaves its list and joins List at the end (unless it is there already).
+    void SetGroup(TvArrTables *List);
+    // One cell along (Delta = +1 or -1; a longer Delta takes the farthest free cell on the way).
+    // Changed becomes true on a move, and also when the cell is taken by a linked node.
+    void MoveX(int Delta, bool &Changed);
+    void MoveY(int Delta, bool &Changed);
+
+private:
+    friend class TvArrTables;
+    void Move(int DCol, int DRow, bool &Changed);
+
+    QList<IvArrBox *> m_linkedBoxes;
+    QList<TvArrTable *> m_linked;
+};
+
+// An ordered list of nodes that owns those still in it.
+class TvArrTables
+{
+public:
+    TvArrTables() = default;
+    ~TvArrTables();
+    TvArrTables(const TvArrTables &) = delete;
+    TvArrTables &operator=(const TvArrTables &) = delete;
+
+    int Count() const { return int(m_items.size()); }
+    TvArrTable *GetItem(int Index) const;
+    // Turns every node's linked boxes into the nodes of this list that hold them.
+    void ResolveLinks();
+
+    // The node at a cell, nullptr when the cell is free (kept up to date by the nodes' moves).
+    TvArrTable *At(int Col, int Row) const { return m_cells.value(Key(Col, Row), nullptr); }
+    void PlaceCells();
+
+private:
+    friend class TvArrTable;
+    static qint64 Key(int Col, int Row) { return (qint64(Col) << 32) | quint32(Row); }
+    void Remove(TvArrTable *Node);
+    void Append(TvArrTable *Node);
+
+    QList<TvArrTable *> m_items;
+    QHash<qint64, TvArrTable *> m_cells;
+};
+
+// Called between passes; setting Abort stops the arrangement before any box moves.
+using TvArrProgressEvent = std::function<void(int Done, int Total, bool &Abort)>;
+
+class TvArrGroup
+{
+public:
+    // Takes the pool's unlinked nodes, or else the connected set of its first node.
+    explicit TvArrGroup(TvArrTables &Pool);
+
+    TvArrTables Members;
+    // Used cells, inclusive: left and right columns, top and bottom rows.
+    int BoundsLeft = 0;
+    int BoundsTop = 0;
+    int BoundsRight = 0;
+    int BoundsBottom = 0;
+    bool Isolated = false;
+    // The passes the last LayOut ran (repeated states counted as run).
+    int Passes = 0;
+
+    static constexpr int CellSize = 300;
+    static constexpr double Force = 1000.0;
+    static constexpr int MaxPasses = 5001;
+    static constexpr int Gap = 20;
+
+    // The cells by relaxation (or the places of the unlinked tables); false when aborted.
+    bool LayOut(const TvArrProgressEvent &Progress = {});
+    // One pass; whether anything changed.
+    bool Relax();
+    // Places the members' boxes in rows and columns from (0, 0).
+    void PlaceIsolated();
+
+private:
+    struct Term {
+        double Fx;
+        double Fy;
+    };
+    const Term &TermAt(int DX, int DY);
+    void CloseEmptyLines();
+
+    // Repulsion terms by cell offset, filled on first use (NaN until then).
+    std::vector<Term> m_terms;
+    int m_reachX = 0;
+    int m_reachY = 0;
+    std::vector<int> m_cols;
+    std::vector<int> m_rows;
+    std::vector<int> m_linkStamp;
+    int m_stamp = 0;
+};
+
+class TvQDArrange
+{
+public:
+    // With fewer than two boxes no group is built.
+    TvQDArrange(const QList<IvArrBox *> &Tables, const QList<TvArrLink> &Links);
+    ~TvQDArrange();
+
+    std::vector<std::unique_ptr<TvArrGroup>> Groups;
+    TvArrProgressEvent OnProgress;
+
+    // Lays out every group, then places every box; Result is (0, 0, width, height) of what the
+    // layout covers. False, with no box moved and Result untouched, when aborted or without groups.
+    bool Execute(QRect &Result);
+};
