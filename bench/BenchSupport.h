@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace bench {
 
@@ -72,6 +73,30 @@ inline Server ReadServerArguments(const char *program, const QStringList &args,
     }
     if (s.user.isEmpty())
         Fail(program, QStringLiteral("--user is needed"));
+    return s;
+}
+
+// The server's arguments and --create followed by Count numbers (what the database is made of,
+// empty when not given); the database is DefaultDatabase unless one is named.
+struct CreateServer : Server {
+    QList<int> create;
+};
+
+inline CreateServer ReadCreateArguments(const char *program, const QStringList &args, int count,
+                                        const QString &defaultDatabase)
+{
+    CreateServer s;
+    static_cast<Server &>(s) =
+        ReadServerArguments(program, args, [&s, count](const QString &a, const std::function<QString()> &value) {
+            if (a != QLatin1String("--create"))
+                return false;
+            s.create.clear();
+            for (int i = 0; i < count; ++i)
+                s.create << value().toInt();
+            return true;
+        });
+    if (s.database.isEmpty())
+        s.database = defaultDatabase;
     return s;
 }
 
@@ -224,6 +249,13 @@ public:
         return Tool(QStringLiteral("mariadb"), {database}, inputFile, QString());
     }
 
+    // The milliseconds of another client program of the server (mariadb-check ...) with the
+    // arguments, its output discarded.
+    qint64 Client(const QString &program, const QStringList &arguments)
+    {
+        return Tool(program, arguments, QString(), QProcess::nullDevice());
+    }
+
 private:
     qint64 Tool(const QString &program, const QStringList &arguments, const QString &input, const QString &output)
     {
@@ -253,6 +285,21 @@ inline qint64 Median(QList<qint64> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+// Runs ours and theirs alternately, so that both see the same server state: once each to warm
+// caches, then runs times each. The medians of the timed runs (milliseconds), ours first.
+inline std::pair<qint64, qint64> AlternateMedians(int runs, const std::function<qint64()> &ours,
+                                                  const std::function<qint64()> &theirs)
+{
+    ours();
+    theirs();
+    QList<qint64> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a << ours();
+        b << theirs();
+    }
+    return {Median(a), Median(b)};
 }
 
 } // namespace bench

@@ -24,16 +24,11 @@ struct Settings : bench::Server {
 
 Settings ReadArguments(const QStringList &args)
 {
+    const bench::CreateServer c = bench::ReadCreateArguments(kProgram, args, 1, QStringLiteral("explorer_bench"));
     Settings s;
-    static_cast<bench::Server &>(s) =
-        bench::ReadServerArguments(kProgram, args, [&s](const QString &a, const std::function<QString()> &value) {
-            if (a != QLatin1String("--create"))
-                return false;
-            s.tables = value().toInt();
-            return true;
-        });
-    if (s.database.isEmpty())
-        s.database = QStringLiteral("explorer_bench");
+    static_cast<bench::Server &>(s) = c;
+    if (!c.create.isEmpty())
+        s.tables = c.create[0];
     return s;
 }
 

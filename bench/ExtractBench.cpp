@@ -81,15 +81,8 @@ int main(int argc, char **argv)
         bench::Dump peer(kProgram, s);
 
         const long before = bench::PeakKiB();
-        // Runs alternate, so that both see the same server state; the first of each warms caches.
-        Extract(s, ours);
-        peer.Run({}, theirs);
-        QList<qint64> extract, dump;
-        for (int i = 0; i < s.runs; ++i) {
-            extract << Extract(s, ours);
-            dump << peer.Run({}, theirs);
-        }
-        const qint64 model = bench::Median(extract), dumped = bench::Median(dump);
+        const auto [model, dumped] = bench::AlternateMedians(
+            s.runs, [&] { return Extract(s, ours); }, [&] { return peer.Run({}, theirs); });
         std::printf("database %s: %lld rows\n", qPrintable(s.database), s.rows);
         std::printf("extractor:    %6lld ms median of %d, %lld bytes\n", model, s.runs, QFileInfo(ours).size());
         std::printf("mariadb-dump: %6lld ms median of %d, %lld bytes\n", dumped, s.runs, QFileInfo(theirs).size());

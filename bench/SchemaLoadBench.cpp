@@ -19,17 +19,13 @@ struct Settings : bench::Server {
 
 Settings ReadArguments(const QStringList &args)
 {
+    const bench::CreateServer c = bench::ReadCreateArguments(kProgram, args, 2, QStringLiteral("schema_bench"));
     Settings s;
-    static_cast<bench::Server &>(s) =
-        bench::ReadServerArguments(kProgram, args, [&s](const QString &a, const std::function<QString()> &value) {
-            if (a != QLatin1String("--create"))
-                return false;
-            s.tables = value().toInt();
-            s.columns = std::max(4, value().toInt());
-            return true;
-        });
-    if (s.database.isEmpty())
-        s.database = QStringLiteral("schema_bench");
+    static_cast<bench::Server &>(s) = c;
+    if (!c.create.isEmpty()) {
+        s.tables = c.create[0];
+        s.columns = std::max(4, c.create[1]);
+    }
     return s;
 }
 

@@ -137,6 +137,13 @@ void TMyDualList::setNodeIcon(QTreeWidgetItem *Node) const
     Node->setIcon(0, icon);
 }
 
+void TMyDualList::SetNodeImages(QTreeWidgetItem *Node, int Image, int SelectedImage)
+{
+    Node->setData(0, ImageRole, Image);
+    Node->setData(0, SelectedImageRole, SelectedImage);
+    setNodeIcon(Node);
+}
+
 void TMyDualList::refreshIcons(QTreeWidget *List)
 {
     for (int i = 0; i < List->topLevelItemCount(); ++i)

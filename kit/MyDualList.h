@@ -45,6 +45,8 @@ public:
     static int NodeSelectedImage(const QTreeWidgetItem *Node);
     static int NodeData(const QTreeWidgetItem *Node);
     static void SetNodeData(QTreeWidgetItem *Node, int Value);
+    // Gives a node of either list new images (its icon follows the list's images).
+    void SetNodeImages(QTreeWidgetItem *Node, int Image, int SelectedImage);
 
     // Appends a node (image and selected image both Image, data 0) and returns it.
     QTreeWidgetItem *AddLeftItem(const QString &Caption, int Image);

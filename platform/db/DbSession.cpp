@@ -5,6 +5,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbText.h"
 
+#include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -12,6 +13,9 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 // The converter names of the server's character sets that the program converts; the sets of the
@@ -45,6 +49,65 @@ bool IsUtf8(const QByteArray &converter)
     return converter == "UTF-8";
 }
 
+// The local-file handler: the server names the file it wants; only the granted one is opened.
+struct LocalFileRead {
+    FILE *file = nullptr;
+    QByteArray error;
+};
+
+struct LocalGrant {
+    QByteArray asked; // the name as the statement carries it, in the session's character set
+    QByteArray path;  // the file to open, in the file system's encoding
+};
+
+int LocalFileInit(void **state, const char *name, void *userdata)
+{
+    auto *read = new LocalFileRead;
+    *state = read;
+    const auto *grant = static_cast<const LocalGrant *>(userdata);
+    if (!grant || !name || grant->asked != QByteArray(name)) {
+        read->error = QByteArrayLiteral("The client refused to send a file other than the one chosen for this load");
+        return 1;
+    }
+    read->file = std::fopen(grant->path.constData(), "rb");
+    if (!read->file) {
+        read->error = QByteArrayLiteral("Cannot open the file ") + grant->path + ": " + std::strerror(errno);
+        return 1;
+    }
+    return 0;
+}
+
+int LocalFileRead_(void *state, char *buffer, unsigned int length)
+{
+    auto *read = static_cast<LocalFileRead *>(state);
+    const size_t n = std::fread(buffer, 1, length, read->file);
+    if (n < length && std::ferror(read->file)) {
+        read->error = QByteArrayLiteral("Reading the file failed");
+        return -1;
+    }
+    return int(n);
+}
+
+void LocalFileEnd(void *state)
+{
+    auto *read = static_cast<LocalFileRead *>(state);
+    if (read && read->file)
+        std::fclose(read->file);
+    delete read;
+}
+
+int LocalFileError(void *state, char *message, unsigned int length)
+{
+    const auto *read = static_cast<const LocalFileRead *>(state);
+    const QByteArray text = read ? read->error : QByteArrayLiteral("Local file refused");
+    if (length > 0) {
+        const size_t n = std::min<size_t>(size_t(text.size()), length - 1);
+        std::memcpy(message, text.constData(), n);
+        message[n] = '\0';
+    }
+    return 2000; // CR_UNKNOWN_ERROR
+}
+
 EDatabaseError CharsetRefused(const QString &charset)
 {
     return EDatabaseError(QStringLiteral("The character set \"%1\" cannot be converted; choose another one "
@@ -54,6 +117,9 @@ EDatabaseError CharsetRefused(const QString &charset)
 } // namespace
 
 // The converters of a character set other than UTF-8. Main thread only, as the session.
+struct DbSession::LocalFileGrant : LocalGrant {
+};
+
 struct DbSession::Codec {
     explicit Codec(const QByteArray &name)
         : decoder(name.constData(), QStringConverter::Flag::Stateless),
@@ -159,6 +225,10 @@ void DbSession::Open()
     mysql_optionsv(h, MYSQL_OPT_RECONNECT, &off);
     const QByteArray charset = requested.toUtf8();
     mysql_optionsv(h, MYSQL_SET_CHARSET_NAME, charset.constData());
+    // A server may ask for any client file after LOAD DATA LOCAL; only a session granted one file
+    // answers such requests at all.
+    const unsigned localFiles = m_localInfileFile.isEmpty() ? 0 : 1;
+    mysql_optionsv(h, MYSQL_OPT_LOCAL_INFILE, &localFiles);
     if (c.HasClientFlag(dbcfCompress))
         mysql_optionsv(h, MYSQL_OPT_COMPRESS, nullptr);
     if (c.ForceTcp()) {
@@ -206,6 +276,14 @@ void DbSession::Open()
         Report(QStringLiteral("CONNECT"), false);
         throw e;
     }
+    m_localGrant.reset();
+    if (localFiles) {
+        m_localGrant = std::make_unique<LocalFileGrant>();
+        m_localGrant->asked = Encode(m_localInfileFile);
+        m_localGrant->path = QFile::encodeName(m_localInfileFile);
+        mysql_set_local_infile_handler(h, LocalFileInit, LocalFileRead_, LocalFileEnd, LocalFileError,
+                                       static_cast<LocalGrant *>(m_localGrant.get()));
+    }
     ClearError();
     Report(QStringLiteral("CONNECT"), true);
 }
@@ -221,6 +299,7 @@ void DbSession::Close()
     m_busy = nullptr;
     mysql_close(m_handle);
     m_handle = nullptr;
+    m_localGrant.reset();
     m_inTransaction = false;
     Report(QStringLiteral("DISCONNECT"), true);
 }

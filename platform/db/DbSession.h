@@ -66,6 +66,13 @@ public:
     // library's shutdown call); raises EDatabaseError when refused.
     void Shutdown();
 
+    // LOAD DATA LOCAL: the one client file the server may read through this session. Empty (the
+    // default) opens the session with local files off, so no server can ask for any file; a name
+    // opens it with them on, and every request for another name is refused. Takes effect at the
+    // next connect.
+    const QString &LocalInfileFile() const { return m_localInfileFile; }
+    void SetLocalInfileFile(const QString &path) { m_localInfileFile = path; }
+
     // The client handle, nullptr when not connected. Use it only for what this layer does not offer.
     MYSQL *Handle() const { return m_handle; }
 
@@ -148,6 +155,10 @@ private:
     QString m_lastError;
     QString m_lastSqlState;
     QString m_charset;
+    QString m_localInfileFile;
+    // What the local-file handler of the open handle allows; none while local files are off.
+    struct LocalFileGrant;
+    std::unique_ptr<LocalFileGrant> m_localGrant;
     struct Codec;
     std::unique_ptr<Codec> m_codec; // none: UTF-8
 };
