@@ -4,6 +4,7 @@
 #include "export/ExportFPages.h"
 
 #include "export/ExportXLSPage.h"
+#include "export/ZorbexHTMLTemplates.h"
 #include "export/ZorbexRTF.h"
 #include "export/ZorbexXLS.h"
 #include "platform/db/DbDataSet.h"
@@ -27,8 +28,6 @@ using exportf::Named;
 namespace {
 const char *const kHeadTexts[] = {"Num", "Name", "Age"};
 const char *const kRows[4][3] = {{"1", "John", "34"}, {"2", "Marcella", "27"}, {"3", "Alex", "25"}, {"4", "Julia", "48"}};
-const char *const kTemplates[] = {"Custom", "Black&White", "Classic", "ColorFul", "Gray",
-                                  "MS_Money", "Murky", "Olive", "Plain", "Simple"};
 const QString kTemplateFilter = QStringLiteral("HTML template file (*.htf)");
 
 void SetColorRole(QWidget *Widget, QPalette::ColorRole Role, TColor Color)
@@ -112,8 +111,7 @@ void TExportPages::buildHTMLPreview(QWidget *Page)
 
     auto *bottom = new QHBoxLayout;
     cbTemplate = Named(new QComboBox(Page), "cbTemplate");
-    for (const char *t : kTemplates)
-        cbTemplate->addItem(QString::fromLatin1(t));
+    cbTemplate->addItems(HTMLTemplateNames());
     buHTMLSaveTemplate = Named(new QPushButton(tr("S&ave template ... "), Page), "buHTMLSaveTemplate");
     buHTMLLoadTemplate = Named(new QPushButton(tr("&Load template..."), Page), "buHTMLLoadTemplate");
     bottom->addWidget(new QLabel(tr("Template"), Page));
