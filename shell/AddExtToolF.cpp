@@ -6,11 +6,9 @@
 #include "shell/LocalizedMessage.h"
 #include "shell/RegControls.h"
 
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -92,23 +90,6 @@ void THotKeyEdit::keyPressEvent(QKeyEvent *Event)
         SetHotKey(code);
 }
 
-// ---- program edit ----
-
-TProgramEdit::TProgramEdit(QWidget *Parent) : QLineEdit(Parent)
-{
-    QAction *browse = addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
-    browse->setObjectName(QStringLiteral("aBrowse"));
-    connect(browse, &QAction::triggered, this, [this] { Browse(); });
-}
-
-void TProgramEdit::Browse()
-{
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Browse"), text(),
-                                                      QStringLiteral("Executable Files (*.exe);;All Files (*)"));
-    if (!name.isEmpty())
-        setText(name);
-}
-
 // ---- the dialog ----
 
 TfmAddExtTool::TfmAddExtTool(QWidget *Owner) : TBaseForm(Owner)
@@ -123,7 +104,8 @@ TfmAddExtTool::TfmAddExtTool(QWidget *Owner) : TBaseForm(Owner)
     regcontrols::Label(this, "laTitle", QStringLiteral("Title"), edTitle, 8, 6);
     edShortCut = Named(new THotKeyEdit(this), "edShortCut", QRect(8, 68, 314, 22));
     regcontrols::Label(this, "laShortCut", QStringLiteral("Hot Key"), edShortCut, 8, 50);
-    edProgram = Named(new TProgramEdit(this), "edProgram", QRect(8, 112, 314, 22));
+    edProgram = Named(new TBrowseEdit(TBrowseEdit::TKind::FileOpen, this), "edProgram", QRect(8, 112, 314, 22));
+    edProgram->Filter = QStringLiteral("Executable Files (*.exe)|*.exe|All Files (*)|*");
     regcontrols::Label(this, "laProgram", QStringLiteral("Program"), edProgram, 8, 94);
     edWorkDir = Named(new QLineEdit(this), "edWorkDir", QRect(8, 156, 314, 22));
     regcontrols::Label(this, "laWorkDir", QStringLiteral("Working Dir"), edWorkDir, 8, 138);

@@ -2,6 +2,7 @@
 
 #include "platform/classes/ShortCut.h"
 #include "shell/BaseF.h"
+#include "shell/RegControls.h"
 #include "shell/SingleListFr.h"
 
 #include <QLineEdit>
@@ -44,15 +45,6 @@ private:
     TShortCut m_hotKey = scNone;
 };
 
-// A program edit with a browse button that picks a file to run.
-class TProgramEdit : public QLineEdit
-{
-    Q_OBJECT
-public:
-    explicit TProgramEdit(QWidget *Parent = nullptr);
-    void Browse();
-};
-
 // The dialog that edits one external tool.
 class TfmAddExtTool : public TBaseForm
 {
@@ -64,7 +56,7 @@ public:
 
     QLineEdit *edTitle = nullptr;
     THotKeyEdit *edShortCut = nullptr;
-    TProgramEdit *edProgram = nullptr;
+    TBrowseEdit *edProgram = nullptr; // picks the file to run
     QLineEdit *edWorkDir = nullptr;
     QLineEdit *edParams = nullptr;
     QPushButton *buOK = nullptr;
