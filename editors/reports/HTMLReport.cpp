@@ -6,7 +6,16 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+
+// The style sheet and pictures live in the library's resources, which a program must pull in.
+static void InitReportResources()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(reports);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace {
 
@@ -32,18 +41,38 @@ void MakeFolder(const QString &Path)
         throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(Path));
 }
 
-// Commits a file written in one piece, raising when it cannot be stored.
-void CommitFile(QSaveFile &File)
+// A report file created anew. A file left without Commit (its writing failed) is removed, so no
+// half page stays behind. Not a temporary file renamed into place: a report writes thousands of
+// pages, and syncing each to disk would cost more than the whole run.
+class TReportFile
 {
-    if (!File.commit())
-        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(File.fileName(), File.errorString()));
-}
+public:
+    explicit TReportFile(const QString &FileName) : m_file(FileName)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, m_file.errorString()));
+    }
+    ~TReportFile()
+    {
+        if (!m_committed)
+            m_file.remove();
+    }
+    TReportFile(const TReportFile &) = delete;
+    TReportFile &operator=(const TReportFile &) = delete;
 
-void OpenFile(QSaveFile &File)
-{
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(File.fileName(), File.errorString()));
-}
+    QFile *Device() { return &m_file; }
+    void Commit()
+    {
+        if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), m_file.errorString()));
+        m_file.close();
+        m_committed = true;
+    }
+
+private:
+    QFile m_file;
+    bool m_committed = false;
+};
 
 } // namespace
 
@@ -369,6 +398,7 @@ QString THTMLWriter::ToURLPath(const QString &Text)
 
 THTMLReport::THTMLReport()
 {
+    InitReportResources();
     CreateObjectLists();
     for (int i = 0; i < HTMLPictureCount; ++i)
         Pictures[i] = QImage(QStringLiteral(":/reports/") + PictureFileName(THTMLPicture(i)).chopped(3) + QStringLiteral("xpm"));
@@ -385,6 +415,7 @@ QString THTMLReport::PictureFileName(THTMLPicture Picture)
 
 QByteArray THTMLReport::StyleSheetText()
 {
+    InitReportResources();
     QFile f(QStringLiteral(":/reports/HTMLReport.css"));
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
@@ -472,21 +503,17 @@ void THTMLReport::Prepare()
     // The sheet is kept with LF line ends; the report's files end their lines with CR LF.
     QByteArray css = StyleSheetText();
     css.replace("\n", "\r\n");
-    QSaveFile sheet(OutputDir + QStringLiteral("HTMLReport.css"));
-    OpenFile(sheet);
-    sheet.write(css);
-    CommitFile(sheet);
+    TReportFile sheet(OutputDir + QStringLiteral("HTMLReport.css"));
+    sheet.Device()->write(css);
+    sheet.Commit();
 
     const QString images = OutputDir + QStringLiteral("Images/");
     MakeFolder(images);
     for (int i = 0; i < HTMLPictureCount; ++i) {
-        QSaveFile file(images + PictureFileName(THTMLPicture(i)));
-        OpenFile(file);
-        if (!Pictures[i].save(&file, "BMP")) {
-            file.cancelWriting();
-            throw EFCreateError(QStringLiteral("Cannot write file \"%1\".").arg(file.fileName()));
-        }
-        CommitFile(file);
+        TReportFile file(images + PictureFileName(THTMLPicture(i)));
+        if (!Pictures[i].save(file.Device(), "BMP"))
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\".").arg(file.Device()->fileName()));
+        file.Commit();
     }
 }
 
@@ -536,9 +563,8 @@ void THTMLReport::WritePage(const QString &FileName, const QString &Title, const
 {
     if (Aborted)
         throw HTMLReportException();
-    QSaveFile file(FileName);
-    OpenFile(file);
-    THTMLWriter writer(&file);
+    TReportFile file(FileName);
+    THTMLWriter writer(file.Device());
     writer.WriteHTMLBegin();
     writer.WriteHeadBegin();
     writer.WriteTitle(Title);
@@ -559,7 +585,7 @@ void THTMLReport::WritePage(const QString &FileName, const QString &Title, const
                        GeneratorLinkText, PrevHref, IndexHref, NextHref, ImageDir);
     writer.WriteBodyEnd();
     writer.WriteHTMLEnd();
-    CommitFile(file);
+    file.Commit();
     if (aborted)
         throw HTMLReportException();
 }

@@ -302,6 +302,8 @@ void TmyHTMLReport::WriteFunctionsIndex(THTMLWriter &Writer, int)
     Writer.WriteNewLine();
 }
 
+// The columns, indices and foreign keys are those LoadTables read for this run: the tables' load
+// reads them in bulk, so reading each table's again would double the run's time.
 void TmyHTMLReport::WriteTablePage(THTMLWriter &Writer, int Index)
 {
     const QString name = ObjectList(hokTables)->at(Index).Name;
@@ -317,7 +319,7 @@ void TmyHTMLReport::WriteTablePage(THTMLWriter &Writer, int Index)
     Writer.WriteHeader1(QStringLiteral("Fields"));
     WriteHeaderCells(Writer, {"PK", "Name", "Data type", "Size", "Precision", "Values", "Default", "Auto Increment",
                               "Binary", "Not null", "Unsigned", "Zero Fill", "Unique"});
-    if (const TMyFields *fields = Database->GetTableFields(name, true))
+    if (const TMyFields *fields = Database->GetTableFields(name, false))
         for (int i = 0; i < fields->Count(); ++i) {
             const TMyField *field = fields->GetItem(i);
             const TMyFieldFlags flags = field->Flags();
@@ -337,7 +339,7 @@ void TmyHTMLReport::WriteTablePage(THTMLWriter &Writer, int Index)
     Writer.WriteNewLine();
 
     Writer.WriteEmptyLine();
-    const TMyIndices *indices = Database->GetTableIndices(name, true);
+    const TMyIndices *indices = Database->GetTableIndices(name, false);
     Writer.WriteHeader1(QStringLiteral("Indices"));
     if (indices && indices->Count() > 0) {
         WriteHeaderCells(Writer, {"Name", "Fields", "Unique", "Collation", "Full Text"});
@@ -362,7 +364,7 @@ void TmyHTMLReport::WriteTablePage(THTMLWriter &Writer, int Index)
     Writer.WriteEmptyLine();
 
     if (table->Engine().compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) == 0) {
-        const TMyForeignKeys *keys = Database->GetTableForeignKeys(name, true);
+        const TMyForeignKeys *keys = Database->GetTableForeignKeys(name, false);
         Writer.WriteHeader1(QStringLiteral("Foreign Keys"));
         if (keys && keys->Count() > 0) {
             WriteHeaderCells(Writer, {"Fields", "Foreign Database", "Foreign Table", "Foreign Fields", "Update Action",
