@@ -1,21 +1,12 @@
 #include "editors/reports/HTMLReport.h"
 
+#include "editors/ReportResources.h"
 #include "kit/SoClass.h"
 #include "kit/SoUtils.h"
 #include "platform/classes/DateTime.h"
 
 #include <QDateTime>
 #include <QFile>
-
-// The style sheet and pictures live in the library's resources, which a program must pull in.
-static void InitReportResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(reports);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 namespace {
 
