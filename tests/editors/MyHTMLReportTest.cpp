@@ -148,7 +148,7 @@ TEST_F(MyReport, EveryObjectOfTheSchemaIsReportedSafelyOnWellFormedPages)
     db.exec(QStringLiteral("CREATE TABLE `Parent <&>` (a INT NOT NULL, `b\"` VARCHAR(10) NOT NULL DEFAULT '<&>', "
                            "PRIMARY KEY (a, `b\"`)) ENGINE=InnoDB COMMENT='%1'")
                 .arg(QString(hostile).replace(QLatin1Char('\''), QStringLiteral("''"))));
-    db.exec(QStringLiteral("CREATE TABLE single (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("CREATE TABLE single (id INT PRIMARY KEY, `it's` INT) ENGINE=InnoDB"));
     db.exec(QStringLiteral("CREATE TABLE `child``s Жук` (id INT AUTO_INCREMENT PRIMARY KEY, s INT, pa INT, pb VARCHAR(10), "
                            "kind ENUM('a''x','<b>') NOT NULL, FULLTEXT KEY ft (pb), "
                            "FOREIGN KEY (s) REFERENCES single (id) ON DELETE CASCADE, "
