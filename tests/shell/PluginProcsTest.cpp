@@ -56,8 +56,10 @@ struct PluginProcsTest : explorerfixtures::ExplorerFixture {
     void TearDown() override
     {
         FreePluginObjects();
-        if (library)
+        if (library) {
+            reinterpret_cast<TSetProbe>(dlsym(library, "tw_set_probe"))(nullptr);
             dlclose(library);
+        }
         ExplorerFixture::TearDown();
     }
     // The plugin's reports of one scenario on database DB.
