@@ -349,7 +349,8 @@ TEST_F(PluginProcsTest, HandlesAndIndexesFromAPluginAreChecked)
 
 TEST_F(PluginProcsTest, AFailureInsideARoutineIsShownAndAnsweredWithItsFailureValue)
 {
-    connectSales();
+    // Connected without the explorer, whose timers would notice the lost session too.
+    ASSERT_TRUE(sales->Connect());
     // The server drops the database's session: reading the tables again fails.
     db.exec(QStringLiteral("KILL %1").arg(sales->Transaction().ThreadId()));
     int32_t count = 7;
@@ -357,7 +358,7 @@ TEST_F(PluginProcsTest, AFailureInsideARoutineIsShownAndAnsweredWithItsFailureVa
     const QStringList shown = boxes(mrOk, [&] { tables = word<TPluginGetTablesProc>(procs, tpwGetTables)(0, &count); });
     EXPECT_EQ(tables, nullptr);
     EXPECT_EQ(count, 0);
-    ASSERT_EQ(shown.size(), 1);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(shown[0].isEmpty());
 }
 
