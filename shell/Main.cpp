@@ -24,6 +24,7 @@
 #include "shell/ChildF.h"
 #include "shell/OptClasses.h"
 #include "shell/OptionsExportF.h"
+#include "shell/PluginsF.h"
 #include "shell/ShellOpeners.h"
 #include "shell/SplashF.h"
 #include "shell/WindowsManager.h"
@@ -231,6 +232,11 @@ void TfmMain::createActions()
             bindExtToolClicks();
     });
     aSaveSettings = add("aSaveSettings", QStringLiteral("Save Settings..."), {}, [](TAction *) { ShowOptionsExport(); });
+    aPlugOptions = add("aPlugOptions", QStringLiteral("Plugins Options..."), {}, [this](TAction *) {
+        ShowPluginsDialog();
+        // The dialog may have added, removed or moved plugins.
+        BuildPluginMenus();
+    });
 
     aSelectLanguage->OnUpdate = [](TAction *Sender) { Sender->setEnabled(AppSettings().GetLanguages()->Count() > 0); };
 
@@ -341,6 +347,7 @@ void TfmMain::createMenus()
 
     siOptions = sub("siOptions", QStringLiteral("&Options"));
     siOptions->ItemLinks().Add(aExtTools);
+    siOptions->ItemLinks().Add(aPlugOptions, true);
     siOptions->ItemLinks().Add(aSaveSettings, true);
     siOptions->ItemLinks().Add(aSelectLanguage, true);
 

@@ -65,6 +65,7 @@ public:
     TAction *aSQLMonitor = nullptr;
     TAction *aSelectLanguage = nullptr;
     TAction *aExtTools = nullptr;
+    TAction *aPlugOptions = nullptr;
     TAction *aSaveSettings = nullptr;
     TAction *aCascade = nullptr;
     TAction *aMinimize = nullptr;

@@ -5,6 +5,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/StoringClasses.h"
 #include "shell/LocalizedMessage.h"
+#include "shell/PluginProcs.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,7 @@ TMyPluginManager::TMyPluginManager() : m_menuTree(std::make_unique<TsohoMemoryTr
     if (!gManager)
         gManager = this;
     m_menuTree->OnFreeNode = [this](TsohoMemoryTree *, TsohoTreeNode *Node) { freeTreeNodeData(Node); };
+    FillPluginProcs(Procs);
 }
 
 TMyPluginManager::~TMyPluginManager()

@@ -2,6 +2,7 @@
 // main window, the Options items, the buttons and pages of object windows, and the openers
 // through which the main window and the database-bound windows reach them.
 #include "shell/PluginManager.h"
+#include "shell/PluginProcs.h"
 
 #include "kit/KitImages.h"
 #include "platform/bars/Bars.h"
@@ -362,4 +363,6 @@ void FreePluginManager()
     openers.RemovePluginItems = nullptr;
     openers.RefreshPluginControls = nullptr;
     gProgramManager.reset();
+    // What plugins left behind goes with the host.
+    FreePluginObjects();
 }

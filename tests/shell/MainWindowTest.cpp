@@ -17,7 +17,9 @@
 #include "shell/RegControls.h"
 #include "shell/GlobalDm.h"
 #include "shell/Main.h"
+#include "shell/OkCancelFr.h"
 #include "shell/PluginManager.h"
+#include "shell/PluginsF.h"
 #include "shell/ShellOpeners.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
@@ -529,6 +531,42 @@ TEST_F(MainWindowTest, StartUpLoadsTheStoredPluginsIntoThePluginsMenuToolsBarAnd
     shellfixtures::ClearProductKey();
     main = MakeMain(true);
     EXPECT_FALSE(main->siPlugins->isEnabled());
+}
+
+TEST_F(MainWindowTest, PluginsOptionsAddsAPluginThatItsMenuEntryRuns)
+{
+    TfmMain *main = MakeMain(true);
+    EXPECT_FALSE(main->siPlugins->isEnabled());
+    const QString plugin = QCoreApplication::applicationDirPath() + QStringLiteral("/testplugins/twtestplugin_procs.so");
+    AnswerDialogs({[&](QDialog *Dialog) {
+                      auto *shown = qobject_cast<TfmPlugins *>(Dialog);
+                      ASSERT_TRUE(shown);
+                      shown->ChooseFiles = [&](QWidget *) { return QStringList{plugin}; };
+                      shown->buAdd->click();
+                      shown->frClose->buOK->click();
+                  }},
+                  [&] {
+                      main->aPlugOptions->Execute();
+                      return 0;
+                  });
+    ASSERT_TRUE(main->siPlugins->isEnabled());
+    ASSERT_EQ(main->siPlugins->ItemLinks().Count(), 1);
+    QAction *entry = main->siPlugins->ItemLinks().Item(0);
+    EXPECT_EQ(entry->text(), QStringLiteral("Database &Summary"));
+
+    // The plugin reads the registered databases through the host's routines and shows them.
+    QStringList shown;
+    formfixtures::AnswerMessages({[&](QDialog *Box) {
+                                     shown << Box->findChild<QLabel *>(QStringLiteral("Message"))->text();
+                                     Box->done(mrOk);
+                                 }},
+                                 [&] {
+                                     entry->trigger();
+                                     return 0;
+                                 });
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Registered databases: %1").arg(RegisteredDatabases()->Count())))
+        << shown[0].toStdString();
 }
 
 TEST_F(MainWindowTest, HelpRequestsOpenTheTopicPageAndTheCaptionFollowsTheCurrentDatabase)
