@@ -148,6 +148,8 @@ TfmLoadData::TfmLoadData(QWidget *Owner) : TfmServiceExpert(Owner)
 
 TfmLoadData::~TfmLoadData()
 {
+    // The lists empty themselves while the pages go, after the edits they would read.
+    frmFields->dlFieldsList->RightList()->model()->disconnect(this);
     // The service outlives the memo by a moment.
     if (Service()) {
         Service()->OnBeforeExecute = nullptr;
