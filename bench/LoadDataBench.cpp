@@ -52,25 +52,30 @@ QString WriteCsv(const QString &dir, qint64 rows)
     return path;
 }
 
-void Empty(const bench::Server &s)
+// Runs one statement on a connection of its own; the first column of its first row.
+QString Ask(const bench::Server &s, const QString &sql)
 {
     DbConnection c;
     bench::Configure(c, s, s.database);
     c.SetClientFlag(dbcfConnectWithDb, true);
     c.Connect();
     DbQuery q(&c.Session());
-    q.Execute(QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
+    if (!sql.startsWith(QLatin1String("SELECT"))) {
+        q.Execute(sql);
+        return QString();
+    }
+    q.Open(sql);
+    return q.AsString(0);
+}
+
+void Empty(const bench::Server &s)
+{
+    Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
 }
 
 qint64 Count(const bench::Server &s)
 {
-    DbConnection c;
-    bench::Configure(c, s, s.database);
-    c.SetClientFlag(dbcfConnectWithDb, true);
-    c.Connect();
-    DbQuery q(&c.Session());
-    q.Open(QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable));
-    return q.AsString(0).toLongLong();
+    return Ask(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).toLongLong();
 }
 
 // One run of the service as the wizard runs it: a session of its own that may send this file only.

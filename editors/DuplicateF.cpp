@@ -1,5 +1,7 @@
 #include "editors/DuplicateF.h"
 
+#include "editors/ServiceExpertF.h"
+
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
@@ -66,15 +68,8 @@ TfmDuplicate::TfmDuplicate(QWidget *Owner) : TBaseForm(Owner)
     SetPosition(poScreenCenter);
     setFixedSize(490, 406);
 
-    laObjectOptions = new QLabel(QStringLiteral("New object options"), this);
-    laObjectOptions->setObjectName(QStringLiteral("laObjectOptions"));
+    laObjectOptions = MakeCaptionBar(this, "laObjectOptions", QStringLiteral("New object options"));
     laObjectOptions->setGeometry(6, 6, 478, 18);
-    laObjectOptions->setIndent(4);
-    laObjectOptions->setStyleSheet(
-        QStringLiteral("QLabel { background-color: palette(dark); color: palette(highlighted-text); }"));
-    QFont captionFont(QStringLiteral("Tahoma"));
-    captionFont.setPointSize(8);
-    laObjectOptions->setFont(captionFont);
 
     tlSubObjects = new QTreeWidget(this);
     tlSubObjects->setObjectName(QStringLiteral("tlSubObjects"));

@@ -101,11 +101,7 @@ TfmLoadData::TfmLoadData(QWidget *Owner) : TfmServiceExpert(Owner)
     auto *outputLayout = new QVBoxLayout(tsOutput);
     outputLayout->setContentsMargins(0, 0, 0, 0);
     outputLayout->setSpacing(0);
-    paLog = new QLabel(QStringLiteral("Operation log"), tsOutput);
-    paLog->setObjectName(QStringLiteral("paLog"));
-    paLog->setFixedHeight(18);
-    paLog->setIndent(4);
-    paLog->setStyleSheet(QStringLiteral("QLabel { background-color: palette(dark); color: palette(highlighted-text); }"));
+    paLog = MakeCaptionBar(tsOutput, "paLog", QStringLiteral("Operation log"));
     outputLayout->addWidget(paLog);
     mmOutput = new QPlainTextEdit(tsOutput);
     mmOutput->setObjectName(QStringLiteral("mmOutput"));
