@@ -6,6 +6,7 @@
 #include "shell/OkCancelFr.h"
 #include "sql/MySQLMemo.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/model/DatabaseTraits.h"
 #include "tests/model/MySQLFixtures.h"
 
 #include <QComboBox>
@@ -16,14 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct Traits : IMyDatabaseTraits {
-    Traits(bool quotes, int version) : quotes(quotes), version(version) {}
-    bool GetUseQuotes() const override { return quotes; }
-    int GetServerVersion() const override { return version; }
-    bool quotes;
-    int version;
-};
 
 TEST(DuplicateName, TheObjectsOwnNameIsReplaced)
 {

@@ -6,6 +6,7 @@
 #include "shell/RegControls.h"
 #include "model/MySQLMeta.h"
 #include "platform/bars/ActionList.h"
+#include "tests/editors/ScratchFile.h"
 #include "tests/kit/DualListFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -193,15 +194,6 @@ protected:
         db->SetLogin(Server().user);
         db->SetPassword(Server().password);
         db->SetName(sandbox->name());
-    }
-
-    QString WriteFile(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = QDir(tidewell::test::ScratchDir()).filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-        return path;
     }
 
     // A wizard on goods, the file and the chosen columns set, Load pressed on the first page.
