@@ -1,4 +1,5 @@
 // Tidewell's entry point.
+#include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
@@ -78,6 +79,7 @@ int main(int argc, char **argv)
             explorer->FocusNodeByCaption(Caption);
     };
     InstallEditorReportHooks();
+    InstallEditorOpeners();
     InstallSQLEditor();
     InstallSQLScriptOpeners();
     CreateApplicationForms();

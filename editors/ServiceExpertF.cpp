@@ -18,9 +18,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// The wizards' caption bars: caption-text colour on the button-shadow colour.
 QLabel *MakeCaptionBar(QWidget *Parent, const char *Name, const QString &Caption)
 {
     auto *bar = new QLabel(Caption, Parent);
@@ -34,8 +31,6 @@ QLabel *MakeCaptionBar(QWidget *Parent, const char *Name, const QString &Caption
     bar->setFont(font);
     return bar;
 }
-
-} // namespace
 
 // ---- TfmServiceExpert ------------------------------------------------------------------------
 

@@ -20,6 +20,10 @@ class TActionList;
 class TMyDatabase;
 class TMyDualList;
 
+// A caption bar of the wizards and dialogs: caption-text colour on the button-shadow colour,
+// 18 pixels high, Tahoma 8.
+QLabel *MakeCaptionBar(QWidget *Parent, const char *Name, const QString &Caption);
+
 // A step wizard that owns one service. Finish hands the service the database's connection and a
 // session of the wizard's own on it, runs the service once and becomes Close. A database that was
 // not connected when the wizard got it is disconnected again when the wizard is freed.

@@ -51,6 +51,12 @@ struct TShellOpeners {
     // what to do with a name the database no longer holds). Errors go to the caller.
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenTableEditor;
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenUDFEditor;
+    // The Load Data wizard for a table of a database (modal).
+    std::function<void(TMyDatabase *Database, const QString &TableName)> ShowLoadDataWizard;
+    // The duplicate-object dialog (ObjectType 1 a table, 2 a function): True when the copy was
+    // made, Database then holding the database it went to.
+    std::function<bool(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *&Database)>
+        DuplicateObject;
     // The SQL Editor of a database: an open one brought to the front, else a new one.
     std::function<void(TMyDatabase *Database)> OpenSQLEditor;
     // The editors of new objects and of a table's fields and indices: a new table (ShowEditor:

@@ -3,6 +3,7 @@
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "tests/editors/ScratchFile.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -390,15 +391,6 @@ TEST_F(TableServicesOnServer, RemovedServicesSendNothing)
     restore.Run();
     EXPECT_EQ(quiet.messages, (QStringList{"Operation started!", "End of operation!"}));
     EXPECT_TRUE(quiet.statements.isEmpty());
-}
-
-QString WriteFile(const QString &name, const QByteArray &bytes)
-{
-    const QString path = QDir(tidewell::test::ScratchDir()).filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
 }
 
 TEST_F(TableServicesOnServer, LoadDataFromOddPathsAndEnclosures)

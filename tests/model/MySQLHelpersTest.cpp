@@ -4,6 +4,7 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
+#include "tests/model/DatabaseTraits.h"
 #include "tests/support/DbTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,14 +16,6 @@
 #include <climits>
 
 namespace {
-struct Traits : IMyDatabaseTraits {
-    Traits(bool quotes, int version) : quotes(quotes), version(version) {}
-    bool GetUseQuotes() const override { return quotes; }
-    int GetServerVersion() const override { return version; }
-    bool quotes;
-    int version;
-};
-
 struct Options : IMyTableOptionValues {
     bool GetCheckSum() const override { return true; }
     bool GetDelayKeyWrite() const override { return false; }

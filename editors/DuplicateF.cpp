@@ -1,0 +1,233 @@
+#include "editors/DuplicateF.h"
+
+#include "editors/ServiceExpertF.h"
+
+#include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
+#include "model/MySQLDatabase.h"
+#include "platform/classes/Application.h"
+#include "platform/db/DbText.h"
+#include "shell/CommonFuncs.h"
+#include "shell/ImagesDm.h"
+#include "shell/LocalizedMessage.h"
+#include "shell/OkCancelFr.h"
+#include "sql/MySQLMemo.h"
+#include "sql/SynLexers.h"
+#include "kit/KitImages.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kHelpContext = 710;
+constexpr int kTableKind = 1;
+
+// The first of Text's occurrences of Name that stands between two blanks, or -1.
+qsizetype IndexBetweenBlanks(const QString &Text, const QString &Name, qsizetype From = 0)
+{
+    return Text.indexOf(QLatin1Char(' ') + Name + QLatin1Char(' '), From);
+}
+
+} // namespace
+
+QString ReplaceObjectName(const QString &Script, const QString &SourceName, const QString &NewName,
+                          const IMyDatabaseTraits *Database)
+{
+    QString out = Script;
+    // The name as the script quotes it: a name holding a backtick or a blank is found whole.
+    const QString quoted = DbQuoteIdentifier(SourceName);
+    if (const qsizetype at = out.indexOf(quoted); at >= 0)
+        return out.replace(at, quoted.size(), DbQuoteIdentifier(NewName));
+
+    const QString blanked = QLatin1Char(' ') + SourceName + QLatin1Char(' ');
+    const QString replacement = QLatin1Char(' ') + QuoteName(NewName, Database) + QLatin1Char(' ');
+    const int version = Database ? Database->GetServerVersion() : 0;
+    // A server that has backticks wrote the object's own name first; a column of the same name
+    // further on keeps it. Without backticks every such place is the name's.
+    if (version == 0 || version >= MyVersion::Quotes) {
+        if (const qsizetype at = IndexBetweenBlanks(out, SourceName); at >= 0)
+            out.replace(at, blanked.size(), replacement);
+        return out;
+    }
+    for (qsizetype at = IndexBetweenBlanks(out, SourceName); at >= 0;
+         at = IndexBetweenBlanks(out, SourceName, at + replacement.size() - 1)) {
+        out.replace(at, blanked.size(), replacement);
+    }
+    return out;
+}
+
+TfmDuplicate::TfmDuplicate(QWidget *Owner) : TBaseForm(Owner)
+{
+    setObjectName(QStringLiteral("fmDuplicate"));
+    setWindowTitle(QStringLiteral("Duplicate Object"));
+    SetBorderStyle(TFormBorderStyle::Dialog);
+    SetPosition(poScreenCenter);
+    setFixedSize(490, 406);
+
+    laObjectOptions = MakeCaptionBar(this, "laObjectOptions", QStringLiteral("New object options"));
+    laObjectOptions->setGeometry(6, 6, 478, 18);
+
+    tlSubObjects = new QTreeWidget(this);
+    tlSubObjects->setObjectName(QStringLiteral("tlSubObjects"));
+    tlSubObjects->setGeometry(6, 26, 478, 52);
+    tlSubObjects->setHeaderHidden(true);
+    tlSubObjects->setColumnCount(1);
+    tlSubObjects->setRootIsDecorated(false);
+    tlSubObjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tlSubObjects->setFrameShape(QFrame::Box);
+    tlSubObjects->setIconSize(QSize(16, 16));
+
+    smmEdit = new TMySQLMemo(this);
+    smmEdit->setObjectName(QStringLiteral("smmEdit"));
+    smmEdit->setGeometry(6, 82, 478, 276);
+    QFont editorFont(QStringLiteral("Courier New"));
+    editorFont.setPixelSize(13);
+    if (SynLexers::TSQLLexer *lexer = smmEdit->Highlighter())
+        lexer->SetBaseLook(editorFont, lexer->defaultColor(), lexer->defaultPaper());
+    else
+        smmEdit->setFont(editorFont);
+    smmEdit->setMarginsFont(QFont(QStringLiteral("Terminal")));
+    smmEdit->SetWantTabs(true);
+
+    laToDatabase = new QLabel(QStringLiteral("To Database"), this);
+    laToDatabase->setObjectName(QStringLiteral("laToDatabase"));
+    laToDatabase->setGeometry(6, 370, 80, 16);
+    cbDatabases = new QComboBox(this);
+    cbDatabases->setObjectName(QStringLiteral("cbDatabases"));
+    cbDatabases->setGeometry(88, 367, 150, 22);
+    cbDatabases->setEditable(false);
+    laToDatabase->setBuddy(cbDatabases);
+    FillConnectedDatabases(cbDatabases);
+    cbDatabases->setCurrentIndex(-1);
+
+    frmOkCancel = new TOkCancelFrame(this);
+    frmOkCancel->setObjectName(QStringLiteral("frmOkCancel"));
+    frmOkCancel->move(244, 366);
+    // Enter and Escape belong to the script editor here.
+    frmOkCancel->buOK->setDefault(false);
+    frmOkCancel->buOK->setAutoDefault(false);
+    SetCancelButton(nullptr);
+
+    connect(tlSubObjects, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *Node) { SelectNode(Node); });
+    connect(cbDatabases, &QComboBox::currentIndexChanged, this, [this] { DatabaseChange(); });
+    DatabaseChange();
+}
+
+TfmDuplicate::~TfmDuplicate() = default;
+
+void TfmDuplicate::InitHelpContext()
+{
+    SetHelpContext(this, kHelpContext);
+}
+
+void TfmDuplicate::Prepare(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *Database)
+{
+    m_objectType = ObjectType;
+    m_sourceName = SourceName;
+    m_newName = NewName;
+    cbDatabases->setCurrentIndex(cbDatabases->findData(QVariant::fromValue(static_cast<void *>(Database))));
+    DatabaseChange();
+
+    KeepOwnCaption();
+    setWindowTitle(FormatMessage(
+        GetLocalizedMessage(QStringLiteral("sDuplicateObjectCaption"), QStringLiteral("Duplicate object [%s]")),
+        {SourceName}));
+
+    tlSubObjects->clear();
+    auto *node = new QTreeWidgetItem(tlSubObjects, {NewName});
+    const int image = ObjectTypeToImageIndex(ObjectType);
+    if (dmImages && dmImages->ImageList && image < dmImages->ImageList->Count())
+        node->setIcon(0, QIcon(QPixmap::fromImage(dmImages->ImageList->GetImage(image))));
+
+    m_metaData.Database = Database;
+    m_metaData.Comments = false;
+    m_metaData.TableNames().Clear();
+    m_metaData.UDFNames().Clear();
+    if (ObjectType == kTableKind)
+        m_metaData.TableNames().Add(SourceName);
+    else
+        m_metaData.UDFNames().Add(SourceName);
+    TStringList lines;
+    m_metaData.GetScript(&lines);
+    QString script = lines.List().join(QLatin1Char('\n')).trimmed();
+
+    node->setData(0, NodeObjectNameRole, NewName);
+    node->setData(0, NodeScriptRole, ExtrAfterExtractMetaObject(script));
+    node->setExpanded(true);
+    tlSubObjects->setCurrentItem(node);
+    SelectNode(node);
+}
+
+QString TfmDuplicate::ExtrAfterExtractMetaObject(const QString &Script) const
+{
+    return ReplaceObjectName(Script, m_sourceName, m_newName, m_metaData.Database);
+}
+
+void TfmDuplicate::SelectNode(QTreeWidgetItem *Node)
+{
+    m_currentNode = Node;
+    smmEdit->setText(Node ? Node->data(0, NodeScriptRole).toString() : QString());
+}
+
+void TfmDuplicate::DatabaseChange()
+{
+    m_target = DatabaseOfItem(cbDatabases, cbDatabases->currentIndex());
+    // Without a target there is nowhere to run the script.
+    frmOkCancel->buOK->setEnabled(m_target != nullptr);
+}
+
+void TfmDuplicate::FormCloseQuery(bool &CanClose)
+{
+    TBaseForm::FormCloseQuery(CanClose);
+    if (CanClose && ModalResult() == mrOk)
+        CanClose = RunScript();
+}
+
+bool TfmDuplicate::RunScript()
+{
+    if (!m_target)
+        return false;
+    const QString script = smmEdit->text();
+    TModifyList &log = m_target->ModifyList();
+    const int before = log.Count();
+    m_target->AddPendingSQL(script);
+    const int entry = log.Count() > before ? log.Count() - 1 : -1;
+    // Takes the statement out again unless the commit used it.
+    const auto withdraw = [&] {
+        if (entry >= 0 && entry < log.Count() && log.Items(entry).Kind == mkPendingSQL && log.Items(entry).Text == script)
+            log.Delete(entry);
+    };
+    try {
+        m_target->Commit();
+    } catch (const Exception &e) {
+        withdraw();
+        ShowErrorBox(e.Message());
+        return false;
+    } catch (const std::exception &e) {
+        withdraw();
+        ShowErrorBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+    // A before-commit handler that refused leaves the statement in the log: it must not run later
+    // with some other change.
+    if (entry >= 0 && entry < log.Count() && log.Items(entry).Kind == mkPendingSQL && log.Items(entry).Text == script) {
+        log.Delete(entry);
+        return false;
+    }
+    return true;
+}
+
+bool DuplicateObject(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *&Database)
+{
+    std::unique_ptr<TfmDuplicate> dialog(CreateForm<TfmDuplicate>());
+    dialog->Prepare(ObjectType, SourceName, NewName, Database);
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    Database = dialog->TargetDatabase();
+    return true;
+}

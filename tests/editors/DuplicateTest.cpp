@@ -1,0 +1,220 @@
+#include "editors/DuplicateF.h"
+#include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
+#include "model/MySQLRepository.h"
+#include "shell/CommonFuncs.h"
+#include "shell/OkCancelFr.h"
+#include "sql/MySQLMemo.h"
+#include "tests/kit/ModalDriver.h"
+#include "tests/model/DatabaseTraits.h"
+#include "tests/model/MySQLFixtures.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DuplicateName, TheObjectsOwnNameIsReplaced)
+{
+    const Traits current(true, 101106), unquoted(false, 101106), old(false, 32305);
+    struct Case {
+        const char *name;
+        QString script, source, target;
+        const Traits *traits;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a column of the same name keeps it", "CREATE TABLE `orders` (\n  `orders` int,\n  KEY `orders` (`orders`)\n);",
+         "orders", "orders_copy", &current, "CREATE TABLE `orders_copy` (\n  `orders` int,\n  KEY `orders` (`orders`)\n);"},
+        {"case counts", "CREATE TABLE `Orders` (`orders` int);", "orders", "copy", &current,
+         "CREATE TABLE `Orders` (`copy` int);"},
+        {"a backtick in either name", "CREATE TABLE `we``ird` (`id` int);", "we`ird", "new`one", &current,
+         "CREATE TABLE `new``one` (`id` int);"},
+        {"a blank in the name", "CREATE TABLE `my t` (`my` int, `t` int);", "my t", "your t", &current,
+         "CREATE TABLE `your t` (`my` int, `t` int);"},
+        {"a function", "CREATE FUNCTION `f` RETURNS STRING SONAME 'f.so';", "f", "g", &current,
+         "CREATE FUNCTION `g` RETURNS STRING SONAME 'f.so';"},
+        {"unquoted on a server with backticks: the first place only", "CREATE TABLE orders ( orders int );",
+         "orders", "orders_copy", &unquoted, "CREATE TABLE orders_copy ( orders int );"},
+        {"a server without backticks: every place between blanks", "CREATE TABLE orders ( orders int );", "orders",
+         "orders_copy", &old, "CREATE TABLE orders_copy ( orders_copy int );"},
+        {"a new name that needs quotes gets them", "CREATE TABLE orders (id int);", "orders", "new one", &unquoted,
+         "CREATE TABLE `new one` (id int);"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReplaceObjectName(c.script, c.source, c.target, c.traits), c.expected);
+    }
+}
+
+class DuplicateOnServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tidewell::test::HaveServer());
+        sandbox.exec("CREATE TABLE orders (id INT PRIMARY KEY, orders VARCHAR(10), KEY k (orders))");
+        sandbox.exec("CREATE TABLE customers (id INT)");
+        sandbox.exec("CREATE TABLE `we``ird t` (id INT)");
+        db = Register("Sales", sandbox.name());
+        other = Register("Archive", archive.name());
+        ASSERT_TRUE(db->Connect());
+        ASSERT_TRUE(other->Connect());
+        db->GetTables(true);
+        SetRegisteredDatabases(repository.Databases());
+        repository.OnBeforeCommit = [this](TMetaObject *Sender, bool &) {
+            committed << static_cast<TMyDatabase *>(Sender)->GetAlterSQL();
+        };
+    }
+    void TearDown() override { SetRegisteredDatabases(nullptr); }
+
+    TMyDatabase *Register(const QString &alias, const QString &name)
+    {
+        TMyDatabase *d = repository.AddDatabase();
+        d->SetAlias(alias);
+        ConfigureRegistration(d, name);
+        return d;
+    }
+
+    // Runs the dialog; Act answers it.
+    bool Duplicate(int type, const QString &source, const QString &target, TMyDatabase *&database,
+                   std::function<void(TfmDuplicate *)> act)
+    {
+        modaldriver::OnNextModal<TfmDuplicate>(std::move(act));
+        return DuplicateObject(type, source, target, database);
+    }
+
+    tidewell::test::TestDatabase sandbox;
+    tidewell::test::TestDatabase archive;
+    TMyRepository repository;
+    TMyDatabase *db = nullptr;
+    TMyDatabase *other = nullptr;
+    QStringList committed;
+};
+
+TEST_F(DuplicateOnServer, ATableIsCopiedUnderItsNewName)
+{
+    TMyDatabase *target = db;
+    QString shown;
+    EXPECT_TRUE(Duplicate(1, "orders", "orders_copy", target, [&](TfmDuplicate *f) {
+        EXPECT_EQ(f->windowTitle(), "Duplicate object [orders]");
+        ASSERT_EQ(f->tlSubObjects->topLevelItemCount(), 1);
+        EXPECT_EQ(f->tlSubObjects->topLevelItem(0)->text(0), "orders_copy");
+        EXPECT_EQ(f->cbDatabases->currentText(), "Sales [" + sandbox.name() + "]");
+        EXPECT_EQ(f->cbDatabases->count(), 2);
+        shown = f->smmEdit->text();
+        f->frmOkCancel->buOK->click();
+    }));
+    EXPECT_EQ(target, db);
+    EXPECT_TRUE(shown.startsWith("CREATE TABLE `orders_copy`")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("--")) << shown.toStdString(); // no comment block
+    // The model's road: the before-commit event saw the script; the column kept its name.
+    EXPECT_EQ(committed, QStringList{shown});
+    EXPECT_EQ(sandbox.column("SHOW COLUMNS FROM orders_copy"), (QStringList{"id", "orders"}));
+    EXPECT_EQ(sandbox.scalar("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() "
+                             "AND table_name = 'orders_copy' AND index_name = 'k'"),
+              "1");
+    EXPECT_FALSE(db->IsModified());
+}
+
+TEST_F(DuplicateOnServer, AnOddNameGoesToAnotherDatabaseAndAnEditedScriptRunsAsEdited)
+{
+    TMyDatabase *target = db;
+    EXPECT_TRUE(Duplicate(1, "we`ird t", "copy`of it", target, [&](TfmDuplicate *f) {
+        EXPECT_TRUE(f->smmEdit->text().startsWith("CREATE TABLE `copy``of it`")) << f->smmEdit->text().toStdString();
+        f->cbDatabases->setCurrentIndex(f->cbDatabases->findText("Archive", Qt::MatchStartsWith));
+        f->frmOkCancel->buOK->click();
+    }));
+    EXPECT_EQ(target, other);
+    EXPECT_EQ(archive.column("SHOW TABLES"), QStringList{"copy`of it"});
+
+    target = db;
+    EXPECT_TRUE(Duplicate(1, "customers", "customers_copy", target, [&](TfmDuplicate *f) {
+        QString text = f->smmEdit->text();
+        text.replace("`customers_copy`", "`customers_edited`");
+        f->smmEdit->setText(text);
+        f->frmOkCancel->buOK->click();
+    }));
+    const QStringList tables = sandbox.column("SHOW TABLES");
+    EXPECT_TRUE(tables.contains("customers_edited"));
+    EXPECT_FALSE(tables.contains("customers_copy"));
+}
+
+TEST_F(DuplicateOnServer, ARefusedScriptKeepsTheDialogOpen)
+{
+    // A function the server lists but whose library it cannot load.
+    const QString fn = "tw_fake_" + sandbox.name().right(8);
+    sandbox.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 0, 'tw_missing_lib.so', "
+                                "'function')")
+                     .arg(fn));
+    struct Cleanup {
+        tidewell::test::TestDatabase &d;
+        QString fn;
+        ~Cleanup() { d.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(fn)); }
+    } cleanup{sandbox, fn};
+
+    struct Case {
+        const char *name;
+        int type;
+        QString source, target;
+    };
+    for (const Case &c : {Case{"the name exists", 1, "orders", "customers"}, Case{"the library is missing", 2, fn, fn + "_2"}}) {
+        SCOPED_TRACE(c.name);
+        TMyDatabase *target = db;
+        QString error, before, after;
+        bool stillOpen = false;
+        int logBefore = -1, logAfter = -1;
+        EXPECT_FALSE(Duplicate(c.type, c.source, c.target, target, [&](TfmDuplicate *f) {
+            before = f->smmEdit->text();
+            logBefore = db->ModifyList().Count();
+            modaldriver::OnNextModal<TMessageForm>([&](TMessageForm *box) {
+                if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+                    error = label->text();
+                box->done(mrOk);
+            });
+            f->frmOkCancel->buOK->click();
+            // The form closes from its event loop: the box and the kept dialog show there.
+            EXPECT_TRUE(modaldriver::WaitUntil([&] { return !error.isEmpty(); }));
+            QTest::qWait(50);
+            stillOpen = f->isVisible();
+            after = f->smmEdit->text();
+            logAfter = db->ModifyList().Count();
+            f->frmOkCancel->buCancel->click();
+        }));
+        EXPECT_TRUE(stillOpen);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(logAfter, logBefore);
+        EXPECT_TRUE(before.contains(c.target)) << before.toStdString();
+    }
+    EXPECT_FALSE(sandbox.column("SHOW TABLES").contains("customers_2"));
+}
+
+TEST_F(DuplicateOnServer, OkNeedsATargetAndTheEditorKeepsEnterAndEscape)
+{
+    db->Disconnect();
+    std::unique_ptr<TfmDuplicate> f(CreateForm<TfmDuplicate>());
+    f->Prepare(1, "orders", "orders_copy", db);
+    f->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    // The source database is not connected, so nothing is selected.
+    EXPECT_EQ(f->cbDatabases->currentIndex(), -1);
+    EXPECT_FALSE(f->frmOkCancel->buOK->isEnabled());
+    f->cbDatabases->setCurrentIndex(0);
+    EXPECT_TRUE(f->frmOkCancel->buOK->isEnabled());
+    EXPECT_EQ(f->TargetDatabase(), other);
+
+    f->smmEdit->setFocus();
+    const int lines = f->smmEdit->lines();
+    QTest::keyClick(f->smmEdit, Qt::Key_Return);
+    QTest::keyClick(f->smmEdit, Qt::Key_Escape);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->smmEdit->lines(), lines + 1);
+    EXPECT_TRUE(archive.column("SHOW TABLES").isEmpty());
+}
+
+} // namespace
