@@ -1,5 +1,6 @@
 // Tidewell's entry point.
 #include "editors/EditorReportHooks.h"
+#include "export/ExportF.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
     InstallEditorReportHooks();
     InstallSQLEditor();
     InstallSQLScriptOpeners();
+    InstallExportOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
