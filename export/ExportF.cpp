@@ -520,7 +520,16 @@ void TfmExport::SetExportType(int Value)
     p.LayoutCaptionsGrid();
     Pages->setTabText(Pages->indexOf(p.tsCaptions), p.CaptionsPageCaption());
 
-    const std::pair<QWidget *, TExportPage> pages[] = {
+    for (const auto &[widget, page] : pageKinds())
+        if (widget == Pages->currentWidget() && !ExportPageAllowed(page, Value))
+            Pages->setCurrentWidget(p.tsExportType);
+    UpdateControls();
+}
+
+std::vector<std::pair<QWidget *, TExportPage>> TfmExport::pageKinds() const
+{
+    const TExportPages &p = *m_pages;
+    return {
         {p.tsExportType, TExportPage::ExportType}, {tsFields, TExportPage::Fields},
         {p.tsFormats, TExportPage::Formats},       {tsHeaderFooter, TExportPage::HeaderFooter},
         {p.tsCaptions, TExportPage::Captions},     {p.tsHTMLOptions, TExportPage::HTML},
@@ -528,10 +537,6 @@ void TfmExport::SetExportType(int Value)
         {p.tsXMLOptions, TExportPage::XML},        {p.tsASCIIOptions, TExportPage::ASCII},
         {p.tsPDFOptions, TExportPage::PDF},
     };
-    for (const auto &[widget, page] : pages)
-        if (widget == Pages->currentWidget() && !ExportPageAllowed(page, Value))
-            Pages->setCurrentWidget(p.tsExportType);
-    UpdateControls();
 }
 
 void TfmExport::rgExportTypeClick()
@@ -549,14 +554,7 @@ void TfmExport::UpdateControls()
     p.chShowFile->setEnabled(named && target != tgClipboard);
     p.chPrintFile->setEnabled(named && target != tgClipboard);
     p.edFileName->setEnabled(target != tgClipboard);
-    const std::pair<QWidget *, TExportPage> pages[] = {
-        {p.tsFormats, TExportPage::Formats},   {tsHeaderFooter, TExportPage::HeaderFooter},
-        {p.tsCaptions, TExportPage::Captions}, {p.tsHTMLOptions, TExportPage::HTML},
-        {p.tsXLSOptions, TExportPage::XLS},    {p.tsRTFOptions, TExportPage::RTF},
-        {p.tsXMLOptions, TExportPage::XML},    {p.tsASCIIOptions, TExportPage::ASCII},
-        {p.tsPDFOptions, TExportPage::PDF},
-    };
-    for (const auto &[widget, page] : pages)
+    for (const auto &[widget, page] : pageKinds())
         Pages->setTabVisible(Pages->indexOf(widget), ExportPageVisible(page, target));
 }
 

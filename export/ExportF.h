@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DbDataSet;
 class DbMemDataSet;
@@ -157,6 +159,8 @@ private:
     void buildWindow();
     void copyHTMLDefaults();
     void refreshXLSFields();
+    // Every page with its kind.
+    std::vector<std::pair<QWidget *, TExportPage>> pageKinds() const;
 
     // Declared first: it outlives the pages that point at it.
     std::unique_ptr<DbDataSet> m_ownedDataSet;
