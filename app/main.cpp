@@ -1,6 +1,7 @@
 // Tidewell's entry point.
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
+#include "export/ExportF.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     InstallEditorOpeners();
     InstallSQLEditor();
     InstallSQLScriptOpeners();
+    InstallExportOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QTreeWidget;
 class QWidget;
 class TBar;
 class TBarSubItem;
@@ -100,6 +101,11 @@ struct TShellOpeners {
     std::function<void()> LoadPlugins;
     std::function<int(QWidget *Window, TBarSubItem *PluginsMenu, TBar *ToolBar, TBarSubItem *OptionsMenu)>
         BuildMainPluginMenus;
+
+    // The export wizard on the top-level rows of a tree list (a field per column): the table
+    // editor's lists and the server properties call it with a base file name and a caption.
+    std::function<void(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &Caption)>
+        ExportTreeList;
 
     const TDBToolClass &Tool(TDBTool Kind) const;
 };

@@ -1,0 +1,201 @@
+#pragma once
+
+// The export wizard: one window that writes the rows of one data set into one of fourteen
+// targets. It holds one export component of each kind, the pages that edit the settings record,
+// the field chooser, the header and footer texts, and the settings files (".exp") that save and
+// load everything the user chose for a target.
+
+#include "export/ExportFPages.h"
+#include "platform/Exception.h"
+#include "shell/BaseF.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class DbDataSet;
+class DbMemDataSet;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QMenu;
+class QTreeWidget;
+class TAction;
+class TActionList;
+class TMemIniFile;
+class TfrmFieldsAdd;
+class TPDFOptions;
+class TZorbexASCII;
+class TZorbexClipboard;
+class TZorbexDBF;
+class TZorbexHTML;
+class TZorbexLaTeX;
+class TZorbexRTF;
+class TZorbexXLS;
+class TZorbexXML;
+class TfmExport;
+
+// Target ids: the settings files store them, so they never change.
+enum TExportTarget {
+    tgExcel = 0, tgAccess, tgWord, tgRTF, tgHTML, tgPDF, tgText, tgCSV, tgDIF, tgSYLK, tgLaTeX, tgXML, tgDBF,
+    tgClipboard
+};
+inline constexpr int kExportTargetCount = 14;
+
+// The file extension ("xls") and the file filter of a target; both empty for the clipboard.
+QString ExportTargetExtension(int Target);
+QString ExportTargetFilter(int Target);
+
+// Which pages a target may show (the window returns to the first page when the shown one is not
+// allowed) and which are visible.
+enum class TExportPage { ExportType, Fields, Formats, HeaderFooter, Captions, HTML, XLS, RTF, XML, ASCII, MDB, PDF };
+bool ExportPageAllowed(TExportPage Page, int Target);
+bool ExportPageVisible(TExportPage Page, int Target);
+
+// What the wizard calls outside itself. A hook left empty keeps its command disabled.
+struct TExportWizardHooks {
+    // Runs an export with the wizard's settings.
+    std::function<void(TfmExport *Wizard)> StartExport;
+    // Asks for a settings file to save (Save) or open; an empty name cancels. The file dialogs by
+    // default; tests put their own choice here.
+    std::function<QString(QWidget *Parent, bool Save, const QString &Proposed)> ChooseTemplateFile;
+};
+TExportWizardHooks &ExportWizardHooks();
+
+// A settings file that cannot be loaded: the window is left as it was.
+class EExportTemplateError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class TfmExport : public TBaseForm
+{
+    Q_OBJECT
+public:
+    explicit TfmExport(QWidget *Owner = nullptr);
+    ~TfmExport() override;
+
+    void FormCreate() override;
+    void InitHelpContext() override;
+    void FormShow() override;
+
+    // ---- components ----
+    TExportPages *ExportPages() const { return m_pages.get(); }
+    TExportSettings &Settings() const { return m_pages->Settings; }
+    TZorbexXLS *XLSExp = nullptr;
+    TZorbexRTF *RTFExp = nullptr;
+    TZorbexHTML *HTMLExp = nullptr;
+    TZorbexASCII *ASCIIExp = nullptr;
+    TZorbexLaTeX *LaTeXExp = nullptr;
+    TZorbexXML *XMLExp = nullptr;
+    TZorbexDBF *DBFExp = nullptr;
+    TZorbexClipboard *ClipboardExp = nullptr;
+    // The PDF component's options, which the PDF page edits.
+    TPDFOptions *PDFOptions() const { return m_pdfOptions.get(); }
+
+    // ---- controls ----
+    QTabWidget *Pages = nullptr;
+    QWidget *tsFields = nullptr;
+    TfrmFieldsAdd *frFields = nullptr;
+    QWidget *tsHeaderFooter = nullptr;
+    QPlainTextEdit *mmHeader = nullptr;
+    QPlainTextEdit *mmFooter = nullptr;
+    QToolButton *bTools = nullptr;
+    QMenu *pmTools = nullptr;
+    QPushButton *buStart = nullptr;
+    QPushButton *buCancel = nullptr;
+    QPushButton *buHelp = nullptr;
+    TActionList *alExport = nullptr;
+    TAction *aStartExport = nullptr;
+
+    // ---- state ----
+    DbDataSet *SourceDataSet() const { return m_pages->SourceDataSet(); }
+    // Binds the data set: the captions grid lists its visible fields.
+    void SetSourceDataSet(DbDataSet *DataSet);
+    QString SourceTitle() const { return m_sourceTitle; }
+    // Sets the title and the caption built from it.
+    void SetSourceTitle(const QString &Value);
+    bool FromDataSet = false;
+    // Binds a data set that the window owns (the tree-list table).
+    void AdoptDataSet(std::unique_ptr<DbDataSet> DataSet);
+    // The folder relative file names are joined to; empty: they stay relative.
+    QString ExportFolder() const;
+    void SetExportFolder(const QString &Folder);
+    // A file name as a component gets it: an absolute name stays, another is joined to the
+    // export folder.
+    QString ExpandFileName(const QString &Name) const;
+
+    // The target's write operation: file filter and extension, the file name's extension, the
+    // captions grid, and back to the first page when the shown one is not allowed.
+    void SetExportType(int Value);
+    void rgExportTypeClick();
+    // Visibility and enabling of pages and commands, as the idle pass runs it.
+    void UpdateControls();
+
+    // The field chooser's lists.
+    QStringList AvailableFields() const;
+    QStringList IncludedFields() const;
+    // Appends every visible field of the data set to "Available Fields".
+    void ListAvailableFields();
+
+    // ---- settings files ----
+    // Writes the file for the chosen target; errors go to the caller.
+    void SaveExportTemplateFile(const QString &FileName);
+    // Reads a file into the window; a file that is refused raises EExportTemplateError naming
+    // the file and the reason, with the window unchanged.
+    void LoadExportTemplateFile(const QString &FileName);
+    // The Tools menu's commands: ask for the file, then save or load it (errors shown).
+    void SaveExportTemplate();
+    void LoadExportTemplate();
+
+private:
+    void buildComponents();
+    void applyTemplate(const TMemIniFile &Ini);
+    void buildWindow();
+    void copyHTMLDefaults();
+    void refreshXLSFields();
+    // Every page with its kind.
+    std::vector<std::pair<QWidget *, TExportPage>> pageKinds() const;
+
+    // Declared first: it outlives the pages that point at it.
+    std::unique_ptr<DbDataSet> m_ownedDataSet;
+    std::unique_ptr<TExportPages> m_pages;
+    std::unique_ptr<TPDFOptions> m_pdfOptions;
+    std::unique_ptr<IExportHTMLComponent> m_htmlAdapter;
+    QString m_sourceTitle;
+    QString m_templateFile;
+};
+
+// The adapter through which the HTML page reaches the HTML component.
+std::unique_ptr<IExportHTMLComponent> NewHTMLComponentAdapter(TZorbexHTML *Component);
+
+// The entry points. ExportDataSet: the rows of a data set (Title names the window and the file,
+// ExportFolder the folder of relative names, RecordCount the records the caller holds).
+// ExportTreeList: the top-level rows of a tree list, a field per column.
+// The Prepare forms give the prepared window without showing it.
+std::unique_ptr<TfmExport> PrepareExportDataSet(DbDataSet *DataSet, const QString &SourceTitle,
+                                                const QString &ExportFolder, int RecordCount);
+std::unique_ptr<TfmExport> PrepareExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName,
+                                                 const QString &SourceTitle);
+void ExportDataSet(DbDataSet *DataSet, const QString &SourceTitle, const QString &ExportFolder, int RecordCount);
+void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &SourceTitle);
+// The in-memory table of a tree list's top-level rows: one string field per column, named after
+// the column's title and as wide as its longest text (at least 32).
+std::unique_ptr<DbMemDataSet> TreeListDataSet(QTreeWidget *TreeList);
+
+// The folder relative export names are joined to when a caller gives none: the user's documents
+// folder.
+QString DefaultExportFolder();
+
+// Installs the wizard where the data view and the shell's frames call it.
+void InstallExportOpeners();
+
+// Names of the settings files: a field name the file's grammar cannot carry ("=", a line break,
+// a leading ";" or "[", blanks at an edge, a leading "%") as "%" and its UTF-8 bytes in hex.
+QString EncodeExportName(const QString &Name);
+QString DecodeExportName(const QString &Name);
