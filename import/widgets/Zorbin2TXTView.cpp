@@ -32,6 +32,17 @@ int Div(int A, int B) { return B == 0 ? 0 : A / B; }
 
 } // namespace
 
+QFont FixedPitchFont(int Points)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"),
+                      QStringLiteral("Noto Mono"), QStringLiteral("Monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSize(Points);
+    return font;
+}
+
 // ---- separators ------------------------------------------------------------------------
 
 TViewArrow *TViewArrows::Add()
@@ -207,11 +218,7 @@ TZorbin2TXTViewer::TZorbin2TXTViewer(QWidget *Owner)
     pal.setColor(QPalette::Base, Qt::white);
     viewport()->setPalette(pal);
     viewport()->setAutoFillBackground(true);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSize(10);
-    setFont(font);
+    setFont(FixedPitchFont(10));
     setFrameShape(QFrame::StyledPanel);
     setFrameShadow(QFrame::Sunken);
     viewport()->setMouseTracking(true);

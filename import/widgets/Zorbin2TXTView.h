@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QRect>
 #include <QStringList>
 #include <QWidget>
@@ -17,6 +18,10 @@
 // Coordinates are pixels of the viewport. A separator at x stands at column
 // (x - XOffset) / CharWidth - 1, the boundary in front of character c (0 based): the text starts
 // one character width right of XOffset.
+
+// "Courier New" at Points, or the nearest fixed-pitch face where it is not installed, so that
+// columns of characters line up.
+QFont FixedPitchFont(int Points);
 
 class TViewArrows;
 class TZorbin2TXTViewer;
