@@ -12,6 +12,7 @@
 #include "import/widgets/fuZorbin2Loading.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -124,6 +125,20 @@ void TXLSPreviewGrid::FitColumns()
     if (!m_sheet)
         return;
     const QFontMetrics fm(font());
+    // A text's width as the sum of its characters' advances, each measured once: a full sheet
+    // has over a million cells, and measuring each text whole would take seconds.
+    std::vector<int> advances(size_t(0x10000), -1);
+    auto widthOf = [&](const QString &Text) {
+        int width = 0;
+        for (const QChar c : Text) {
+            int &advance = advances[c.unicode()];
+            if (advance < 0)
+                advance = fm.horizontalAdvance(c);
+            width += advance;
+        }
+        return width;
+    };
+    QHash<const TxlsSSTEntry *, int> sharedWidths;
     std::vector<int> widths(size_t(kMaxCols + 1), 0);
     for (int r = 0; r < m_sheet->RowCount(); ++r) {
         TxlsRow &row = m_sheet->Rows(r);
@@ -131,7 +146,16 @@ void TXLSPreviewGrid::FitColumns()
             TbiffCell *cell = row.Items(i);
             if (cell->Col() >= kMaxCols || cell->Row() >= kMaxRows)
                 continue;
-            const int w = fm.horizontalAdvance(XLSPreviewCellText(cell, m_settings)) + 10;
+            int w;
+            if (auto *label = cell->Id() == biffLabelSST ? static_cast<TbiffLabelSST *>(cell) : nullptr) {
+                // Cells that show one shared string measure it once.
+                auto found = sharedWidths.constFind(label->Entry());
+                if (found == sharedWidths.constEnd())
+                    found = sharedWidths.insert(label->Entry(), widthOf(label->AsString()) + 10);
+                w = *found;
+            } else {
+                w = widthOf(XLSPreviewCellText(cell, m_settings)) + 10;
+            }
             int &widest = widths[size_t(cell->Col() + 1)];
             widest = qMax(widest, w);
         }
