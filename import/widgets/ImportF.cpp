@@ -66,11 +66,6 @@ QString ChangeFileExt(const QString &Name, const QString &Ext)
     return (dot > slash ? Name.left(dot) : Name) + Ext;
 }
 
-QString FileNameOnly(const QString &Name)
-{
-    const qsizetype slash = qMax(Name.lastIndexOf(QLatin1Char('/')), Name.lastIndexOf(QLatin1Char('\\')));
-    return Name.mid(slash + 1);
-}
 
 // The delimiter as its pick list shows it.
 QString DelimiterText(QChar C)
@@ -99,6 +94,22 @@ int NumberOr(const QString &Text, int Missing)
     return ok ? n : Missing;
 }
 
+
+bool HasSelection(const QTreeWidget *List)
+{
+    return !List->selectedItems().isEmpty();
+}
+
+} // namespace
+
+namespace importf {
+
+QString FileNameOnly(const QString &Name)
+{
+    const qsizetype slash = qMax(Name.lastIndexOf(QLatin1Char('/')), Name.lastIndexOf(QLatin1Char('\\')));
+    return Name.mid(slash + 1);
+}
+
 void FocusFirst(QTreeWidget *List)
 {
     if (List->topLevelItemCount() == 0)
@@ -107,12 +118,10 @@ void FocusFirst(QTreeWidget *List)
     List->topLevelItem(0)->setSelected(true);
 }
 
-bool HasSelection(const QTreeWidget *List)
-{
-    return !List->selectedItems().isEmpty();
-}
+} // namespace importf
 
-} // namespace
+using importf::FileNameOnly;
+using importf::FocusFirst;
 
 QString TImportFileDialog::Execute(QWidget *Parent, bool Save) const
 {

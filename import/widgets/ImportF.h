@@ -60,6 +60,13 @@ struct TImportFileDialog {
     QString Execute(QWidget *Parent, bool Save) const;
 };
 
+namespace importf {
+// The name without its folders (either slash).
+QString FileNameOnly(const QString &Name);
+// Makes the first item current and selected.
+void FocusFirst(QTreeWidget *List);
+} // namespace importf
+
 // The text of a workbook cell as the Excel preview shows it: text as it is, booleans "true" and
 // "false", numbers in the general form, dates and times with the short formats (the date alone
 // when there is no time part, the time alone when there is no date part), a formula by its

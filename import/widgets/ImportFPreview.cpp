@@ -27,22 +27,10 @@
 #include <memory>
 
 using namespace XLSFile;
+using importf::FileNameOnly;
+using importf::FocusFirst;
 
 namespace {
-
-QString FileNameOnly(const QString &Name)
-{
-    const qsizetype slash = qMax(Name.lastIndexOf(QLatin1Char('/')), Name.lastIndexOf(QLatin1Char('\\')));
-    return Name.mid(slash + 1);
-}
-
-void FocusFirst(QTreeWidget *List)
-{
-    if (List->topLevelItemCount() == 0)
-        return;
-    List->setCurrentItem(List->topLevelItem(0));
-    List->topLevelItem(0)->setSelected(true);
-}
 
 // Closes the loading window however the reading ends.
 struct LoadingWindow {
