@@ -17,6 +17,8 @@
 #include "import/Zorbin2XML.h"
 #include "platform/classes/RadioGroup.h"
 #include "shell/RegControls.h"
+#include "shell/QLocal.h"
+#include <QHash>
 #include "platform/classes/Application.h"
 #include "platform/db/DbMemDataSet.h"
 #include "tests/support/AccessFixture.h"
@@ -551,4 +553,50 @@ TEST(ImportWizard, PreviewsOfAHugeFileReadOnlyItsStart)
     viewer.LoadFromFile(path);
     EXPECT_EQ(viewer.Lines().size(), 1);
     EXPECT_LE(viewer.MaxLineLength(), bound);
+}
+
+namespace {
+
+// A language whose "Message Strings" hold three of the wizard's texts; another section holds a
+// text under the same key that must not be read.
+class TestLanguage : public TQCustomLanguageSource
+{
+public:
+    QString ReadString(const QString &Ident, const QString &Default) override
+    {
+        static const QHash<QString, QString> texts{
+            {"Message Strings/sImportWizard", "Datenimport"},
+            {"Message Strings/sImportFrom", "Import aus"},
+            {"Message Strings/sSelectSource", "Quelle wählen"},
+            {"fmImportWizard/sCSVGridCol", "wrong section"},
+        };
+        return texts.value(Section() + '/' + Ident, Default);
+    }
+};
+
+class LocalizedWizard : public TfmImportWizard
+{
+public:
+    TestLanguage Language;
+
+protected:
+    TQCustomLanguageSource *GetLanguageSource() const override { return const_cast<TestLanguage *>(&Language); }
+};
+
+} // namespace
+
+TEST(ImportWizard, TextsComeFromTheLanguageSourceWhenThereIsOne)
+{
+    LocalizedWizard w;
+    w.Language.SetSection("fmImportWizard");
+    w.UpdateCaption();
+    EXPECT_EQ(w.windowTitle(), "Datenimport");
+    w.SetFileName("/data/orders.xls");
+    EXPECT_EQ(w.windowTitle(), "Datenimport - Import aus orders.xls");
+    w.raAccess->click();
+    EXPECT_EQ(w.ExpertTree->ItemList().value(1), "Quelle wählen");
+    EXPECT_EQ(w.GetText("sCSVGridCol", "Column_%d"), "Column_%d") << "only the message section counts";
+    // The base wizard has no language: the default texts.
+    TfmImportWizard plain;
+    EXPECT_EQ(plain.GetText("sImportWizard", "Import Data Wizard"), "Import Data Wizard");
 }
