@@ -33,6 +33,11 @@ inline constexpr const char *sNotANumber = "Column %1: '%2' is not a valid numbe
 inline constexpr const char *sNotADateTime = "Column %1: '%2' is not a valid date and time";
 inline constexpr const char *sUnknownError = "Unknown error";
 
+// The import wizard's steps and previews.
+inline constexpr const char *sClosedDestination = "Cannot perform this operation on a closed Import Destination";
+inline constexpr const char *sXMLFieldListEmpty = "XML field list is empty";
+inline constexpr const char *sXMLReadWithErrors = "XML read with errors";
+
 // The import windows: the loading window and the replacement editor.
 inline constexpr const char *sLoading = "Loading...";
 inline constexpr const char *sReplacement = "Replacement";

@@ -69,6 +69,10 @@ bool TZorbinTextReader::Fill()
 {
     if (m_deviceDone)
         return false;
+    if (m_byteLimit >= 0 && m_bytesRead >= m_byteLimit) {
+        m_deviceDone = true;
+        return false;
+    }
     if (m_pos > 0) {
         m_buffer.remove(0, m_pos);
         m_pos = 0;
@@ -83,6 +87,7 @@ bool TZorbinTextReader::Fill()
         m_deviceDone = true;
         return false;
     }
+    m_bytesRead += got;
     return true;
 }
 
@@ -205,11 +210,28 @@ QList<QStringList> ReadDelimitedPreview(const QString &FileName, QChar Quote, QC
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
-    TZorbinTextReader reader(file);
+    return ReadDelimitedPreview(file, Quote, Delimiter, MaxRecords);
+}
+
+QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar Delimiter, int MaxRecords)
+{
+    QList<QStringList> records;
+    TZorbinTextReader reader(Device);
+    reader.SetByteLimit(PreviewByteLimit);
     while (records.size() < MaxRecords && !reader.AtEnd()) {
         QStringList fields;
         reader.ReadRecord(Quote, Delimiter, fields);
         records.append(fields);
     }
     return records;
+}
+
+QStringList ReadLinesPreview(QIODevice &Device, int MaxLines)
+{
+    QStringList lines;
+    TZorbinTextReader reader(Device);
+    reader.SetByteLimit(PreviewByteLimit);
+    while ((MaxLines < 1 || lines.size() < MaxLines) && !reader.AtEnd())
+        lines.append(reader.ReadLine());
+    return lines;
 }

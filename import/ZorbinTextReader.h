@@ -37,6 +37,12 @@ public:
     bool ReadRecord(QChar Quote, QChar Delimiter, QStringList &Fields);
     // Lines read so far.
     int LineCount() const { return m_lines; }
+    // Reads no further block once Bytes have been read from the device, so that a preview of a
+    // huge file (or of one without line breaks) stays bounded: the file then seems to end there,
+    // and a line that goes on past it is cut. Negative (the default): no limit.
+    void SetByteLimit(qint64 Bytes) { m_byteLimit = Bytes; }
+    // Bytes read from the device so far.
+    qint64 BytesRead() const { return m_bytesRead; }
     bool IsUtf8();
 
 private:
@@ -54,9 +60,19 @@ private:
     bool m_utf8 = true;
     const TCodePage *m_legacy = nullptr;
     int m_lines = 0;
+    qint64 m_byteLimit = -1;
+    qint64 m_bytesRead = 0;
 };
 
+// How much of a file a preview reads at most (whole blocks, so up to one block more).
+inline constexpr qint64 PreviewByteLimit = qint64(4) << 20;
+
 // The first records of a delimited text file as the CSV preview shows them: at most MaxRecords,
-// each split into its fields. Nothing when the file does not exist; EInOutError when it cannot be
-// read.
+// each split into its fields, from the first PreviewByteLimit bytes. Nothing when the file does
+// not exist; EInOutError when it cannot be read.
 QList<QStringList> ReadDelimitedPreview(const QString &FileName, QChar Quote, QChar Delimiter, int MaxRecords = 21);
+// The same from an open device.
+QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar Delimiter, int MaxRecords = 21);
+// The first lines of a text file as the fixed-width preview shows them: at most MaxLines (all
+// when MaxLines < 1), from the first PreviewByteLimit bytes. EInOutError when it cannot be read.
+QStringList ReadLinesPreview(QIODevice &Device, int MaxLines);

@@ -1,5 +1,6 @@
 #include "platform/classes/RadioGroup.h"
 
+#include <QGridLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -34,6 +35,27 @@ void TRadioGroup::SetItems(const QStringList &Value)
         });
         m_buttons << button;
     }
+    if (m_columns > 1)
+        Relayout();
+}
+
+void TRadioGroup::SetColumns(int Value)
+{
+    Value = qMax(1, Value);
+    if (Value == m_columns)
+        return;
+    m_columns = Value;
+    Relayout();
+}
+
+void TRadioGroup::Relayout()
+{
+    delete layout();
+    auto *grid = new QGridLayout(this);
+    const int count = int(m_buttons.size());
+    const int rows = qMax(1, (count + m_columns - 1) / m_columns);
+    for (int i = 0; i < count; ++i)
+        grid->addWidget(m_buttons.at(i), i % rows, i / rows);
 }
 
 int TRadioGroup::ItemIndex() const

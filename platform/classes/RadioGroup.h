@@ -21,11 +21,16 @@ public:
     void SetItems(const QStringList &Value);
     int ItemIndex() const;
     void SetItemIndex(int Value);
+    // The items fill the columns from top to bottom, then left to right; 1 by default.
+    int Columns() const { return m_columns; }
+    void SetColumns(int Value);
     QRadioButton *Button(int Index) const { return Index >= 0 && Index < m_buttons.size() ? m_buttons.at(Index) : nullptr; }
 
 signals:
     void ItemIndexChanged(int Index);
 
 private:
+    void Relayout();
     QList<QRadioButton *> m_buttons;
+    int m_columns = 1;
 };

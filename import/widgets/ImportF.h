@@ -1,0 +1,378 @@
+#pragma once
+
+#include "kit/SoGrids.h"
+#include "platform/classes/DateTime.h"
+#include "shell/ExpertF.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class DbDataSet;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TADO_Zorbin2Access;
+class TBrowseEdit;
+class TInfoPanel;
+class TQCustomLanguageSource;
+class TRadioGroup;
+class TZorbin2;
+class TZorbin2ASCII;
+class TZorbin2DBF;
+class TZorbin2TXTViewer;
+class TZorbin2XLS;
+class TZorbin2XML;
+class TZorbinFieldFormat;
+class TZorbinFieldFormats;
+class TsohoDrawGrid;
+class TsohoSpeedButton;
+class TsohoStringGrid;
+namespace XLSFile {
+class TbiffCell;
+class TMapRow;
+class TxlsFile;
+class TxlsWorkSheet;
+} // namespace XLSFile
+
+// A file dialog's settings as the wizard keeps them: the filter in the class library's form
+// ("CSV files (*.csv)|*.csv|All files (*.*)|*.*"), the default extension and the starting folder.
+struct TImportFileDialog {
+    QString Filter;
+    QString DefaultExt;
+    QString InitialDir;
+    // Runs the dialog; the chosen path, or an empty text for Cancel. A file dialog by default;
+    // tests put their own choice here.
+    std::function<QString(const TImportFileDialog &Dialog, bool Save)> Choose;
+    QString Execute(QWidget *Parent, bool Save) const;
+};
+
+namespace importf {
+// The name without its folders (either slash).
+QString FileNameOnly(const QString &Name);
+// Makes the first item current and selected.
+void FocusFirst(QTreeWidget *List);
+} // namespace importf
+
+// The text of a workbook cell as the Excel preview shows it: text as it is, booleans "true" and
+// "false", numbers in the general form, dates and times with the short formats (the date alone
+// when there is no time part, the time alone when there is no date part), a formula by its
+// evaluated tokens (nothing when it has none).
+QString XLSPreviewCellText(XLSFile::TbiffCell *Cell, const TFormatSettings &Settings);
+
+// One sheet of the Excel preview: a grid of every cell a sheet can have (256 columns by 65,536
+// rows, with the column letters and row numbers as titles) that holds no text of its own; each
+// cell's text is taken from the sheet when the cell is painted.
+class TXLSPreviewGrid : public TsohoDrawGrid
+{
+    Q_OBJECT
+public:
+    TXLSPreviewGrid(XLSFile::TxlsWorkSheet *Sheet, const TFormatSettings &Settings, QWidget *Parent = nullptr);
+    XLSFile::TxlsWorkSheet *Sheet() const { return m_sheet; }
+    // What cell (ACol, ARow) of the grid shows.
+    QString CellText(int ACol, int ARow) const;
+    // Widens the columns whose texts need it (text width + 10 pixels).
+    void FitColumns();
+
+private:
+    void Paint(QObject *Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState State);
+    XLSFile::TxlsWorkSheet *m_sheet;
+    TFormatSettings m_settings;
+};
+
+// The Import Data wizard: from the choice of a source type and file, through the source's
+// preview and mapping page, the value formats and the run options, to the run of one of the
+// five import components it holds.
+//
+// The mapping, format and option controls are all on their pages; what they do when edited, the
+// run (Finish) and the templates come through the interfaces below, and stay off until a handler
+// is set.
+class TfmImportWizard : public TfmExpert
+{
+    Q_OBJECT
+public:
+    explicit TfmImportWizard(QWidget *Owner = nullptr);
+    ~TfmImportWizard() override;
+
+    // ---- settings ----
+    int ImportType() const { return m_importType; }
+    void SetImportType(int Value);
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString &Value);
+    int Step() const { return m_step; }
+    void SetStep(int Value);
+    DbDataSet *DataSet() const { return m_dataSet; }
+    void SetDataSet(DbDataSet *Value);
+    QString TableName() const { return m_tableName; }
+    void SetTableName(const QString &Value) { m_tableName = Value; }
+    QChar CSVDelimiter() const { return m_csvDelimiter; }
+    void SetCSVDelimiter(QChar Value);
+    QChar CSVQuote() const { return m_csvQuote; }
+    void SetCSVQuote(QChar Value);
+    int XLSSkipRows() const { return m_xlsSkipRows; }
+    void SetXLSSkipRows(int Value);
+    int XLSSkipCols() const { return m_xlsSkipCols; }
+    void SetXLSSkipCols(int Value);
+    int AccessSourceType() const { return m_accessSourceType; }
+    void SetAccessSourceType(int Value);
+    int CSVSkipLines() const { return m_csvSkipLines; }
+    int TXTSkipLines() const { return m_txtSkipLines; }
+    QChar DateSeparator, DecimalSeparator, TimeSeparator, ThousandSeparator;
+    QString LongTimeFormat, ShortTimeFormat, ShortDateFormat, LongDateFormat;
+    bool ShowErrorLog = true;
+    bool CommitAfterDone = true;
+    bool EnableErrorLog = true;
+    int ImportRecCount = 0;
+    int CommitRecCount = 100;
+    int AddType = 1;
+    int ImportMode = 0;
+    bool EnableSQLLog = false;
+    QString SQLLogFileName;
+    bool SkipDeleted = true;
+    bool NeedReloadSource = true;
+    bool NeedReloadAccess = true;
+
+    // The number of steps for the current type (4, or 5 for Access) and the last one.
+    int StepCount() const;
+    // The page shown on a step for the current type.
+    QWidget *PageOfStep(int Step) const;
+
+    void UpdateButtons();
+    void UpdateCaption();
+    // The localized text of Key from the language source's "Message Strings", else Default.
+    QString GetText(const QString &Key, const QString &Default) const;
+
+    // ---- interfaces for what later parts of the wizard do ----
+    // The run that Finish starts; Finish stays disabled while none is set.
+    std::function<void(TfmImportWizard *Wizard)> OnRun;
+    // Template loading and saving; their buttons stay disabled while they are not set.
+    std::function<void(TfmImportWizard *Wizard)> OnLoadTemplate;
+    std::function<void(TfmImportWizard *Wizard)> OnSaveTemplate;
+
+    // ---- published handlers ----
+    void RBtClick(QObject *Sender);
+    void cbCSVDelimiterExit(QObject *Sender);
+    void cbCSVQuoteExit(QObject *Sender);
+    void edImportFileChange(QObject *Sender);
+    void edImportFileButtonClick(QObject *Sender);
+    void ExpertTreeChange(QObject *Sender);
+    void raAccessTableClick(QObject *Sender);
+    void raAccessSQLClick(QObject *Sender);
+    void lstAccessTablesClick(QObject *Sender);
+    void memAccessSQLChange(QObject *Sender);
+    void buAccessSQLLoadClick(QObject *Sender);
+    void buAccessSQLSaveClick(QObject *Sender);
+    void edXLSCellsPropertiesChange(QObject *Sender);
+
+    // ---- the import components ----
+    TZorbin2XLS *impXLS = nullptr;
+    TZorbin2DBF *impDBF = nullptr;
+    TZorbin2ASCII *impASCII = nullptr;
+    TADO_Zorbin2Access *impAccess = nullptr;
+    TZorbin2XML *impXML = nullptr;
+
+    XLSFile::TxlsFile *PreviewWorkbook() const { return m_previewWorkbook.get(); }
+    XLSFile::TMapRow *XLSSelection() const { return m_xlsSelection.get(); }
+    // The cell ranges of the Excel field item at Index, and the field format of a Data Formats
+    // item.
+    XLSFile::TMapRow *XLSFieldRanges(int Index) const;
+    TZorbinFieldFormat *FieldFormatOf(const QTreeWidgetItem *Item) const;
+    TZorbin2TXTViewer *TXTViewer = nullptr;
+    TInfoPanel *TipPanel = nullptr;
+    QTreeWidgetItem *CurrentFormatItem = nullptr;
+    bool LoadingFieldFormat = false;
+
+    TImportFileDialog odSourceFileName;
+    TImportFileDialog odAccessQuery;
+    TImportFileDialog sdAccessQuery;
+    TImportFileDialog sdSQLLog;
+
+    // ---- form components ----
+    QStackedWidget *pcWizard = nullptr;
+    QPushButton *buLoadTemplate = nullptr;
+    QPushButton *buSaveTemplate = nullptr;
+
+    QWidget *tsImportType = nullptr;
+    QGroupBox *gbImportType = nullptr;
+    QRadioButton *raXLS = nullptr;
+    QRadioButton *raAccess = nullptr;
+    QRadioButton *raDBF = nullptr;
+    QRadioButton *raXML = nullptr;
+    QRadioButton *raTXT = nullptr;
+    QRadioButton *raCSV = nullptr;
+    QLabel *laCSVDelimiter = nullptr;
+    QComboBox *cbCSVDelimiter = nullptr;
+    QLabel *laCSVQuote = nullptr;
+    QComboBox *cbCSVQuote = nullptr;
+    QLabel *laImportFile = nullptr;
+    TBrowseEdit *edImportFile = nullptr;
+
+    QWidget *tsExcelOptions = nullptr;
+    QTreeWidget *lstXLSFields = nullptr;
+    QTabWidget *pcXLSFile = nullptr;
+    QTreeWidget *lstXLSRanges = nullptr;
+    QTreeWidget *lstXLSSelection = nullptr;
+    QPushButton *buXLSAutoFillCols = nullptr;
+    QPushButton *buXLSAutoFillRows = nullptr;
+    QPushButton *buXLSClearFieldRanges = nullptr;
+    QPushButton *buXLSClearAllRanges = nullptr;
+    QGroupBox *gbXLSSkip = nullptr;
+    QSpinBox *edXLSSkipCols = nullptr;
+    QSpinBox *edXLSSkipRows = nullptr;
+
+    // The three mapping pages share a layout.
+    struct TMapPage {
+        QWidget *Page = nullptr;
+        QLabel *laDataSet = nullptr;
+        QTreeWidget *lstDataSet = nullptr;
+        QLabel *laFields = nullptr;
+        QTreeWidget *lstFields = nullptr;
+        QPushButton *buAdd = nullptr;
+        QPushButton *buAutoFill = nullptr;
+        QPushButton *buRemove = nullptr;
+        QPushButton *buClear = nullptr;
+        QTreeWidget *lstMap = nullptr;
+    };
+    TMapPage DBFPage, XMLPage, AccessPage;
+    QWidget *tsDBFOptions = nullptr;
+    QWidget *tsXMLOptions = nullptr;
+    QWidget *tsAccessOptions = nullptr;
+    QCheckBox *chDBFSkipDeleted = nullptr;
+
+    QWidget *tsAccessSource = nullptr;
+    QRadioButton *raAccessTable = nullptr;
+    QTreeWidget *lstAccessTables = nullptr;
+    QRadioButton *raAccessSQL = nullptr;
+    QPlainTextEdit *memAccessSQL = nullptr;
+    TsohoSpeedButton *buAccessSQLLoad = nullptr;
+    TsohoSpeedButton *buAccessSQLSave = nullptr;
+
+    QWidget *tsCSVOptions = nullptr;
+    QTreeWidget *lstCSVFields = nullptr;
+    QPushButton *buCSVAutoFill = nullptr;
+    QPushButton *buCSVClear = nullptr;
+    QComboBox *cbCSVCol = nullptr;
+    QSpinBox *edCSVSkip = nullptr;
+    TsohoStringGrid *sgrCSV = nullptr;
+
+    QWidget *tsTXTOptions = nullptr;
+    QTreeWidget *lstTXTFields = nullptr;
+    QPushButton *buTXTClear = nullptr;
+    QSpinBox *edTXTSkip = nullptr;
+    QFrame *bvTXTViewer = nullptr;
+
+    QWidget *tsFormats = nullptr;
+    QTabWidget *pcFormats = nullptr;
+    QLineEdit *edDecimalSeparator = nullptr;
+    QLineEdit *edThousandSeparator = nullptr;
+    QLineEdit *edDateSeparator = nullptr;
+    QLineEdit *edTimeSeparator = nullptr;
+    QLineEdit *edShortDateFmt = nullptr;
+    QLineEdit *edLongDateFmt = nullptr;
+    QLineEdit *edShortTimeFmt = nullptr;
+    QLineEdit *edLongTimeFmt = nullptr;
+    QPlainTextEdit *memBoolTrue = nullptr;
+    QPlainTextEdit *memBoolFalse = nullptr;
+    QPlainTextEdit *memNullValues = nullptr;
+    QTreeWidget *lstFormatFields = nullptr;
+    QTabWidget *pcDataFormats = nullptr;
+    QSpinBox *edGeneratorValue = nullptr;
+    QSpinBox *edGeneratorStep = nullptr;
+    QLineEdit *edConstantValue = nullptr;
+    QLineEdit *edNullValue = nullptr;
+    QLineEdit *edDefaultValue = nullptr;
+    QLineEdit *edLeftQuotation = nullptr;
+    QLineEdit *edRightQuotation = nullptr;
+    QComboBox *cbQuotationAction = nullptr;
+    QComboBox *cbCharCase = nullptr;
+    QComboBox *cbCharSet = nullptr;
+    QTreeWidget *lstReplacements = nullptr;
+    QPushButton *buAddReplacement = nullptr;
+    QPushButton *buEditReplacement = nullptr;
+    QPushButton *buDeleteReplacement = nullptr;
+
+    QWidget *tsImportOptions = nullptr;
+    QTabWidget *pcImportOptions = nullptr;
+    QSpinBox *edCommitRecCount = nullptr;
+    QCheckBox *chCommitAfterDone = nullptr;
+    QCheckBox *chImportAllRecords = nullptr;
+    QSpinBox *edImportRecCount = nullptr;
+    QLabel *laImportFirst = nullptr;
+    QLabel *laImportRecords = nullptr;
+    QCheckBox *chEnableErrorLog = nullptr;
+    QCheckBox *chShowErrorLog = nullptr;
+    QCheckBox *chEnableSQLLog = nullptr;
+    QLabel *laSQLLogFileName = nullptr;
+    TBrowseEdit *edSQLLogFileName = nullptr;
+    TRadioGroup *rgImportMode = nullptr;
+    TRadioGroup *rgAddType = nullptr;
+    QTreeWidget *lstAvailableColumns = nullptr;
+    QTreeWidget *lstSelectedColumns = nullptr;
+    QPushButton *buAllToRight = nullptr;
+    QPushButton *buOneToRight = nullptr;
+    QPushButton *buOneToLeft = nullptr;
+    QPushButton *buAllToLeft = nullptr;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The language source that GetText reads; none here (the MySQL wizard gives the program's).
+    virtual TQCustomLanguageSource *GetLanguageSource() const { return nullptr; }
+
+private:
+    void CreatePages();
+    QWidget *CreateImportTypePage();
+    QWidget *CreateExcelPage();
+    QWidget *CreateMapPage(TMapPage &Page, const char *Prefix, const QString &SourceCaption);
+    QWidget *CreateAccessSourcePage();
+    QWidget *CreateCSVPage();
+    QWidget *CreateTXTPage();
+    QWidget *CreateFormatsPage();
+    QWidget *CreateImportOptionsPage();
+    void ShowDefaults();
+
+    void EnterPage(QWidget *Page);
+    void ShowTip(QWidget *Page, const QString &Key, const QString &Default, int Left, int Width);
+    void ReadCSVPickLists();
+    void LoadCSVPreview();
+    void LoadXLSPreview();
+    void ClearXLSSheets();
+    void LoadDBFFields();
+    void LoadXMLFields();
+    void LoadAccessTables();
+    void LoadAccessFields();
+    void SetAccessComponentSource();
+    void FillDestinationList(QTreeWidget *List);
+
+    int m_importType = -1;
+    QString m_fileName;
+    int m_step = -1;
+    DbDataSet *m_dataSet = nullptr;
+    QString m_tableName;
+    QChar m_csvDelimiter;
+    QChar m_csvQuote;
+    int m_xlsSkipRows = 0;
+    int m_xlsSkipCols = 0;
+    int m_accessSourceType = 0;
+    int m_csvSkipLines = 0;
+    int m_txtSkipLines = 0;
+    std::unique_ptr<XLSFile::TxlsFile> m_previewWorkbook;
+    std::unique_ptr<XLSFile::TMapRow> m_xlsSelection;
+    // Per XLS field item: its cell ranges.
+    std::vector<std::unique_ptr<XLSFile::TMapRow>> m_xlsFieldRanges;
+    // The Data Formats items' field formats, one per item in list order.
+    std::unique_ptr<TZorbinFieldFormats> m_fieldFormats;
+    bool m_changingStep = false;
+};
