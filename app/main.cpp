@@ -7,6 +7,7 @@
 #include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "sql/DDLFm.h"
 #include "sql/EditFm.h"
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
     InstallEditorReportHooks();
     InstallSQLEditor();
     InstallSQLScriptOpeners();
+    InstallDDLFrameOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

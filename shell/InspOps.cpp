@@ -478,8 +478,10 @@ void TfmDBExplorer::ActionListUpdate()
                   windowsFocusable && windowNode && (windowNode->ImageIndex() == 0 || windowNode->Level() > 0));
     EnableCommand(aCloseAll, tlWindows->TopCount() > 0);
 
-    TBar *toolBar = bmDBExplorer ? bmDBExplorer->BarByName(QStringLiteral("Tool Bar")) : nullptr;
+    TBar *toolBar = GetToolBar();
     aToggleToolbar->setChecked(toolBar && toolBar->Visible());
+    TBar *assistant = GetAssistantBar();
+    aToggleSQLA->setChecked(assistant && assistant->Visible());
     aHideDisconnected->setChecked(HideDisconnected);
     TMyDatabases *list = RegisteredDatabases();
     EnableCommand(bbDBs, list && list->Count() > 1);
