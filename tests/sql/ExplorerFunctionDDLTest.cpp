@@ -7,6 +7,7 @@
 #include "sql/MySQLMemo.h"
 #include "tests/shell/ExplorerFixtures.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
