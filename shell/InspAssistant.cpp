@@ -86,8 +86,11 @@ void TfmDBExplorer::CreateAssistant()
     paObjects->setObjectName(QStringLiteral("paObjects"));
     paObjects->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     paObjects->setAutoFillBackground(true);
-    paObjects->setBackgroundRole(QPalette::Mid);
-    paObjects->setForegroundRole(QPalette::BrightText);
+    // The caption text on the shadow colour, as a window's title reads.
+    QPalette colours = paObjects->palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Dark));
+    colours.setColor(QPalette::WindowText, QColor(Qt::white));
+    paObjects->setPalette(colours);
     paObjects->setContentsMargins(3, 1, 3, 1);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
