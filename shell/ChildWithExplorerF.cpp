@@ -253,34 +253,12 @@ void TfmChildWithExplorer::bmBarDockingStyleChange(TBar *Bar)
 
 void TfmChildWithExplorer::spLeftCanResize(int &NewSize, bool &Accept)
 {
-    TBar *bar = GetExplorerBar();
-    Accept = false;
-    if (!bar || !bar->Visible())
-        return;
-    const int docked = CountDockedBars(dcLeft);
-    if (docked == 2) {
-        SetBarDockExtent(bar, NewSize - GetBarDockExtent(GetToolBar()) - 4);
-        Accept = true;
-    } else if (docked == 1 && bar->DockControl() == dcLeft) {
-        SetBarDockExtent(bar, NewSize - 4);
-        Accept = true;
-    }
+    Accept = ResizeBarInDock(GetExplorerBar(), dcLeft, NewSize, GetBarDockExtent(GetToolBar()) + 4, 4);
 }
 
 void TfmChildWithExplorer::spRightCanResize(int &NewSize, bool &Accept)
 {
-    TBar *bar = GetExplorerBar();
-    Accept = false;
-    if (!bar || !bar->Visible())
-        return;
-    const int docked = CountDockedBars(dcRight);
-    if (docked == 2) {
-        SetBarDockExtent(bar, NewSize - GetBarDockExtent(GetToolBar()));
-        Accept = true;
-    } else if (docked == 1 && bar->DockControl() == dcRight) {
-        SetBarDockExtent(bar, NewSize);
-        Accept = true;
-    }
+    Accept = ResizeBarInDock(GetExplorerBar(), dcRight, NewSize, GetBarDockExtent(GetToolBar()), 0);
 }
 
 void TfmChildWithExplorer::tlExplorerCustomDrawCell(const TExplorerNode *Node, bool &Bold, QString &Suffix) const

@@ -558,34 +558,12 @@ void TfmDBExplorer::FitAssistantWidth()
 
 void TfmDBExplorer::spBottomCanResize(int &NewSize, bool &Accept)
 {
-    TBar *bar = GetAssistantBar();
-    Accept = false;
-    if (!bar || !bar->Visible())
-        return;
-    const int docked = CountDockedBars(spBottom->Dock());
-    if (docked == 2) {
-        SetBarDockExtent(bar, NewSize - GetBarDockExtent(GetToolBar()) - 4);
-        Accept = true;
-    } else if (docked == 1 && bar->DockControl() == spBottom->Dock()) {
-        SetBarDockExtent(bar, NewSize - 4);
-        Accept = true;
-    }
+    Accept = ResizeBarInDock(GetAssistantBar(), spBottom->Dock(), NewSize, GetBarDockExtent(GetToolBar()) + 4, 4);
 }
 
 void TfmDBExplorer::spTopCanResize(int &NewSize, bool &Accept)
 {
-    TBar *bar = GetAssistantBar();
-    Accept = false;
-    if (!bar || !bar->Visible())
-        return;
-    const int docked = CountDockedBars(spTop->Dock());
-    if (docked == 2) {
-        SetBarDockExtent(bar, NewSize - spTop->Dock()->Height());
-        Accept = true;
-    } else if (docked == 1 && bar->DockControl() == spTop->Dock()) {
-        SetBarDockExtent(bar, NewSize);
-        Accept = true;
-    }
+    Accept = ResizeBarInDock(GetAssistantBar(), spTop->Dock(), NewSize, spTop->Dock()->Height(), 0);
 }
 
 void TfmDBExplorer::bmBarVisibleChange(TBar *Bar)

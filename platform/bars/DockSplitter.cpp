@@ -125,3 +125,19 @@ void SetBarDockExtent(TBar *Bar, int Size)
     const int extra = content ? qMax(0, across ? dock->width() - content->width() : dock->height() - content->height()) : 0;
     Bar->Manager()->Host()->resizeDocks({dock}, {qMax(0, Size) + extra}, across ? Qt::Horizontal : Qt::Vertical);
 }
+
+bool ResizeBarInDock(TBar *Bar, TDockControl *Dock, int NewSize, int Shared, int Alone)
+{
+    if (!Bar || !Bar->Visible())
+        return false;
+    const int docked = CountDockedBars(Dock);
+    if (docked == 2) {
+        SetBarDockExtent(Bar, NewSize - Shared);
+        return true;
+    }
+    if (docked == 1 && Bar->DockControl() == Dock) {
+        SetBarDockExtent(Bar, NewSize - Alone);
+        return true;
+    }
+    return false;
+}

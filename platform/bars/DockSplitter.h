@@ -55,3 +55,8 @@ private:
 // Gives the dock widget of Bar the extent Size across its dock (the height in a top or bottom dock,
 // the width in a side dock), its title row included; nothing for a hidden or floating bar.
 void SetBarDockExtent(TBar *Bar, int Size);
+
+// A pane's splitter rule: refused (False) while Bar is missing or hidden; with two bars docked in
+// Dock the bar takes the extent NewSize less Shared, with Bar alone there NewSize less Alone;
+// refused otherwise.
+bool ResizeBarInDock(TBar *Bar, TDockControl *Dock, int NewSize, int Shared, int Alone);
