@@ -135,6 +135,9 @@ void TfmDBExplorer::CreateAssistant()
     aToggleSQLA->setCheckable(true);
     aToggleSQLA->OnExecute = [this](TAction *) { aToggleSQLAExecute(); };
 
+    // Off until the action list's rules say otherwise.
+    for (TAction *a : {aEditObjects, aDropObjects})
+        a->setEnabled(false);
     pmAssistant = new QMenu(this);
     pmAssistant->setObjectName(QStringLiteral("pmAssistant"));
     pmAssistant->addActions({aEditObjects, aDropObjects});

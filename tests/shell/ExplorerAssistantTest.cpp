@@ -144,6 +144,14 @@ TEST_F(ExplorerAssistantTest, TableDetailsFieldsIndicesAndStatus)
     Select(Table(e, QStringLiteral("one")));
     EXPECT_EQ(Rows(), QStringList({"amount|DECIMAL(10,2)"})) << "the server's type in capitals";
     EXPECT_EQ(static_cast<TExplorerNode *>(e->tlAssistant->topLevelItem(0))->ImageIndex(), IMAGE_FIELD);
+    // The commands on the selection follow their rules once a handler is there.
+    EXPECT_FALSE(e->aDropObjects->isEnabled());
+    for (TAction *a : {e->aEditObjects, e->aDropObjects})
+        a->OnExecute = [](TAction *) {};
+    e->tlAssistant->topLevelItem(0)->setSelected(true);
+    e->alDBExplorer->UpdateActions();
+    EXPECT_TRUE(e->aEditObjects->isEnabled());
+    EXPECT_FALSE(e->aDropObjects->isEnabled()) << "a table's only column cannot be dropped";
 
     // Another detail on the same table: the captions change at the next node change.
     Select(Table(e, QStringLiteral("t")));
@@ -157,6 +165,11 @@ TEST_F(ExplorerAssistantTest, TableDetailsFieldsIndicesAndStatus)
     e->ChangeTimerTimer();
     EXPECT_EQ(Headers(), QStringList({"Index", "Fields"}));
     EXPECT_EQ(Rows(), QStringList({"PRIMARY|`id`", "ix_name|`name`, `id`"}));
+    e->tlAssistant->topLevelItem(0)->setSelected(true);
+    e->tlAssistant->topLevelItem(1)->setSelected(true);
+    e->alDBExplorer->UpdateActions();
+    EXPECT_FALSE(e->aEditObjects->isEnabled()) << "one index at a time";
+    EXPECT_TRUE(e->aDropObjects->isEnabled());
 
     e->aShowTableStatus->trigger();
     QTRY_COMPARE(Headers(), QStringList({"Param", "Value"}));
