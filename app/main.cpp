@@ -9,6 +9,7 @@
 #include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "sql/DDLFm.h"
 #include "sql/EditFm.h"
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     InstallSQLEditor();
     InstallSQLScriptOpeners();
     InstallExportOpeners();
+    InstallDDLFrameOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

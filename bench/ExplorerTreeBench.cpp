@@ -4,7 +4,9 @@
 //                       [--create TABLES]
 // One run: the database's groups loaded into the tree (LoadDatabaseObjects), the Tables group
 // expanded and the tree painted; then, from a disconnected registration, ConnectDatabase to the
-// same painted state. --create first makes the database anew with TABLES small tables.
+// same painted state. Last, a pause on one table node (the SQL Assistant filled) beside
+// `mariadb -e "SHOW FULL TABLES LIKE '<name>'"`. --create first makes the database anew with TABLES
+// small tables.
 // The registry store must be a temporary one (TIDEWELL_REGISTRY).
 #include "bench/BenchSupport.h"
 #include "shell/CommonFuncs.h"
@@ -92,6 +94,31 @@ TreeRun ConnectTree(TfmDBExplorer &Explorer, TMyDatabase *Database)
     return r;
 }
 
+// One pause on a table node in the middle of the Tables group: the node-change handling (the
+// connection check, the table's existence, its columns in the SQL Assistant).
+TreeRun NodeChange(TfmDBExplorer &Explorer, TMyDatabase *Database)
+{
+    TExplorerNode *tables = Explorer.FindGroupNode(Database, otTable);
+    if (!tables || tables->childCount() == 0)
+        bench::Fail(kProgram, QStringLiteral("no tables"));
+    auto *node = static_cast<TExplorerNode *>(tables->child(tables->childCount() / 2));
+    Explorer.SetCurrentTree(Explorer.tlObjects);
+    Explorer.tlObjects->FocusNode(node);
+    int statements = 0;
+    const int id = DbMonitor::Instance().Subscribe([&statements](const DbMonitorEvent &) { ++statements; });
+    QElapsedTimer timer;
+    timer.start();
+    Explorer.ChangeTimerTimer();
+    TreeRun r;
+    r.ms = timer.elapsed();
+    DbMonitor::Instance().Unsubscribe(id);
+    r.statements = statements;
+    r.nodes = Explorer.tlAssistant->topLevelItemCount();
+    if (r.nodes == 0)
+        bench::Fail(kProgram, QStringLiteral("the SQL Assistant lists nothing"));
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -115,7 +142,8 @@ int main(int argc, char **argv)
         const QString null = QProcess::nullDevice();
         const QString show = QStringLiteral("SHOW FULL TABLES");
 
-        QList<qint64> names, withSubobjects, mariadb, connects;
+        QList<qint64> names, withSubobjects, mariadb, connects, changes, mariadbOne;
+        int changeStatements = 0;
         TreeRun last, lastSub;
         {
             TfmDBExplorer explorer;
@@ -137,6 +165,18 @@ int main(int argc, char **argv)
             AppSettings().SetShowTableSubobjs(false);
             for (int i = 0; i < s.runs; ++i)
                 connects << ConnectTree(explorer, database).ms;
+            AppSettings().SetTableDetails(OptTypes::tdFields);
+            TExplorerNode *tables = explorer.FindGroupNode(database, otTable);
+            const QString middle = tables->child(tables->childCount() / 2)->text(0);
+            const QString showOne = QStringLiteral("SHOW FULL TABLES LIKE '%1'").arg(middle);
+            NodeChange(explorer, database);
+            peer.Query(s.database, showOne, null);
+            for (int i = 0; i < s.runs; ++i) {
+                const TreeRun r = NodeChange(explorer, database);
+                changes << r.ms;
+                changeStatements = r.statements;
+                mariadbOne << peer.Query(s.database, showOne, null);
+            }
         }
         SetRegisteredDatabases(nullptr);
         database->Disconnect();
@@ -152,6 +192,12 @@ int main(int argc, char **argv)
         std::printf("ratio tree/mariadb: %.2f (goal: at most 3)\n", peerMs > 0 ? double(tree) / double(peerMs) : 0.0);
         std::printf("ratio connect/mariadb: %.2f (goal: at most 3)\n",
                     peerMs > 0 ? double(connect) / double(peerMs) : 0.0);
+        const qint64 change = bench::Median(changes), peerOne = bench::Median(mariadbOne);
+        std::printf("node change on a table:         %6lld ms median of %d, %d statements\n", change, s.runs,
+                    changeStatements);
+        std::printf("mariadb SHOW FULL TABLES LIKE:  %6lld ms median of %d\n", peerOne, s.runs);
+        std::printf("ratio node change/mariadb: %.2f (goal: at most 3)\n",
+                    peerOne > 0 ? double(change) / double(peerOne) : 0.0);
     } catch (const Exception &e) {
         bench::Fail(kProgram, e.Message());
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The explorer's tree of a database of 10,000 small tables (loaded, Tables expanded, painted,
-# offscreen) beside `mariadb -e 'SHOW FULL TABLES'` of the same database over TCP; prints the ratio
-# (goal: at most 3).
+# offscreen) beside `mariadb -e 'SHOW FULL TABLES'` of the same database over TCP, and one pause on a
+# table node beside `SHOW FULL TABLES LIKE` of its name; prints the ratios (goal: at most 3).
 #   bench/explorer-tree.sh [TABLES [RUNS]]
 # Uses the server named by TIDEWELL_TEST_HOST/PORT/USER/PASSWORD when they are set, else starts a
 # sandbox server of its own (bench/server.sh) and stops it at the end. The registry is a temporary

@@ -93,6 +93,14 @@ void TExplorerTree::FocusNode(TExplorerNode *Node)
         scrollToItem(Node);
 }
 
+void TExplorerTree::SetGridLines(bool Value)
+{
+    if (m_gridLines == Value)
+        return;
+    m_gridLines = Value;
+    viewport()->update();
+}
+
 void TExplorerTree::SetSorted(bool Sorted)
 {
     m_sorted = Sorted;
@@ -228,6 +236,13 @@ void TExplorerNodeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem 
             tree->OnNodeStyle(node, bold, suffix);
     opt.font.setBold(bold);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, Painter, widget);
+    if (tree && tree->GridLines()) {
+        Painter->save();
+        Painter->setPen(opt.palette.color(QPalette::Midlight));
+        Painter->drawLine(opt.rect.bottomLeft(), opt.rect.bottomRight());
+        Painter->drawLine(opt.rect.topRight(), opt.rect.bottomRight());
+        Painter->restore();
+    }
     if (suffix.isEmpty())
         return;
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
@@ -237,7 +252,7 @@ void TExplorerNodeDelegate::paint(QPainter *Painter, const QStyleOptionViewItem 
     regular.setBold(false);
     Painter->save();
     Painter->setFont(regular);
-    Painter->setPen(QColor(Qt::blue));
+    Painter->setPen(tree && opt.state.testFlag(QStyle::State_Selected) ? tree->SelectedSuffixColor : QColor(Qt::blue));
     Painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, suffix);
     Painter->restore();
 }

@@ -52,6 +52,10 @@ public:
     TExplorerNode *FocusedNode() const { return static_cast<TExplorerNode *>(currentItem()); }
     void FocusNode(TExplorerNode *Node);
 
+    // Thin lines between the rows and columns (lists of several columns).
+    bool GridLines() const { return m_gridLines; }
+    void SetGridLines(bool Value);
+
     // Sorting by caption, ascending; off keeps insertion order.
     void SetSorted(bool Sorted);
     bool Sorted() const { return m_sorted; }
@@ -79,6 +83,8 @@ public:
     std::function<void(TExplorerTree *Source, TExplorerNode *Target)> OnDragDrop;
     // How a node is drawn: bold, and a suffix after its caption in blue (empty: none).
     std::function<void(const TExplorerNode *Node, bool &Bold, QString &Suffix)> OnNodeStyle;
+    // The suffix's colour on a selected node (blue, as on the others, unless set).
+    QColor SelectedSuffixColor = QColor(Qt::blue);
 
 protected:
     bool edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event) override;
@@ -90,6 +96,7 @@ protected:
 private:
     int m_updateCount = 0;
     bool m_sorted = false;
+    bool m_gridLines = false;
 };
 
 // Draws captions as the explorer shows them: bold where the tree's style hook says so, its suffix

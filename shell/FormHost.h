@@ -41,6 +41,9 @@ public:
     // The View menu's toolbar command that database-bound windows caption and check for their
     // own toolbar; nullptr when there is none.
     virtual QAction *ViewToolbarAction() const { return nullptr; }
+    // The View menu's "Object Explorer" command (a check action) that windows with an object
+    // explorer caption and check for their pane; nullptr when there is none.
+    virtual QAction *ViewObjExplorerAction() const { return nullptr; }
     // The View menu's to-do command (a check action), unchecked when the to-do window goes;
     // nullptr when there is none.
     virtual QAction *ToDoAction() const { return nullptr; }

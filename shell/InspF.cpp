@@ -201,6 +201,7 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     CreateBars();
     CreateFindDialog();
     CreateInteraction();
+    CreateAssistant();
 
     gExplorer = this;
     SetExplorerHost(this);
@@ -659,13 +660,6 @@ void TfmDBExplorer::RefreshTimer()
             if (window && window->GetDatabase() == current)
                 window->ObjectChanged(change.Name, change.Type, change.Kind);
     }
-}
-
-void TfmDBExplorer::ChangeTimerTimer()
-{
-    ChangeTimer->stop();
-    if (dmGlobal)
-        CheckDatabaseConnection(dmGlobal->CurrentDatabase());
 }
 
 void TfmDBExplorer::AddRecentObject(TfmDBDepend *Window)

@@ -23,6 +23,8 @@ class TfmDBDepend;
 class TAction;
 class TActionList;
 class TBar;
+class TBarContainerItem;
+class TDockSplitter;
 class TBarManager;
 class TMyDatabase;
 class TfmRegisterHost;
@@ -241,6 +243,38 @@ public:
     void RefreshTimer();
     void ChangeTimerTimer();
 
+    // ---- the SQL Assistant ----
+    // The bar "SQL Assistant" (bottom dock) holds paAssistant: the header paObjects with the
+    // focused node's path, and the list tlAssistant of what the node holds (or the DDL frame of a
+    // function). The list's view code names its column layout.
+    QWidget *paAssistant = nullptr;
+    QLabel *paObjects = nullptr;
+    TExplorerTree *tlAssistant = nullptr;
+    QMenu *pmAssistant = nullptr;
+    QMenu *miTablesDetails = nullptr;
+    TBarContainerItem *bccSQLAssistant = nullptr;
+    TDockSplitter *spTop = nullptr;
+    TDockSplitter *spBottom = nullptr;
+    // The frame showing a selected function's CREATE text; nullptr when none.
+    QWidget *DDLFrame = nullptr;
+    TBar *GetToolBar() const;
+    TBar *GetAssistantBar() const;
+    // The view code of the layout the list shows (0: none yet).
+    int AssistantViewCode() const;
+    void FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Kind, TExplorerNode *Node);
+    void SetupAssistantColumns(int ViewCode, int IsProject);
+    void ShowNodePath(TExplorerNode *Node);
+    void pcInspectorChange();
+    void aToggleSQLAExecute();
+    void PlaceAssistantSplitters();
+    // When the assistant bar is docked: the panel takes its dock's width less 12 pixels.
+    void FitAssistantWidth();
+    void spTopCanResize(int &NewSize, bool &Accept);
+    void spBottomCanResize(int &NewSize, bool &Accept);
+    void bmBarVisibleChange(TBar *Bar);
+    // The details a table node shows (fields, indices, status), stored as the setting.
+    void SetTableDetails(int Details);
+
 private:
     struct TPendingChange {
         QString Name;
@@ -258,6 +292,10 @@ private:
     void CreateMenus();
     void CreateBars();
     void CreateFindDialog();
+    void CreateAssistant();
+    // Whether the server still has the object of a table or function node (one name asked).
+    bool ObjectOnServer(TMyDatabase *Database, int Kind, const QString &Name) const;
+    void FreeAssistantDDLFrame();
     void EnableCommand(TAction *Action, bool Enabled, bool Available = true);
     void RemoveNode(TExplorerNode *Node);
     void CreateInteraction();

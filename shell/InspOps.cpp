@@ -478,8 +478,23 @@ void TfmDBExplorer::ActionListUpdate()
                   windowsFocusable && windowNode && (windowNode->ImageIndex() == 0 || windowNode->Level() > 0));
     EnableCommand(aCloseAll, tlWindows->TopCount() > 0);
 
-    TBar *toolBar = bmDBExplorer ? bmDBExplorer->BarByName(QStringLiteral("Tool Bar")) : nullptr;
+    // The assistant's selection stands for objects of a group or for a table's fields or indices.
+    const int selected = tlAssistant ? int(tlAssistant->selectedItems().size()) : 0;
+    const TEnvTableDetails details = AppSettings().GetTableDetails();
+    const bool groupFocused = currentNode && currentNode->Level() == LevelGroup;
+    const bool tableFocused = currentImage == IMAGE_TABLE;
+    EnableCommand(aEditObjects, (groupFocused && selected > 0)
+                                    || (tableFocused && details != OptTypes::tdStatus && selected == 1));
+    EnableCommand(aDropObjects, selected > 0
+                                    && (groupFocused
+                                        || (tableFocused
+                                            && (details == OptTypes::tdIndices
+                                                || (details == OptTypes::tdFields && tlAssistant->topLevelItemCount() > 1)))));
+
+    TBar *toolBar = GetToolBar();
     aToggleToolbar->setChecked(toolBar && toolBar->Visible());
+    TBar *assistant = GetAssistantBar();
+    aToggleSQLA->setChecked(assistant && assistant->Visible());
     aHideDisconnected->setChecked(HideDisconnected);
     TMyDatabases *list = RegisteredDatabases();
     EnableCommand(bbDBs, list && list->Count() > 1);

@@ -22,6 +22,7 @@
 #include "shell/NetDetector.h"
 #include "shell/QLocalSource.h"
 #include "shell/ChildF.h"
+#include "shell/ChildWithExplorerF.h"
 #include "shell/OptClasses.h"
 #include "shell/OptionsExportF.h"
 #include "shell/PluginsF.h"
@@ -179,6 +180,8 @@ void TfmMain::createActions()
         a->setChecked(true);
         a->setVisible(false);
     }
+    // Shows or hides the object explorer pane of the active window.
+    aViewObjExplorer->OnExecute = [](TAction *) { ToggleActiveObjExplorer(); };
 
     const auto add = [this](const char *Name, const QString &Caption, const QKeySequence &Key, auto Execute) {
         TAction *a = alMain->AddAction(QLatin1String(Name), Caption, Key);
@@ -735,6 +738,11 @@ QMdiArea *TfmMain::MdiArea() const
 QAction *TfmMain::ViewToolbarAction() const
 {
     return aViewToolbar;
+}
+
+QAction *TfmMain::ViewObjExplorerAction() const
+{
+    return aViewObjExplorer;
 }
 
 QAction *TfmMain::ToDoAction() const

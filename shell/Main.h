@@ -145,6 +145,7 @@ public:
     TBar *ExplorerBar() const override { return GetExplorerBar(); }
     TDockControl *MainDock() const override { return dcMain; }
     QAction *ViewToolbarAction() const override;
+    QAction *ViewObjExplorerAction() const override;
     QAction *ToDoAction() const override;
     QWidget *ExplorerPanel() const override { return m_explorerPanel; }
 

@@ -86,6 +86,12 @@ struct TShellOpeners {
     std::function<void(TfmDBDepend *Window)> RemovePluginItems;
     std::function<void(TfmDBDepend *Window)> RefreshPluginControls;
 
+    // The read-only DDL frame of the SQL editing part: made in Parent (which it fills), showing the
+    // CREATE text of an object of a kind (otTable, otUDF) of a database; freed by deleting it.
+    // Errors of showing go to the caller.
+    std::function<QWidget *(QWidget *Parent)> CreateDDLFrame;
+    std::function<void(QWidget *Frame, const QString &Name, int Kind, TMyDatabase *Database)> ShowObjectDDL;
+
     // The SQL Script window: opens FileName without running it (an empty name: a new script).
     std::function<void(const QString &FileName)> OpenScriptFile;
     // The SQL Monitor window: shows it (made on the first call), and frees it when the main

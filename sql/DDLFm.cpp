@@ -4,6 +4,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/classes/Ownership.h"
 #include "shell/CommonFuncs.h"
+#include "shell/ShellOpeners.h"
 #include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
 
@@ -78,4 +79,17 @@ void FreeDDLFrame(TDDLFrame *&Frame)
         return;
     delete Frame;
     Frame = nullptr;
+}
+
+void InstallDDLFrameOpeners()
+{
+    ShellOpeners().CreateDDLFrame = [](QWidget *Parent) -> QWidget * {
+        TDDLFrame *frame = nullptr;
+        CreateDDLFrame(frame, Parent, Parent);
+        return frame;
+    };
+    ShellOpeners().ShowObjectDDL = [](QWidget *Frame, const QString &Name, int Kind, TMyDatabase *Database) {
+        if (auto *frame = qobject_cast<TDDLFrame *>(Frame))
+            frame->ShowObjectDDL(Name, Kind, Database);
+    };
 }

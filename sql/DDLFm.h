@@ -26,3 +26,6 @@ public:
 void CreateDDLFrame(TDDLFrame *&Frame, QWidget *Owner, QWidget *Parent);
 // Frees a held frame and sets Frame to nullptr.
 void FreeDDLFrame(TDDLFrame *&Frame);
+
+// Installs the frame in the shell's openers (the explorer shows functions in it).
+void InstallDDLFrameOpeners();

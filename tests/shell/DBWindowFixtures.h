@@ -75,7 +75,9 @@ public:
 // The main window stand-in with a View menu's toolbar command.
 struct MainFrameWithView : formfixtures::MainFrame {
     QAction *ViewToolbarAction() const override { return view; }
+    QAction *ViewObjExplorerAction() const override { return objExplorer; }
     QAction *view = new QAction(QStringLiteral("Toolbar"), main.get());
+    QAction *objExplorer = new QAction(QStringLiteral("Object Explorer"), main.get());
 };
 
 // Freed windows are gone once deferred deletions run.
