@@ -368,6 +368,7 @@ TEST_F(QBInteraction, RenamingABoxInPlace)
         dclick(caption(t));
         EXPECT_TRUE(edit->isVisible());
         EXPECT_EQ(edit->text(), t->GetName());
+        KeepGrab(vp->grab().toImage(), QStringLiteral("qb-rename.png"));
         edit->selectAll();
         QTest::keyClicks(edit, Text);
         QTest::keyClick(edit, Key);
@@ -560,6 +561,7 @@ TEST_F(QBInteraction, TypingSearchesAndKeysMoveTheFocus)
     EXPECT_EQ(search->text(), QStringLiteral("C"));
     EXPECT_EQ(search->pos(), QPoint(t->ClientBounds().left(), t->ClientBounds().bottom() + 2));
     EXPECT_EQ(t->FocusedLine, t->FindLine("Cost"));
+    KeepGrab(vp->grab().toImage(), QStringLiteral("qb-search.png"));
     QTest::keyClicks(search, QStringLiteral("i"));
     EXPECT_EQ(t->FocusedLine, t->FindLine("city")) << "the search is without regard to case";
     QTest::keyClicks(search, QStringLiteral("zz"));
@@ -674,6 +676,8 @@ TEST_F(QBInteraction, HoverSetsCursorsAndShowsDelayedHints)
         area()->Timer(10);
         ASSERT_TRUE(window->isVisible()) << c.hint.toStdString();
         EXPECT_EQ(window->text(), c.hint);
+        if (c.hint.startsWith(QLatin1String("Collapse")))
+            KeepGrab(window->grab().toImage(), QStringLiteral("qb-hint.png"));
         EXPECT_EQ(window->pos(), vp->mapToGlobal(c.at) + QPoint(10, 20));
         EXPECT_LE(window->width(), 200 + 2 * window->margin() + 2);
         EXPECT_TRUE(area()->TimerOf(11)->isActive());

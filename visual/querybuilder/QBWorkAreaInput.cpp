@@ -7,6 +7,7 @@
 #include "kit/SohoBtns.h"
 #include "platform/Exception.h"
 #include "platform/classes/DragDrop.h"
+#include "platform/classes/HintWindow.h"
 #include "visual/querybuilder/QBLinkPropF.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
@@ -167,13 +168,7 @@ void TQBWorkArea::Timer(int Id)
         const QString hint = HotObject->GetHint();
         if (hint.isEmpty())
             return;
-        m_hintWindow->setText(hint);
-        const QFontMetrics fm(m_hintWindow->font());
-        const QRect text = fm.boundingRect(QRect(0, 0, 200, 10000), Qt::TextWordWrap, hint);
-        const int frame = 2 * (m_hintWindow->margin() + m_hintWindow->frameWidth()) + 2;
-        m_hintWindow->resize(text.width() + frame, text.height() + frame);
-        m_hintWindow->move(global + QPoint(10, 20));
-        m_hintWindow->show();
+        ActivateHint(m_hintWindow, hint, global + QPoint(10, 20), 200);
         TimerOf(11)->start();
         return;
     }
