@@ -125,7 +125,10 @@ void TQBWorkArea::scrollContentsBy(int, int)
 
 TQBWorkArea::~TQBWorkArea()
 {
-    // The builder has freed its model already: nothing here touches it.
+    // The builder has freed its model already: nothing here touches it. The fields' focus changes
+    // while they go no longer reach the work area.
+    m_aliasEdit->removeEventFilter(this);
+    m_searchEdit->removeEventFilter(this);
     SelectedObject = nullptr;
     HotObject = nullptr;
     qDeleteAll(m_links);
