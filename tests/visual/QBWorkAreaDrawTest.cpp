@@ -380,6 +380,7 @@ TEST_F(QBDraw, BorderKindsAndFlatButtonsLookApart)
     style->SetFlatButtons(false);
     EXPECT_EQ(shot().pixel(buttons.left(), y0 + 5), qRgb(255, 255, 255));
     box->PressedButton = 0;
+    box->HotButton = 0;
     EXPECT_EQ(shot().pixel(buttons.left(), y0 + 5), qRgb(0, 0, 0));
 }
 

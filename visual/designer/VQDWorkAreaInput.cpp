@@ -4,6 +4,7 @@
 #include "visual/designer/VQDWorkArea.h"
 
 #include "platform/classes/DragDrop.h"
+#include "platform/classes/HintWindow.h"
 #include "visual/designer/VQDLink.h"
 #include "visual/designer/VQDLists.h"
 #include "visual/designer/VQDTable.h"
@@ -479,13 +480,7 @@ void TvQDWorkArea::Timer(int Id)
         const QString hint = HotObject->GetHint();
         if (hint.isEmpty())
             return;
-        m_hintWindow->setText(hint);
-        const QFontMetrics fm(m_hintWindow->font());
-        const QRect text = fm.boundingRect(QRect(0, 0, 200, 10000), Qt::TextWordWrap, hint);
-        const int frame = 2 * (m_hintWindow->margin() + m_hintWindow->frameWidth()) + 2;
-        m_hintWindow->resize(text.width() + frame, text.height() + frame);
-        m_hintWindow->move(global + QPoint(10, 20));
-        m_hintWindow->show();
+        ActivateHint(m_hintWindow, hint, global + QPoint(10, 20), 200);
         m_hintTimer->start(2000);
         return;
     }

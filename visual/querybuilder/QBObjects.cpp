@@ -175,7 +175,7 @@ QString TQBTable::GetCaption() const
 
 QString TQBTable::GetHint() const
 {
-    return GetCaption();
+    return Hint;
 }
 
 void TQBTable::SetSelected(bool Value)
@@ -211,6 +211,14 @@ TQBListItem *TQBTable::FindLineNoCase(const QString &Name) const
 TQBListItem *TQBTable::LineAt(int, int Y) const
 {
     for (int i = m_topRow; i < qMin(m_topRow + m_visibleRows, int(m_lines.size())); ++i)
+        if (Y < LineRect(i).bottom() + 1)
+            return m_lines.at(i);
+    return nullptr;
+}
+
+TQBListItem *TQBTable::LineUnderMouse(int Y) const
+{
+    for (int i = m_topRow; i < qMin(m_topRow + m_visibleRows + 1, int(m_lines.size())); ++i)
         if (Y < LineRect(i).bottom() + 1)
             return m_lines.at(i);
     return nullptr;

@@ -178,8 +178,20 @@ public:
     void SetSelected(bool Value) override;
     void Paint(QPainter &DC) override;
     int HitTest(const QPoint &P) const override;
-    // The box's own commands come with its mouse handling; the base adds none.
+    // On the caption: "Delete table" and "Rename table"; nothing elsewhere.
     void BuildPopupMenu(QMenu *Menu, int X, int HitCode, int Y) override;
+    void MouseDown(const QMouseEvent &Event, int HitCode) override;
+    void MouseMove(const QMouseEvent &Event, int HitCode) override;
+    void MouseUp(const QMouseEvent &Event, int HitCode) override;
+    void MouseLeave(const QMouseEvent &Event, int HitCode) override;
+    void KeyDown(int &Key, Qt::KeyboardModifiers Shift) override;
+    virtual void DblClick(const QMouseEvent &Event, int HitCode);
+    // Lays the work area's rename field over the caption.
+    void BeginRename();
+    // The search field's key-up: the first line starting with its text gets the focus.
+    void SearchStep(int Key);
+    // The hint the last mouse move prepared.
+    QString Hint;
 
     // Caption buttons: 0 collapse and expand, 1 unlink, 2 close; -1 none. The painting shows the
     // pressed one in state 0 and the hot one in state 2.
@@ -199,6 +211,8 @@ public:
     TQBListItem *FindLineNoCase(const QString &Name) const;
     // The line at client point Y among the visible ones; nullptr when none.
     TQBListItem *LineAt(int X, int Y) const;
+    // As LineAt, the partly visible line after the visible ones included.
+    TQBListItem *LineUnderMouse(int Y) const;
 
     int Left() const { return m_left; }
     int Top() const { return m_top; }
@@ -256,6 +270,15 @@ public:
 protected:
     void AppendLine(TQBListItem *Line) { m_lines.append(Line); }
     void ComputeHeight();
+    // Toggles a line's check with the notifications.
+    void ToggleCheck(TQBListItem *Line);
+    // Moves the focus to line Index, scrolling it into view.
+    void FocusLine(int Index);
+    void InvalidateLine(const TQBListItem *Line) const;
+    // Whether client point P lies on caption button Button.
+    bool OnButton(const QPoint &P, int Button) const;
+    // The event's point relative to the box, for the events.
+    QMouseEvent Local(const QMouseEvent &Event) const;
     void SetVisibleRows(int Value) { m_visibleRows = Value; }
     // Repaints the box's rectangle (work-area coordinates).
     void InvalidateRect(const QRect &R) const;
@@ -282,6 +305,9 @@ private:
     int m_topRow = 0;
     int m_visibleRows = 0;
     QList<TQBListItem *> m_lines;
+    // Whether the last press on the lines was right of the check mark column: only such a press
+    // may start a column drag.
+    bool m_pressBeyondMark = false;
 };
 
 // A stored-procedure box: its result columns and then one line per parameter.

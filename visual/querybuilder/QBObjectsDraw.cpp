@@ -202,8 +202,10 @@ void TQBTable::Paint(QPainter &DC)
         caption = QStringLiteral(" ");
     DC.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 DC.fontMetrics().elidedText(caption, Qt::ElideRight, textRect.width()));
+    // While a button is held only it changes its look: sunken under the mouse, plain off it.
     for (int i = 0; i < 3; ++i)
-        DrawButton(DC, i, i == PressedButton ? 0 : i == HotButton ? 2 : 1);
+        DrawButton(DC, i,
+                   PressedButton >= 0 ? (i == PressedButton && i == HotButton ? 0 : 1) : i == HotButton ? 2 : 1);
     const QRect check = CheckBoxRect().translated(offset);
     m_workArea->BoxBitmaps[qBound(0, m_selectState, 2)].Draw(DC, check.left(), check.top());
 
@@ -221,6 +223,8 @@ void TQBTable::Paint(QPainter &DC)
                 int state = m_lines.at(i) == FocusedLine && showFocus ? TQBListItem::dsCurrent : 0;
                 if (m_selected)
                     state |= TQBListItem::dsBoxSelected;
+                if (m_lines.at(i) == m_workArea->MarkedLine)
+                    state |= TQBListItem::dsDropTarget;
                 m_lines.at(i)->Draw(lines, LineRect(i).translated(-list.topLeft()), false, state);
             }
             lines.end();
@@ -261,8 +265,6 @@ int TQBTable::HitTest(const QPoint &P) const
         return hcCheckBox;
     return hcCaption;
 }
-
-void TQBTable::BuildPopupMenu(QMenu *, int, int, int) {}
 
 // ---- TQBLink ----
 

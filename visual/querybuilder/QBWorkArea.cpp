@@ -98,6 +98,7 @@ TQBWorkArea::TQBWorkArea(QWidget *Owner)
     FieldDragCursor = DragCursor;
 
     m_linkProp = new TfmLinkProp(this);
+    SetupInput();
 }
 
 void TQBWorkArea::UpdateScrollRanges()
@@ -124,7 +125,10 @@ void TQBWorkArea::scrollContentsBy(int, int)
 
 TQBWorkArea::~TQBWorkArea()
 {
-    // The builder has freed its model already: nothing here touches it.
+    // The builder has freed its model already: nothing here touches it. The fields' focus changes
+    // while they go no longer reach the work area.
+    m_aliasEdit->removeEventFilter(this);
+    m_searchEdit->removeEventFilter(this);
     SelectedObject = nullptr;
     HotObject = nullptr;
     qDeleteAll(m_links);
@@ -425,8 +429,13 @@ void TQBWorkArea::Clear()
 {
     HotObject = nullptr;
     SelectedObject = nullptr;
+    DropBox = nullptr;
+    DropLine = nullptr;
+    MarkedLine = nullptr;
+    m_searchBox = nullptr;
     m_scrollBar->hide();
-    m_aliasEdit->hide();
+    HideAliasEdit(false);
+    m_searchEdit->hide();
     qDeleteAll(m_links);
     m_links.clear();
     qDeleteAll(m_joins);
@@ -528,6 +537,17 @@ void TQBWorkArea::CloseBox(TQBTable *Box)
         HotObject = nullptr;
     if (SelectedObject == Box)
         SelectedObject = nullptr;
+    // Nothing keeps pointing into the box or its lines.
+    if (m_searchBox == Box) {
+        m_searchBox = nullptr;
+        m_searchEdit->hide();
+    }
+    if (DropBox == Box)
+        DropBox = nullptr;
+    if (DropLine && DropLine->Table() == Box)
+        DropLine = nullptr;
+    if (MarkedLine && MarkedLine->Table() == Box)
+        MarkedLine = nullptr;
     delete Box;
 }
 

@@ -9,11 +9,16 @@
 #include <QLineEdit>
 #include <QPen>
 #include <QPixmap>
+#include <QSet>
+#include <climits>
 #include <functional>
 
 class QLabel;
 class QMenu;
 class QScrollBar;
+class QTimer;
+class TDragControl;
+enum class TDragState;
 class TfmLinkProp;
 class TCustomQueryBuilder;
 class TQBTableDef;
@@ -60,6 +65,18 @@ public:
     TQBFloatObject *HotObject = nullptr;
     TQBFloatObject *SelectedObject = nullptr;
     quint8 HitCode = 0;
+    // Hit codes with which pressing and dragging moves or resizes a box.
+    QSet<int> DragCodes{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // While a column is dragged: the line it would be dropped on, the box under it and the line
+    // drawn in drop colours.
+    TQBListItem *DropLine = nullptr;
+    TQBTable *DropBox = nullptr;
+    TQBListItem *MarkedLine = nullptr;
+    // Where the pressed object was taken, the last mouse position handled (client) and where the
+    // mouse rested when the hint or a drag scroll timer started.
+    QPoint GrabPoint;
+    QPoint LastMouse{INT_MIN, INT_MIN};
+    QPoint RestPoint;
 
     // A new box, named uniquely and placed where it overlaps none; nullptr when the builder refuses.
     TQBTable *AddTable(const QString &TableName, const QString &Alias, const TQBColumns *Columns);
@@ -92,6 +109,28 @@ public:
     void CloseBox(TQBTable *Box);
     void UnlinkBox(TQBTable *Box);
     void PostDeleteLink(TQBLink *Link);
+
+    // Hit testing at a client point: the boxes front first, then the links; nullptr and 0 when
+    // nothing is there.
+    TQBFloatObject *ObjectAt(const QPoint &P, int &Hit) const;
+    // The cursor shape of a hit code.
+    static Qt::CursorShape HitCursor(int Hit);
+    // The timers by number: 1 and 2 scroll a drop target's lines up and down, 10 shows the hint,
+    // 11 hides it. Timer runs one tick of timer Id.
+    QTimer *TimerOf(int Id) const;
+    void Timer(int Id);
+    void HideHint();
+    // A box asks to drag its focused column: the drag starts once the mouse has gone the drag
+    // distance from where it was first asked (client point P).
+    void BeginFieldDrag(const QPoint &P);
+    bool FieldDragging() const;
+    TDragControl *DragControl() const { return m_drag; }
+    // The search field's key-up runs Box's search step from now on.
+    void BindSearch(TQBTable *Box);
+    // Hides the search field; the work area takes the focus back from it.
+    void HideSearchEdit();
+    // The work area's own start-of-drag event.
+    std::function<void(QObject *Sender)> OnStartDrag;
 
     QScrollBar *ScrollBar() const { return m_scrollBar; }
     QLineEdit *AliasEdit() const { return m_aliasEdit; }
@@ -138,8 +177,34 @@ protected:
     void paintEvent(QPaintEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void scrollContentsBy(int DX, int DY) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void keyReleaseEvent(QKeyEvent *Event) override;
+    // Tab and the arrows stay with the work area.
+    bool focusNextPrevChild(bool Next) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void SetupInput();
+    // The hover step of a mouse move without the left button.
+    void HoverAt(const QMouseEvent &Event);
+    void DragWithLeftButton(const QMouseEvent &Event);
+    void RightButtonUp(const QMouseEvent &Event);
+    void TabWalk(bool Shift);
+    // The column drag: its start, the test over a target box, the marking, the end.
+    void StartFieldDrag();
+    void FieldDragOver(const QPoint &P, TDragState State, bool &Accept);
+    void SetMarkedLine(TQBListItem *Line);
+    void EndFieldDrag(QWidget *Target, const QPoint &Pos);
+    // The rename field is left: the box takes the name typed.
+    void AliasEditExit();
+    void HideAliasEdit(bool Rename);
+    void SearchEditKeyUp(int Key);
+    void ScrollBarChange(int Value);
+
     TQBTable *PlaceNewBox(TQBTable *Box, int N, const QString &Name, bool AliasAlways);
     QString UniqueName(QString Name, const QString &Base, int &N) const;
     // The model's table def a box stands for.
@@ -160,4 +225,12 @@ private:
     QMenu *m_popupMenu;
     TfmLinkProp *m_linkProp;
     bool m_locked = false;
+    QTimer *m_timers[4] = {nullptr, nullptr, nullptr, nullptr};
+    TDragControl *m_drag = nullptr;
+    // Where a box first asked to drag a column; the drag starts the drag distance from there.
+    QPoint m_dragOrigin;
+    bool m_dragAsked = false;
+    TQBTable *m_searchBox = nullptr;
+    // Off while the rename field hides without renaming.
+    bool m_aliasExitAttached = true;
 };

@@ -1,5 +1,6 @@
 #include "visual/querybuilder/QueryBuilder.h"
 
+#include "platform/classes/DragDrop.h"
 #include "platform/classes/PageControl.h"
 #include "visual/querybuilder/QBUtils.h"
 #include "visual/querybuilder/QBWorkArea.h"
@@ -106,6 +107,9 @@ void TCustomQueryBuilder::Create()
     m_splitter->setChildrenCollapsible(false);
     layout->addWidget(m_splitter);
 
+    // The builder takes drags from other controls (the window drops tables on it); attached
+    // before the work area, which lies on top of it and hands on what is not its own.
+    TDragControl::Attach(this);
     m_workArea = new TQBWorkArea(this);
     m_splitter->addWidget(m_workArea);
     m_workArea->setMouseTracking(true);
