@@ -202,6 +202,9 @@ TEST(PdfDocument, ColoursLinesAndFontObjects)
     const QByteArray widths = file.mid(file.indexOf("/Widths [", mac) + 9, 256 * 4);
     EXPECT_TRUE(widths.contains(" 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 "));
     EXPECT_FALSE(widths.left(widths.indexOf(']')).contains(" 278 "));
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("fonts.pdf")), file);
+    ExpectValidPdf(dir.filePath(QStringLiteral("fonts.pdf")));
 }
 
 TEST(PdfDocument, TextWidthsFollowEachFont)
@@ -253,6 +256,9 @@ TEST(PdfDocument, TextIsWrittenInTheFontsEncodingOrAnEmbeddedFont)
             doc.EndDoc();
         });
         EXPECT_TRUE(file.contains("0 0 Td " + c.written)) << c.text.toStdString() << "\n" << file.toStdString();
+        QTemporaryDir dir;
+        WriteFile(dir.filePath(QStringLiteral("text.pdf")), file);
+        ExpectValidPdf(dir.filePath(QStringLiteral("text.pdf")));
     }
 
     // Polish in WinAnsi: the whole text goes into one embedded TrueType face.
