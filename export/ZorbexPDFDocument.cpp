@@ -357,8 +357,9 @@ QList<TPDFDocument::Run> TPDFDocument::Runs(const QString &Text, const TPDFFont 
             font = Embedded(Font, ch);
         }
         if (!font) {
-            // No TrueType face at all: a question mark in the standard font.
-            runs.append(standardRun({StandardCode(Font, U'?')}));
+            // No TrueType face at all: a question mark in the standard font, when it has one.
+            if (const int code = StandardCode(Font, U'?'); code >= 0)
+                runs.append(standardRun({code}));
             continue;
         }
         const unsigned glyph = font->Face->GlyphFor(ch);
