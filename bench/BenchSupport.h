@@ -171,6 +171,43 @@ struct FreshDatabase {
     DbConnection connection;
 };
 
+// The database anew with Tables tables: each has an id, then Columns - 1 columns of five kinds in
+// turn, a primary key, a unique and a plain index. With ForeignKeys each table after the first
+// refers to the one before it by its id.
+inline void CreateTablesSchema(const Server &s, int Tables, int Columns, bool ForeignKeys)
+{
+    FreshDatabase query(s);
+    for (int t = 0; t < Tables; ++t) {
+        QStringList columns{QStringLiteral("id INT NOT NULL AUTO_INCREMENT")};
+        for (int c = 1; c < Columns; ++c) {
+            switch (c % 5) {
+            case 1:
+                columns << QStringLiteral("c%1 VARCHAR(64) NOT NULL DEFAULT ''").arg(c);
+                break;
+            case 2:
+                columns << QStringLiteral("c%1 INT UNSIGNED DEFAULT 0").arg(c);
+                break;
+            case 3:
+                columns << QStringLiteral("c%1 DECIMAL(12,2) DEFAULT NULL").arg(c);
+                break;
+            case 4:
+                columns << QStringLiteral("c%1 DATETIME DEFAULT CURRENT_TIMESTAMP").arg(c);
+                break;
+            default:
+                columns << QStringLiteral("c%1 TEXT COMMENT 'note %1'").arg(c);
+                break;
+            }
+        }
+        columns << QStringLiteral("PRIMARY KEY (id)") << QStringLiteral("UNIQUE KEY u1 (c1)")
+                << QStringLiteral("KEY k2 (c2, c3)");
+        if (ForeignKeys && t > 0)
+            columns << QStringLiteral("FOREIGN KEY (id) REFERENCES t%1 (id) ON DELETE CASCADE").arg(t - 1, 4, 10, QLatin1Char('0'));
+        query.Execute(QStringLiteral("CREATE TABLE t%1 (%2) ENGINE=InnoDB COMMENT 'table %1'")
+                          .arg(t, 4, 10, QLatin1Char('0'))
+                          .arg(columns.join(QStringLiteral(", "))));
+    }
+}
+
 // Fills the database anew with rows over three tables, 45 % of them in numbers (dates and NULLs
 // too), 30 % in texts with quotes, backslashes and line breaks, 25 % in BLOBs with a foreign key to
 // the first; every value follows from the row number.

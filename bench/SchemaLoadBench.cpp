@@ -29,39 +29,6 @@ Settings ReadArguments(const QStringList &args)
     return s;
 }
 
-// The database anew: each table has an id, then columns of five kinds in turn.
-void CreateSchema(const Settings &s)
-{
-    bench::FreshDatabase query(s);
-    for (int t = 0; t < s.tables; ++t) {
-        QStringList columns{QStringLiteral("id INT NOT NULL AUTO_INCREMENT")};
-        for (int c = 1; c < s.columns; ++c) {
-            switch (c % 5) {
-            case 1:
-                columns << QStringLiteral("c%1 VARCHAR(64) NOT NULL DEFAULT ''").arg(c);
-                break;
-            case 2:
-                columns << QStringLiteral("c%1 INT UNSIGNED DEFAULT 0").arg(c);
-                break;
-            case 3:
-                columns << QStringLiteral("c%1 DECIMAL(12,2) DEFAULT NULL").arg(c);
-                break;
-            case 4:
-                columns << QStringLiteral("c%1 DATETIME DEFAULT CURRENT_TIMESTAMP").arg(c);
-                break;
-            default:
-                columns << QStringLiteral("c%1 TEXT COMMENT 'note %1'").arg(c);
-                break;
-            }
-        }
-        columns << QStringLiteral("PRIMARY KEY (id)") << QStringLiteral("UNIQUE KEY u1 (c1)")
-                << QStringLiteral("KEY k2 (c2, c3)");
-        query.Execute(QStringLiteral("CREATE TABLE t%1 (%2) ENGINE=InnoDB COMMENT 'table %1'")
-                          .arg(t, 4, 10, QLatin1Char('0'))
-                          .arg(columns.join(QStringLiteral(", "))));
-    }
-}
-
 struct LoadResult {
     qint64 ms = 0;
     int tables = 0;
@@ -100,7 +67,7 @@ int main(int argc, char **argv)
     try {
         if (s.tables > 0) {
             std::printf("creating %d tables of %d columns in %s ...\n", s.tables, s.columns, qPrintable(s.database));
-            CreateSchema(s);
+            bench::CreateTablesSchema(s, s.tables, s.columns, false);
         }
         bench::Dump peer(kProgram, s);
         const QStringList noData{QStringLiteral("--no-data")};

@@ -1,6 +1,7 @@
 #include "editors/FastRep.h"
 
 #include "editors/ReportLayoutF.h"
+#include "editors/ReportResources.h"
 #include "kit/SoUtils.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
@@ -29,15 +30,6 @@
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
-
-static void InitReportResources()
-{
-    static const bool done = [] {
-        Q_INIT_RESOURCE(reports);
-        return true;
-    }();
-    Q_UNUSED(done);
-}
 
 namespace {
 
