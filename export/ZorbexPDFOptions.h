@@ -26,6 +26,15 @@ int UnitsToPoints(double Value, TZorbexUnits Units);
 // puts every margin back.
 void TurnMargins(int &Left, int &Right, int &Top, int &Bottom, TZorbexPageOrientation To);
 
+// A rectangle of a page in whole points, origin at the bottom left.
+struct TPDFBox {
+    int Left = 0;
+    int Bottom = 0;
+    int Right = 0;
+    int Top = 0;
+    bool operator==(const TPDFBox &) const = default;
+};
+
 // The size, units, orientation and margins of the pages; lengths are kept as points, Units only
 // chooses how the unit accessors read and write them.
 class TZorbexPDFPageOptions
@@ -60,6 +69,14 @@ public:
     void SetHeight(double Value) { SetHeightPoints(UnitsToPoints(Value, Units)); }
 
     void Assign(const TZorbexPDFPageOptions &Source);
+
+    // The paper: 0, 0, width - 1, height - 1.
+    TPDFBox PaperBox() const { return {0, 0, m_width - 1, m_height - 1}; }
+    // Inside the margins: left, bottom, width - right - 1, height - top - 1.
+    TPDFBox PrintBox() const
+    {
+        return {MarginLeft, MarginBottom, m_width - MarginRight - 1, m_height - MarginTop - 1};
+    }
 
 private:
     TZorbexPageFormat m_format = pfUser;
