@@ -18,6 +18,7 @@
 #include "shell/OptClasses.h"
 #include "shell/ShellOpeners.h"
 #include "sql/DataFm.h"
+#include "sql/DataViews.h"
 #include "sql/EditFm.h"
 #include "sql/ManualTopics.h"
 #include "sql/MySQLMemo.h"
@@ -189,8 +190,15 @@ void TfmSQLEditor::BuildActions()
     aRollback = add("aRollback", QStringLiteral("Rollback"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R), [this](TAction *) { Rollback(); });
     aRollback->setToolTip(QStringLiteral("Rollback Transaction"));
     // The export wizard is not part of the program yet: both commands stay disabled.
-    aExportData = add("aExportData", QStringLiteral("Export Data"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [](TAction *) {});
-    aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As INSERT"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), [](TAction *) {});
+    // Both export the shown result through the data view's openers (the export windows install them).
+    aExportData = add("aExportData", QStringLiteral("Export Data"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this](TAction *) {
+        if (DataFrame && DataViewOpeners().ExportData)
+            DataViewOpeners().ExportData(DataFrame, DataFrame->Title());
+    });
+    aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As INSERT"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), [this](TAction *) {
+        if (DataFrame && DataViewOpeners().ExportDataAsInsert)
+            DataViewOpeners().ExportDataAsInsert(DataFrame, DataFrame->Title());
+    });
     aExportAsInsert->setToolTip(QStringLiteral("Export Data As INSERT Statement"));
     aSaveAllToFile = add("aSaveAllToFile", QStringLiteral("Save All..."), {}, [this](TAction *) { SaveAllQueries(); });
     aSaveAllToFile->setToolTip(QStringLiteral("Save All Queries To File"));
@@ -372,9 +380,8 @@ void TfmSQLEditor::UpdateActions()
     const bool transaction = view && DataFrame->IsTransactSafe() && DataFrame->IsTransactionActive();
     aCommit->setEnabled(transaction);
     aRollback->setEnabled(transaction);
-    // Waiting for the export wizard.
-    aExportData->setEnabled(false);
-    aExportAsInsert->setEnabled(false);
+    aExportData->setEnabled(view && bool(DataViewOpeners().ExportData));
+    aExportAsInsert->setEnabled(view && bool(DataViewOpeners().ExportDataAsInsert));
     aFindText->setEnabled(view && bool(aFindText->OnExecute));
     aRunSelected->setEnabled(view && Editor()->GetSelLength() > 0);
     aVisualBuilder->setEnabled(bool(ShellOpeners().SQLBuilder) && GetDatabase());

@@ -5,6 +5,8 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbSession.h"
+#include "sql/DataFm.h"
+#include "sql/DataViews.h"
 #include "tests/sql/MemoFixtures.h"
 
 #include <QLabel>
@@ -214,4 +216,26 @@ TEST_F(SQLEditorTest, CompileSendsTheWholeText)
     EXPECT_FALSE(w->CompileText());
     EXPECT_TRUE(w->ErrorImage);
     EXPECT_TRUE(Message(w).contains(QStringLiteral("nowhere")));
+}
+
+TEST_F(SQLEditorTest, ExportCommandsSendTheShownResultToTheExportOpeners)
+{
+    TfmSQLEditor *w = Open();
+    const TDataViewOpeners saved = DataViewOpeners();
+    TDataFrame *exported = nullptr;
+    QString title;
+    DataViewOpeners().ExportData = [&](TDataFrame *Frame, const QString &Title) { exported = Frame; title = Title; };
+    DataViewOpeners().ExportDataAsInsert = nullptr;
+    w->ObjectActions()->UpdateActions();
+    // Nothing shown yet: nothing to export.
+    EXPECT_FALSE(w->aExportData->isEnabled());
+    Run(w, QStringLiteral("SELECT name FROM t WHERE id > 3;"));
+    w->ObjectActions()->UpdateActions();
+    EXPECT_TRUE(w->aExportData->isEnabled());
+    EXPECT_FALSE(w->aExportAsInsert->isEnabled());
+    w->aExportData->trigger();
+    EXPECT_EQ(exported, w->DataFrame);
+    EXPECT_NE(exported, nullptr);
+    EXPECT_EQ(title, w->DataFrame->Title());
+    DataViewOpeners() = saved;
 }
