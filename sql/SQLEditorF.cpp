@@ -380,8 +380,9 @@ void TfmSQLEditor::UpdateActions()
     const bool transaction = view && DataFrame->IsTransactSafe() && DataFrame->IsTransactionActive();
     aCommit->setEnabled(transaction);
     aRollback->setEnabled(transaction);
-    aExportData->setEnabled(view && bool(DataViewOpeners().ExportData));
-    aExportAsInsert->setEnabled(view && bool(DataViewOpeners().ExportDataAsInsert));
+    const bool data = view && DataFrame->IsDataActive();
+    aExportData->setEnabled(data && bool(DataViewOpeners().ExportData));
+    aExportAsInsert->setEnabled(data && bool(DataViewOpeners().ExportDataAsInsert));
     aFindText->setEnabled(view && bool(aFindText->OnExecute));
     aRunSelected->setEnabled(view && Editor()->GetSelLength() > 0);
     aVisualBuilder->setEnabled(bool(ShellOpeners().SQLBuilder) && GetDatabase());
