@@ -512,6 +512,8 @@ void TfmSQLEditor::NewQuery()
     m_historyEventsDetached = false;
     SetHistoryIndex(index, false);
     frmEdit->SetEditorText(QString());
+    // A new query is for typing: the command may come from the tool bar or the menu.
+    FocusActivePage();
 }
 
 void TfmSQLEditor::DeleteQueryTab(int Index)
@@ -847,12 +849,15 @@ TfmSQLEditor *OpenSQLEditor(TMyDatabase *Database, bool AlwaysNew)
             if (open->WindowState() == wsMinimized)
                 open->SetWindowState(wsNormal);
             open->BringToFront();
+            open->FocusActivePage();
             return open;
         }
     }
     auto *window = CreateForm<TfmSQLEditor>();
     window->SetDatabase(Database);
     window->show();
+    // Typing goes to the editor, not to the command that opened the window.
+    window->FocusActivePage();
     return window;
 }
 

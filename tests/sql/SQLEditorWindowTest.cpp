@@ -240,3 +240,23 @@ TEST_F(SQLEditorTest, LostSessionSkipsThePendingTransactionQuestion)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(!window || !window->isVisible());
 }
+
+TEST_F(SQLEditorTest, TypingGoesToTheEditorAfterOpeningAndAfterNewQuery)
+{
+    const auto editorHasFocus = [](TfmSQLEditor *w) {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == w->Editor() || w->Editor()->isAncestorOf(focus));
+    };
+    QPointer<TfmSQLEditor> w = OpenSQLEditor(database, true);
+    ASSERT_TRUE(w);
+    windows << w;
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_TRUE(editorHasFocus(w));
+    // A tool bar click leaves the focus elsewhere; the new tab takes it.
+    QApplication::focusWidget()->clearFocus();
+    ASSERT_FALSE(editorHasFocus(w));
+    w->aNewQuery->trigger();
+    EXPECT_EQ(w->TabCaptions().size(), 2);
+    EXPECT_TRUE(editorHasFocus(w));
+}
