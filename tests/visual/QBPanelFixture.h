@@ -50,6 +50,9 @@ protected:
         b.resize(1000, 700);
         b.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
+        // Focus moves only inside the active window.
+        b.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&b));
         SetApplicationErrorBox([this](const QString &Message) { errors << Message; });
     }
     ~QBPanelTest() override { SetApplicationErrorBox(nullptr); }

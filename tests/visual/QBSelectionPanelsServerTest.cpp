@@ -221,7 +221,7 @@ TEST_F(QBSelection, DeletingRows)
 
 TEST_F(QBSelection, RenamingABoxRenamesWholeQualifiersOnly)
 {
-    b.SetSQL("SELECT a.id, beta.t_id FROM t a, u beta WHERE beta.rate = a.Cost");
+    b.SetSQL("SELECT a.id, beta.t_id FROM t a, u beta WHERE a.id = a.Cost AND beta.rate = a.Cost");
     page(1);
     TQBTable *a = box("a");
     ASSERT_NE(a, nullptr);
@@ -232,7 +232,7 @@ TEST_F(QBSelection, RenamingABoxRenamesWholeQualifiersOnly)
     EXPECT_EQ(grid()->Cells(2, 1), "ba.id");
     EXPECT_EQ(grid()->Cells(2, 2), "beta.t_id");
     // The condition's value names the new qualifier in the statement too.
-    EXPECT_EQ(sql(), "SELECT ba.id, beta.t_id FROM t ba, u beta WHERE (beta.rate = ba.Cost)");
+    EXPECT_EQ(sql(), "SELECT ba.id, beta.t_id FROM t ba, u beta WHERE (ba.id = ba.Cost) AND (beta.rate = ba.Cost)");
 }
 
 TEST(QBRenameQualifier, ReplacesWholeQualifiersBeforeADot)

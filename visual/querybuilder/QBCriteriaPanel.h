@@ -137,6 +137,8 @@ public:
     TCustomQueryBuilder *Builder() const;
 
     void Prepare();
+    // The kind and aggregate menus from the builder's lists.
+    void BuildMenus();
     virtual void LoadFromQuery();
     void Clear();
     virtual void UpdateScrollRanges();
@@ -229,7 +231,6 @@ private:
     void DragOver(QWidget *Source, const QPoint &P, TDragState State, bool &Accept);
     void DragDrop(QWidget *Source, const QPoint &P);
     void SetDropTarget(TQBControl *Target);
-    void BuildMenus();
     void PopupAt(QMenu *Menu, const QRect &Area);
     QString QuoteReference(const QString &Box, const QString &Field) const;
 

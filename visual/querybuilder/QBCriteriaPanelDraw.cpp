@@ -24,7 +24,7 @@ enum TButtonLook { blFlat, blRaised, blSunken };
 // The sunken frame one pixel outside R: grey top and left, white bottom and right.
 void SunkenFrame(QPainter &P, const QRect &R)
 {
-    const QRect f = R.adjusted(-1, -1, 0, 0);
+    const QRect f = R.adjusted(-1, -1, 1, 1);
     P.setPen(QColor(128, 128, 128));
     P.drawLine(f.topLeft(), f.topRight());
     P.drawLine(f.topLeft(), f.bottomLeft());
@@ -528,6 +528,7 @@ void TQBCriterionPanel::Activate(TQBControl *Area)
             }
         }
     }
+    m_picker->expandAll();
     m_picker->resize(width, 150);
     m_edited = Area;
     m_editor->setGeometry(r.left(), r.top() + 2, std::max(Area->Width, 10), RowHeight);

@@ -448,7 +448,8 @@ void TQBSelectPanel::LoadFromQuery()
         } else if (f->Kind() == qfkField) {
             source = prefix + f->Name();
         } else {
-            source = f->GetText();
+            // The expression without its output name.
+            source = f->TQBFunctionDef::GetText();
         }
         m_grid->AddRow(f->Alias().isEmpty() ? source : f->Alias(), aggregate, source);
     }

@@ -237,7 +237,7 @@ void TCustomQueryBuilder::SetAggregates(const QStringList &Value)
         select->SetQuery(m_parser.get());
     for (int page : {0, 2})
         if (auto *panel = dynamic_cast<TQBCriterionPanel *>(m_panels[page]))
-            panel->Prepare();
+            panel->BuildMenus();
 }
 
 // Whether List differs from Default, both read as the sorted comma text.
