@@ -487,6 +487,18 @@ TEST_F(QBCriteria, AggregatesOfTheHavingPage)
     EXPECT_EQ(spot(w, "1.", 4)->Width, 0);
 }
 
+TEST_F(QBCriteria, RowsFollowAReplacedOperatorList)
+{
+    TQBCriterionPanel *p = load("SELECT * FROM t WHERE t.id = 1 AND t.Cost <> 2");
+    b.SaveConditionOperators();
+    // The list loses "=": its row falls back to the first operator, the other keeps its own.
+    b.Parser()->Operators()->Delete(0);
+    b.RestoreConditionOperators();
+    EXPECT_EQ(texts(row(p, "1.")), (QStringList{"t.id", "<>", "1"}));
+    EXPECT_EQ(texts(row(p, "2.")), (QStringList{"t.Cost", "<>", "2"}));
+    EXPECT_EQ(row(p, "2.")->Operator, b.Parser()->Operators()->Items(0));
+}
+
 TEST_F(QBCriteria, LooksOfButtonsRowsAndTheActiveArea)
 {
     b.Palette()->SetActiveCondition(QColorToColor(QColor(255, 255, 192)));

@@ -489,51 +489,49 @@ void TQBCriterionPanel::RenameTable(const QString &OldName, const QString &NewNa
     if (OldName == NewName)
         return;
     const QChar quote = m_query ? m_query->Scanner()->IdentQuoteChar() : QLatin1Char('`');
-    std::function<void(TQBCriterionRows *)> walk = [&](TQBCriterionRows *Rows) {
-        for (int i = 0; i < Rows->Count(); ++i) {
-            TQBCriterionRow *row = Rows->Items(i);
-            if (row->IsGroup()) {
-                walk(row->Rows());
-                continue;
-            }
-            bool changed = false;
-            const QString left = QBRenameQualifier(row->LeftText, OldName, NewName, quote);
-            if (left != row->LeftText) {
-                row->LeftText = left;
-                WriteLeft(row);
+    ForEachSimpleRow([&](TQBCriterionRow *row) {
+        bool changed = false;
+        const QString left = QBRenameQualifier(row->LeftText, OldName, NewName, quote);
+        if (left != row->LeftText) {
+            row->LeftText = left;
+            WriteLeft(row);
+            changed = true;
+        }
+        // Values are written into the condition too: the statement must name the new qualifier.
+        for (int k = 0; k < row->Values.size(); ++k) {
+            const QString value = QBRenameQualifier(row->Values[k], OldName, NewName, quote);
+            if (value != row->Values[k]) {
+                row->Values[k] = value;
+                WriteValue(row, k);
                 changed = true;
             }
-            // Values are written into the condition too: the statement must name the new qualifier.
-            for (int k = 0; k < row->Values.size(); ++k) {
-                const QString value = QBRenameQualifier(row->Values[k], OldName, NewName, quote);
-                if (value != row->Values[k]) {
-                    row->Values[k] = value;
-                    WriteValue(row, k);
-                    changed = true;
-                }
-            }
-            if (changed)
-                RowChanged(row);
         }
-    };
-    walk(m_rows.get());
+        if (changed)
+            RowChanged(row);
+    });
     viewport()->update();
 }
 
-void TQBCriterionPanel::ReleaseOperators()
+void TQBCriterionPanel::ForEachSimpleRow(const std::function<void(TQBCriterionRow *)> &Do)
 {
     std::function<void(TQBCriterionRows *)> walk = [&](TQBCriterionRows *Rows) {
         for (int i = 0; i < Rows->Count(); ++i) {
             TQBCriterionRow *row = Rows->Items(i);
-            if (row->IsGroup()) {
+            if (row->IsGroup())
                 walk(row->Rows());
-            } else {
-                row->SavedOperator = row->Operator ? row->Operator->Name : QString();
-                row->Operator = nullptr;
-            }
+            else
+                Do(row);
         }
     };
     walk(m_rows.get());
+}
+
+void TQBCriterionPanel::ReleaseOperators()
+{
+    ForEachSimpleRow([](TQBCriterionRow *Row) {
+        Row->SavedOperator = Row->Operator ? Row->Operator->Name : QString();
+        Row->Operator = nullptr;
+    });
 }
 
 void TQBCriterionPanel::RestoreOperators()
@@ -541,20 +539,12 @@ void TQBCriterionPanel::RestoreOperators()
     if (!m_query)
         return;
     TQBOperators *ops = m_query->Operators();
-    std::function<void(TQBCriterionRows *)> walk = [&](TQBCriterionRows *Rows) {
-        for (int i = 0; i < Rows->Count(); ++i) {
-            TQBCriterionRow *row = Rows->Items(i);
-            if (row->IsGroup()) {
-                walk(row->Rows());
-                continue;
-            }
-            TQBOperator *op = ops->Count() > 0 ? ops->Items(0) : nullptr;
-            if (TQBOperator *named = ops->FindByName(row->SavedOperator))
-                op = named;
-            SetRowOperator(row, op);
-        }
-    };
-    walk(m_rows.get());
+    ForEachSimpleRow([&](TQBCriterionRow *Row) {
+        TQBOperator *op = ops->Count() > 0 ? ops->Items(0) : nullptr;
+        if (TQBOperator *named = ops->FindByName(Row->SavedOperator))
+            op = named;
+        SetRowOperator(Row, op);
+    });
     LayoutAll();
     UpdateScrollRanges();
 }

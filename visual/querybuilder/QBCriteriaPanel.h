@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -216,6 +217,7 @@ protected:
 private:
     friend class TQBConditionEditor;
     void CheckClicked() const;
+    void ForEachSimpleRow(const std::function<void(TQBCriterionRow *)> &Do);
     TQBCriterions *ListOf(TQBCriterionRow *Row) const;
     void LoadRows(TQBCriterionRows *Rows, TQBCriterions *Conditions);
     void SetRowOperator(TQBCriterionRow *Row, TQBOperator *Op);
