@@ -431,6 +431,13 @@ TEST_F(QBCriteria, EditorAndFieldPicker)
     EXPECT_EQ(picker->y() + picker->height(), editor->mapTo(&b, QPoint(0, 0)).y());
     QTest::keyClick(picker, Qt::Key_Escape);
     QTest::keyClick(editor, Qt::Key_Escape);
+
+    // New statement text while the editor is open: the old conditions are gone, nothing is written.
+    click(p, spot(p, "1.", 5));
+    QTest::keyClicks(editor, "42");
+    b.SetSQL("SELECT * FROM u WHERE u.rate > 1");
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(sql(), "SELECT * FROM u WHERE (u.rate > 1)");
 }
 
 TEST_F(QBCriteria, FieldsDroppedOnConditionAreas)

@@ -145,10 +145,19 @@ TQBCriterions *TQBCriterionPanel::ListOf(TQBCriterionRow *Row) const
     return m_having ? static_cast<TQBCriterions *>(m_query->HavingItems()) : m_query->WhereItems();
 }
 
+void TQBCriterionPanel::DropEditor()
+{
+    // The rows' conditions may be gone already: the editor closes without writing.
+    m_editorBusy = true;
+    m_edited = nullptr;
+    m_editor->hide();
+    m_editorBusy = false;
+}
+
 void TQBCriterionPanel::Clear()
 {
     HideFieldPicker(false);
-    m_editor->hide();
+    DropEditor();
     Prepare();
     UpdateScrollRanges();
 }
@@ -161,7 +170,7 @@ void TQBCriterionPanel::LoadFromQuery()
         top = TopRow();
     }
     HideFieldPicker(false);
-    m_editor->hide();
+    DropEditor();
     top->Rows()->Clear();
     m_clicked = m_hot = m_pressedButton = m_dropTarget = m_edited = nullptr;
     m_active = top->Controls[1].get();
@@ -326,10 +335,8 @@ void TQBCriterionPanel::DeleteCondition()
         m_pressedButton = nullptr;
     if (inside(m_dropTarget))
         m_dropTarget = nullptr;
-    if (inside(m_edited)) {
-        m_edited = nullptr;
-        m_editor->hide();
-    }
+    if (inside(m_edited))
+        DropEditor();
     if (row->Criterion)
         row->Criterion->Free();
     row->Collection()->Delete(row->Index());

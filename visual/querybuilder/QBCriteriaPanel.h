@@ -189,6 +189,8 @@ public:
     void Activate(TQBControl *Area);
     void CommitEditor();
     void CancelEditor();
+    // Hides the editor without writing its text.
+    void DropEditor();
     void FitEditor();
     void ShowFieldPicker();
     void ChooseField();
