@@ -67,6 +67,8 @@ TfmTableView::TfmTableView(QWidget *Owner) : TfmChildWithExplorer(Owner)
 {
     setObjectName(QStringLiteral("fmTableView"));
     resize(640, 440);
+    // The pane's width until the user's is stored.
+    tlExplorer->resize(170, tlExplorer->height());
     BuildComponents();
     BuildActions();
     BuildToolBar();
@@ -209,6 +211,27 @@ void TfmTableView::BuildActions()
 
 void TfmTableView::BuildToolBar()
 {
+    // A table dropped elsewhere leaves the selector: it is refilled before switching, and the
+    // window closes when no table is left.
+    auto baseChange = bcbObject->OnChange;
+    bcbObject->OnChange = [this, baseChange](TBarCombo *Sender) {
+        TMyDatabase *database = GetDatabase();
+        const int index = bcbObject->ItemIndex();
+        if (m_refillingSelector || !database || index < 0 || !database->Tables()
+            || database->Tables()->IndexOfName(bcbObject->Items().value(index)) >= 0) {
+            if (baseChange)
+                baseChange(Sender);
+            return;
+        }
+        m_refillingSelector = true;
+        FillObjectCombo();
+        m_refillingSelector = false;
+        if (bcbObject->Items().isEmpty())
+            close();
+        else if (baseChange)
+            baseChange(Sender);
+    };
+
     TBarItemLinks &links = ToolBar->ItemLinks();
     links.Clear();
     links.Add(bbDBList);
@@ -848,4 +871,8 @@ TfmTableView *OpenTableEditor(const QString &TableName, TMyDatabase *Database)
 void InstallTableEditor()
 {
     ShellOpeners().OpenTableEditor = [](const QString &Name, TMyDatabase *Database) { OpenTableEditor(Name, Database); };
+    ShellOpeners().ExecuteTableDataAction = [](const QString &Name, TMyDatabase *Database, int Action) {
+        if (TfmTableView *window = OpenTableEditor(Name, Database))
+            window->ExecuteDataAction(Action);
+    };
 }

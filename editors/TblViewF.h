@@ -130,6 +130,7 @@ private:
 
     bool m_loadingDescription = false;
     bool m_suppressPageChange = false;
+    bool m_refillingSelector = false;
     int m_explorerKind = 0;
 };
 

@@ -549,7 +549,16 @@ TEST_F(TableEditorTest, LeavingTheDataPageAndLoadDataCommitTheViewsEdits)
     q->FieldByName("v").SetAsString("left");
     w->Pages->setCurrentIndex(TfmTableView::pgFields);
     EXPECT_EQ(db.scalar("SELECT v FROM t WHERE id = 1"), "left");
+
+    // The explorer's data command opens the Data page and runs the command there.
+    InstallTableEditor();
+    seenByLoad.clear();
+    ShellOpeners().ExecuteTableDataAction("t", database, 3);
+    EXPECT_EQ(w->Pages->currentIndex(), TfmTableView::pgData);
+    EXPECT_EQ(seenByLoad, "left");
     ShellOpeners().ShowLoadDataWizard = nullptr;
+    ShellOpeners().OpenTableEditor = nullptr;
+    ShellOpeners().ExecuteTableDataAction = nullptr;
 }
 
 TEST_F(TableEditorTest, StoredPageFollowsOpenFieldsTab)
@@ -594,3 +603,4 @@ TEST_F(TableEditorTest, SwitchingToADatabaseWithoutTablesKeepsThePreviousOne)
 }
 
 } // namespace
+
