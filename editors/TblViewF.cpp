@@ -11,6 +11,7 @@
 #include "platform/bars/Bars.h"
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/PageControl.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"
@@ -93,7 +94,7 @@ void TfmTableView::BuildComponents()
 {
     auto *client = new QVBoxLayout(bm->ClientArea());
     client->setContentsMargins(0, 0, 0, 0);
-    Pages = new QTabWidget(bm->ClientArea());
+    Pages = new TPageControl(bm->ClientArea());
     Pages->setObjectName(QStringLiteral("Pages"));
     Pages->tabBar()->setProperty("HotTrack", true);
     client->addWidget(Pages);
@@ -129,9 +130,9 @@ void TfmTableView::BuildComponents()
             SetDescriptionSaved(false);
     });
 
-    connect(Pages, &QTabWidget::currentChanged, this, [this] { RunGuarded([this] { PagesChange(); }); });
+    Pages->OnChange = [this](QObject *) { RunGuarded([this] { PagesChange(); }); };
     // No page change while the Data page fetches rows.
-    Pages->tabBar()->installEventFilter(this);
+    Pages->OnChanging = [this](QObject *, bool &AllowChange) { AllowChange = !DataFrame || !DataFrame->Fetching(); };
 
     miNew = pmExplorer->addAction(QStringLiteral("New"));
     miNew->setObjectName(QStringLiteral("miNew"));
@@ -484,23 +485,6 @@ void TfmTableView::PagesChange()
     if (m_suppressPageChange || !StateLoaded())
         return;
     RefreshObject();
-}
-
-bool TfmTableView::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Watched == Pages->tabBar() && DataFrame && DataFrame->Fetching()) {
-        switch (Event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::Wheel:
-            return true;
-        default:
-            break;
-        }
-    }
-    return TfmChildWithExplorer::eventFilter(Watched, Event);
 }
 
 void TfmTableView::keyPressEvent(QKeyEvent *Event)

@@ -4,7 +4,7 @@
 
 class QMenu;
 class QPlainTextEdit;
-class QTabWidget;
+class TPageControl;
 class TDDLFrame;
 class TDataFrame;
 class TFieldsFrame;
@@ -32,7 +32,7 @@ public:
     enum TPage { pgFields = 0, pgIndices, pgForeign, pgData, pgDescription, pgDDL };
 
     // ---- components ----
-    QTabWidget *Pages = nullptr;
+    TPageControl *Pages = nullptr;
     QWidget *tsFields = nullptr, *paFields = nullptr;
     QWidget *tsIndices = nullptr, *paIndices = nullptr;
     QWidget *tsForeign = nullptr, *paForeign = nullptr;
@@ -116,7 +116,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void BuildComponents();

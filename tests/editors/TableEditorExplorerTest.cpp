@@ -1,4 +1,5 @@
 #include "editors/TblViewF.h"
+#include "platform/classes/PageControl.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"

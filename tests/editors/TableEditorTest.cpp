@@ -1,6 +1,7 @@
 #include "editors/TableEditorOpeners.h"
 #include "editors/TableListFrames.h"
 #include "editors/TblViewF.h"
+#include "platform/classes/PageControl.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLRepository.h"
