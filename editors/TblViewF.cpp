@@ -286,11 +286,20 @@ void TfmTableView::InitHelpContext()
 
 void TfmTableView::SetObjectName(const QString &Name)
 {
-    // The Foreign Keys page's visibility is the table's before its stored page is restored.
     const QString previous = GetObjectName();
+    if (Name != previous && !previous.isEmpty() && !DescriptionSaved() && !SaveDescription()) {
+        // The typed comment belongs to the table shown: the window stays on it.
+        FillObjectCombo();
+        return;
+    }
+    if (Name != previous) {
+        // The Foreign Keys page shows for the new table before its stored page is restored; the
+        // page is built once, for the new name.
+        m_suppressPageChange = true;
+        SetPageVisible(pgForeign, ForeignPageAvailable(Name));
+        m_suppressPageChange = false;
+    }
     TfmChildWithExplorer::SetObjectName(Name);
-    if (previous != Name)
-        UpdateForeignPage();
 }
 
 int TfmTableView::GetObjectTypeCode() const
@@ -302,6 +311,9 @@ void TfmTableView::SetDatabase(TMyDatabase *Database)
 {
     TMyDatabase *old = GetDatabase();
     const bool changed = old && Database && old != Database;
+    // The typed comment is the shown table's, in the database shown.
+    if (changed && !DescriptionSaved() && !SaveDescription())
+        return;
     TfmChildWithExplorer::SetDatabase(Database);
     if (changed) {
         FillObjectCombo();
@@ -509,11 +521,15 @@ void TfmTableView::UpdateForeignPage()
 
 bool TfmTableView::ForeignPageAvailable()
 {
+    return ForeignPageAvailable(GetObjectName());
+}
+
+bool TfmTableView::ForeignPageAvailable(const QString &TableName)
+{
     TMyDatabase *database = GetDatabase();
-    const QString name = GetObjectName().trimmed();
-    if (name.isEmpty() || !database)
+    if (TableName.trimmed().isEmpty() || !database)
         return false;
-    TMyTable *table = database->FindTable(GetObjectName(), false);
+    TMyTable *table = database->FindTable(TableName, false);
     if (!table || !database->SupportsForeignKeys())
         return false;
     try {

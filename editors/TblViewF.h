@@ -89,6 +89,7 @@ public:
     void ExecuteDataAction(int Action);
     // The table exists, the server has foreign keys and the table is InnoDB (status read anew).
     bool ForeignPageAvailable();
+    bool ForeignPageAvailable(const QString &TableName);
 
     // ---- description ----
     void LoadDescription();

@@ -6,6 +6,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLRepository.h"
 #include "platform/bars/ActionList.h"
+#include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -564,23 +565,60 @@ TEST_F(TableEditorTest, LeavingTheDataPageAndLoadDataCommitTheViewsEdits)
 
 TEST_F(TableEditorTest, StoredPageFollowsOpenFieldsTab)
 {
-    db.exec("CREATE TABLE t (id INT)");
-    for (bool fieldsFirst : {true, false}) {
-        SCOPED_TRACE(fieldsFirst);
-        AppSettings().SetOpenFieldsTab(fieldsFirst);
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB");
+    // Closed on a page, reopened (the engine changed meanwhile or not) -> the page it opens on.
+    struct Case {
+        const char *name;
+        bool fieldsFirst;
+        int closedOn;
+        const char *engineAfter;
+        int opensOn;
+    };
+    const Case cases[] = {
+        {"fields first", true, TfmTableView::pgDDL, nullptr, TfmTableView::pgFields},
+        {"stored page", false, TfmTableView::pgDDL, nullptr, TfmTableView::pgDDL},
+        {"stored foreign keys", false, TfmTableView::pgForeign, nullptr, TfmTableView::pgForeign},
+        {"stored page now hidden: the last visible", false, TfmTableView::pgForeign, "MyISAM", TfmTableView::pgDDL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec("ALTER TABLE t ENGINE=InnoDB");
+        AppSettings().SetOpenFieldsTab(c.fieldsFirst);
         QPointer<TfmTableView> w = Open("t");
         ASSERT_TRUE(w);
-        w->Pages->setCurrentIndex(TfmTableView::pgDDL);
+        w->Pages->setCurrentIndex(c.closedOn);
+        ASSERT_EQ(w->Pages->currentIndex(), c.closedOn);
         w->close();
         QTest::qWait(5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete w.data();
+        if (c.engineAfter)
+            db.exec(QStringLiteral("ALTER TABLE t ENGINE=%1").arg(c.engineAfter));
         TfmTableView *again = Open("t");
         ASSERT_TRUE(again);
-        EXPECT_EQ(again->Pages->currentIndex(), fieldsFirst ? TfmTableView::pgFields : TfmTableView::pgDDL);
-        EXPECT_EQ(fieldsFirst ? bool(again->FieldsFrame) : bool(again->DDLFrame), true);
+        EXPECT_EQ(again->Pages->currentIndex(), c.opensOn);
+        const bool built = c.opensOn == TfmTableView::pgFields    ? bool(again->FieldsFrame)
+                           : c.opensOn == TfmTableView::pgForeign ? bool(again->ForeignFrame)
+                                                                  : bool(again->DDLFrame);
+        EXPECT_TRUE(built);
         delete again;
     }
+}
+
+TEST_F(TableEditorTest, SwitchingTablesSavesTheTypedDescriptionToItsOwnTable)
+{
+    db.exec("CREATE TABLE t (id INT)");
+    db.exec("CREATE TABLE u (id INT) COMMENT='about u'");
+    TfmTableView *w = Open("t");
+    ASSERT_TRUE(w);
+    w->Pages->setCurrentIndex(TfmTableView::pgDescription);
+    w->mmDesc->setPlainText("about t");
+    w->bcbObject->SetItemIndex(int(w->bcbObject->Items().indexOf("u")));
+    EXPECT_EQ(w->GetObjectName(), "u");
+    EXPECT_EQ(w->mmDesc->toPlainText(), "about u");
+    EXPECT_EQ(db.column("SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                        "ORDER BY TABLE_NAME"),
+              (QStringList{"about t", "about u"}));
 }
 
 TEST_F(TableEditorTest, SwitchingToADatabaseWithoutTablesKeepsThePreviousOne)
