@@ -33,41 +33,13 @@ void CreateTable(const bench::Server &s)
 QString WriteCsv(const QString &dir, qint64 rows)
 {
     const QString path = QDir(dir).filePath(kTable + QStringLiteral(".csv"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(path));
-    QByteArray block;
-    block.reserve(1 << 20);
-    for (qint64 i = 1; i <= rows; ++i) {
+    bench::WriteRows(kProgram, path, rows, [](QByteArray &block, qint64 i) {
         const QDate date = QDate(2000, 1, 1).addDays(int(i % 9000));
         block += QByteArray::number(i) + ',' + QByteArray::number(i % 1000 - 500) + ",\"Note " + QByteArray::number(i) +
                  ", said \"\"hi\"\"\nline 2\"," + QByteArray::number(double(i) / 7.0, 'f', 2) + ',' +
                  date.toString(Qt::ISODate).toLatin1() + '\n';
-        if (block.size() > (1 << 20) - 256) {
-            file.write(block);
-            block.clear();
-        }
-    }
-    file.write(block);
-    if (!file.commit())
-        bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(path));
+    });
     return path;
-}
-
-// Runs one statement on a connection of its own; the first column of its first row.
-QString Ask(const bench::Server &s, const QString &sql)
-{
-    DbConnection c;
-    bench::Configure(c, s, s.database);
-    c.SetClientFlag(dbcfConnectWithDb, true);
-    c.Connect();
-    DbQuery q(&c.Session());
-    if (!sql.startsWith(QLatin1String("SELECT")) && !sql.startsWith(QLatin1String("CHECKSUM"))) {
-        q.Execute(sql);
-        return QString();
-    }
-    q.Open(sql);
-    return q.AsString(q.FieldCount() - 1);
 }
 
 struct Figures {
@@ -78,7 +50,7 @@ struct Figures {
 
 Figures ImportRun(const bench::Server &s, const QString &path, qint64 rows)
 {
-    Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
+    bench::Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
     DbConnection connection;
     bench::Configure(connection, s, s.database);
     connection.SetClientFlag(dbcfConnectWithDb, true);
@@ -158,11 +130,11 @@ int main(int argc, char **argv)
             if (run == 0)
                 first = f;
             ours << f.ms;
-            ourSum = Ask(s, QStringLiteral("CHECKSUM TABLE %1").arg(kTable));
-            Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
+            ourSum = bench::Ask(s, QStringLiteral("CHECKSUM TABLE %1").arg(kTable));
+            bench::Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
             theirs << peer.Client(QStringLiteral("mariadb"), peerArgs);
-            theirSum = Ask(s, QStringLiteral("CHECKSUM TABLE %1").arg(kTable));
-            const qint64 count = Ask(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).toLongLong();
+            theirSum = bench::Ask(s, QStringLiteral("CHECKSUM TABLE %1").arg(kTable));
+            const qint64 count = bench::Ask(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).toLongLong();
             if (count != rows)
                 bench::Fail(kProgram, QStringLiteral("LOAD DATA loaded %1 rows of %2").arg(count).arg(rows));
         }
