@@ -137,7 +137,9 @@ bool TZorbinDataSetTarget::Locate()
         s.located.clear();
         const QStringList names = keyFields.split(QLatin1Char(';'));
         const QVariantList values =
-            keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
+            keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList
+                ? keyValues.toList()
+                : QVariantList{keyValues};
         QStringList conditions;
         for (qsizetype i = 0; i < names.size(); ++i) {
             if (names[i].isEmpty())
@@ -266,14 +268,15 @@ void TZorbinDataSetTarget::Post()
     if (!s.blocksDecided) {
         s.blocksDecided = true;
         // Only a transactional table undoes a refused multi-row INSERT whole; elsewhere its first
-        // rows may stay, and sending them again would write them twice.
+        // rows may stay, and sending them again would write them twice. A table whose engine cannot
+        // be read takes its rows one by one.
         if (Owner().ImportMode() == zimInsertAll) {
-            DbQuery q(s.Session());
+            DbQuery q(s.Session(), DbQuery::ErrorMode::Quiet);
             q.Open(QStringLiteral("SELECT @@max_allowed_packet, (SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
                                   "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
                                   "WHERE t.TABLE_SCHEMA = %1 AND t.TABLE_NAME = %2)")
                        .arg(DbQuoteString(s.database, s.Session()), DbQuoteString(s.table, s.Session())));
-            if (!q.Eof()) {
+            if (q.Active() && !q.Eof()) {
                 s.blocks = q.AsString(1).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
                 s.blockLimit = std::min(kBlockChars, qsizetype(q.AsString(0).toLongLong() / 4));
             }
