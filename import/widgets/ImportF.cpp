@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -209,6 +210,7 @@ TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
     // The program folder is read-only here: the log goes to the user's data folder.
     SQLLogFileName = QDir(UserDataFolder()).filePath(QStringLiteral("importlog.sql"));
     ShowDefaults();
+    ConnectHandlers();
 
     ExpertTree->OnChange = [this](QObject *Sender) { ExpertTreeChange(Sender); };
     connect(buFinish, &QPushButton::clicked, this, [this] {
@@ -392,6 +394,29 @@ bool TfmImportWizard::eventFilter(QObject *Watched, QEvent *Event)
         else if (Watched == cbCSVQuote)
             cbCSVQuoteExit(cbCSVQuote);
     }
+    // The separators are read when they lose the focus and on a plain Enter.
+    const bool plainEnter =
+        Event->type() == QEvent::KeyPress &&
+        (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Return ||
+         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Enter) &&
+        !(static_cast<QKeyEvent *>(Event)->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    if (Event->type() == QEvent::FocusOut || plainEnter) {
+        if (Watched == edDecimalSeparator)
+            edDecimalSeparatorExit(edDecimalSeparator);
+        else if (Watched == edThousandSeparator)
+            edThousandSeparatorExit(edThousandSeparator);
+        else if (Watched == edDateSeparator)
+            edDateSeparatorExit(edDateSeparator);
+        else if (Watched == edTimeSeparator)
+            edTimeSeparatorExit(edTimeSeparator);
+    }
+    if (auto *widget = qobject_cast<QWidget *>(Watched)) {
+        auto *grid = qobject_cast<TXLSPreviewGrid *>(widget);
+        if (!grid && widget->parentWidget())
+            grid = qobject_cast<TXLSPreviewGrid *>(widget->parentWidget());
+        if (grid && XLSGridEvent(grid, Watched, Event))
+            return true;
+    }
     return TfmExpert::eventFilter(Watched, Event);
 }
 
@@ -469,20 +494,15 @@ void TfmImportWizard::SetDataSet(DbDataSet *Value)
         page->lstMap->clear();
         FillDestinationList(page->lstDataSet);
     }
-    lstAvailableColumns->clear();
-    lstSelectedColumns->clear();
     const TStringList &keys = impXLS->KeyColumns();
+    QStringList keyNames;
     for (int i = 0; i < keys.Count(); ++i)
-        if (DbField *f = Value->FindField(keys.Strings(i)))
-            new QTreeWidgetItem(lstSelectedColumns, {f->FieldName()});
-    for (const QString &name : std::as_const(names))
-        if (keys.IndexOf(name) < 0)
-            new QTreeWidgetItem(lstAvailableColumns, {name});
-    for (QTreeWidget *list : {lstXLSFields, lstTXTFields, lstCSVFields, lstFormatFields, lstAvailableColumns,
-                              lstSelectedColumns})
+        keyNames << keys.Strings(i);
+    FillKeyColumns(keyNames);
+    for (QTreeWidget *list : {lstXLSFields, lstTXTFields, lstCSVFields, lstFormatFields})
         FocusFirst(list);
-    if (lstFormatFields->topLevelItemCount() > 0)
-        CurrentFormatItem = lstFormatFields->topLevelItem(0);
+    // The first field's formats are shown.
+    lstFormatFieldsChange(lstFormatFields);
     UpdateButtons();
 }
 

@@ -249,6 +249,7 @@ void TfmImportWizard::LoadXLSPreview()
         // On its page first, so that the widths are measured in the font it shows.
         pcXLSFile->addTab(page, sheet->SheetName());
         grid->FitColumns();
+        AttachXLSGrid(grid);
     }
     NeedReloadSource = false;
 }
