@@ -432,6 +432,7 @@ void TfmImportWizard::SetFileName(const QString &Value)
         edImportFile->setText(name);
     }
     if (m_importType == itXLS) {
+        DropXLSSelection();
         lstXLSRanges->clear();
         for (auto &ranges : m_xlsFieldRanges)
             ranges->Clear();

@@ -222,6 +222,7 @@ public:
     void TXTViewerArrowOverlap(QObject *Sender, int Column);
 
     // ---- Base Formats ----
+    // Each stores the separator and shows it in its edit.
     void SetDecimalSeparator(QChar Value);
     void SetThousandSeparator(QChar Value);
     void SetDateSeparator(QChar Value);
@@ -497,7 +498,7 @@ private:
     void MapRemove(TMapPage &M);
     void MapClear(TMapPage &M);
     void ClearTXTFieldsAt(int Column);
-    void ReadSeparator(QLineEdit *Edit, void (TfmImportWizard::*Setter)(QChar), QChar Current);
+    void ReadSeparator(QLineEdit *Edit, QChar &Setting);
     void StoreFieldFormat(const std::function<void(TZorbinFieldFormat &)> &Store);
     void AddReplacementItem(const QString &Find, const QString &With, bool IgnoreCase);
     void ShowReplacementItem(QTreeWidgetItem *Item, const QString &Find, const QString &With, bool IgnoreCase);

@@ -36,21 +36,19 @@ QString CellText(const QString &Sheet, int Row, int Col)
 }
 
 // Draws the chosen edges of a cell with a wide pen, inside the cell so that neighbours do not
-// paint over them.
+// paint over them; the lines run the whole side, so that a run of cells shows one outline.
 void DrawEdges(QPainter &Canvas, const QRect &Rect, const QColor &Color, bool Left, bool Top, bool Right, bool Bottom)
 {
-    const QRect r = Rect.adjusted(1, 1, -2, -2);
-    QPen pen(Color, 3);
-    pen.setCapStyle(Qt::SquareCap);
-    Canvas.setPen(pen);
+    const int l = Rect.left() + 1, t = Rect.top() + 1, r = Rect.right() - 1, b = Rect.bottom() - 1;
+    Canvas.setPen(QPen(Color, 3, Qt::SolidLine, Qt::FlatCap));
     if (Left)
-        Canvas.drawLine(r.topLeft(), r.bottomLeft());
-    if (Top)
-        Canvas.drawLine(r.topLeft(), r.topRight());
+        Canvas.drawLine(l, Rect.top(), l, Rect.bottom() + 1);
     if (Right)
-        Canvas.drawLine(r.topRight(), r.bottomRight());
+        Canvas.drawLine(r, Rect.top(), r, Rect.bottom() + 1);
+    if (Top)
+        Canvas.drawLine(Rect.left(), t, Rect.right() + 1, t);
     if (Bottom)
-        Canvas.drawLine(r.bottomLeft(), r.bottomRight());
+        Canvas.drawLine(Rect.left(), b, Rect.right() + 1, b);
 }
 
 } // namespace

@@ -187,46 +187,33 @@ void TfmImportWizard::ConnectHandlers()
 
 // ---- Base Formats ------------------------------------------------------------------------
 
-void TfmImportWizard::ReadSeparator(QLineEdit *Edit, void (TfmImportWizard::*Setter)(QChar), QChar Current)
+void TfmImportWizard::ReadSeparator(QLineEdit *Edit, QChar &Setting)
 {
-    (this->*Setter)(TextToChar(Edit->text(), Current));
+    Setting = TextToChar(Edit->text(), Setting);
     // A text that was not read (two letters) gives way to the separator in force.
-    const QSignalBlocker block(Edit);
-    const QChar now = Edit == edDecimalSeparator    ? DecimalSeparator
-                      : Edit == edThousandSeparator ? ThousandSeparator
-                      : Edit == edDateSeparator     ? DateSeparator
-                                                    : TimeSeparator;
-    Edit->setText(CharToText(now));
+    Edit->setText(CharToText(Setting));
 }
 
 void TfmImportWizard::SetDecimalSeparator(QChar Value)
 {
-    if (Value == DecimalSeparator)
-        return;
     DecimalSeparator = Value;
     edDecimalSeparator->setText(CharToText(Value));
 }
 
 void TfmImportWizard::SetThousandSeparator(QChar Value)
 {
-    if (Value == ThousandSeparator)
-        return;
     ThousandSeparator = Value;
     edThousandSeparator->setText(CharToText(Value));
 }
 
 void TfmImportWizard::SetDateSeparator(QChar Value)
 {
-    if (Value == DateSeparator)
-        return;
     DateSeparator = Value;
     edDateSeparator->setText(CharToText(Value));
 }
 
 void TfmImportWizard::SetTimeSeparator(QChar Value)
 {
-    if (Value == TimeSeparator)
-        return;
     TimeSeparator = Value;
     edTimeSeparator->setText(CharToText(Value));
 }
@@ -234,25 +221,25 @@ void TfmImportWizard::SetTimeSeparator(QChar Value)
 void TfmImportWizard::edDecimalSeparatorExit(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    ReadSeparator(edDecimalSeparator, &TfmImportWizard::SetDecimalSeparator, DecimalSeparator);
+    ReadSeparator(edDecimalSeparator, DecimalSeparator);
 }
 
 void TfmImportWizard::edThousandSeparatorExit(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    ReadSeparator(edThousandSeparator, &TfmImportWizard::SetThousandSeparator, ThousandSeparator);
+    ReadSeparator(edThousandSeparator, ThousandSeparator);
 }
 
 void TfmImportWizard::edDateSeparatorExit(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    ReadSeparator(edDateSeparator, &TfmImportWizard::SetDateSeparator, DateSeparator);
+    ReadSeparator(edDateSeparator, DateSeparator);
 }
 
 void TfmImportWizard::edTimeSeparatorExit(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    ReadSeparator(edTimeSeparator, &TfmImportWizard::SetTimeSeparator, TimeSeparator);
+    ReadSeparator(edTimeSeparator, TimeSeparator);
 }
 
 void TfmImportWizard::edShortDateFmtChange(QObject *Sender)

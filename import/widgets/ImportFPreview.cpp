@@ -221,6 +221,7 @@ void TfmImportWizard::ClearXLSSheets()
 
 void TfmImportWizard::LoadXLSPreview()
 {
+    DropXLSSelection();
     ClearXLSSheets();
     if (!QFileInfo(m_fileName).isFile())
         return;

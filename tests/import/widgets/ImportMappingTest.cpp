@@ -15,7 +15,7 @@
 #include "shell/RegControls.h"
 #include "tests/support/TestSupport.h"
 
-#include "../ReaderFixtures.h"
+#include "WizardFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,42 +37,15 @@
 
 namespace {
 
-using tidewell::test::WriteBytes;
-
 // A wizard on screen over an open table of five fields.
-struct Wizard {
+struct Wizard : TImportWizardFixture {
     Wizard()
+        : TImportWizardFixture({{"a", DbFieldType::String, 20}, {"b", DbFieldType::String, 20},
+                                {"c", DbFieldType::String, 20}, {"d", DbFieldType::String, 20},
+                                {"e", DbFieldType::String, 20}})
     {
-        for (const char *name : {"a", "b", "c", "d", "e"})
-            Data.AddFieldDef(QLatin1String(name), DbFieldType::String, 20);
-        Data.Open();
-        W.SetDataSet(&Data);
-        W.show();
-        SetApplicationErrorBox([this](const QString &Message) { Errors << Message; });
-    }
-    ~Wizard() { SetApplicationErrorBox(nullptr); }
-
-    QString Write(const QString &Name, const QByteArray &Bytes)
-    {
-        const QString path = Dir.filePath(Name);
-        WriteBytes(path, Bytes);
-        return path;
     }
     void Click(QWidget *Button) { QTest::mouseClick(Button, Qt::LeftButton); }
-    void Choose(QRadioButton *Button) { QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(6, Button->height() / 2)); }
-    void TypeFile(const QString &Name)
-    {
-        W.edImportFile->clear();
-        QTest::keyClicks(W.edImportFile, Name);
-    }
-    void Next() { Click(W.buNext); }
-    static QStringList Items(const QTreeWidget *List, int Column = 0)
-    {
-        QStringList items;
-        for (int i = 0; i < List->topLevelItemCount(); ++i)
-            items << List->topLevelItem(i)->text(Column);
-        return items;
-    }
     static void Pick(QTreeWidget *List, int Index)
     {
         QTreeWidgetItem *item = List->topLevelItem(Index);
@@ -85,11 +58,6 @@ struct Wizard {
             rows << Map->topLevelItem(i)->text(0) + Map->topLevelItem(i)->text(1) + Map->topLevelItem(i)->text(2);
         return rows;
     }
-
-    QTemporaryDir Dir;
-    DbMemDataSet Data;
-    TfmImportWizard W;
-    QStringList Errors;
 };
 
 } // namespace
@@ -428,13 +396,6 @@ void InEditor(const std::function<void(TfmZorbin2ReplacementEdit &)> &Steps)
     });
 }
 
-void Type(QLineEdit *Edit, const QString &Text)
-{
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClick(Edit, Qt::Key_Delete);
-    QTest::keyClicks(Edit, Text);
-}
 
 } // namespace
 
@@ -455,8 +416,8 @@ TEST(ImportMapping, ReplacementsThroughTheEditor)
         InEditor([=](TfmZorbin2ReplacementEdit &d) {
             EXPECT_EQ(d.edTextToFind->text(), "");
             EXPECT_FALSE(d.chIgnoreCase->isChecked());
-            Type(d.edTextToFind, Find);
-            Type(d.edReplaceWith, With);
+            RetypeEdit(d.edTextToFind, Find);
+            RetypeEdit(d.edReplaceWith, With);
             if (Ignore) {
                 d.chIgnoreCase->setFocus();
                 QTest::keyClick(d.chIgnoreCase, Qt::Key_Space);
@@ -477,7 +438,7 @@ TEST(ImportMapping, ReplacementsThroughTheEditor)
     InEditor([](TfmZorbin2ReplacementEdit &d) {
         EXPECT_EQ(d.edTextToFind->text(), "n/a");
         EXPECT_TRUE(d.chIgnoreCase->isChecked());
-        Type(d.edTextToFind, "N/A");
+        RetypeEdit(d.edTextToFind, "N/A");
         QTest::keyClick(d.edTextToFind, Qt::Key_Return);
     });
     QTreeWidgetItem *first = w.lstReplacements->topLevelItem(0);
@@ -487,7 +448,7 @@ TEST(ImportMapping, ReplacementsThroughTheEditor)
     EXPECT_EQ(f->Replacements().Items(0)->TextToFind, "N/A");
     EXPECT_EQ(first->text(0), "N/A");
     InEditor([](TfmZorbin2ReplacementEdit &d) {
-        Type(d.edTextToFind, "other");
+        RetypeEdit(d.edTextToFind, "other");
         QTest::keyClick(d.edTextToFind, Qt::Key_Escape);
     });
     t.Click(w.buEditReplacement);
