@@ -395,20 +395,28 @@ bool TfmImportWizard::eventFilter(QObject *Watched, QEvent *Event)
             cbCSVQuoteExit(cbCSVQuote);
     }
     // The separators are read when they lose the focus and on a plain Enter.
-    const bool plainEnter =
-        Event->type() == QEvent::KeyPress &&
-        (static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Return ||
-         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Enter) &&
-        !(static_cast<QKeyEvent *>(Event)->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
-    if (Event->type() == QEvent::FocusOut || plainEnter) {
-        if (Watched == edDecimalSeparator)
-            edDecimalSeparatorExit(edDecimalSeparator);
-        else if (Watched == edThousandSeparator)
-            edThousandSeparatorExit(edThousandSeparator);
-        else if (Watched == edDateSeparator)
-            edDateSeparatorExit(edDateSeparator);
-        else if (Watched == edTimeSeparator)
-            edTimeSeparatorExit(edTimeSeparator);
+    const struct {
+        QLineEdit *Edit;
+        void (TfmImportWizard::*Exit)(QObject *);
+        void (TfmImportWizard::*KeyDown)(QObject *, int &, Qt::KeyboardModifiers);
+    } separators[] = {
+        {edDecimalSeparator, &TfmImportWizard::edDecimalSeparatorExit, &TfmImportWizard::edDecimalSeparatorKeyDown},
+        {edThousandSeparator, &TfmImportWizard::edThousandSeparatorExit, &TfmImportWizard::edThousandSeparatorKeyDown},
+        {edDateSeparator, &TfmImportWizard::edDateSeparatorExit, &TfmImportWizard::edDateSeparatorKeyDown},
+        {edTimeSeparator, &TfmImportWizard::edTimeSeparatorExit, &TfmImportWizard::edTimeSeparatorKeyDown},
+    };
+    for (const auto &sep : separators) {
+        if (Watched != sep.Edit)
+            continue;
+        if (Event->type() == QEvent::FocusOut) {
+            (this->*sep.Exit)(sep.Edit);
+        } else if (Event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(Event);
+            int code = key->key();
+            (this->*sep.KeyDown)(sep.Edit, code, key->modifiers());
+            if (code == 0)
+                return true;
+        }
     }
     if (auto *widget = qobject_cast<QWidget *>(Watched)) {
         auto *grid = qobject_cast<TXLSPreviewGrid *>(widget);

@@ -179,6 +179,7 @@ public:
     void edXLSCellsPropertiesChange(QObject *Sender);
 
     // ---- mapping pages ----
+    void chDBFSkipDeletedClick(QObject *Sender);
     void buDBFAddClick(QObject *) { MapAdd(DBFPage); }
     void buDBFAutoFillClick(QObject *) { MapAutoFill(DBFPage); }
     void buDBFRemoveClick(QObject *) { MapRemove(DBFPage); }
@@ -228,26 +229,30 @@ public:
     void SetDateSeparator(QChar Value);
     void SetTimeSeparator(QChar Value);
     void edDecimalSeparatorExit(QObject *Sender);
+    void edDecimalSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edThousandSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edDateSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edTimeSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
     void edThousandSeparatorExit(QObject *Sender);
     void edDateSeparatorExit(QObject *Sender);
     void edTimeSeparatorExit(QObject *Sender);
-    void edShortDateFmtChange(QObject *Sender);
-    void edLongDateFmtChange(QObject *Sender);
-    void edShortTimeFmtChange(QObject *Sender);
-    void edLongTimeFmtChange(QObject *Sender);
+    void edShortDateFmtPropertiesChange(QObject *Sender);
+    void edLongDateFmtPropertiesChange(QObject *Sender);
+    void edShortTimeFmtPropertiesChange(QObject *Sender);
+    void edLongTimeFmtPropertiesChange(QObject *Sender);
 
     // ---- Data Formats ----
     void lstFormatFieldsChange(QObject *Sender);
     void edGeneratorValueChange(QObject *Sender);
     void edGeneratorStepChange(QObject *Sender);
-    void edConstantValueChange(QObject *Sender);
-    void edNullValueChange(QObject *Sender);
-    void edDefaultValueChange(QObject *Sender);
-    void edLeftQuotationChange(QObject *Sender);
-    void edRightQuotationChange(QObject *Sender);
-    void cbQuotationActionChange(QObject *Sender);
-    void cbCharCaseChange(QObject *Sender);
-    void cbCharSetChange(QObject *Sender);
+    void edConstantValuePropertiesChange(QObject *Sender);
+    void edNullValuePropertiesChange(QObject *Sender);
+    void edDefaultValuePropertiesChange(QObject *Sender);
+    void edLeftQuotationPropertiesChange(QObject *Sender);
+    void edRightQuotationPropertiesChange(QObject *Sender);
+    void cbQuotationActionPropertiesChange(QObject *Sender);
+    void cbCharCasePropertiesChange(QObject *Sender);
+    void cbCharSetPropertiesChange(QObject *Sender);
     void buAddReplacementClick(QObject *Sender);
     void buEditReplacementClick(QObject *Sender);
     void buDeleteReplacementClick(QObject *Sender);

@@ -88,6 +88,7 @@ void TfmImportWizard::ConnectHandlers()
     sgrCSV->OnMouseDown = [this](QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y) {
         sgrCSVMouseDown(Sender, Button, Shift, X, Y);
     };
+    onClick(chDBFSkipDeleted, &TfmImportWizard::chDBFSkipDeletedClick);
     onClick(buCSVAutoFill, &TfmImportWizard::buCSVAutoFillClick);
     onClick(buCSVClear, &TfmImportWizard::buCSVClearClick);
     onCurrent(lstCSVFields, &TfmImportWizard::lstCSVFieldsChange);
@@ -106,24 +107,24 @@ void TfmImportWizard::ConnectHandlers()
     // Base Formats: separators are read on leaving the edit and on Enter (eventFilter).
     for (QLineEdit *e : {edDecimalSeparator, edThousandSeparator, edDateSeparator, edTimeSeparator})
         e->installEventFilter(this);
-    connect(edShortDateFmt, &QLineEdit::textChanged, this, [this] { edShortDateFmtChange(edShortDateFmt); });
-    connect(edLongDateFmt, &QLineEdit::textChanged, this, [this] { edLongDateFmtChange(edLongDateFmt); });
-    connect(edShortTimeFmt, &QLineEdit::textChanged, this, [this] { edShortTimeFmtChange(edShortTimeFmt); });
-    connect(edLongTimeFmt, &QLineEdit::textChanged, this, [this] { edLongTimeFmtChange(edLongTimeFmt); });
+    connect(edShortDateFmt, &QLineEdit::textChanged, this, [this] { edShortDateFmtPropertiesChange(edShortDateFmt); });
+    connect(edLongDateFmt, &QLineEdit::textChanged, this, [this] { edLongDateFmtPropertiesChange(edLongDateFmt); });
+    connect(edShortTimeFmt, &QLineEdit::textChanged, this, [this] { edShortTimeFmtPropertiesChange(edShortTimeFmt); });
+    connect(edLongTimeFmt, &QLineEdit::textChanged, this, [this] { edLongTimeFmtPropertiesChange(edLongTimeFmt); });
 
     // Data Formats.
     onCurrent(lstFormatFields, &TfmImportWizard::lstFormatFieldsChange);
     connect(edGeneratorValue, &QSpinBox::valueChanged, this, [this] { edGeneratorValueChange(edGeneratorValue); });
     connect(edGeneratorStep, &QSpinBox::valueChanged, this, [this] { edGeneratorStepChange(edGeneratorStep); });
-    connect(edConstantValue, &QLineEdit::textChanged, this, [this] { edConstantValueChange(edConstantValue); });
-    connect(edNullValue, &QLineEdit::textChanged, this, [this] { edNullValueChange(edNullValue); });
-    connect(edDefaultValue, &QLineEdit::textChanged, this, [this] { edDefaultValueChange(edDefaultValue); });
-    connect(edLeftQuotation, &QLineEdit::textChanged, this, [this] { edLeftQuotationChange(edLeftQuotation); });
-    connect(edRightQuotation, &QLineEdit::textChanged, this, [this] { edRightQuotationChange(edRightQuotation); });
+    connect(edConstantValue, &QLineEdit::textChanged, this, [this] { edConstantValuePropertiesChange(edConstantValue); });
+    connect(edNullValue, &QLineEdit::textChanged, this, [this] { edNullValuePropertiesChange(edNullValue); });
+    connect(edDefaultValue, &QLineEdit::textChanged, this, [this] { edDefaultValuePropertiesChange(edDefaultValue); });
+    connect(edLeftQuotation, &QLineEdit::textChanged, this, [this] { edLeftQuotationPropertiesChange(edLeftQuotation); });
+    connect(edRightQuotation, &QLineEdit::textChanged, this, [this] { edRightQuotationPropertiesChange(edRightQuotation); });
     connect(cbQuotationAction, &QComboBox::currentIndexChanged, this,
-            [this] { cbQuotationActionChange(cbQuotationAction); });
-    connect(cbCharCase, &QComboBox::currentIndexChanged, this, [this] { cbCharCaseChange(cbCharCase); });
-    connect(cbCharSet, &QComboBox::currentIndexChanged, this, [this] { cbCharSetChange(cbCharSet); });
+            [this] { cbQuotationActionPropertiesChange(cbQuotationAction); });
+    connect(cbCharCase, &QComboBox::currentIndexChanged, this, [this] { cbCharCasePropertiesChange(cbCharCase); });
+    connect(cbCharSet, &QComboBox::currentIndexChanged, this, [this] { cbCharSetPropertiesChange(cbCharSet); });
     onClick(buAddReplacement, &TfmImportWizard::buAddReplacementClick);
     onClick(buEditReplacement, &TfmImportWizard::buEditReplacementClick);
     onClick(buDeleteReplacement, &TfmImportWizard::buDeleteReplacementClick);
@@ -185,6 +186,12 @@ void TfmImportWizard::ConnectHandlers()
     onClick(buXLSClearAllRanges, &TfmImportWizard::buXLSClearAllRangesClick);
 }
 
+void TfmImportWizard::chDBFSkipDeletedClick(QObject *Sender)
+{
+    Q_UNUSED(Sender)
+    SkipDeleted = chDBFSkipDeleted->isChecked();
+}
+
 // ---- Base Formats ------------------------------------------------------------------------
 
 void TfmImportWizard::ReadSeparator(QLineEdit *Edit, QChar &Setting)
@@ -242,25 +249,65 @@ void TfmImportWizard::edTimeSeparatorExit(QObject *Sender)
     ReadSeparator(edTimeSeparator, TimeSeparator);
 }
 
-void TfmImportWizard::edShortDateFmtChange(QObject *Sender)
+// Enter without Shift, Ctrl or Alt reads the separator, as leaving the edit does; it is then
+// used up, so that it does not press Next as well.
+static bool PlainEnter(int Key, Qt::KeyboardModifiers Shift)
+{
+    return (Key == Qt::Key_Return || Key == Qt::Key_Enter) &&
+           !(Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+void TfmImportWizard::edDecimalSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (PlainEnter(Key, Shift)) {
+        edDecimalSeparatorExit(Sender);
+        Key = 0;
+    }
+}
+
+void TfmImportWizard::edThousandSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (PlainEnter(Key, Shift)) {
+        edThousandSeparatorExit(Sender);
+        Key = 0;
+    }
+}
+
+void TfmImportWizard::edDateSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (PlainEnter(Key, Shift)) {
+        edDateSeparatorExit(Sender);
+        Key = 0;
+    }
+}
+
+void TfmImportWizard::edTimeSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift)
+{
+    if (PlainEnter(Key, Shift)) {
+        edTimeSeparatorExit(Sender);
+        Key = 0;
+    }
+}
+
+void TfmImportWizard::edShortDateFmtPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     ShortDateFormat = edShortDateFmt->text();
 }
 
-void TfmImportWizard::edLongDateFmtChange(QObject *Sender)
+void TfmImportWizard::edLongDateFmtPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     LongDateFormat = edLongDateFmt->text();
 }
 
-void TfmImportWizard::edShortTimeFmtChange(QObject *Sender)
+void TfmImportWizard::edShortTimeFmtPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     ShortTimeFormat = edShortTimeFmt->text();
 }
 
-void TfmImportWizard::edLongTimeFmtChange(QObject *Sender)
+void TfmImportWizard::edLongTimeFmtPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     LongTimeFormat = edLongTimeFmt->text();
@@ -347,50 +394,50 @@ void TfmImportWizard::edGeneratorStepChange(QObject *Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.GeneratorStep = edGeneratorStep->value(); });
 }
 
-void TfmImportWizard::edConstantValueChange(QObject *Sender)
+void TfmImportWizard::edConstantValuePropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.ConstantValue = edConstantValue->text(); });
 }
 
-void TfmImportWizard::edNullValueChange(QObject *Sender)
+void TfmImportWizard::edNullValuePropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.NullValue = edNullValue->text(); });
 }
 
-void TfmImportWizard::edDefaultValueChange(QObject *Sender)
+void TfmImportWizard::edDefaultValuePropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.DefaultValue = edDefaultValue->text(); });
 }
 
-void TfmImportWizard::edLeftQuotationChange(QObject *Sender)
+void TfmImportWizard::edLeftQuotationPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.LeftQuote = edLeftQuotation->text(); });
 }
 
-void TfmImportWizard::edRightQuotationChange(QObject *Sender)
+void TfmImportWizard::edRightQuotationPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.RightQuote = edRightQuotation->text(); });
 }
 
-void TfmImportWizard::cbQuotationActionChange(QObject *Sender)
+void TfmImportWizard::cbQuotationActionPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat(
         [this](TZorbinFieldFormat &F) { F.QuoteAction = TQuoteAction(qMax(0, cbQuotationAction->currentIndex())); });
 }
 
-void TfmImportWizard::cbCharCaseChange(QObject *Sender)
+void TfmImportWizard::cbCharCasePropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.CharCase = TZorbinCharCase(qMax(0, cbCharCase->currentIndex())); });
 }
 
-void TfmImportWizard::cbCharSetChange(QObject *Sender)
+void TfmImportWizard::cbCharSetPropertiesChange(QObject *Sender)
 {
     Q_UNUSED(Sender)
     StoreFieldFormat([this](TZorbinFieldFormat &F) { F.CharSet = TZorbinCharSet(qMax(0, cbCharSet->currentIndex())); });

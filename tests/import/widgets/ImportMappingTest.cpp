@@ -125,6 +125,10 @@ TEST(ImportMapping, DBFXMLAndAccessPagesPairFields)
         t.Click(m.buAdd); // a, now first in the list, to s1
         EXPECT_EQ(Wizard::MapRows(m.lstMap), (QStringList{"b=s1", "a=s1"})) << "a source field serves several";
         EXPECT_EQ(Wizard::Items(m.lstDataSet), (QStringList{"c", "d", "e"}));
+        if (page == 0) {
+            t.Click(w.chDBFSkipDeleted);
+            EXPECT_FALSE(w.SkipDeleted);
+        }
     }
 }
 
