@@ -12,6 +12,7 @@
 #include "import/Zorbin2XML.h"
 #include "import/widgets/InfoPanel.h"
 #include "import/widgets/Zorbin2TXTView.h"
+#include "import/widgets/Zorbin2WidgetTargets.h"
 #include "kit/SoExpertTree.h"
 #include "kit/SohoBtns.h"
 #include "platform/Paths.h"
@@ -148,6 +149,7 @@ QString TImportFileDialog::Execute(QWidget *Parent, bool Save) const
 
 TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
 {
+    InstallZorbinWidgetTargets();
     setObjectName(QStringLiteral("fmImportWizard"));
     resize(735, 470);
 
