@@ -86,6 +86,21 @@ QLabel *label(QWidget *Parent, const char *Name, const QString &Caption, QWidget
     return l;
 }
 
+// A column of check boxes on a page: each made, named and stored into its member.
+struct CheckSpec {
+    QCheckBox **box;
+    const char *name;
+    const char *caption;
+};
+void addChecks(QWidget *Page, std::initializer_list<CheckSpec> Boxes)
+{
+    auto *layout = static_cast<QBoxLayout *>(Page->layout());
+    for (const CheckSpec &c : Boxes) {
+        *c.box = check(Page, c.name, QString::fromLatin1(c.caption));
+        layout->addWidget(*c.box);
+    }
+}
+
 QVBoxLayout *column(QWidget *Owner)
 {
     auto *layout = new QVBoxLayout(Owner);
@@ -164,24 +179,20 @@ void TfmOptions::buildPages()
     // 0 Preferences
     QWidget *p = addPage(tsPreferences, QStringLiteral(" Preferences"));
     QBoxLayout *l = static_cast<QBoxLayout *>(p->layout());
-    chSplash = check(p, "chSplash", QStringLiteral("Show splash screen at startup"));
-    chSaveDesktop = check(p, "chSaveDesktop", QStringLiteral("Save desktop on disconnect"));
-    chDisableMultiInsts = check(p, "chDisableMultiInsts", QStringLiteral("Disable multiple instances"));
-    chEncPasswords = check(p, "chEncPasswords", QStringLiteral("Encrypted passwords"));
-    for (QWidget *w : std::initializer_list<QWidget *>{chSplash, chSaveDesktop, chDisableMultiInsts, chEncPasswords})
-        l->addWidget(w);
+    addChecks(p, {{&chSplash, "chSplash", "Show splash screen at startup"},
+                  {&chSaveDesktop, "chSaveDesktop", "Save desktop on disconnect"},
+                  {&chDisableMultiInsts, "chDisableMultiInsts", "Disable multiple instances"},
+                  {&chEncPasswords, "chEncPasswords", "Encrypted passwords"}});
     l->addStretch(1);
 
     // 1 Confirmations
     p = addPage(tsConfirmations, QStringLiteral(" Confirmations"));
     l = static_cast<QBoxLayout *>(p->layout());
-    chObjectSave = check(p, "chObjectSave", QStringLiteral("Confirm saving of &object (or documentation)"));
-    chObjectExit = check(p, "chObjectExit", QStringLiteral("Confirm exit from &editor (if object is changed)"));
-    chObjectDrop = check(p, "chObjectDrop", QStringLiteral("Confirm &dropping of object"));
-    chExit = check(p, "chExit", QStringLiteral("Confirm e&xit from Tidewell"));
-    chSuccess = check(p, "chSuccess", QStringLiteral("Confirm s&uccessful compilation"));
-    for (QWidget *w : std::initializer_list<QWidget *>{chObjectSave, chObjectExit, chObjectDrop, chExit, chSuccess})
-        l->addWidget(w);
+    addChecks(p, {{&chObjectSave, "chObjectSave", "Confirm saving of &object (or documentation)"},
+                  {&chObjectExit, "chObjectExit", "Confirm exit from &editor (if object is changed)"},
+                  {&chObjectDrop, "chObjectDrop", "Confirm &dropping of object"},
+                  {&chExit, "chExit", "Confirm e&xit from Tidewell"},
+                  {&chSuccess, "chSuccess", "Confirm s&uccessful compilation"}});
     l->addStretch(1);
 
     // 2 Windows
@@ -251,11 +262,9 @@ void TfmOptions::buildPages()
     // 5 SQL Editor
     p = addPage(tsSQLEditor, QStringLiteral(" Tools: SQL Editor"));
     l = static_cast<QBoxLayout *>(p->layout());
-    chFetchAll = check(p, "chFetchAll", QStringLiteral("&Fetch all"));
-    chExplainQuery = check(p, "chExplainQuery", QStringLiteral("&Explain query"));
-    chShowResult = check(p, "chShowResult", QStringLiteral("&Show result for each query"));
-    for (QWidget *w : std::initializer_list<QWidget *>{chFetchAll, chExplainQuery, chShowResult})
-        l->addWidget(w);
+    addChecks(p, {{&chFetchAll, "chFetchAll", "&Fetch all"},
+                  {&chExplainQuery, "chExplainQuery", "&Explain query"},
+                  {&chShowResult, "chShowResult", "&Show result for each query"}});
     l->addStretch(1);
 
     // 6 SQL Monitor
@@ -300,10 +309,8 @@ void TfmOptions::buildPages()
     // 7 SQL Script
     p = addPage(tsSQLScript, QStringLiteral(" Tools: SQL Script"));
     l = static_cast<QBoxLayout *>(p->layout());
-    chAbortOnError = check(p, "chAbortOnError", QStringLiteral("A&bort Script on Error"));
-    chRollbackOnAbort = check(p, "chRollbackOnAbort", QStringLiteral("&Rollback on Abort"));
-    l->addWidget(chAbortOnError);
-    l->addWidget(chRollbackOnAbort);
+    addChecks(p, {{&chAbortOnError, "chAbortOnError", "A&bort Script on Error"},
+                  {&chRollbackOnAbort, "chRollbackOnAbort", "&Rollback on Abort"}});
     l->addStretch(1);
     connect(chAbortOnError, &QCheckBox::toggled, this, [this] { chAbortOnErrorClick(); });
 
@@ -491,14 +498,12 @@ void TfmOptions::buildPages()
     row->addWidget(cbObjBorder);
     row->addStretch(1);
     l->addLayout(row);
-    chHideSelect = check(p, "chHideSelect", QStringLiteral("Hide selection when inactive"));
-    chFlatBtns = check(p, "chFlatBtns", QStringLiteral("Flat object's buttons"));
-    chDragFldName = check(p, "chDragFldName", QStringLiteral("Drag field name"));
-    chShowGrid = check(p, "chShowGrid", QStringLiteral("Show grid in objects"));
-    chFlatObjs = check(p, "chFlatObjs", QStringLiteral("Flat objects"));
-    chShowIcons = check(p, "chShowIcons", QStringLiteral("Show field icons"));
-    for (QWidget *w : std::initializer_list<QWidget *>{chHideSelect, chFlatBtns, chDragFldName, chShowGrid, chFlatObjs, chShowIcons})
-        l->addWidget(w);
+    addChecks(p, {{&chHideSelect, "chHideSelect", "Hide selection when inactive"},
+                  {&chFlatBtns, "chFlatBtns", "Flat object's buttons"},
+                  {&chDragFldName, "chDragFldName", "Drag field name"},
+                  {&chShowGrid, "chShowGrid", "Show grid in objects"},
+                  {&chFlatObjs, "chFlatObjs", "Flat objects"},
+                  {&chShowIcons, "chShowIcons", "Show field icons"}});
     l->addStretch(1);
 
     // 14 Visual Database Designer: Color Palette
@@ -525,11 +530,9 @@ void TfmOptions::buildPages()
     // 16 Table
     p = addPage(tsTable, QStringLiteral(" Tools: Table"));
     l = static_cast<QBoxLayout *>(p->layout());
-    chOpenFieldsTab = check(p, "chOpenFieldsTab", QStringLiteral("Always Open the Fields Tab"));
-    chShowObjExplorer = check(p, "chShowObjExplorer", QStringLiteral("Show Object Explorer"));
-    chDoNotRecCount = check(p, "chDoNotRecCount", QStringLiteral("Do not retrieve record count for a table"));
-    for (QWidget *w : std::initializer_list<QWidget *>{chOpenFieldsTab, chShowObjExplorer, chDoNotRecCount})
-        l->addWidget(w);
+    addChecks(p, {{&chOpenFieldsTab, "chOpenFieldsTab", "Always Open the Fields Tab"},
+                  {&chShowObjExplorer, "chShowObjExplorer", "Show Object Explorer"},
+                  {&chDoNotRecCount, "chDoNotRecCount", "Do not retrieve record count for a table"}});
     l->addStretch(1);
 
     // 17 Grid: Advanced
