@@ -4,9 +4,9 @@
 //  - a full repaint of a 1200 x 800 window at 100 % (the part of the diagram in view) and at 10 %
 //    (every box in view), which is what a drag repaints in outline mode's absence;
 //  - the same repaint while a tenth of the boxes is dragged as outlines;
-//  - the whole-diagram picture (DrawToGraphic), with its size;
 //  - printing the diagram to a 1200 dpi PDF at 100 % (many pages) and fitted onto one page, with
-//    the pages and the file's size, and the process's peak memory.
+//    the pages and the file's size, and the process's peak memory by then;
+//  - the whole-diagram picture (DrawToGraphic), with its size.
 #include "visual/designer/VQDLists.h"
 #include "visual/designer/VQDObjects.h"
 #include "visual/designer/VQDWorkArea.h"
@@ -137,16 +137,6 @@ int main(int argc, char **argv)
     wa.SetDragOutline(true);
     std::printf("repaint at 10 %% with %d outlines: %.1f ms\n", int(wa.Selection.size()), TimeMs(runs, paint));
     wa.SetDragOutline(false);
-    QImage picture;
-    const double ms = TimeMs(std::min(runs, 3), [&] {
-        try {
-            wa.DrawToGraphic(&picture);
-        } catch (const std::exception &e) {
-            std::printf("picture: %s\n", e.what());
-        }
-    });
-    std::printf("whole picture %d x %d, 8 bits: %.1f ms\n", picture.width(), picture.height(), ms);
-    picture = QImage();
 
     QTemporaryDir dir;
     std::unique_ptr<QPrinter> printer;
@@ -169,8 +159,22 @@ int main(int argc, char **argv)
     print("at 100 %");
     wa.PrintOptions()->FitToPages = true;
     print("fitted on 1 page");
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.0f MB\n", usage.ru_maxrss / 1024.0);
+    const auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss / 1024.0;
+    };
+    std::printf("peak memory after printing: %.0f MB\n", peak());
+
+    QImage picture;
+    const double ms = TimeMs(std::min(runs, 3), [&] {
+        try {
+            wa.DrawToGraphic(&picture);
+        } catch (const std::exception &e) {
+            std::printf("picture: %s\n", e.what());
+        }
+    });
+    std::printf("whole picture %d x %d, 8 bits: %.1f ms\n", picture.width(), picture.height(), ms);
+    std::printf("peak memory after the whole picture: %.0f MB\n", peak());
     return 0;
 }

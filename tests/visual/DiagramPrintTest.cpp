@@ -128,7 +128,10 @@ TEST(DiagramPrintPlan, PagesScaleAndPictureOnAFakePage)
         {"fit 1 x 1, twice the page's width", {0, 0, 1800, 100}, true, 100, 1, 1, 96, 50, 900, 1, 1},
         {"fit by the height", {0, 0, 100, 1300}, true, 100, 1, 1, 96, 50, 50, 1, 1},
         {"fit halves to even: 12.5", {0, 0, 7200, 10}, true, 100, 1, 1, 96, 12, 864, 1, 1},
-        {"fit halves to even: 37.5", {0, 0, 2400, 10}, true, 100, 1, 1, 96, 38, 912, 2, 1},
+        {"fit halves to even: 937.5", {0, 0, 96, 10}, true, 100, 1, 1, 96, 938, 900, 1, 1},
+        // 37.5 would be 38, a picture of 912 pixels on a page of 900.
+        {"fit never outgrows its pages", {0, 0, 2400, 10}, true, 100, 1, 1, 96, 37, 888, 1, 1},
+        {"fit never outgrows its pages, by the height", {0, 0, 100, 1170}, true, 100, 1, 1, 96, 55, 55, 1, 1},
         {"fit 2 x 1", {0, 0, 3600, 100}, true, 100, 2, 1, 96, 50, 1800, 2, 1},
         {"scale 200", {0, 0, 900, 650}, false, 200, 1, 1, 96, 200, 1800, 2, 2},
         // 600 dpi on a 96 dpi screen is 6.25 pixels a unit: an integer ratio would print at 96 %.

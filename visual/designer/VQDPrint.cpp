@@ -164,6 +164,10 @@ TvQDPrintPlan PlanDiagramPrint(const TvQDPrintOptions &Options, const QRect &Bou
         const qint64 b = qint64(std::max(1, Options.PagesVert)) * plan.PageHeight;
         // b / ih <= a / iw, without the rounding of a division
         s = b * iw <= a * ih ? RoundHalfEven(b * 100, ih) : RoundHalfEven(a * 100, iw);
+        // Rounded up, the picture can outgrow the pages it was fitted to by a few pixels, which
+        // would print a row or column of slivers: the next lower scale fits.
+        while (s > 1 && (iw * s / 100 > a || ih * s / 100 > b))
+            --s;
     }
     // A scale of 0 would leave no picture to cut into pages.
     s = std::max<qint64>(1, s);
