@@ -420,7 +420,6 @@ void TfmExport::setUpTarget(TZorbex *Exporter)
         nav.NextLinkTitle = h.NextLinkTitle;
         nav.LastLinkTitle = h.LastLinkTitle;
         THTMLOptions &ho = *e->HTMLOptions();
-        ho.TextFont()->Name = h.FontName;
         ho.BackgroundFileName = h.BackgroundFile;
         ho.AdvancedAttributes()->SetText(h.BodyAdvanced);
         TTableOptions &t = *e->TableOptions();
@@ -429,17 +428,8 @@ void TfmExport::setUpTarget(TZorbex *Exporter)
         t.Border = h.BorderWidth;
         t.BackgroundFileName = h.TableBackground;
         t.AdvancedAttributes()->SetText(h.TableAdvanced);
-        const TExportHTMLColors &c = h.Colors;
-        ho.TextFont()->Color = c.FontColor;
-        ho.BackgroundColor = c.BackgroundColor;
-        t.HeadersRowBgColor = c.HeadBackgroundColor;
-        t.HeadersRowFontColor = c.HeadFontColor;
-        t.TableBgColor = c.EvenRowBackgroundColor;
-        t.TableFontColor = c.DataFontColor;
-        t.OddRowBgColor = c.OddRowBackgroundColor;
-        ho.LinkColor = c.LinkColor;
-        ho.VLinkColor = c.VLinkColor;
-        ho.ALinkColor = c.ALinkColor;
+        // The text font's name and the ten colours, as the page's colour samples set them.
+        m_htmlAdapter->SetFontAndColors(h.FontName, h.Colors);
         PerRow(grid, alignCol, e->ColumnsAlign(), false, true);
         e->SetAllowCaptions(s.AllowCaptions);
         break;
