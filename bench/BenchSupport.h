@@ -172,6 +172,22 @@ struct FreshDatabase {
     DbConnection connection;
 };
 
+// The database anew with one table export_rows of Rows rows: INT, BIGINT, DECIMAL, DOUBLE, DATE,
+// DATETIME, a VARCHAR with quotes, separators, line breaks and non-ASCII letters, a nullable INT.
+inline void CreateExportRows(const Server &s, qint64 Rows)
+{
+    FreshDatabase db(s);
+    db.Execute(QStringLiteral("CREATE TABLE export_rows (id INT NOT NULL PRIMARY KEY, i INT NOT NULL, b BIGINT NOT NULL,"
+                              " d DECIMAL(14,2) NOT NULL, f DOUBLE NOT NULL, dt DATE NOT NULL, ts DATETIME NOT NULL,"
+                              " s VARCHAR(100) NOT NULL, n INT NULL) ENGINE=InnoDB DEFAULT CHARSET utf8mb4"));
+    db.Execute(QStringLiteral("INSERT INTO export_rows SELECT seq, CAST(MOD(seq, 100000) AS SIGNED) - 50000,"
+                              " seq * 7919 * 104729, seq / 7, seq / 3.0, '2000-01-01' + INTERVAL (MOD(seq, 9000)) DAY,"
+                              " '2020-02-29 12:00:00' + INTERVAL seq SECOND,"
+                              " CONCAT('Item ', seq, ' \"quoted\", a;b', IF(MOD(seq, 5) = 0, '\\r\\nsecond line', ''),"
+                              " ' café Größe 日本'), IF(MOD(seq, 3) = 0, NULL, seq) FROM seq_1_to_%1")
+                   .arg(Rows));
+}
+
 // The database anew with Tables tables: each has an id, then Columns - 1 columns of five kinds in
 // turn, a primary key, a unique and a plain index. With ForeignKeys each table after the first
 // refers to the one before it by its id.
