@@ -6,17 +6,14 @@
 #include "kit/SohoBtns.h"
 #include "shell/PluginManager.h"
 #include "shell/PluginProcs.h"
+#include "tests/shell/ShellFixtures.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTimer>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -41,19 +38,7 @@ QString toolOutput(const QString &Program, const QStringList &Arguments)
 template <class Run>
 QStringList boxesOf(Run &&Work)
 {
-    QStringList texts;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message")))
-            texts << label->text();
-        dialog->done(mrOk);
-    });
-    poll.start(5);
-    Work();
-    return texts;
+    return shellfixtures::AnswerMessageBoxes(mrOk, std::forward<Run>(Work));
 }
 
 TEST(SeedmillLibrary, RegistersAsACommonToolOnTheToolbar)
@@ -84,8 +69,7 @@ TEST(SeedmillLibrary, RegistersAsACommonToolOnTheToolbar)
 
     // A run returns with the library unloaded and nothing of the host's left open. Without its
     // window the plugin says so in the host's error box.
-    QStringList shown;
-    shown = boxesOf([&] { EXPECT_TRUE(manager.ExecutePlugin(nullptr, -1, QString(), 0)); });
+    const QStringList shown = boxesOf([&] { EXPECT_TRUE(manager.ExecutePlugin(nullptr, -1, QString(), 0)); });
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(plugin->Module, nullptr);
     EXPECT_EQ(PluginObjectCount(), 0);

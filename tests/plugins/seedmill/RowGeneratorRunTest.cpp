@@ -3,17 +3,13 @@
 #include "tests/support/QtPrinters.h"
 
 #include "kit/SohoBtns.h"
-#include "kit/SohoMessageDlg.h"
 #include "model/MySQLRepository.h"
 #include "platform/db/DbMonitor.h"
 #include "plugins/seedmill/RowGenerator.h"
-#include "shell/CommonFuncs.h"
 #include "shell/PluginProcs.h"
 #include "tests/model/MySQLFixtures.h"
+#include "tests/shell/ShellFixtures.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,14 +85,12 @@ struct RowGeneratorRunTest : ::testing::Test {
         offline->SetAlias(QStringLiteral("Offline"));
         ConfigureRegistration(offline, db.name());
         ASSERT_TRUE(sales->Connect());
-        SetRegisteredDatabases(repository.Databases());
         FillPluginProcs(procs);
     }
     void TearDown() override
     {
         EXPECT_EQ(PluginObjectCount(), 0) << "handles left in the host";
         FreePluginObjects();
-        SetRegisteredDatabases(nullptr);
     }
     // The ticked columns: every one of the table.
     static std::vector<TTestField *> all(std::vector<TTestField> &Fields)
@@ -106,23 +100,10 @@ struct RowGeneratorRunTest : ::testing::Test {
             out.push_back(&f);
         return out;
     }
-    // The texts of the message boxes Work shows, each answered with Result.
     template <class Run>
-    QStringList boxes(int Result, Run &&Work)
+    static QStringList boxes(int Result, Run &&Work)
     {
-        QStringList texts;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message"));
-            texts << (label ? label->text() : QString());
-            dialog->done(Result);
-        });
-        poll.start(5);
-        Work();
-        return texts;
+        return shellfixtures::AnswerMessageBoxes(Result, std::forward<Run>(Work));
     }
     // The columns as the window loads them: its table list first, which the host reads the
     // table from.
@@ -135,6 +116,7 @@ struct RowGeneratorRunTest : ::testing::Test {
 
     TestDatabase db;
     TMyRepository repository;
+    shellfixtures::RegisteredScope registered{repository.Databases()};
     TMyDatabase *sales = nullptr;
     TPluginProcs procs{};
 };
