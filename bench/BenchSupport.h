@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextStream>
@@ -235,6 +236,41 @@ inline void CreateSampleData(const Server &s, qint64 rows)
                               " FROM seq_1_to_%1")
                    .arg(blobs)
                    .arg(std::max<qint64>(numbers, 1)));
+}
+
+// Writes a file of Rows rows, each appended to the block by Row(block, number) for the numbers 1 to
+// Rows, in blocks of about a megabyte.
+inline void WriteRows(const char *program, const QString &path, qint64 rows,
+                      const std::function<void(QByteArray &, qint64)> &row)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail(program, QStringLiteral("cannot write %1").arg(path));
+    QByteArray block;
+    block.reserve(1 << 20);
+    for (qint64 i = 1; i <= rows; ++i) {
+        row(block, i);
+        if (block.size() > (1 << 20) - 256) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    if (!file.commit())
+        Fail(program, QStringLiteral("cannot write %1").arg(path));
+}
+
+// Runs one statement on a connection of its own to the benchmark database; for a statement with a
+// result, the last column of its first row.
+inline QString Ask(const Server &s, const QString &sql)
+{
+    DbConnection c;
+    Configure(c, s, s.database);
+    c.SetClientFlag(dbcfConnectWithDb, true);
+    c.Connect();
+    DbQuery q(&c.Session());
+    q.Open(sql);
+    return q.Active() && !q.Eof() ? q.AsString(q.FieldCount() - 1) : QString();
 }
 
 // The process's maximum resident set so far.
