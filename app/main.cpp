@@ -9,7 +9,9 @@
 #include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "shell/OptionsF.h"
 #include "sql/DDLFm.h"
+#include "sql/DataViews.h"
 #include "sql/EditFm.h"
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
@@ -76,6 +78,8 @@ int main(int argc, char **argv)
     BindHtmlHelp();
     InstallMemoFrameInLocalizer();
     InstallExplorerOpeners();
+    InstallOptionsOpeners();
+    InstallDataFrameOptionHooks();
     EditFrameHooks().FocusNodeByCaption = [](const QString &Caption) {
         if (TfmDBExplorer *explorer = TfmDBExplorer::Instance())
             explorer->FocusNodeByCaption(Caption);

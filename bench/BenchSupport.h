@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QTextStream>
@@ -171,6 +172,22 @@ struct FreshDatabase {
     DbConnection connection;
 };
 
+// The database anew with one table export_rows of Rows rows: INT, BIGINT, DECIMAL, DOUBLE, DATE,
+// DATETIME, a VARCHAR with quotes, separators, line breaks and non-ASCII letters, a nullable INT.
+inline void CreateExportRows(const Server &s, qint64 Rows)
+{
+    FreshDatabase db(s);
+    db.Execute(QStringLiteral("CREATE TABLE export_rows (id INT NOT NULL PRIMARY KEY, i INT NOT NULL, b BIGINT NOT NULL,"
+                              " d DECIMAL(14,2) NOT NULL, f DOUBLE NOT NULL, dt DATE NOT NULL, ts DATETIME NOT NULL,"
+                              " s VARCHAR(100) NOT NULL, n INT NULL) ENGINE=InnoDB DEFAULT CHARSET utf8mb4"));
+    db.Execute(QStringLiteral("INSERT INTO export_rows SELECT seq, CAST(MOD(seq, 100000) AS SIGNED) - 50000,"
+                              " seq * 7919 * 104729, seq / 7, seq / 3.0, '2000-01-01' + INTERVAL (MOD(seq, 9000)) DAY,"
+                              " '2020-02-29 12:00:00' + INTERVAL seq SECOND,"
+                              " CONCAT('Item ', seq, ' \"quoted\", a;b', IF(MOD(seq, 5) = 0, '\\r\\nsecond line', ''),"
+                              " ' café Größe 日本'), IF(MOD(seq, 3) = 0, NULL, seq) FROM seq_1_to_%1")
+                   .arg(Rows));
+}
+
 // The database anew with Tables tables: each has an id, then Columns - 1 columns of five kinds in
 // turn, a primary key, a unique and a plain index. With ForeignKeys each table after the first
 // refers to the one before it by its id.
@@ -235,6 +252,41 @@ inline void CreateSampleData(const Server &s, qint64 rows)
                               " FROM seq_1_to_%1")
                    .arg(blobs)
                    .arg(std::max<qint64>(numbers, 1)));
+}
+
+// Writes a file of Rows rows, each appended to the block by Row(block, number) for the numbers 1 to
+// Rows, in blocks of about a megabyte.
+inline void WriteRows(const char *program, const QString &path, qint64 rows,
+                      const std::function<void(QByteArray &, qint64)> &row)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail(program, QStringLiteral("cannot write %1").arg(path));
+    QByteArray block;
+    block.reserve(1 << 20);
+    for (qint64 i = 1; i <= rows; ++i) {
+        row(block, i);
+        if (block.size() > (1 << 20) - 256) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block);
+    if (!file.commit())
+        Fail(program, QStringLiteral("cannot write %1").arg(path));
+}
+
+// Runs one statement on a connection of its own to the benchmark database; for a statement with a
+// result, the last column of its first row.
+inline QString Ask(const Server &s, const QString &sql)
+{
+    DbConnection c;
+    Configure(c, s, s.database);
+    c.SetClientFlag(dbcfConnectWithDb, true);
+    c.Connect();
+    DbQuery q(&c.Session());
+    q.Open(sql);
+    return q.Active() && !q.Eof() ? q.AsString(q.FieldCount() - 1) : QString();
 }
 
 // The process's maximum resident set so far.

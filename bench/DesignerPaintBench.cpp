@@ -4,10 +4,18 @@
 //  - a full repaint of a 1200 x 800 window at 100 % (the part of the diagram in view) and at 10 %
 //    (every box in view), which is what a drag repaints in outline mode's absence;
 //  - the same repaint while a tenth of the boxes is dragged as outlines;
+//  - printing the diagram to a 1200 dpi PDF at 100 % (many pages) and fitted onto one page, with
+//    the pages and the file's size, and the process's peak memory by then;
 //  - the whole-diagram picture (DrawToGraphic), with its size.
 #include "visual/designer/VQDLists.h"
 #include "visual/designer/VQDObjects.h"
 #include "visual/designer/VQDWorkArea.h"
+#include "platform/report/ReportPrint.h"
+
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,6 +137,35 @@ int main(int argc, char **argv)
     wa.SetDragOutline(true);
     std::printf("repaint at 10 %% with %d outlines: %.1f ms\n", int(wa.Selection.size()), TimeMs(runs, paint));
     wa.SetDragOutline(false);
+
+    QTemporaryDir dir;
+    std::unique_ptr<QPrinter> printer;
+    SetPrinterHook([&](QWidget *, const TPreparedReport &) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        printer->setOutputFileName(dir.filePath(QStringLiteral("diagram.pdf")));
+        return printer.get();
+    });
+    wa.Selection.clear();
+    const auto print = [&](const char *What) {
+        const double printMs = TimeMs(std::min(runs, 3), [&] { wa.Print(); });
+        const TvQDPrintPlan plan =
+            PlanDiagramPrint(*wa.PrintOptions(), DiagramPrintBounds(wa.Tables), TvQDPrinterPage::Of(*printer),
+                             ScreenDpiX(), ScreenDpiY());
+        std::printf("print %s: %d pages, %.1f MB PDF: %.1f ms\n", What, plan.PageCount(),
+                    QFileInfo(printer->outputFileName()).size() / 1e6, printMs);
+    };
+    print("at 100 %");
+    wa.PrintOptions()->FitToPages = true;
+    print("fitted on 1 page");
+    const auto peak = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss / 1024.0;
+    };
+    std::printf("peak memory after printing: %.0f MB\n", peak());
+
     QImage picture;
     const double ms = TimeMs(std::min(runs, 3), [&] {
         try {
@@ -138,5 +175,6 @@ int main(int argc, char **argv)
         }
     });
     std::printf("whole picture %d x %d, 8 bits: %.1f ms\n", picture.width(), picture.height(), ms);
+    std::printf("peak memory after the whole picture: %.0f MB\n", peak());
     return 0;
 }

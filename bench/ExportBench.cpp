@@ -23,20 +23,6 @@ namespace {
 constexpr const char *kProgram = "export_bench";
 const QString kSelect = QStringLiteral("SELECT * FROM export_rows");
 
-void CreateRows(const bench::Server &s, qint64 rows)
-{
-    bench::FreshDatabase db(s);
-    db.Execute(QStringLiteral("CREATE TABLE export_rows (id INT NOT NULL PRIMARY KEY, i INT NOT NULL, b BIGINT NOT NULL,"
-                              " d DECIMAL(14,2) NOT NULL, f DOUBLE NOT NULL, dt DATE NOT NULL, ts DATETIME NOT NULL,"
-                              " s VARCHAR(100) NOT NULL, n INT NULL) ENGINE=InnoDB DEFAULT CHARSET utf8mb4"));
-    db.Execute(QStringLiteral("INSERT INTO export_rows SELECT seq, CAST(MOD(seq, 100000) AS SIGNED) - 50000,"
-                              " seq * 7919 * 104729, seq / 7, seq / 3.0, '2000-01-01' + INTERVAL (MOD(seq, 9000)) DAY,"
-                              " '2020-02-29 12:00:00' + INTERVAL seq SECOND,"
-                              " CONCAT('Item ', seq, ' \"quoted\", a;b', IF(MOD(seq, 5) = 0, '\\r\\nsecond line', ''),"
-                              " ' café Größe 日本'), IF(MOD(seq, 3) = 0, NULL, seq) FROM seq_1_to_%1")
-                   .arg(rows));
-}
-
 // Milliseconds of one side: wall time, and its own processor time.
 struct Timing {
     qint64 wall = 0;
@@ -106,7 +92,7 @@ int main(int argc, char **argv)
     try {
         if (s.rows > 0) {
             std::printf("filling %s with %lld rows ...\n", qPrintable(s.database), s.rows);
-            CreateRows(s, s.rows);
+            bench::CreateExportRows(s, s.rows);
         }
         QDir().mkpath(s.out);
         const QString ours = QDir(s.out).filePath(QStringLiteral("export.csv"));

@@ -29,53 +29,25 @@ void CreateTable(const bench::Server &s)
 QString WriteCsv(const QString &dir, qint64 rows)
 {
     const QString path = QDir(dir).filePath(kTable + QStringLiteral(".csv"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(path));
-    QByteArray block;
-    block.reserve(1 << 20);
-    for (qint64 i = 1; i <= rows; ++i) {
+    bench::WriteRows(kProgram, path, rows, [](QByteArray &block, qint64 i) {
         const int day = int(i % 9000);
         const QDate date = QDate(2000, 1, 1).addDays(day);
         block += QByteArray::number(i) + ',' + QByteArray::number(i % 1000 - 500) + ',' +
                  QByteArray::number(double(i) / 7.0, 'f', 2) + ',' + date.toString(Qt::ISODate).toLatin1() +
                  ",\"Title " + QByteArray::number(i) + " said \\\"it's\\\"\tand went\"," +
                  (i % 4 == 0 ? QByteArray("\\N") : QByteArray("n") + QByteArray::number(i)) + '\n';
-        if (block.size() > (1 << 20) - 256) {
-            file.write(block);
-            block.clear();
-        }
-    }
-    file.write(block);
-    if (!file.commit())
-        bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(path));
+    });
     return path;
-}
-
-// Runs one statement on a connection of its own; the first column of its first row.
-QString Ask(const bench::Server &s, const QString &sql)
-{
-    DbConnection c;
-    bench::Configure(c, s, s.database);
-    c.SetClientFlag(dbcfConnectWithDb, true);
-    c.Connect();
-    DbQuery q(&c.Session());
-    if (!sql.startsWith(QLatin1String("SELECT"))) {
-        q.Execute(sql);
-        return QString();
-    }
-    q.Open(sql);
-    return q.AsString(0);
 }
 
 void Empty(const bench::Server &s)
 {
-    Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
+    bench::Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
 }
 
 qint64 Count(const bench::Server &s)
 {
-    return Ask(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).toLongLong();
+    return bench::Ask(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).toLongLong();
 }
 
 // One run of the service as the wizard runs it: a session of its own that may send this file only.

@@ -2,10 +2,12 @@
 
 #include "editors/DuplicateF.h"
 #include "editors/LoadDataF.h"
+#include "editors/TblViewF.h"
 #include "shell/ShellOpeners.h"
 
 void InstallEditorOpeners()
 {
+    InstallTableEditor();
     ShellOpeners().ShowLoadDataWizard = [](TMyDatabase *Database, const QString &TableName) {
         ShowLoadDataWizard(Database, TableName);
     };

@@ -1,6 +1,7 @@
 #include "export/ExportF.h"
 
 #include "editors/FieldsAddFr.h"
+#include "export/ExportAsInsertF.h"
 #include "export/ExportXLSPage.h"
 #include "export/ZorbexASCII.h"
 #include "export/ZorbexClipboard.h"
@@ -9,6 +10,7 @@
 #include "export/ZorbexDBF.h"
 #include "export/ZorbexHTML.h"
 #include "export/ZorbexLaTeX.h"
+#include "export/ZorbexPDF.h"
 #include "export/ZorbexPDFOptions.h"
 #include "export/ZorbexRTF.h"
 #include "export/ZorbexXLS.h"
@@ -295,6 +297,9 @@ void TfmExport::buildComponents()
     ClipboardExp->SetExportType(etFixed);
     ClipboardExp->SetSeparator(QLatin1Char(';'));
 
+    PDFExp = Named(new TZorbexPDF(this), "PDFExp");
+    bindProgressEvents();
+
     m_pdfOptions = std::make_unique<TPDFOptions>();
     TZorbexPDFPageOptions &page = m_pdfOptions->PageOptions;
     page.Units = unDot;
@@ -550,7 +555,7 @@ void TfmExport::UpdateControls()
     const int target = p.Settings.ExportType;
     const bool named = !p.Settings.FileName.trimmed().isEmpty() || target == tgClipboard;
     // The run itself comes from outside; without it the command stays off.
-    aStartExport->setEnabled(named && bool(ExportWizardHooks().StartExport));
+    aStartExport->setEnabled(!m_running && named && bool(ExportWizardHooks().StartExport));
     p.chShowFile->setEnabled(named && target != tgClipboard);
     p.chPrintFile->setEnabled(named && target != tgClipboard);
     p.edFileName->setEnabled(target != tgClipboard);
@@ -728,6 +733,8 @@ void TfmExport::AdoptDataSet(std::unique_ptr<DbDataSet> DataSet)
 
 void InstallExportOpeners()
 {
+    ExportWizardHooks().StartExport = [](TfmExport *Wizard) { Wizard->aStartExportExecute(); };
+    InstallExportAsInsertOpener();
     DataViewOpeners().ExportData = [](TDataFrame *Frame, const QString &Title) {
         DbDataSet *data = Frame->Query();
         if (!data)

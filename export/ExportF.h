@@ -33,7 +33,10 @@ class TZorbexASCII;
 class TZorbexClipboard;
 class TZorbexDBF;
 class TZorbexHTML;
+class TZorbex;
+class TZorbexDialogProgressF;
 class TZorbexLaTeX;
+class TZorbexPDF;
 class TZorbexRTF;
 class TZorbexXLS;
 class TZorbexXML;
@@ -83,6 +86,8 @@ public:
     void FormCreate() override;
     void InitHelpContext() override;
     void FormShow() override;
+    // Refused while an export runs.
+    void FormCloseQuery(bool &CanClose) override;
 
     // ---- components ----
     TExportPages *ExportPages() const { return m_pages.get(); }
@@ -95,6 +100,7 @@ public:
     TZorbexXML *XMLExp = nullptr;
     TZorbexDBF *DBFExp = nullptr;
     TZorbexClipboard *ClipboardExp = nullptr;
+    TZorbexPDF *PDFExp = nullptr;
     // The PDF component's options, which the PDF page edits.
     TPDFOptions *PDFOptions() const { return m_pdfOptions.get(); }
 
@@ -143,6 +149,25 @@ public:
     // Appends every visible field of the data set to "Available Fields".
     void ListAvailableFields();
 
+    // ---- the run ----
+    // The component that writes a target (the text component for the four text targets).
+    TZorbex *ExporterOf(int Target) const;
+    // Sets up the chosen target's component from the record and the pages and runs it with the
+    // progress dialog. A file that exists and was not chosen in the file dialog is replaced only
+    // after the user agreed. Errors of the run reach the caller with the window usable again.
+    void aStartExportExecute();
+    bool Running() const { return m_running; }
+    // The dialog of the run in progress; nullptr outside one.
+    TZorbexDialogProgressF *ProgressDialog() const { return m_progress; }
+    // The components' progress events: each posts its kind to the dialog and lets pending events
+    // run, so the dialog repaints and its button can stop the run.
+    void ExpBeginExport(QObject *Sender);
+    void ExpFetchedRecord(QObject *Sender, int RecNo);
+    void ExpSkippedRecord(QObject *Sender, int RecNo);
+    void ExpExportedRecord(QObject *Sender, int RecNo);
+    void ExpStopExport(QObject *Sender, bool &CanContinue);
+    void ExpEndExport(QObject *Sender);
+
     // ---- settings files ----
     // Writes the file for the chosen target; errors go to the caller.
     void SaveExportTemplateFile(const QString &FileName);
@@ -153,8 +178,18 @@ public:
     void SaveExportTemplate();
     void LoadExportTemplate();
 
+protected:
+    void reject() override;
+
 private:
     void buildComponents();
+    void bindProgressEvents();
+    // Steps of a run.
+    bool confirmReplace(TZorbex *Exporter);
+    void prepareExporter(TZorbex *Exporter);
+    void setUpTarget(TZorbex *Exporter);
+    void setRunning(bool Value);
+    void postProgress(int Kind, bool Pump);
     void applyTemplate(const TMemIniFile &Ini);
     void buildWindow();
     void copyHTMLDefaults();
@@ -169,7 +204,16 @@ private:
     std::unique_ptr<IExportHTMLComponent> m_htmlAdapter;
     QString m_sourceTitle;
     QString m_templateFile;
+    TZorbexDialogProgressF *m_progress = nullptr;
+    bool m_running = false;
+    qint64 m_lastPump = 0;
 };
+
+// Asks a question with Yes and No, No being the default button; True for Yes.
+bool AskYesNoDefaultNo(const QString &Caption, const QString &Text);
+// Asks whether an existing file that the user did not pick in a file dialog may be replaced;
+// True when it does not exist or the user agreed.
+bool ConfirmReplaceFile(const QString &FileName);
 
 // The adapter through which the HTML page reaches the HTML component.
 std::unique_ptr<IExportHTMLComponent> NewHTMLComponentAdapter(TZorbexHTML *Component);
@@ -192,7 +236,8 @@ std::unique_ptr<DbMemDataSet> TreeListDataSet(QTreeWidget *TreeList);
 // folder.
 QString DefaultExportFolder();
 
-// Installs the wizard where the data view and the shell's frames call it.
+// Installs the wizard (and its run) where the data view and the shell's frames call it, and the
+// INSERT export where the data views call it.
 void InstallExportOpeners();
 
 // Names of the settings files: a field name the file's grammar cannot carry ("=", a line break,

@@ -2,6 +2,7 @@
 
 #include "import/Zorbin2Common.h"
 #include "import/Zorbin2Consts.h"
+#include "import/Zorbin2Destination.h"
 #include "platform/Paths.h"
 #include "platform/db/DbDataSet.h"
 
@@ -114,8 +115,29 @@ bool TZorbin2::CheckProperties()
         for (int i = 0; i < m_keyColumns.Count(); ++i)
             if (FindColumnIndex(m_keyColumns[i]) < 0)
                 throw EZorbinError(QString::fromUtf8(sKeyColumnNotFound).arg(m_keyColumns[i]));
+        // A key that no row column carries would leave every row unlocated: the modes that insert
+        // unlocated rows would insert each one again.
+        if (m_importDestination != zidUserDefined)
+            for (int i = 0; i < m_keyColumns.Count(); ++i)
+                if (!CarriesColumn(m_keyColumns[i]))
+                    throw EZorbinError(QString::fromUtf8(sKeyColumnNotMapped).arg(m_keyColumns[i]));
     }
     return true;
+}
+
+bool TZorbin2::CarriesColumn(const QString &Name) const
+{
+    const QString name = Name.trimmed();
+    const auto carries = [&](const QString &Column) {
+        return Column.trimmed().compare(name, Qt::CaseInsensitive) == 0 && FindColumnIndex(Column) >= 0;
+    };
+    for (int i = 0; i < m_map.Count(); ++i)
+        if (carries(m_map.Names(i)))
+            return true;
+    for (int i = 0; i < m_fieldFormats.Count(); ++i)
+        if (carries(m_fieldFormats.Items(i)->FieldName))
+            return true;
+    return false;
 }
 
 // ---- the run --------------------------------------------------------------------------------
@@ -145,6 +167,7 @@ void TZorbin2::StartImport()
     m_canceled = false;
     // The run's formats are Formats itself: nothing process-wide changes.
     try {
+        m_target = MakeTarget();
         DisableDestination();
         m_destinationDisabled = true;
         BuildRowColumns();
@@ -188,7 +211,7 @@ void TZorbin2::BuildRowColumns()
 void TZorbin2::ImportRows()
 {
     OpenSource();
-    RunEach([this] { RowLoop(); }, [this] { CloseSource(); });
+    RunEach([this] { RowLoop(); }, [this] { SendHeldRows(); }, [this] { CloseSource(); });
 }
 
 void TZorbin2::RowLoop()
@@ -222,19 +245,28 @@ int TZorbin2::ImportRow()
     } else {
         try {
             ImportCurrentRow();
-        } catch (const std::exception &e) {
-            CancelDestinationRow();
-            DoImportError(e);
-            result = 1;
         } catch (...) {
             CancelDestinationRow();
-            DoImportError(Exception(QString::fromUtf8(sUnknownError)));
+            // After held rows the failure waits for their events.
+            if (!m_held.empty()) {
+                HoldRow(false, std::current_exception());
+            } else {
+                try {
+                    throw;
+                } catch (const std::exception &e) {
+                    DoImportError(e);
+                } catch (...) {
+                    DoImportError(Exception(QString::fromUtf8(sUnknownError)));
+                }
+            }
             result = 1;
         }
     }
-    const int handled = m_errorCount + m_importedCount;
-    if (m_commitRecCount > 0 && handled % m_commitRecCount == 0)
+    const int handled = m_errorCount + m_importedCount + int(m_held.size());
+    if (m_commitRecCount > 0 && handled % m_commitRecCount == 0) {
+        SendHeldRows();
         DoNeedCommit();
+    }
     if (m_importRecCount > 0 && handled % m_importRecCount == 0)
         result = 2;
     return result;
@@ -289,9 +321,17 @@ void TZorbin2::ImportCurrentRow()
         break;
     }
     }
+    const int heldBefore = m_target ? m_target->HeldCount() : 0;
     if (m_lastAction == iaInsert || m_lastAction == iaUpdate) {
         WriteRowToDestination();
         PostDestinationRow();
+    }
+    const bool posted = m_target && m_target->HeldCount() > heldBefore;
+    if (posted || !m_held.empty()) {
+        HoldRow(posted, nullptr);
+        if (m_target && m_target->HoldFull())
+            SendHeldRows();
+        return;
     }
     DoAfterPost();
     DoImportRecord();
@@ -299,6 +339,7 @@ void TZorbin2::ImportCurrentRow()
 
 void TZorbin2::CommitAtEnd()
 {
+    SendHeldRows();
     if (m_commitAfterDone && !m_canceled)
         DoNeedCommit();
 }
@@ -314,12 +355,14 @@ void TZorbin2::FinishImport()
 
 void TZorbin2::ReleaseRun()
 {
+    m_held.clear();
     m_row.Clear();
     m_generators.Clear();
     if (m_destinationDisabled) {
         m_destinationDisabled = false;
         EnableDestination();
     }
+    m_target.reset();
 }
 
 // ---- event firers ---------------------------------------------------------------------------

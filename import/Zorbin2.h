@@ -10,12 +10,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DbDataSet;
 class DbField;
 class QFile;
 class TMemIniFile;
 class TZorbin2;
+class TZorbinTarget;
+struct TZorbinTargetSpec;
 
 enum TZorbinDestination { zidDataSet, zidDBGrid, zidListView, zidStringGrid, zidUserDefined };
 enum TZorbinMode { zimInsertAll, zimInsertNew, zimUpdate, zimUpdateOrInsert, zimDelete, zimDeleteOrInsert };
@@ -69,9 +72,16 @@ TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener);
 // makes for a run (dBASE dates, Excel cells) are written with Formats().Settings().
 //
 // The destination operations (CheckDestination ... CancelDestinationRow, and the column lookups)
-// are virtual; this class handles zidUserDefined, which has no columns and takes each row through
-// OnUserDefinedImport. The other kinds are refused by CheckDestination until their operations
-// exist (Zorbin2Destination.cpp).
+// are virtual; the base sends them to the destination object of the kind (TZorbinTarget,
+// Zorbin2Destination.h). zidUserDefined has no columns and takes each row through
+// OnUserDefinedImport; the widget kinds need their destinations registered
+// (InstallZorbinWidgetTargets of the import widgets).
+//
+// A destination may hold rows back to send them together (Insert All into a server table): then
+// the events of every row from the first held one on (OnAfterPost, OnImportRecord or
+// OnImportError) wait until the held rows are sent, and come in the order of the rows, each with
+// Row and LastAction as they were for it. Held rows are sent when the destination is full, before
+// every OnNeedCommit and when the rows end.
 class TZorbin2 : public TComponent
 {
     Q_OBJECT
@@ -212,6 +222,9 @@ public:
     // field that refused the value. A non-empty text that is no number or date for such a field
     // raises EZorbinConvertError naming the field and the text, which fails the row.
     bool SetFieldValue(DbField *Field, const QString &Text, bool AsIs);
+    // The value SetFieldValue would write (an invalid QVariant for NULL); false when it would write
+    // nothing. Raises EZorbinConvertError as it does.
+    bool FieldValueOf(const DbField *Field, const QString &Text, QVariant &Value) const;
 
     // ---- destination columns (virtual destination operations) ----
 
@@ -279,8 +292,8 @@ protected:
     // ---- destination operations ----
 
     virtual void CheckDestination() const;
-    virtual void DisableDestination() {}
-    virtual void EnableDestination() {}
+    virtual void DisableDestination();
+    virtual void EnableDestination();
     // Finds the destination row with the key columns' values of Row and makes it current.
     virtual bool LocateRow();
     // Each sets LastAction (also when nothing could be done).
@@ -288,11 +301,30 @@ protected:
     virtual void EditDestinationRow();
     virtual void DeleteDestinationRow();
     // Writes the columns of Row into the current destination row.
-    virtual void WriteRowToDestination() {}
-    virtual void PostDestinationRow() {}
-    virtual void CancelDestinationRow() {}
+    virtual void WriteRowToDestination();
+    virtual void PostDestinationRow();
+    virtual void CancelDestinationRow();
+    // The destination of the run; nullptr outside one (and for a kind nothing writes).
+    TZorbinTarget *Target() const { return m_target.get(); }
+    TZorbinTargetSpec TargetSpec() const;
 
 private:
+    // A row whose events wait for rows held before it (see above).
+    struct HeldRow {
+        std::vector<QString> Values;
+        std::vector<bool> AsIs;
+        TImportAction Action = iaNone;
+        // One of the destination's held rows: its outcome comes from SendHeld.
+        bool Posted = false;
+        std::exception_ptr Error;
+    };
+    std::unique_ptr<TZorbinTarget> MakeTarget();
+    // Keeps the current row's values, LastAction and outcome (Error, or Posted: the destination
+    // holds it) until SendHeldRows fires its events.
+    void HoldRow(bool Posted, std::exception_ptr Error);
+    void SendHeldRows();
+    // A Map line or a field format gives the destination column of that name a row column.
+    bool CarriesColumn(const QString &Name) const;
     void ImportRows();
     void RowLoop();
     void BuildRowColumns();
@@ -336,4 +368,6 @@ private:
     TZorbinGenerators m_generators;
     std::unique_ptr<QFile> m_logFile;
     bool m_destinationDisabled = false;
+    std::unique_ptr<TZorbinTarget> m_target;
+    std::vector<HeldRow> m_held;
 };

@@ -131,7 +131,8 @@ bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettin
         return false;
 
     const QString order = DateOrder(Settings.ShortDateFormat);
-    int day = 0, month = 0, year = QDate::currentDate().year();
+    // The clock is read only for a date without its year: it costs a time-zone lookup per call.
+    int day = 0, month = 0, year = count == 2 ? QDate::currentDate().year() : 0;
     int yearDigits = 4;
     int k = 0;
     for (QChar part : order) {

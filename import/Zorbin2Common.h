@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/Zorbin2.h"
 #include "platform/classes/DateTime.h"
 
 #include <QChar>
@@ -96,3 +97,17 @@ private:
 // Splits one line of delimited text into List (cleared first) with TDelimitedSplitter. A quoted
 // field cannot go on after the line; a field whose quote is never closed ends with the line.
 void SplitDelimited(const QString &Line, QChar Quote, QChar Delimiter, TStrings &List);
+
+// The destination lookups of the import component for a destination given by its kind and the
+// four destination objects (only the one of the kind counts), with the component's rules:
+// CheckDestination raises EZorbinError when the object of the kind is not set or cannot be
+// written; GetColumnCount, GetColumnName and FindColumnIndex (-1 for none) read its columns. A
+// string grid names its columns by the cells of GridCaptionRow (-1: none).
+void CheckDestination(TZorbinDestination Kind, DbDataSet *DataSet, QObject *DBGrid, QObject *ListView,
+                      QObject *StringGrid);
+int GetColumnCount(TZorbinDestination Kind, DbDataSet *DataSet, QObject *DBGrid, QObject *ListView,
+                   QObject *StringGrid, int GridCaptionRow = -1);
+QString GetColumnName(TZorbinDestination Kind, DbDataSet *DataSet, QObject *DBGrid, QObject *ListView,
+                      QObject *StringGrid, int Index, int GridCaptionRow = -1);
+int FindColumnIndex(TZorbinDestination Kind, DbDataSet *DataSet, QObject *DBGrid, QObject *ListView,
+                    QObject *StringGrid, const QString &Name, int GridCaptionRow = -1);

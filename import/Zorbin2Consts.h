@@ -17,6 +17,10 @@ inline constexpr const char *sMapIsEmpty = "Map is empty";
 inline constexpr const char *sColumnNotFound = "Column %1 is defined in the MAP is not found in the import destination";
 inline constexpr const char *sKeyColumnsNotDefined = "Key columns are not defined";
 inline constexpr const char *sKeyColumnNotFound = "Key column %1 is not found in the import destination";
+inline constexpr const char *sKeyColumnNotMapped = "Key column %1 is not mapped";
+inline constexpr const char *sDestinationReadOnly = "The import destination cannot be modified";
+inline constexpr const char *sDBGridWithoutDataSet = "DBGrid has no data set";
+inline constexpr const char *sListIndexOutOfBounds = "List index out of bounds (%1)";
 
 // The error log.
 inline constexpr const char *sLogStarted = "%1 - Import process started";

@@ -142,8 +142,20 @@ bool TruncatedInteger(const QString &Text, bool Unsigned, QVariant &Value)
 bool TZorbin2::SetFieldValue(DbField *Field, const QString &Text, bool AsIs)
 {
     Q_UNUSED(AsIs) // the assignment is the same for texts kept as they are
-    if (!Field)
+    QVariant value;
+    if (!Field || !FieldValueOf(Field, Text, value))
         return false;
+    try {
+        Field->SetValue(value);
+    } catch (...) {
+        // The field keeps what it had (a read-only field, a data set not being edited).
+        return false;
+    }
+    return true;
+}
+
+bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant &Value) const
+{
     const QString trimmed = ZorbinTrim(Text);
     QVariant value; // invalid: NULL
     const auto fail = [&](const char *Message) {
@@ -216,12 +228,6 @@ bool TZorbin2::SetFieldValue(DbField *Field, const QString &Text, bool AsIs)
         }
         }
     }
-
-    try {
-        Field->SetValue(value);
-    } catch (...) {
-        // The field keeps what it had (a read-only field, a data set not being edited).
-        return false;
-    }
+    Value = value;
     return true;
 }

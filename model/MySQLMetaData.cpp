@@ -676,6 +676,25 @@ void TMyMetaData::GetScript(TStrings *lines)
     lines->SetText(QString::fromUtf8(buffer.data()));
 }
 
+namespace {
+// A text value with its control characters (but tab, CR and LF) as blanks; other values as
+// FieldToSQLValue writes them.
+QString PrintableSQLValue(const DbField *field)
+{
+    const DbFieldType type = field->DataType();
+    if (field->IsNull() || (type != DbFieldType::String && type != DbFieldType::Memo))
+        return FieldToSQLValue(field);
+    QString text = field->AsString();
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || u == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    const DbSession *session = field->DataSet() ? field->DataSet()->Session() : nullptr;
+    return EscapeSQLValue(text, type, true, session);
+}
+} // namespace
+
 void TMyMetaData::ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QString &tableName,
                                 const TStrings *fieldNames)
 {
@@ -729,7 +748,7 @@ void TMyMetaData::ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QSt
                 for (qsizetype i = 0; i < fields.size(); ++i) {
                     if (i > 0)
                         values += QLatin1Char(',');
-                    values += FieldToSQLValue(fields.at(i));
+                    values += ReplaceNonPrintChars ? PrintableSQLValue(fields.at(i)) : FieldToSQLValue(fields.at(i));
                 }
                 values += QLatin1Char(')');
                 dataSet->Next();

@@ -107,6 +107,9 @@ public:
     bool DataAfterDefinition = false;
     // The script runs with the foreign-key checks off (restored at its end).
     bool DisableForeignKeyChecks = false;
+    // ExportDataSet writes control characters of text values (all but tab, CR and LF) as blanks;
+    // binary values stay as they are.
+    bool ReplaceNonPrintChars = false;
 
     // Writes the script into the stream (nothing without one). Raises Exception without a database;
     // errors of the server and of the stream pass to the caller.

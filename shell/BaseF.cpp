@@ -909,3 +909,9 @@ void ApplySchemeToStyleControllers(TdmGlobal *DataModule, TVisualScheme *Scheme)
             showControllerOptions(w, checkController());
     }
 }
+
+void ApplyOwnStyleController(QWidget *Control, const QString &Name, const TVisualEditOptions &Options)
+{
+    if (Control)
+        bindController(Control, Name, Options);
+}

@@ -17,6 +17,7 @@ class TActionList;
 class TQCustomLanguageSource;
 class TQFormLocalizer;
 class TVisualScheme;
+class TVisualEditOptions;
 class TdmGlobal;
 
 // The base of the program's own windows and dialogs. Every form gets its texts from the
@@ -236,6 +237,9 @@ void ApplySchemeToControls(QObject *Owner, TVisualScheme *Scheme);
 // before the data module exists) the scheme's edit and check-box options, and shows them on every
 // control that follows them.
 void ApplySchemeToStyleControllers(TdmGlobal *DataModule, TVisualScheme *Scheme);
+// Gives Control a style controller of its own, named Name, that holds Options (the samples of the
+// visual options dialog): the global controllers then pass it by.
+void ApplyOwnStyleController(QWidget *Control, const QString &Name, const TVisualEditOptions &Options);
 
 // ---- localization ----
 

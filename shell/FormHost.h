@@ -49,6 +49,9 @@ public:
     virtual QAction *ToDoAction() const { return nullptr; }
     // The panel of the "DBExplorer" bar that the explorer fills (MDI style), or nullptr.
     virtual QWidget *ExplorerPanel() const { return nullptr; }
+    // Captions the table and function toolbar buttons after the ControlBtnsAction option; nothing
+    // for a main window without them.
+    virtual void UpdateControlButtonCaptions() {}
 };
 
 // The explorer's parts.

@@ -25,6 +25,8 @@
 #include "shell/ChildWithExplorerF.h"
 #include "shell/OptClasses.h"
 #include "shell/OptionsExportF.h"
+#include "shell/OptionsF.h"
+#include "shell/VisualOptionsF.h"
 #include "shell/PluginsF.h"
 #include "shell/ShellOpeners.h"
 #include "shell/SplashF.h"
@@ -234,6 +236,8 @@ void TfmMain::createActions()
         if (ShowExternalTools(siExternalTools))
             bindExtToolClicks();
     });
+    aEnvOpt = add("aEnvOpt", QStringLiteral("Environment Options..."), {}, [](TAction *) { ShowEnvironmentOptions(0); });
+    aVisualOptions = add("aVisualOptions", QStringLiteral("Visual Options..."), {}, [](TAction *) { ShowVisualOptions(); });
     aSaveSettings = add("aSaveSettings", QStringLiteral("Save Settings..."), {}, [](TAction *) { ShowOptionsExport(); });
     aPlugOptions = add("aPlugOptions", QStringLiteral("Plugins Options..."), {}, [this](TAction *) {
         ShowPluginsDialog();
@@ -349,6 +353,8 @@ void TfmMain::createMenus()
     siPlugins = sub("siPlugins", QStringLiteral("Plugins"));
 
     siOptions = sub("siOptions", QStringLiteral("&Options"));
+    siOptions->ItemLinks().Add(aEnvOpt);
+    siOptions->ItemLinks().Add(aVisualOptions);
     siOptions->ItemLinks().Add(aExtTools);
     siOptions->ItemLinks().Add(aPlugOptions, true);
     siOptions->ItemLinks().Add(aSaveSettings, true);

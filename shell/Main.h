@@ -66,6 +66,8 @@ public:
     TAction *aSelectLanguage = nullptr;
     TAction *aExtTools = nullptr;
     TAction *aPlugOptions = nullptr;
+    TAction *aEnvOpt = nullptr;
+    TAction *aVisualOptions = nullptr;
     TAction *aSaveSettings = nullptr;
     TAction *aCascade = nullptr;
     TAction *aMinimize = nullptr;

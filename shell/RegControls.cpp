@@ -26,7 +26,7 @@ TBrowseEdit::TBrowseEdit(TKind Kind, QWidget *Parent) : QLineEdit(Parent), m_kin
     browse->setObjectName(QStringLiteral("aBrowse"));
     browse->setToolTip(DialogTitle);
     connect(browse, &QAction::triggered, this, &TBrowseEdit::Browse);
-    connect(this, &QLineEdit::textEdited, this, [this] { m_chosenInDialog = false; });
+    connect(this, &QLineEdit::textChanged, this, [this] { m_chosenInDialog = false; });
 }
 
 QString TBrowseEdit::RunFileDialog()

@@ -30,7 +30,7 @@ public:
 
     // Opens the picker; the edit takes what was chosen.
     void Browse();
-    // Whether the text is what the picker returned (typing clears it), so a caller knows the
+    // Whether the text is what the picker returned (any later change clears it), so a caller knows the
     // user has already agreed to replace that file.
     bool ChosenInDialog() const { return m_chosenInDialog; }
 

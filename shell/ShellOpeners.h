@@ -52,6 +52,9 @@ struct TShellOpeners {
     // what to do with a name the database no longer holds). Errors go to the caller.
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenTableEditor;
     std::function<void(const QString &Name, TMyDatabase *Database)> OpenUDFEditor;
+    // The explorer's data commands on a table: its editor opened on the Data page, then Action 0
+    // Export Data, 1 Export As INSERT, 2 Import Data or 3 Load Data run as if chosen there.
+    std::function<void(const QString &Name, TMyDatabase *Database, int Action)> ExecuteTableDataAction;
     // The Load Data wizard for a table of a database (modal).
     std::function<void(TMyDatabase *Database, const QString &TableName)> ShowLoadDataWizard;
     // The duplicate-object dialog (ObjectType 1 a table, 2 a function): True when the copy was

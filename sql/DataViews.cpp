@@ -16,6 +16,7 @@
 #include "shell/CommonFuncs.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
+#include "shell/OptionsF.h"
 #include "shell/ShellOpeners.h"
 #include "sql/BlobEditF.h"
 #include "sql/DataGrid.h"
@@ -1187,4 +1188,19 @@ void TDataFrameViews::UpdateActions()
     aQFilterGreater->setEnabled(ordered);
     aQFilterSmallerEquals->setEnabled(ordered);
     aQFilterGreaterEquals->setEnabled(ordered);
+}
+
+void InstallDataFrameOptionHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    OptionsChangedHooks().FrameOptions.push_back([](QWidget *Form) {
+        for (TDataFrame *frame : Form->findChildren<TDataFrame *>()) {
+            if (auto *views = dynamic_cast<TDataFrameViews *>(frame->Views()))
+                views->ApplyDisplayFormats();
+            frame->dgData->viewport()->update();
+        }
+    });
 }

@@ -180,3 +180,7 @@ private:
     bool m_writingForm = false;
     QList<DbBookmark> m_pendingDeletes;
 };
+
+// Makes the data views of an open window show the new display formats and grid options when the
+// environment options change.
+void InstallDataFrameOptionHooks();

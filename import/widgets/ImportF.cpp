@@ -12,6 +12,7 @@
 #include "import/Zorbin2XML.h"
 #include "import/widgets/InfoPanel.h"
 #include "import/widgets/Zorbin2TXTView.h"
+#include "import/widgets/Zorbin2WidgetTargets.h"
 #include "kit/SoExpertTree.h"
 #include "kit/SohoBtns.h"
 #include "platform/Paths.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -147,6 +149,7 @@ QString TImportFileDialog::Execute(QWidget *Parent, bool Save) const
 
 TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
 {
+    InstallZorbinWidgetTargets();
     setObjectName(QStringLiteral("fmImportWizard"));
     resize(735, 470);
 
@@ -209,6 +212,7 @@ TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
     // The program folder is read-only here: the log goes to the user's data folder.
     SQLLogFileName = QDir(UserDataFolder()).filePath(QStringLiteral("importlog.sql"));
     ShowDefaults();
+    ConnectHandlers();
 
     ExpertTree->OnChange = [this](QObject *Sender) { ExpertTreeChange(Sender); };
     connect(buFinish, &QPushButton::clicked, this, [this] {
@@ -392,6 +396,37 @@ bool TfmImportWizard::eventFilter(QObject *Watched, QEvent *Event)
         else if (Watched == cbCSVQuote)
             cbCSVQuoteExit(cbCSVQuote);
     }
+    // The separators are read when they lose the focus and on a plain Enter.
+    const struct {
+        QLineEdit *Edit;
+        void (TfmImportWizard::*Exit)(QObject *);
+        void (TfmImportWizard::*KeyDown)(QObject *, int &, Qt::KeyboardModifiers);
+    } separators[] = {
+        {edDecimalSeparator, &TfmImportWizard::edDecimalSeparatorExit, &TfmImportWizard::edDecimalSeparatorKeyDown},
+        {edThousandSeparator, &TfmImportWizard::edThousandSeparatorExit, &TfmImportWizard::edThousandSeparatorKeyDown},
+        {edDateSeparator, &TfmImportWizard::edDateSeparatorExit, &TfmImportWizard::edDateSeparatorKeyDown},
+        {edTimeSeparator, &TfmImportWizard::edTimeSeparatorExit, &TfmImportWizard::edTimeSeparatorKeyDown},
+    };
+    for (const auto &sep : separators) {
+        if (Watched != sep.Edit)
+            continue;
+        if (Event->type() == QEvent::FocusOut) {
+            (this->*sep.Exit)(sep.Edit);
+        } else if (Event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(Event);
+            int code = key->key();
+            (this->*sep.KeyDown)(sep.Edit, code, key->modifiers());
+            if (code == 0)
+                return true;
+        }
+    }
+    if (auto *widget = qobject_cast<QWidget *>(Watched)) {
+        auto *grid = qobject_cast<TXLSPreviewGrid *>(widget);
+        if (!grid && widget->parentWidget())
+            grid = qobject_cast<TXLSPreviewGrid *>(widget->parentWidget());
+        if (grid && XLSGridEvent(grid, Watched, Event))
+            return true;
+    }
     return TfmExpert::eventFilter(Watched, Event);
 }
 
@@ -407,6 +442,7 @@ void TfmImportWizard::SetFileName(const QString &Value)
         edImportFile->setText(name);
     }
     if (m_importType == itXLS) {
+        DropXLSSelection();
         lstXLSRanges->clear();
         for (auto &ranges : m_xlsFieldRanges)
             ranges->Clear();
@@ -469,20 +505,15 @@ void TfmImportWizard::SetDataSet(DbDataSet *Value)
         page->lstMap->clear();
         FillDestinationList(page->lstDataSet);
     }
-    lstAvailableColumns->clear();
-    lstSelectedColumns->clear();
     const TStringList &keys = impXLS->KeyColumns();
+    QStringList keyNames;
     for (int i = 0; i < keys.Count(); ++i)
-        if (DbField *f = Value->FindField(keys.Strings(i)))
-            new QTreeWidgetItem(lstSelectedColumns, {f->FieldName()});
-    for (const QString &name : std::as_const(names))
-        if (keys.IndexOf(name) < 0)
-            new QTreeWidgetItem(lstAvailableColumns, {name});
-    for (QTreeWidget *list : {lstXLSFields, lstTXTFields, lstCSVFields, lstFormatFields, lstAvailableColumns,
-                              lstSelectedColumns})
+        keyNames << keys.Strings(i);
+    FillKeyColumns(keyNames);
+    for (QTreeWidget *list : {lstXLSFields, lstTXTFields, lstCSVFields, lstFormatFields})
         FocusFirst(list);
-    if (lstFormatFields->topLevelItemCount() > 0)
-        CurrentFormatItem = lstFormatFields->topLevelItem(0);
+    // The first field's formats are shown.
+    lstFormatFieldsChange(lstFormatFields);
     UpdateButtons();
 }
 

@@ -17,6 +17,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -176,6 +177,147 @@ public:
     void buAccessSQLLoadClick(QObject *Sender);
     void buAccessSQLSaveClick(QObject *Sender);
     void edXLSCellsPropertiesChange(QObject *Sender);
+
+    // ---- mapping pages ----
+    void chDBFSkipDeletedClick(QObject *Sender);
+    void buDBFAddClick(QObject *) { MapAdd(DBFPage); }
+    void buDBFAutoFillClick(QObject *) { MapAutoFill(DBFPage); }
+    void buDBFRemoveClick(QObject *) { MapRemove(DBFPage); }
+    void buDBFClearClick(QObject *) { MapClear(DBFPage); }
+    void lstDBFDataSetChange(QObject *) { UpdateButtons(); }
+    void lstDBFFieldsChange(QObject *) { UpdateButtons(); }
+    void lstDBFMapChange(QObject *) { UpdateButtons(); }
+    void buXMLAddClick(QObject *) { MapAdd(XMLPage); }
+    void buXMLAutoFillClick(QObject *) { MapAutoFill(XMLPage); }
+    void buXMLRemoveClick(QObject *) { MapRemove(XMLPage); }
+    void buXMLClearClick(QObject *) { MapClear(XMLPage); }
+    void lstXMLDataSetChange(QObject *) { UpdateButtons(); }
+    void lstXMLFieldsChange(QObject *) { UpdateButtons(); }
+    void lstXMLMapChange(QObject *) { UpdateButtons(); }
+    void buAccessAddClick(QObject *) { MapAdd(AccessPage); }
+    void buAccessAutoFillClick(QObject *) { MapAutoFill(AccessPage); }
+    void buAccessRemoveClick(QObject *) { MapRemove(AccessPage); }
+    void buAccessClearClick(QObject *) { MapClear(AccessPage); }
+    void lstAccessDataSetChange(QObject *) { UpdateButtons(); }
+    void lstAccessFieldsChange(QObject *) { UpdateButtons(); }
+    void lstAccessMapChange(QObject *) { UpdateButtons(); }
+
+    // ---- CSV page ----
+    void sgrCSVDrawCell(QObject *Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState State);
+    void sgrCSVMouseDown(QObject *Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void buCSVAutoFillClick(QObject *Sender);
+    void buCSVClearClick(QObject *Sender);
+    void lstCSVFieldsChange(QObject *Sender);
+    void cbCSVColChange(QObject *Sender);
+    void edCSVSkipChange(QObject *Sender);
+    // The column assigned to the selected CSV field; 0 when none or no field is selected.
+    int SelectedCSVColumn() const;
+
+    // ---- TXT page ----
+    void lstTXTFieldsChange(QObject *Sender);
+    void buTXTClearClick(QObject *Sender);
+    void edTXTSkipChange(QObject *Sender);
+    void TXTViewerSelectionChange(QObject *Sender);
+    void TXTViewerDeleteArrow(QObject *Sender, int Column);
+    void TXTViewerMoveArrow(QObject *Sender, int OldColumn, int NewColumn);
+    void TXTViewerArrowOverlap(QObject *Sender, int Column);
+
+    // ---- Base Formats ----
+    // Each stores the separator and shows it in its edit.
+    void SetDecimalSeparator(QChar Value);
+    void SetThousandSeparator(QChar Value);
+    void SetDateSeparator(QChar Value);
+    void SetTimeSeparator(QChar Value);
+    void edDecimalSeparatorExit(QObject *Sender);
+    void edDecimalSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edThousandSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edDateSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edTimeSeparatorKeyDown(QObject *Sender, int &Key, Qt::KeyboardModifiers Shift);
+    void edThousandSeparatorExit(QObject *Sender);
+    void edDateSeparatorExit(QObject *Sender);
+    void edTimeSeparatorExit(QObject *Sender);
+    void edShortDateFmtPropertiesChange(QObject *Sender);
+    void edLongDateFmtPropertiesChange(QObject *Sender);
+    void edShortTimeFmtPropertiesChange(QObject *Sender);
+    void edLongTimeFmtPropertiesChange(QObject *Sender);
+
+    // ---- Data Formats ----
+    void lstFormatFieldsChange(QObject *Sender);
+    void edGeneratorValueChange(QObject *Sender);
+    void edGeneratorStepChange(QObject *Sender);
+    void edConstantValuePropertiesChange(QObject *Sender);
+    void edNullValuePropertiesChange(QObject *Sender);
+    void edDefaultValuePropertiesChange(QObject *Sender);
+    void edLeftQuotationPropertiesChange(QObject *Sender);
+    void edRightQuotationPropertiesChange(QObject *Sender);
+    void cbQuotationActionPropertiesChange(QObject *Sender);
+    void cbCharCasePropertiesChange(QObject *Sender);
+    void cbCharSetPropertiesChange(QObject *Sender);
+    void buAddReplacementClick(QObject *Sender);
+    void buEditReplacementClick(QObject *Sender);
+    void buDeleteReplacementClick(QObject *Sender);
+    void lstReplacementsDblClick(QObject *Sender);
+    void lstReplacementsChange(QObject *Sender);
+    // Enables the Tuning controls by what the shown field format sets.
+    void ApplyFormatEnabling();
+    // Puts the Data Formats list into Component's field formats: an entry of the same field is
+    // overwritten; a new one is added only for a format that changes something.
+    void CopyFieldFormats(TZorbin2 *Component) const;
+
+    // ---- Import Options ----
+    void SetCommitRecCount(int Value);
+    void SetCommitAfterDone(bool Value);
+    void SetImportRecCount(int Value);
+    void SetEnableErrorLog(bool Value);
+    void SetShowErrorLog(bool Value);
+    void SetEnableSQLLog(bool Value);
+    void SetSQLLogFileName(const QString &Value);
+    void SetImportMode(int Value);
+    void SetAddType(int Value);
+    void edCommitRecCountChange(QObject *Sender);
+    void chCommitAfterDoneClick(QObject *Sender);
+    void chImportAllRecordsClick(QObject *Sender);
+    void edImportRecCountChange(QObject *Sender);
+    void chEnableErrorLogClick(QObject *Sender);
+    void chShowErrorLogClick(QObject *Sender);
+    void chEnableSQLLogClick(QObject *Sender);
+    void edSQLLogFileNamePropertiesChange(QObject *Sender);
+    void edSQLLogFileNamePropertiesButtonClick(QObject *Sender);
+    void rgImportModeClick(QObject *Sender);
+    void rgAddTypeClick(QObject *Sender);
+    // Key columns.
+    void FillKeyColumns(const QStringList &Names);
+    QStringList SelectedKeyColumns() const;
+    void buAllToRightClick(QObject *Sender);
+    void buOneToRightClick(QObject *Sender);
+    void buOneToLeftClick(QObject *Sender);
+    void buAllToLeftClick(QObject *Sender);
+    void lstAvailableColumnsDblClick(QObject *Sender);
+    void lstSelectedColumnsDblClick(QObject *Sender);
+    void KeyColumnsDragOver(QWidget *Sender, QWidget *Source, int X, int Y, bool &Accept);
+    void KeyColumnsDragDrop(QWidget *Sender, QWidget *Source, int X, int Y);
+
+    // ---- Excel cell selection ----
+    bool XLSSelecting() const { return m_xlsSelecting; }
+    void lstXLSFieldsSelectItem(QObject *Sender);
+    void lstXLSRangesSelectItem(QObject *Sender);
+    void lstXLSRangesChange(QObject *Sender);
+    void buXLSFillColsClick(QObject *Sender);
+    void buAutoFillRowsClick(QObject *Sender);
+    void buXLSClearFieldRangesClick(QObject *Sender);
+    void buXLSClearAllRangesClick(QObject *Sender);
+    // The grid events of a sheet page.
+    void XLSGridSelectCell(TXLSPreviewGrid *Grid, int ACol, int ARow, bool &CanSelect);
+    void XLSGridMouseDown(TXLSPreviewGrid *Grid, Qt::MouseButton Button, int X, int Y);
+    void XLSGridKeyDown(TXLSPreviewGrid *Grid, int &Key, Qt::KeyboardModifiers Shift);
+    void XLSGridDrawCell(TXLSPreviewGrid *Grid, QPainter &Canvas, int ACol, int ARow, const QRect &Rect,
+                         TGridDrawState State);
+    // Enter: the selection's ranges replace the selected ranges of the selected field.
+    void ApplyXLSSelection();
+    // Esc, focus loss, a plain click: the selection is emptied and the range list comes back.
+    void DropXLSSelection();
+    // The sheet grid of the page shown, or nullptr.
+    TXLSPreviewGrid *CurrentXLSGrid() const;
 
     // ---- the import components ----
     TZorbin2XLS *impXLS = nullptr;
@@ -355,6 +497,28 @@ private:
     void LoadAccessFields();
     void SetAccessComponentSource();
     void FillDestinationList(QTreeWidget *List);
+    void ConnectHandlers();
+    void MapAdd(TMapPage &M);
+    void MapAutoFill(TMapPage &M);
+    void MapRemove(TMapPage &M);
+    void MapClear(TMapPage &M);
+    void ClearTXTFieldsAt(int Column);
+    void ReadSeparator(QLineEdit *Edit, QChar &Setting);
+    void StoreFieldFormat(const std::function<void(TZorbinFieldFormat &)> &Store);
+    void AddReplacementItem(const QString &Find, const QString &With, bool IgnoreCase);
+    void ShowReplacementItem(QTreeWidgetItem *Item, const QString &Find, const QString &With, bool IgnoreCase);
+    void MoveKeyColumns(QTreeWidget *From, QTreeWidget *To, bool All, int Index);
+    void AttachXLSGrid(TXLSPreviewGrid *Grid);
+    // Enter, Esc and focus loss of a sheet grid; True when the event is used up.
+    bool XLSGridEvent(TXLSPreviewGrid *Grid, QObject *Watched, QEvent *Event);
+    int XLSPageNumber(const TXLSPreviewGrid *Grid) const;
+    void StartXLSSelection();
+    void ShowXLSSelectionList();
+    void ShowXLSFieldRanges();
+    void AppendXLSSelectionCell(const QString &Sheet, int Row, int Col);
+    void SetXLSFieldRanges(XLSFile::TMapRow &Field, const QString &Added, bool ReplaceSelected);
+    void AutoFillXLS(bool Columns);
+    void RepaintXLSGrid();
 
     int m_importType = -1;
     QString m_fileName;
@@ -375,4 +539,11 @@ private:
     // The Data Formats items' field formats, one per item in list order.
     std::unique_ptr<TZorbinFieldFormats> m_fieldFormats;
     bool m_changingStep = false;
+    bool m_txtSyncing = false;
+    bool m_xlsSelecting = false;
+    // A sheet grid asks several times whether one click may select its cell; only the first
+    // ask after a press or a key is a step of the selection.
+    bool m_xlsAsked = false;
+    // The modifier keys of the input that is moving a sheet grid's current cell.
+    Qt::KeyboardModifiers m_xlsKeys;
 };

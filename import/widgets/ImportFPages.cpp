@@ -225,8 +225,6 @@ QWidget *TfmImportWizard::CreateMapPage(TMapPage &M, const char *Prefix, const Q
                     492, 124);
     M.lstMap->setColumnWidth(0, 200);
     M.lstMap->setColumnWidth(1, 40);
-    for (QTreeWidget *l : {M.lstDataSet, M.lstFields, M.lstMap})
-        connect(l, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     return p;
 }
 
@@ -271,7 +269,6 @@ QWidget *TfmImportWizard::CreateCSVPage()
     cbCSVCol = Put(new QComboBox(p), "cbCSVCol", 264, 74, 80, 22);
     Caption(p, "laCSVSkip", QStringLiteral("Skip"), 352, 56, 60);
     edCSVSkip = Spin(p, "edCSVSkip", 352, 74, 70);
-    connect(edCSVSkip, &QSpinBox::valueChanged, this, [this](int v) { m_csvSkipLines = v; });
     sgrCSV = Put(new TsohoStringGrid(p), "sgrCSV", 8, 184, 524, 200);
     sgrCSV->setFont(FixedPitchFont(9));
     sgrCSV->SetDefaultRowHeight(16);
@@ -294,7 +291,6 @@ QWidget *TfmImportWizard::CreateTXTPage()
     buTXTClear = Button(p, "buTXTClear", QStringLiteral("Clear"), 236, 56, 80);
     Caption(p, "laTXTSkip", QStringLiteral("Skip Lines"), 324, 56, 80);
     edTXTSkip = Spin(p, "edTXTSkip", 324, 74, 70);
-    connect(edTXTSkip, &QSpinBox::valueChanged, this, [this](int v) { m_txtSkipLines = v; });
     bvTXTViewer = Put(new QFrame(p), "bvTXTViewer", 8, 184, 524, 200);
     bvTXTViewer->setFrameShape(QFrame::NoFrame);
     TXTViewer = new TZorbin2TXTViewer(p);

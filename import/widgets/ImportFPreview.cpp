@@ -221,6 +221,7 @@ void TfmImportWizard::ClearXLSSheets()
 
 void TfmImportWizard::LoadXLSPreview()
 {
+    DropXLSSelection();
     ClearXLSSheets();
     if (!QFileInfo(m_fileName).isFile())
         return;
@@ -249,6 +250,7 @@ void TfmImportWizard::LoadXLSPreview()
         // On its page first, so that the widths are measured in the font it shows.
         pcXLSFile->addTab(page, sheet->SheetName());
         grid->FitColumns();
+        AttachXLSGrid(grid);
     }
     NeedReloadSource = false;
 }

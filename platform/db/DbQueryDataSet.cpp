@@ -325,6 +325,15 @@ QStringList DbQueryDataSet::KeyFields() const
     return out;
 }
 
+bool DbQueryDataSet::UpdateTarget(QString *database, QString *table) const
+{
+    if (!DoCanModify())
+        return false;
+    *database = m_target->database;
+    *table = m_target->table;
+    return true;
+}
+
 QString DbQueryDataSet::QuotedTable() const
 {
     return DbQuoteIdentifier(m_target->database) + QLatin1Char('.') + DbQuoteIdentifier(m_target->table);

@@ -73,6 +73,11 @@ public:
     // fields; empty when the result cannot be modified.
     QString UpdateTable() const;
     QStringList KeyFields() const;
+    // The same table unquoted; false when the result cannot be modified.
+    bool UpdateTarget(QString *database, QString *table) const;
+    // A field's value as this data set writes it into a statement (NULL, a number, a hexadecimal
+    // literal for bytes, else a string escaped on the session).
+    QString FieldLiteral(int field, const DbValue &value) const { return Literal(field, value); }
 
     void Refresh() override;
 

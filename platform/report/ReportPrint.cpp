@@ -30,14 +30,28 @@ TSaveReportHook &SaveHook()
     return hook;
 }
 
-// The printer the print dialog works on: its choices stay for the session.
+} // namespace
+
 QPrinter &SessionPrinter()
 {
     static QPrinter printer(QPrinter::HighResolution);
     return printer;
 }
 
-} // namespace
+QPrinter *CurrentPrinter(QWidget *Parent)
+{
+    if (PrinterHook())
+        return PrinterHook()(Parent, TPreparedReport());
+    return &SessionPrinter();
+}
+
+QPrinter *ChoosePrinter(QWidget *Parent)
+{
+    if (PrinterHook())
+        return PrinterHook()(Parent, TPreparedReport());
+    QPrintDialog dialog(&SessionPrinter(), Parent);
+    return dialog.exec() == QDialog::Accepted ? &SessionPrinter() : nullptr;
+}
 
 TPrinterHook SetPrinterHook(TPrinterHook Hook)
 {

@@ -19,6 +19,15 @@ using TPrinterHook = std::function<QPrinter *(QWidget *Parent, const TPreparedRe
 // Installs Hook (an empty one restores the dialog); answers the hook it replaces.
 TPrinterHook SetPrinterHook(TPrinterHook Hook);
 
+// The printer that prints without asking (a diagram's print): the printer a hook hands back when
+// one is installed (nullptr: declined), else the session's printer as the print dialog last left it.
+QPrinter *CurrentPrinter(QWidget *Parent = nullptr);
+// The print dialog on the session's printer, or the hook in its place: the printer chosen, or
+// nullptr when cancelled.
+QPrinter *ChoosePrinter(QWidget *Parent = nullptr);
+// The session's printer, which the print dialog works on (its choices stay for the session).
+QPrinter &SessionPrinter();
+
 // Asks for a printer and prints every page (or the range the dialog chose); False when cancelled.
 bool PrintReport(const TPreparedReport &Report, QWidget *Parent = nullptr);
 

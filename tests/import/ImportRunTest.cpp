@@ -100,11 +100,16 @@ TEST(ImportChecks, DestinationMustBeSetAndAvailable)
             EXPECT_EQ(e.Message(), c.message);
         }
     }
-    // A destination whose operations this build lacks is refused rather than ignored.
+    // A data set that cannot take rows (a closed one) is refused before the run.
     DbMemDataSet set;
     BareImport import;
     import.SetDataSet(&set);
-    EXPECT_THROW(import.CheckProperties(), EZorbinError);
+    try {
+        import.CheckProperties();
+        ADD_FAILURE() << "a closed data set was accepted";
+    } catch (const EZorbinError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The import destination cannot be modified"));
+    }
 }
 
 TEST(ImportComponent, DestroyedReferencesClearThemselves)

@@ -46,6 +46,28 @@ auto WhileModal(std::function<void(Form *)> Act, Show &&show)
     return show();
 }
 
+// Answers, with Act, every modal dialog of type Form that is active while it lives: for a dialog
+// that may or may not come, without a poll that outlives the test and answers another one.
+template <class Form>
+class ModalAnswerer
+{
+public:
+    explicit ModalAnswerer(std::function<void(Form *)> Act)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, Act] {
+            if (auto *form = qobject_cast<Form *>(QApplication::activeModalWidget()); form && form->isVisible()) {
+                ++Count;
+                Act(form);
+            }
+        });
+        m_poll.start(10);
+    }
+    int Count = 0;
+
+private:
+    QTimer m_poll;
+};
+
 // Processes events until Condition holds; False after TimeoutMs.
 inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 5000)
 {

@@ -104,6 +104,8 @@ TEST(BrowseEdit, OpenDialogAndAReplacedPicker)
     edit.Browse();
     EXPECT_EQ(edit.text(), QStringLiteral("/pictures/back.gif"));
     EXPECT_TRUE(edit.ChosenInDialog());
+    edit.setText(QStringLiteral("/pictures/other.gif"));
+    EXPECT_FALSE(edit.ChosenInDialog()) << "a name the program put there was not agreed in the dialog either";
 }
 
 } // namespace

@@ -74,19 +74,7 @@ QString pluginsKey(const QString &Sub = QString())
 template <class Run>
 QStringList errorsOf(Run &&run)
 {
-    QStringList texts;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message")))
-            texts << label->text();
-        dialog->done(mrOk);
-    });
-    poll.start(10);
-    run();
-    return texts;
+    return shellfixtures::AnswerMessageBoxes(mrOk, std::forward<Run>(run));
 }
 
 struct PluginHostTest : ::testing::Test {

@@ -77,19 +77,7 @@ struct PluginProcsTest : explorerfixtures::ExplorerFixture {
     template <class Run>
     QStringList boxes(int Result, Run &&Work)
     {
-        QStringList texts;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message"));
-            texts << (label ? label->text() : QString());
-            dialog->done(Result);
-        });
-        poll.start(10);
-        Work();
-        return texts;
+        return shellfixtures::AnswerMessageBoxes(Result, std::forward<Run>(Work));
     }
     void connectSales()
     {

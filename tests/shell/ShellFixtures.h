@@ -76,6 +76,7 @@ inline QString Scratch(const QString &name)
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -115,6 +116,26 @@ auto AnswerDialogs(std::vector<std::function<void(QDialog *)>> Steps, Run &&run,
     auto result = run();
     EXPECT_TRUE(remaining->empty()) << remaining->size() << " dialog(s) never came";
     return result;
+}
+
+// Runs Run, answering every message box it shows with Result (mrOk, mrYes ...); the boxes' texts
+// in the order shown.
+template <class Run>
+QStringList AnswerMessageBoxes(int Result, Run &&run)
+{
+    QStringList texts;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message")))
+            texts << label->text();
+        dialog->done(Result);
+    });
+    poll.start(5);
+    run();
+    return texts;
 }
 
 // A key pressed where the dialog's focus is.

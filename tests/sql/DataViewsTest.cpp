@@ -13,6 +13,7 @@
 #include "sql/DataGrid.h"
 #include "sql/DataViews.h"
 #include "sql/SetFilterF.h"
+#include "shell/OptionsF.h"
 #include "tests/kit/ModalDriver.h"
 
 #include <QCheckBox>
@@ -436,4 +437,20 @@ TEST_F(DataViewsTest, TableEditorKeepsTheGridLayoutAndSort)
     // Outside a table editor nothing is stored.
     EXPECT_TRUE(views(OpenTable())->GridLayoutKey().isEmpty());
     AppSettings().SetSaveGridView(saved);
+}
+
+TEST_F(DataViewsTest, NewDisplayFormatsReachTheGridsOfOpenWindows)
+{
+    InstallDataFrameOptionHooks();
+    TDataFrame *f = OpenTable();
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("1,2,3,4"));
+    TBaseForm form;
+    form.setObjectName(QStringLiteral("fmProbe"));
+    f->setParent(&form);
+    const QString saved = AppSettings().GetGridIntFormat();
+    AppSettings().SetGridIntFormat(QStringLiteral("000"));
+    NotifyOptionsChanged();
+    EXPECT_EQ(gridColumn(f, 0), QStringLiteral("001,002,003,004"));
+    AppSettings().SetGridIntFormat(saved);
+    f->setParent(nullptr);
 }

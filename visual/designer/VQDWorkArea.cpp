@@ -96,7 +96,8 @@ void TvQDWorkAreaOptions::SetItemFont(const QFont &Value)
 // ---- the work area ----
 
 TvQDWorkArea::TvQDWorkArea(QWidget *Parent)
-    : QAbstractScrollArea(Parent), m_options(std::make_unique<TvQDWorkAreaOptions>(this))
+    : QAbstractScrollArea(Parent), m_options(std::make_unique<TvQDWorkAreaOptions>(this)),
+      m_printOptions(std::make_unique<TvQDPrintOptions>())
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
@@ -506,6 +507,9 @@ bool TvQDWorkArea::viewportEvent(QEvent *Event)
 void TvQDWorkArea::PaintDiagram(QPainter &P, const QRect &Area)
 {
     P.fillRect(Area, ColorToQColor(m_color));
+    // Over the background, under the links and boxes; never in a picture or a print.
+    if (m_printOptions->ShowPageBounds && !DrawingAll && !Printing)
+        DrawPageBounds(P);
     // Links pass under the boxes; the boxes paint from the bottom one up to index 0.
     for (TvQDFloatObject *link : std::as_const(Links))
         link->Paint(P);

@@ -16,6 +16,7 @@
 #include "shell/OptTypes.h"
 #include "visual/designer/VQDMapping.h"
 #include "visual/designer/VQDObjects.h"
+#include "visual/designer/VQDPrint.h"
 
 #include <QAbstractScrollArea>
 #include <QBitmap>
@@ -218,6 +219,8 @@ public:
 
     // ---- options, schema, menus ----
     TvQDWorkAreaOptions *Options() const { return m_options.get(); }
+    // How the diagram is printed; owned.
+    TvQDPrintOptions *PrintOptions() const { return m_printOptions.get(); }
     // The schema of the database the diagram shows (not owned), or none.
     IvQDSchema *Database() const { return m_database; }
     void SetDatabase(IvQDSchema *Db) { m_database = Db; }
@@ -384,6 +387,16 @@ public:
     // Exception naming the size when the picture cannot be allocated (Image is then unchanged).
     void DrawToGraphic(QImage *Image);
 
+    // ---- printing ----
+    // Prints the boxes (the selected ones with SelectedOnly and a selection) and every link on the
+    // current printer, cut into pages with their header and footer. Raises Exception "Error
+    // obtaining DC" when the printer cannot begin, and the margins' message when they leave no
+    // room on the page; the background colour and Printing are restored however the print ends.
+    void Print();
+    // The print setup dialog on PrintOptions; on OK the window repaints (the page bounds may have
+    // moved). Answers whether OK was chosen.
+    bool PrintSetup();
+
     // ---- reports from the objects ----
     // A box or link moved, or changed its size: the extent follows and OnChange is raised.
     virtual void ObjectMoved(TvQDFloatObject *Obj);
@@ -416,8 +429,11 @@ protected:
     bool viewportEvent(QEvent *Event) override;
     void scrollContentsBy(int DX, int DY) override;
     void wheelEvent(QWheelEvent *Event) override;
-    // The diagram painted onto P in diagram units: background over Area, links, boxes.
+    // The diagram painted onto P in diagram units: background over Area, on the window the page
+    // bounds, then links, boxes.
     void PaintDiagram(QPainter &P, const QRect &Area);
+    // Dashed white lines where the printer's pages will be cut, in diagram units.
+    void DrawPageBounds(QPainter &P);
 
 private:
     friend class TvQDFloatObject;
@@ -444,6 +460,7 @@ private:
     void RestoreSelection(const QList<TvQDPlotObject *> &Saved);
 
     std::unique_ptr<TvQDWorkAreaOptions> m_options;
+    std::unique_ptr<TvQDPrintOptions> m_printOptions;
     IvQDSchema *m_database = nullptr;
     QMenu *m_objectMenu = nullptr;
     QLabel *m_hintWindow = nullptr;

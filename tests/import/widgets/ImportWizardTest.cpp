@@ -26,6 +26,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "../ReaderFixtures.h"
+#include "WizardFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,46 +53,13 @@ namespace {
 
 using tidewell::test::WriteBytes;
 
-// A wizard on screen over an open table of three fields, showing what the error box would.
-struct Wizard {
+// A wizard on screen over an open table of three fields.
+struct Wizard : TImportWizardFixture {
     Wizard()
+        : TImportWizardFixture({{"id", DbFieldType::Integer}, {"name", DbFieldType::String, 20},
+                                {"price", DbFieldType::Float}})
     {
-        Data.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
-        Data.AddFieldDef(QStringLiteral("name"), DbFieldType::String, 20);
-        Data.AddFieldDef(QStringLiteral("price"), DbFieldType::Float);
-        Data.Open();
-        W.SetDataSet(&Data);
-        W.show();
-        SetApplicationErrorBox([this](const QString &Message) { Errors << Message; });
     }
-    ~Wizard() { SetApplicationErrorBox(nullptr); }
-
-    QString Write(const QString &Name, const QByteArray &Bytes)
-    {
-        const QString path = Dir.filePath(Name);
-        WriteBytes(path, Bytes);
-        return path;
-    }
-    void Next() { QTest::mouseClick(W.buNext, Qt::LeftButton); }
-    void Back() { QTest::mouseClick(W.buBack, Qt::LeftButton); }
-    void Choose(QRadioButton *Button) { QTest::mouseClick(Button, Qt::LeftButton, {}, QPoint(6, Button->height() / 2)); }
-    void TypeFile(const QString &Name)
-    {
-        W.edImportFile->clear();
-        QTest::keyClicks(W.edImportFile, Name);
-    }
-    QStringList Items(const QTreeWidget *List, int Column = 0) const
-    {
-        QStringList items;
-        for (int i = 0; i < List->topLevelItemCount(); ++i)
-            items << List->topLevelItem(i)->text(Column);
-        return items;
-    }
-
-    QTemporaryDir Dir;
-    DbMemDataSet Data;
-    TfmImportWizard W;
-    QStringList Errors;
 };
 
 QByteArray CSVRecords(int Count)

@@ -5,6 +5,7 @@
 #include "kit/SohoBtns.h"
 #include "platform/animate/Animate.h"
 #include "platform/classes/Application.h"
+#include "WizardFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,13 +91,6 @@ bool editWith(QString &Find, QString &Replace, bool &IgnoreCase,
     return result;
 }
 
-void retype(QLineEdit *Edit, const QString &Text)
-{
-    Edit->setFocus();
-    Edit->selectAll();
-    QTest::keyClick(Edit, Qt::Key_Delete);
-    QTest::keyClicks(Edit, Text);
-}
 
 } // namespace
 
@@ -113,8 +107,8 @@ TEST(ReplacementEditor, FillsTheDialogAndCopiesBackOnOk)
         EXPECT_EQ(d.edTextToFind->text(), "colour");
         EXPECT_EQ(d.edReplaceWith->text(), "color");
         EXPECT_FALSE(d.chIgnoreCase->isChecked());
-        retype(d.edTextToFind, QStringLiteral("grey"));
-        retype(d.edReplaceWith, QStringLiteral("gray"));
+        RetypeEdit(d.edTextToFind, QStringLiteral("grey"));
+        RetypeEdit(d.edReplaceWith, QStringLiteral("gray"));
         d.chIgnoreCase->setFocus();
         QTest::keyClick(d.chIgnoreCase, Qt::Key_Space);
         QTest::mouseClick(d.bOk, Qt::LeftButton);
@@ -131,8 +125,8 @@ TEST(ReplacementEditor, CancelAfterEditsLeavesTheValues)
         QString find = QStringLiteral("a"), replace = QStringLiteral("b");
         bool ignoreCase = true;
         const bool ok = editWith(find, replace, ignoreCase, [key](TfmZorbin2ReplacementEdit &d) {
-            retype(d.edTextToFind, QStringLiteral("changed"));
-            retype(d.edReplaceWith, QString());
+            RetypeEdit(d.edTextToFind, QStringLiteral("changed"));
+            RetypeEdit(d.edReplaceWith, QString());
             d.chIgnoreCase->setChecked(false);
             if (key == Qt::Key_Escape)
                 QTest::keyClick(d.edTextToFind, Qt::Key_Escape);
@@ -154,7 +148,7 @@ TEST(ReplacementEditor, EmptyTextToFindIsRefusedAndOneBlankAccepted)
     bool ignoreCase = false;
     bool stillOpen = false;
     const bool ok = editWith(find, replace, ignoreCase, [&](TfmZorbin2ReplacementEdit &d) {
-        retype(d.edTextToFind, QString());
+        RetypeEdit(d.edTextToFind, QString());
         QTest::keyClick(d.edTextToFind, Qt::Key_Return);
         stillOpen = d.isVisible() && QApplication::activeModalWidget() == &d;
         QTest::keyClicks(d.edTextToFind, QStringLiteral(" "));

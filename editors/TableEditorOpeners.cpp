@@ -1,0 +1,7 @@
+#include "editors/TableEditorOpeners.h"
+
+TTableEditorOpeners &TableEditorOpeners()
+{
+    static TTableEditorOpeners openers;
+    return openers;
+}

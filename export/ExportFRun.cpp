@@ -1,0 +1,540 @@
+// The export wizard's run: the chosen target's component set up from the settings record and the
+// pages, the export with its progress dialog, and the end of the run.
+#include "export/ExportF.h"
+
+#include "editors/FieldsAddFr.h"
+#include "export/ExportXLSPage.h"
+#include "export/ZorbexASCII.h"
+#include "export/ZorbexClipboard.h"
+#include "export/ZorbexDBF.h"
+#include "export/ZorbexDialogProgress.h"
+#include "export/ZorbexHTML.h"
+#include "export/ZorbexLaTeX.h"
+#include "export/ZorbexPDF.h"
+#include "export/ZorbexRTF.h"
+#include "export/ZorbexXLS.h"
+#include "export/ZorbexXML.h"
+#include "kit/MyDualList.h"
+#include "kit/SoGrids.h"
+#include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
+#include "platform/classes/RadioGroup.h"
+#include "shell/RegControls.h"
+#include "platform/bars/ActionList.h"
+#include "platform/db/DbField.h"
+#include "shell/CommonFuncs.h"
+#include "shell/LocalizedMessage.h"
+#include "shell/OptClasses.h"
+#include "shell/OptGroups.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+// Progress of single records is shown at this pace: posting is cheap, a pass of the event loop per
+// record is not.
+constexpr qint64 kPumpIntervalMs = 50;
+
+QString Msg(const char *Key, const char *Default)
+{
+    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
+}
+
+QStringList Lines(const QPlainTextEdit *Memo)
+{
+    QStringList lines = Memo->toPlainText().split(QLatin1Char('\n'));
+    if (lines.size() == 1 && lines.constFirst().isEmpty())
+        lines.clear();
+    return lines;
+}
+
+void SetLines(TStringList &List, const QStringList &Lines)
+{
+    List.Clear();
+    for (const QString &line : Lines)
+        List.Add(line);
+}
+} // namespace
+
+bool AskYesNoDefaultNo(const QString &Caption, const QString &Text)
+{
+    std::unique_ptr<TMessageForm> dialog(BuildMessageDialog(Text, mtConfirmation, {mbYes, mbNo}));
+    dialog->setWindowTitle(Caption);
+    if (auto *yes = dialog->findChild<QPushButton *>(QStringLiteral("Yes")))
+        yes->setDefault(false);
+    if (auto *no = dialog->findChild<QPushButton *>(QStringLiteral("No"))) {
+        no->setDefault(true);
+        no->setFocus();
+    }
+    QApplication::beep();
+    return dialog->exec() == mrYes;
+}
+
+bool ConfirmReplaceFile(const QString &FileName)
+{
+    if (FileName.isEmpty() || !QFileInfo::exists(FileName))
+        return true;
+    return AskYesNoDefaultNo(
+        Msg("sConfirmation", "Confirmation"),
+        Msg("sFileExistsReplace", "The file \"%s\" already exists.\nDo you want to replace it?")
+            .replace(QLatin1String("%s"), QDir::toNativeSeparators(FileName)));
+}
+
+TZorbex *TfmExport::ExporterOf(int Target) const
+{
+    switch (Target) {
+    case tgExcel:
+        return XLSExp;
+    case tgWord:
+    case tgRTF:
+        return RTFExp;
+    case tgHTML:
+        return HTMLExp;
+    case tgPDF:
+        return PDFExp;
+    case tgText:
+    case tgCSV:
+    case tgDIF:
+    case tgSYLK:
+        return ASCIIExp;
+    case tgLaTeX:
+        return LaTeXExp;
+    case tgXML:
+        return XMLExp;
+    case tgDBF:
+        return DBFExp;
+    case tgClipboard:
+        return ClipboardExp;
+    default:
+        return nullptr;
+    }
+}
+
+void TfmExport::bindProgressEvents()
+{
+    for (TZorbex *e : std::initializer_list<TZorbex *>{XLSExp, RTFExp, HTMLExp, PDFExp, ASCIIExp, LaTeXExp, XMLExp,
+                                                      DBFExp, ClipboardExp}) {
+        e->OnBeginExport = [this](QObject *Sender) { ExpBeginExport(Sender); };
+        e->OnFetchedRecord = [this](QObject *Sender, int RecNo) { ExpFetchedRecord(Sender, RecNo); };
+        e->OnSkippedRecord = [this](QObject *Sender, int RecNo) { ExpSkippedRecord(Sender, RecNo); };
+        e->OnExportedRecord = [this](QObject *Sender, int RecNo) { ExpExportedRecord(Sender, RecNo); };
+        e->OnStopExport = [this](QObject *Sender, bool &CanContinue) { ExpStopExport(Sender, CanContinue); };
+        e->OnEndExport = [this](QObject *Sender) { ExpEndExport(Sender); };
+    }
+}
+
+// ---- progress -----------------------------------------------------------------------------------
+
+void TfmExport::postProgress(int Kind, bool Pump)
+{
+    if (!m_progress)
+        return;
+    PostZorbexProgress(m_progress, Kind);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (Pump || now - m_lastPump >= kPumpIntervalMs) {
+        m_lastPump = now;
+        QApplication::processEvents();
+    }
+}
+
+void TfmExport::ExpBeginExport(QObject *)
+{
+    postProgress(1, true);
+}
+
+void TfmExport::ExpFetchedRecord(QObject *, int)
+{
+    postProgress(2, false);
+}
+
+void TfmExport::ExpSkippedRecord(QObject *, int)
+{
+    postProgress(3, false);
+}
+
+void TfmExport::ExpExportedRecord(QObject *, int)
+{
+    postProgress(4, false);
+}
+
+void TfmExport::ExpStopExport(QObject *, bool &CanContinue)
+{
+    if (!m_progress)
+        return;
+    postProgress(5, true);
+    CanContinue = !AskYesNoDefaultNo(QStringLiteral("Are you sure?"), QStringLiteral("Do you want to abort export?"));
+    postProgress(CanContinue ? 6 : 7, true);
+}
+
+void TfmExport::ExpEndExport(QObject *Sender)
+{
+    if (!m_progress)
+        return;
+    const auto *exporter = qobject_cast<TZorbex *>(Sender);
+    if (!exporter || !exporter->Aborted())
+        PostZorbexProgress(m_progress, 8);
+    QApplication::processEvents();
+}
+
+// ---- the run ------------------------------------------------------------------------------------
+
+void TfmExport::FormCloseQuery(bool &CanClose)
+{
+    TBaseForm::FormCloseQuery(CanClose);
+    if (m_running)
+        CanClose = false;
+}
+
+void TfmExport::reject()
+{
+    if (!m_running)
+        TBaseForm::reject();
+}
+
+void TfmExport::setRunning(bool Value)
+{
+    m_running = Value;
+    // Qt disables a window's children with it, the progress dialog included: the window stays
+    // enabled and its pages, buttons and commands are disabled instead.
+    for (QWidget *w : std::initializer_list<QWidget *>{Pages, bTools, buStart, buCancel, buHelp})
+        w->setEnabled(!Value);
+    UpdateControls();
+}
+
+bool TfmExport::confirmReplace(TZorbex *Exporter)
+{
+    auto *text = qobject_cast<TZorbexText *>(Exporter);
+    if (!text)
+        return true;
+    TExportPages &p = *m_pages;
+    // A file picked in the file dialog was agreed to there; any other name (typed, proposed,
+    // loaded from a settings file) may name a file the user never meant to lose.
+    if (!p.edFileName->ChosenInDialog() && !ConfirmReplaceFile(text->FileName()))
+        return false;
+    const TExportHTMLSettings &h = p.Settings.HTML;
+    if (Exporter == HTMLExp && h.CSS == 1 && h.OverwriteCSSFile && !p.edHTMLCSSFileName->ChosenInDialog()
+        && !ConfirmReplaceFile(ExpandFileName(h.CSSFile)))
+        return false;
+    return true;
+}
+
+void TfmExport::prepareExporter(TZorbex *Exporter)
+{
+    TExportPages &p = *m_pages;
+    const TExportSettings &s = p.Settings;
+    const int target = s.ExportType;
+    DbDataSet *data = SourceDataSet();
+
+    Exporter->SetDataSet(data);
+    Exporter->SetGoToFirstRecord(s.GoToFirstRecord);
+    Exporter->SetExportEmpty(s.ExportEmpty);
+    Exporter->SetCurrentRecordOnly(s.CurrentRecordOnly);
+    Exporter->SetSkipRecCount(s.SkipRecCount);
+    Exporter->SetExportRecCount(s.ExportRecCount);
+
+    // Fields: the included ones in their order; else the available ones but BLOB and TEXT.
+    TStringList *fields = Exporter->ExportedFields();
+    fields->Clear();
+    const QStringList included = IncludedFields();
+    if (!included.isEmpty()) {
+        for (const QString &name : included)
+            fields->Add(name);
+    } else if (data) {
+        for (const QString &name : AvailableFields())
+            if (const DbField *field = data->FindField(name); field && !field->IsBlob())
+                fields->Add(name);
+    }
+
+    // The formats used are offered again in later sessions.
+    TAppSettings &app = AppSettings();
+    AddStringIfNew(app.GetGridIntFormats(), s.IntegerFormat);
+    AddStringIfNew(app.GetGridFloatFormats(), s.FloatFormat);
+    AddStringIfNew(app.GetGridFloatFormats(), s.CurrencyFormat);
+    AddStringIfNew(app.GetGridDateFormats(), s.DateFormat);
+    const TsohoStringGrid *userGrid = p.sgUserFormats;
+    for (int row = 1; row < userGrid->RowCount(); ++row) {
+        const QString type = userGrid->Cells(1, row);
+        const QString format = userGrid->Cells(2, row);
+        if (type == QLatin1String("Integer"))
+            AddStringIfNew(app.GetGridIntFormats(), format);
+        else if (type == QLatin1String("Float") || type == QLatin1String("Currency"))
+            AddStringIfNew(app.GetGridFloatFormats(), format);
+        else if (type == QLatin1String("Date/Time"))
+            AddStringIfNew(app.GetGridDateFormats(), format);
+    }
+
+    TZorbexFormats *formats = Exporter->Formats();
+    formats->SetIntegerFormat(s.IntegerFormat);
+    formats->SetFloatFormat(s.FloatFormat);
+    formats->SetDateFormat(s.DateFormat);
+    formats->SetTimeFormat(s.TimeFormat);
+    formats->SetDateTimeFormat(s.DateTimeFormat);
+    formats->SetCurrencyFormat(s.CurrencyFormat);
+    formats->SetBooleanTrue(s.BooleanTrue);
+    formats->SetBooleanFalse(s.BooleanFalse);
+    formats->SetNullString(s.NullString);
+
+    TStringList *userFormats = Exporter->UserFormats();
+    userFormats->Clear();
+    for (int row = 1; row < userGrid->RowCount(); ++row)
+        if (const QString format = userGrid->Cells(2, row); !format.isEmpty() && !userGrid->Cells(0, row).isEmpty())
+            userFormats->Add(userGrid->Cells(0, row) + QLatin1Char('=') + format);
+
+    // The clipboard shows the header and footer page too, so its component takes them as well.
+    if (qobject_cast<TZorbexAdvancedText *>(Exporter) || Exporter == ClipboardExp) {
+        TStringList header, footer;
+        SetLines(header, Lines(mmHeader));
+        SetLines(footer, Lines(mmFooter));
+        Exporter->SetHeader(&header);
+        Exporter->SetFooter(&footer);
+    }
+
+    TStringList *captions = Exporter->Captions();
+    captions->Clear();
+    const TsohoStringGrid *grid = p.sgCaptions;
+    for (int row = 1; row < grid->RowCount(); ++row) {
+        const QString name = grid->Cells(0, row);
+        const QString caption = grid->Cells(1, row);
+        if (!name.isEmpty() && !caption.isEmpty())
+            captions->Add(name + QLatin1Char('=') + caption);
+    }
+    Q_UNUSED(target)
+}
+
+namespace {
+// The component's alignment letter of an align cell ("Left", "Center", "Right" as localized).
+QString AlignLetter(const QString &Cell)
+{
+    if (Cell.compare(Msg("sCenter", "Center"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("C");
+    if (Cell.compare(Msg("sRight", "Right"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("R");
+    if (Cell.compare(Msg("sLeft", "Left"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("L");
+    return QString();
+}
+
+// Entries name=value per captions-grid row from one column; Rebuild clears the list first.
+void PerRow(const TsohoStringGrid *Grid, int Col, TStringList *List, bool Rebuild, bool Align)
+{
+    if (Rebuild)
+        List->Clear();
+    if (Col < 0 || Col >= Grid->ColCount())
+        return;
+    for (int row = 1; row < Grid->RowCount(); ++row) {
+        const QString name = Grid->Cells(0, row);
+        if (name.isEmpty())
+            continue;
+        const QString value = Align ? AlignLetter(Grid->Cells(Col, row)) : Grid->Cells(Col, row).trimmed();
+        if (!value.isEmpty())
+            List->SetValues(name, value);
+    }
+}
+} // namespace
+
+void TfmExport::setUpTarget(TZorbex *Exporter)
+{
+    TExportPages &p = *m_pages;
+    const TExportSettings &s = p.Settings;
+    const int target = s.ExportType;
+    const TsohoStringGrid *grid = p.sgCaptions;
+    constexpr int alignCol = 2, widthCol = 3;
+
+    switch (target) {
+    case tgExcel: {
+        TXLSOptions *o = XLSExp->Options();
+        o->PageHeader = s.XLSPageHeader;
+        o->PageFooter = s.XLSPageFooter;
+        o->SetSheetTitle(s.XLSSheetTitle);
+        TExportXLSPage *page = p.tsXLSOptions;
+        XLSExp->SetStripType(TxlsStripType(std::clamp(page->rgXLSStripStyle->ItemIndex(), 0, 2)));
+        for (int i = 0; i < page->lstXLSOptions->topLevelItemCount(); ++i) {
+            const TZorbexListItem *item = TExportXLSPage::Item(page->lstXLSOptions, i);
+            if (!item || !item->Format())
+                continue;
+            const QString caption = item->Caption();
+            TxlsFormat *to = caption == QLatin1String("HEADER")      ? o->HeaderFormat()
+                             : caption == QLatin1String("CAPTION")   ? o->CaptionsFormat()
+                             : caption == QLatin1String("AGGREGATE") ? o->AggregateFormat()
+                             : caption == QLatin1String("FOOTER")    ? o->FooterFormat()
+                                                                     : nullptr;
+            if (to)
+                to->Assign(item->Format());
+        }
+        TxlsFieldFormats *fieldFormats = XLSExp->FieldFormats();
+        fieldFormats->Clear();
+        QStringList order = IncludedFields();
+        if (order.isEmpty())
+            order = AvailableFields();
+        for (const QString &name : order)
+            for (int i = 0; i < page->lstXLSFields->topLevelItemCount(); ++i) {
+                const TZorbexListItem *item = TExportXLSPage::Item(page->lstXLSFields, i);
+                if (!item || !item->Format() || item->Caption().compare(name, Qt::CaseInsensitive) != 0)
+                    continue;
+                TxlsFieldFormat *f = fieldFormats->Add();
+                f->Assign(item->Format());
+                f->FieldName = name;
+            }
+        TxlsFormats *styles = XLSExp->StripStyles();
+        styles->Clear();
+        for (int i = 0; i < page->lstXLSStyles->topLevelItemCount(); ++i)
+            if (const TZorbexListItem *item = TExportXLSPage::Item(page->lstXLSStyles, i); item && item->Format())
+                styles->Add()->Assign(item->Format());
+        XLSExp->SetAllowCaptions(s.AllowCaptions);
+        PerRow(grid, 2, XLSExp->ColumnsWidth(), false, false);
+        break;
+    }
+    case tgWord:
+    case tgRTF:
+        PerRow(grid, alignCol, RTFExp->ColumnsAlign(), true, true);
+        PerRow(grid, widthCol, RTFExp->ColumnsWidth(), true, false);
+        RTFExp->Options()->SetPageOrientation(TZorbexPageOrientation(s.RTFPageOrientation));
+        RTFExp->SetAllowCaptions(s.AllowCaptions);
+        break;
+    case tgHTML: {
+        const TExportHTMLSettings &h = s.HTML;
+        TZorbexHTML *e = HTMLExp;
+        e->SetTitle(h.Title);
+        e->SetBoolAsCheckBox(p.chHTMLBoolAsCheckBox->isChecked());
+        e->SetUsingCSS(h.CSS == 1 ? usExternal : usInternal);
+        e->SetCSSFileName(h.CSS == 1 ? ExpandFileName(h.CSSFile) : QString());
+        e->SetOverwriteCSSFile(h.OverwriteCSSFile);
+        e->SetMaxRecords(h.UseMultiFile ? h.FileRecCount : 0);
+        e->SetGenerateIndex(h.GenerateIndex && h.UseMultiFile);
+        TZorbexHTMLNavigation &nav = *e->Navigation();
+        nav.IndexLinkTemplate = h.IndexLinkTemplate;
+        nav.OnTop = h.NavigationOnTop;
+        nav.OnBottom = h.NavigationOnBottom;
+        nav.IndexLinkTitle = h.IndexLinkTitle;
+        nav.FirstLinkTitle = h.FirstLinkTitle;
+        nav.PriorLinkTitle = h.PriorLinkTitle;
+        nav.NextLinkTitle = h.NextLinkTitle;
+        nav.LastLinkTitle = h.LastLinkTitle;
+        THTMLOptions &ho = *e->HTMLOptions();
+        ho.BackgroundFileName = h.BackgroundFile;
+        ho.AdvancedAttributes()->SetText(h.BodyAdvanced);
+        TTableOptions &t = *e->TableOptions();
+        t.CellPadding = h.CellPadding;
+        t.CellSpacing = h.CellSpacing;
+        t.Border = h.BorderWidth;
+        t.BackgroundFileName = h.TableBackground;
+        t.AdvancedAttributes()->SetText(h.TableAdvanced);
+        // The text font's name and the ten colours, as the page's colour samples set them.
+        m_htmlAdapter->SetFontAndColors(h.FontName, h.Colors);
+        PerRow(grid, alignCol, e->ColumnsAlign(), false, true);
+        e->SetAllowCaptions(s.AllowCaptions);
+        break;
+    }
+    case tgPDF: {
+        PerRow(grid, alignCol, PDFExp->ColumnsAlign(), true, true);
+        PerRow(grid, widthCol, PDFExp->ColumnsWidth(), true, false);
+        PDFExp->SetOptions(m_pdfOptions.get());
+        TPDFOptions &o = *PDFExp->Options();
+        const TExportPDFSettings &d = s.PDF;
+        o.ColSpacing = d.ColSpacing;
+        o.RowSpacing = d.RowSpacing;
+        o.GridLineWidth = d.GridLineWidth;
+        TZorbexPDFPageOptions &page = o.PageOptions;
+        page.SetFormat(TZorbexPageFormat(d.PageFormat));
+        if (d.PageFormat == pfUser) {
+            page.SetWidthPoints(d.PageWidth);
+            page.SetHeightPoints(d.PageHeight);
+        }
+        page.SetOrientation(TZorbexPageOrientation(d.PageOrientation));
+        page.MarginLeft = d.MarginLeft;
+        page.MarginRight = d.MarginRight;
+        page.MarginTop = d.MarginTop;
+        page.MarginBottom = d.MarginBottom;
+        PDFExp->SetAllowCaptions(s.AllowCaptions);
+        break;
+    }
+    case tgText:
+    case tgCSV:
+    case tgDIF:
+    case tgSYLK:
+        PerRow(grid, alignCol, ASCIIExp->ColumnsAlign(), false, true);
+        PerRow(grid, widthCol, ASCIIExp->ColumnsWidth(), false, false);
+        if (target == tgText) {
+            ASCIIExp->SetAutoCalcColWidth(s.TXTAutoCalcColWidth);
+            ASCIIExp->SetTXTSpacing(s.TXTSpacing);
+        } else if (target == tgCSV) {
+            ASCIIExp->SetCSVQuoteStrings(s.CSVQuoteStrings);
+            ASCIIExp->SetCSVQuote(s.CSVQuote);
+            ASCIIExp->SetCSVComma(s.CSVComma);
+        }
+        ASCIIExp->SetAllowCaptions(s.AllowCaptions);
+        break;
+    case tgLaTeX:
+    case tgClipboard:
+        // Their pages show "Allow captions" too, so the box is given to them as well.
+        Exporter->SetAllowCaptions(s.AllowCaptions);
+        break;
+    case tgXML:
+        XMLExp->Options()->StandAlone = s.XMLStandalone;
+        XMLExp->Options()->Encoding = s.XMLEncoding;
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmExport::aStartExportExecute()
+{
+    if (m_running)
+        return;
+    const TExportSettings &s = Settings();
+    const int target = s.ExportType;
+    TZorbex *exporter = ExporterOf(target);
+    if (!exporter)
+        return;
+    if (target >= tgText && target <= tgSYLK)
+        ASCIIExp->SetExportType(TZorbexASCIIType(etTXT + (target - tgText)));
+    if (auto *text = qobject_cast<TZorbexText *>(exporter)) {
+        text->SetFileName(ExpandFileName(s.FileName));
+        text->SetShowFile(s.ShowFile);
+        text->SetPrintFile(s.PrintFile);
+    }
+    if (!confirmReplace(exporter))
+        return;
+    prepareExporter(exporter);
+
+    auto dialog = std::make_unique<TZorbexDialogProgressF>(this, exporter);
+    m_progress = dialog.get();
+    m_lastPump = 0;
+    setRunning(true);
+    const auto finish = [&] {
+        m_progress = nullptr;
+        dialog.reset();
+        setRunning(false);
+    };
+    try {
+        dialog->show();
+        setUpTarget(exporter);
+        exporter->Execute();
+        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter);
+        if (showFile) {
+            if (!exporter->Aborted()) {
+                PostZorbexProgress(dialog.get(), 9);
+                QApplication::processEvents();
+            }
+        } else if (dialog->isVisible()) {
+            // The dialog's OK ends the run once it shows "Finished" or "Aborted".
+            QEventLoop loop;
+            connect(dialog.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}

@@ -1,0 +1,363 @@
+// A data set as the import destination: a memory data set through its own editing, a data set
+// over a server table through statements of its own on the data set's session.
+#include "import/Zorbin2Consts.h"
+#include "import/Zorbin2Destination.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbText.h"
+
+#include <algorithm>
+
+using namespace Zorbin2Consts;
+
+namespace {
+// A multi-row INSERT ends at this many rows or characters (and within a quarter of the server's
+// packet limit, so that its bytes fit whatever the characters).
+constexpr int kBlockRows = 1000;
+constexpr qsizetype kBlockChars = 4 * 1024 * 1024;
+} // namespace
+
+// What the statements of a server table need, and the row being written.
+class TZorbinDataSetTarget::ServerTable
+{
+public:
+    explicit ServerTable(DbQueryDataSet &Set) : set(Set) {}
+
+    DbQueryDataSet &set;
+    QString database, table, quotedTable;
+    // The fields of the table's writable key.
+    std::vector<int> keyFields;
+
+    enum class State { None, Insert, Edit } state = State::None;
+    // The literals of the located row's key, in keyFields order; empty when none was located.
+    QStringList located;
+    // The literal each field takes in the row being written (by field index).
+    std::vector<std::optional<QString>> values;
+
+    // Multi-row INSERTs: decided at the first insert of a run.
+    bool blocksDecided = false;
+    bool blocks = false;
+    qsizetype blockLimit = kBlockChars;
+    std::vector<int> blockFields;
+    QString blockHead;
+    QStringList tuples;
+    qsizetype blockChars = 0;
+
+    DbSession *Session() const { return set.Session(); }
+    QString Name(int Field) const { return DbQuoteIdentifier(set.Field(Field)->Column().OrgName); }
+    QString LocatedCondition() const
+    {
+        QStringList parts;
+        for (size_t i = 0; i < keyFields.size(); ++i)
+            parts << Name(keyFields[i]) + QStringLiteral(" = ") + located.at(qsizetype(i));
+        return parts.join(QStringLiteral(" AND "));
+    }
+    void Execute(const QString &Sql) const
+    {
+        DbQuery q(Session());
+        q.Execute(Sql);
+    }
+};
+
+TZorbinDataSetTarget::TZorbinDataSetTarget(DbDataSet *DataSet, TZorbin2 *Owner, bool LocateErrorsFail)
+    : TZorbinTarget(Owner), m_dataSet(DataSet), m_locateErrorsFail(LocateErrorsFail)
+{
+    // A server table is written by statements; every other data set by its own editing.
+    auto *query = dynamic_cast<DbQueryDataSet *>(DataSet);
+    if (!query)
+        return;
+    QString database, table;
+    if (!query->UpdateTarget(&database, &table))
+        return;
+    m_server = std::make_unique<ServerTable>(*query);
+    m_server->database = database;
+    m_server->table = table;
+    m_server->quotedTable = DbQuoteIdentifier(database) + QLatin1Char('.') + DbQuoteIdentifier(table);
+    for (const QString &name : query->KeyFields())
+        if (const DbField *f = query->FindField(name))
+            m_server->keyFields.push_back(f->Index());
+}
+
+TZorbinDataSetTarget::~TZorbinDataSetTarget() = default;
+
+void TZorbinDataSetTarget::Check() const
+{
+    if (!m_dataSet->CanModify())
+        throw EZorbinError(QString::fromUtf8(sDestinationReadOnly));
+}
+
+int TZorbinDataSetTarget::ColumnCount() const
+{
+    return m_dataSet->FieldCount();
+}
+
+QString TZorbinDataSetTarget::ColumnName(int Index) const
+{
+    return Index >= 0 && Index < m_dataSet->FieldCount() ? m_dataSet->Field(Index)->FieldName() : QString();
+}
+
+int TZorbinDataSetTarget::FindColumn(const QString &Name) const
+{
+    const DbField *f = m_dataSet->FindField(Name);
+    return f ? f->Index() : -1;
+}
+
+DbField *TZorbinDataSetTarget::ColumnField(int Index) const
+{
+    return Index >= 0 && Index < m_dataSet->FieldCount() ? m_dataSet->Field(Index) : nullptr;
+}
+
+QString TZorbinDataSetTarget::KeyFieldName(const TZorbinCol &Col) const
+{
+    return Col.Name;
+}
+
+void TZorbinDataSetTarget::Disable()
+{
+    m_dataSet->DisableControls();
+}
+
+void TZorbinDataSetTarget::Enable()
+{
+    m_dataSet->EnableControls();
+}
+
+bool TZorbinDataSetTarget::Locate()
+{
+    QString keyFields;
+    QVariant keyValues;
+    KeyFieldsAndValues([this](const TZorbinCol &Col) { return KeyFieldName(Col); }, keyFields, keyValues);
+    try {
+        if (!m_server)
+            return m_dataSet->Locate(keyFields, keyValues, dbloCaseInsensitive);
+
+        ServerTable &s = *m_server;
+        s.located.clear();
+        const QStringList names = keyFields.split(QLatin1Char(';'));
+        const QVariantList values =
+            keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList
+                ? keyValues.toList()
+                : QVariantList{keyValues};
+        QStringList conditions;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names[i].isEmpty())
+                continue;
+            const DbField *f = m_dataSet->FindField(names[i]);
+            if (!f || f->ReadOnly())
+                throw EDatabaseError(QStringLiteral("Field '%1' is not a column of %2").arg(names[i], s.table));
+            QVariant value;
+            // A number without digits is in no row.
+            if (!Owner().FieldValueOf(f, values.value(i).toString(), value))
+                return false;
+            const DbValue stored = f->Encode(value);
+            conditions << s.Name(f->Index()) +
+                              (stored ? QStringLiteral(" = ") + s.set.FieldLiteral(f->Index(), stored) : QStringLiteral(" IS NULL"));
+        }
+        if (conditions.isEmpty())
+            return false;
+        QStringList keys;
+        for (int f : s.keyFields)
+            keys << s.Name(f);
+        // Text keys compare by the column's collation, so a _ci column finds the row in any case.
+        DbQuery q(s.Session());
+        q.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
+                   .arg(keys.join(QStringLiteral(", ")), s.quotedTable, conditions.join(QStringLiteral(" AND "))));
+        if (q.Eof())
+            return false;
+        for (size_t i = 0; i < s.keyFields.size(); ++i)
+            s.located << s.set.FieldLiteral(s.keyFields[i], q.IsNull(int(i)) ? DbValue() : DbValue(q.Bytes(int(i))));
+        return true;
+    } catch (...) {
+        if (m_locateErrorsFail)
+            throw;
+        return false;
+    }
+}
+
+void TZorbinDataSetTarget::Insert()
+{
+    if (m_server) {
+        m_server->state = ServerTable::State::Insert;
+        m_server->values.assign(size_t(m_dataSet->FieldCount()), std::nullopt);
+        return;
+    }
+    if (Owner().AddType() == zatAppend)
+        m_dataSet->Append();
+    else
+        m_dataSet->Insert();
+}
+
+void TZorbinDataSetTarget::Edit()
+{
+    if (m_server) {
+        m_server->state = m_server->located.isEmpty() ? ServerTable::State::None : ServerTable::State::Edit;
+        m_server->values.assign(size_t(m_dataSet->FieldCount()), std::nullopt);
+        return;
+    }
+    m_dataSet->Edit();
+}
+
+void TZorbinDataSetTarget::Delete()
+{
+    if (!m_server) {
+        m_dataSet->Delete();
+        return;
+    }
+    if (m_server->located.isEmpty())
+        return;
+    m_server->Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_server->quotedTable, m_server->LocatedCondition()));
+    m_server->located.clear();
+}
+
+void TZorbinDataSetTarget::Write()
+{
+    TZorbin2 &owner = Owner();
+    if (!m_server) {
+        for (const auto &col : owner.Row())
+            if (col->ColumnIndex >= 0)
+                owner.SetFieldValue(ColumnField(col->ColumnIndex), col->Value, col->AsIs);
+        return;
+    }
+    ServerTable &s = *m_server;
+    if (s.state == ServerTable::State::None)
+        return;
+    for (const auto &col : owner.Row()) {
+        DbField *f = col->ColumnIndex >= 0 ? ColumnField(col->ColumnIndex) : nullptr;
+        if (!f || f->ReadOnly())
+            continue;
+        // As into a field: what does not convert leaves the column as it was (a conversion
+        // failure fails the row).
+        QVariant value;
+        if (!owner.FieldValueOf(f, col->Value, value))
+            continue;
+        DbValue stored;
+        try {
+            stored = f->Encode(value);
+        } catch (...) {
+            continue;
+        }
+        s.values[size_t(f->Index())] = s.set.FieldLiteral(f->Index(), stored);
+    }
+}
+
+void TZorbinDataSetTarget::Post()
+{
+    if (!m_server) {
+        if (m_dataSet->IsEditing())
+            m_dataSet->Post();
+        return;
+    }
+    ServerTable &s = *m_server;
+    const ServerTable::State state = s.state;
+    s.state = ServerTable::State::None;
+    if (state == ServerTable::State::Edit) {
+        QStringList sets;
+        for (size_t f = 0; f < s.values.size(); ++f)
+            if (s.values[f])
+                sets << s.Name(int(f)) + QStringLiteral(" = ") + *s.values[f];
+        if (!sets.isEmpty())
+            s.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(s.quotedTable, sets.join(QStringLiteral(", ")), s.LocatedCondition()));
+        return;
+    }
+    if (state != ServerTable::State::Insert)
+        return;
+
+    if (!s.blocksDecided) {
+        s.blocksDecided = true;
+        // Only a transactional table undoes a refused multi-row INSERT whole; elsewhere its first
+        // rows may stay, and sending them again would write them twice. A table whose engine cannot
+        // be read takes its rows one by one.
+        if (Owner().ImportMode() == zimInsertAll) {
+            DbQuery q(s.Session(), DbQuery::ErrorMode::Quiet);
+            q.Open(QStringLiteral("SELECT @@max_allowed_packet, (SELECT e.TRANSACTIONS FROM information_schema.TABLES t "
+                                  "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE "
+                                  "WHERE t.TABLE_SCHEMA = %1 AND t.TABLE_NAME = %2)")
+                       .arg(DbQuoteString(s.database, s.Session()), DbQuoteString(s.table, s.Session())));
+            if (q.Active() && !q.Eof()) {
+                s.blocks = q.AsString(1).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
+                s.blockLimit = std::min(kBlockChars, qsizetype(q.AsString(0).toLongLong() / 4));
+            }
+        }
+        if (s.blocks) {
+            // Every row of a block names the same columns: those the row's columns write.
+            for (const auto &col : Owner().Row()) {
+                const DbField *f = col->ColumnIndex >= 0 ? ColumnField(col->ColumnIndex) : nullptr;
+                if (f && !f->ReadOnly() &&
+                    std::find(s.blockFields.begin(), s.blockFields.end(), f->Index()) == s.blockFields.end())
+                    s.blockFields.push_back(f->Index());
+            }
+            QStringList names;
+            for (int f : s.blockFields)
+                names << s.Name(f);
+            s.blockHead = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(s.quotedTable, names.join(QStringLiteral(", ")));
+        }
+    }
+
+    if (s.blocks) {
+        QStringList literals;
+        for (int f : s.blockFields)
+            literals << s.values[size_t(f)].value_or(QStringLiteral("DEFAULT"));
+        QString tuple = QLatin1Char('(') + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
+        s.blockChars += tuple.size() + 2;
+        s.tuples << std::move(tuple);
+        return;
+    }
+    QStringList names, literals;
+    for (size_t f = 0; f < s.values.size(); ++f)
+        if (s.values[f]) {
+            names << s.Name(int(f));
+            literals << *s.values[f];
+        }
+    s.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(s.quotedTable, names.join(QStringLiteral(", ")), literals.join(QStringLiteral(", "))));
+}
+
+void TZorbinDataSetTarget::Cancel()
+{
+    if (m_server) {
+        m_server->state = ServerTable::State::None;
+        return;
+    }
+    if (m_dataSet->IsEditing())
+        m_dataSet->Cancel();
+}
+
+int TZorbinDataSetTarget::HeldCount() const
+{
+    return m_server ? int(m_server->tuples.size()) : 0;
+}
+
+bool TZorbinDataSetTarget::HoldFull() const
+{
+    return m_server && (m_server->tuples.size() >= kBlockRows ||
+                        m_server->blockChars + m_server->blockHead.size() >= m_server->blockLimit);
+}
+
+std::vector<std::exception_ptr> TZorbinDataSetTarget::SendHeld()
+{
+    if (!m_server || m_server->tuples.isEmpty())
+        return {};
+    ServerTable &s = *m_server;
+    const QStringList tuples = std::move(s.tuples);
+    s.tuples.clear();
+    s.blockChars = 0;
+    std::vector<std::exception_ptr> outcomes(size_t(tuples.size()));
+    try {
+        s.Execute(s.blockHead + tuples.join(QStringLiteral(", ")));
+        return outcomes;
+    } catch (const EDatabaseError &) {
+        // The table undid the whole statement: each row again on its own, so that only the
+        // refused ones fail, each with the server's own reason.
+    }
+    for (qsizetype i = 0; i < tuples.size(); ++i) {
+        try {
+            s.Execute(s.blockHead + tuples[i]);
+        } catch (...) {
+            outcomes[size_t(i)] = std::current_exception();
+        }
+    }
+    return outcomes;
+}

@@ -1,0 +1,48 @@
+#include "editors/TblViewF.h"
+#include "platform/classes/PageControl.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "shell/CommonFuncs.h"
+#include "sql/DataFm.h"
+#include "tests/shell/ExplorerFixtures.h"
+#include "tests/sql/DataViewFixtures.h"
+
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TableEditorFromExplorer : explorerfixtures::ExplorerFixture {
+    dataviewfixtures::GridSettingsScope grid;
+};
+
+TEST_F(TableEditorFromExplorer, DoubleClickOpensTheEditorOnFieldsAndClosingCommitsAChangedRow)
+{
+    db.exec("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB");
+    db.exec("INSERT INTO items VALUES (1, 'old')");
+    InstallTableEditor();
+    ASSERT_TRUE(sales->Connect());
+    scope.settings.SetShowTableSubobjs(true);
+    explorer = std::make_unique<TfmDBExplorer>();
+    explorer->LoadDatabaseObjects(sales);
+    TExplorerNode *node = Table(explorer.get(), "items");
+    ASSERT_TRUE(node);
+    explorer->tlObjectsDblClick(node);
+
+    auto *w = FindFormByClass<TfmTableView>();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->Pages->currentIndex(), TfmTableView::pgFields);
+    ASSERT_TRUE(w->FieldsFrame);
+
+    w->Pages->setCurrentIndex(TfmTableView::pgData);
+    ASSERT_TRUE(w->DataFrame);
+    DbQueryDataSet *q = w->DataFrame->Query();
+    ASSERT_TRUE(q->Edit());
+    q->FieldByName("name").SetAsString("changed");
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(db.scalar("SELECT name FROM items WHERE id = 1"), "changed");
+}
+
+} // namespace

@@ -1,0 +1,305 @@
+// The INSERT export window on tables and query results of the test server: the CREATE TABLE text,
+// the script the mariadb client replays, blocks and COMMITs, the non-print option, the question
+// before a file is replaced, and the data view's opener.
+#include "export/ExportAsInsertF.h"
+#include "export/ExportF.h"
+#include "editors/FieldsAddFr.h"
+#include "kit/MyDualList.h"
+#include "kit/SohoMessageDlg.h"
+#include "model/MySQLDatabase.h"
+#include "platform/bars/ActionList.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "shell/RegControls.h"
+#include "sql/DataViews.h"
+#include "sql/EditFm.h"
+#include "tests/kit/ModalDriver.h"
+#include "tests/sql/DataViewFixtures.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using tidewell::test::TestDatabase;
+
+namespace {
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs a script file with the mariadb client (utf8mb4) in a database.
+void Replay(const QString &Script, const QString &Database)
+{
+    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
+    ASSERT_FALSE(client.isEmpty());
+    const tidewell::test::ServerSettings s = tidewell::test::Server();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MYSQL_PWD"), s.password);
+    process.setProcessEnvironment(env);
+    process.setStandardInputFile(Script);
+    process.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
+                           QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--host=") + s.host,
+                           QStringLiteral("--port=%1").arg(s.port), QStringLiteral("--user=") + s.user, Database});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+class ExportAsInsertServer : public dataviewfixtures::DataViewTest
+{
+protected:
+    void SetUp() override
+    {
+        DataViewTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        database->ExportDir = dir.path();
+        ExportAsInsertHooks().OpenScript = [this](const QString &File) { opened << File; };
+    }
+    void TearDown() override
+    {
+        ExportAsInsertHooks() = {};
+        DataViewOpeners().ExportDataAsInsert = nullptr;
+        if (query)
+            query.reset();
+        DataViewTest::TearDown();
+    }
+
+    DbQueryDataSet *Query(const QString &Sql)
+    {
+        query = std::make_unique<DbQueryDataSet>(&database->Transaction());
+        query->SetSQL(Sql);
+        query->Open();
+        return query.get();
+    }
+
+    std::unique_ptr<TfmExportAsInsert> Window(const QString &Table, DbDataSet *Data)
+    {
+        auto form = PrepareExportAsInsert(Table, database, Data, 0, 0);
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    // Every row's values as bytes, in key order.
+    QString Digest(const QString &Db, const QString &Table, const QStringList &Columns)
+    {
+        QStringList parts;
+        for (const QString &c : Columns)
+            parts << QStringLiteral("IFNULL(HEX(CAST(`%1` AS BINARY)),'NULL')").arg(c);
+        return db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', %1) ORDER BY id SEPARATOR ';') FROM `%2`.`%3`")
+                             .arg(parts.join(QLatin1Char(',')), Db, QString(Table).replace(QLatin1Char('`'), QStringLiteral("``"))));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<DbQueryDataSet> query;
+    QStringList opened;
+};
+
+TEST(ExportAsInsertText, KeyOptionsGoAsWordsNotAsText)
+{
+    const struct {
+        const char *In, *Out;
+    } cases[] = {
+        {"`id` int(11) NOT NULL PRIMARY KEY", "`id` int(11) NOT NULL"},
+        {"`id` int(11) NOT NULL primary   key AUTO_INCREMENT", "`id` int(11) NOT NULL AUTO_INCREMENT"},
+        {"`u` int(11) UNIQUE", "`u` int(11)"},
+        {"`u` int(11) UNIQUE KEY COMMENT 'x'", "`u` int(11) COMMENT 'x'"},
+        {"`my unique code` varchar(5) COMMENT 'is unique, primary key'", "`my unique code` varchar(5) COMMENT 'is unique, primary key'"},
+        {"`primary key` int(11) PRIMARY KEY", "`primary key` int(11)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StripKeyOptions(QString::fromUtf8(c.In)), QString::fromUtf8(c.Out)) << c.In;
+}
+
+TEST_F(ExportAsInsertServer, AQueryResultGetsColumnsFromItsFieldTypes)
+{
+    auto form = Window(QStringLiteral("Query_Result"),
+                       Query(QStringLiteral("SELECT CAST('a' AS CHAR(30)) AS s, 7 AS n, CAST(1 AS UNSIGNED) AS big, "
+                                            "CAST(1.5 AS DECIMAL(30,10)) AS d, CAST(x'00' AS BINARY(4)) AS b")));
+    form->chAddCreateTable->setChecked(true);
+    const QString text = form->frCreateTable->GetEditorText();
+    EXPECT_EQ(text, QStringLiteral("CREATE TABLE `Query_Result` (\r\n  `s` VARCHAR(30),\r\n  `n` INTEGER,\r\n"
+                                   "  `big` BIGINT UNSIGNED,\r\n  `d` DECIMAL(30,10),\r\n  `b` VARBINARY(4)\r\n);\r\n\r\nCOMMIT;\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(form->tsCreateTable->isVisibleTo(form.get()) || form->pcMain->isTabVisible(form->pcMain->indexOf(form->tsCreateTable)));
+}
+
+TEST_F(ExportAsInsertServer, ATablesDefinitionKeepsOnlyTheIndicesOfChosenColumns)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT NOT NULL, `my unique code` VARCHAR(5) COMMENT 'is unique', "
+                           "v INT, PRIMARY KEY (id), UNIQUE KEY uv (v), KEY both_ (v, `my unique code`))"));
+    auto form = Window(QStringLiteral("t"), Query(QStringLiteral("SELECT * FROM t")));
+    form->chAddCreateTable->setChecked(true);
+    QString text = form->frCreateTable->GetEditorText();
+    EXPECT_TRUE(text.contains(QStringLiteral("PRIMARY KEY"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("COMMENT 'is unique'"))) << text.toStdString();
+    form->frFields->dlFieldsList->RemoveItemByText(QStringLiteral("id"));
+    form->BuildCreateTable();
+    text = form->frCreateTable->GetEditorText();
+    EXPECT_FALSE(text.contains(QStringLiteral("PRIMARY KEY"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("`id`"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("`uv`"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("`both_`"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("`my unique code` varchar(5)"), Qt::CaseInsensitive)) << text.toStdString();
+}
+
+TEST_F(ExportAsInsertServer, TheScriptReproducesATableAndAQueryResult)
+{
+    db.exec(QStringLiteral(
+        "CREATE TABLE `odd``name` (id INT PRIMARY KEY, t TEXT, v VARCHAR(40), b BLOB, u BIGINT UNSIGNED, "
+        "d DECIMAL(30,10)) DEFAULT CHARSET=utf8mb4"));
+    db.exec(QStringLiteral("INSERT INTO `odd``name` VALUES "
+                           "(1, 'it''s \\\\ back', 'quote\"s', x'00ff10', 18446744073709551615, 12345678901234567890.0123456789),"
+                           "(2, CONCAT('nul', CHAR(0), 'x'), 'caf\u00e9 \U0001F600', NULL, 0, -0.0000000001),"
+                           "(3, NULL, NULL, '', NULL, NULL)"));
+    const QStringList columns{QStringLiteral("id"), QStringLiteral("t"), QStringLiteral("v"), QStringLiteral("b"),
+                              QStringLiteral("u"), QStringLiteral("d")};
+    const QString original = Digest(db.name(), QStringLiteral("odd`name"), columns);
+
+    for (const bool fromTable : {true, false}) {
+        SCOPED_TRACE(fromTable);
+        const QString source = fromTable ? QStringLiteral("odd`name") : QStringLiteral("Query_Result");
+        auto form = Window(source, Query(QStringLiteral("SELECT * FROM `odd``name` ORDER BY id")));
+        form->chAddCreateTable->setChecked(true);
+        form->chReplaceNonPrint->setChecked(false);
+        form->edRecordsInBlock->setValue(2);
+        const QString file = form->edFileName->text();
+        EXPECT_EQ(file, dir.filePath(source + QStringLiteral(".sql")));
+        ASSERT_TRUE(form->aExport->isEnabled());
+        form->aExport->trigger();
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(opened.value(opened.size() - 1), file);
+        TestDatabase copy;
+        Replay(file, copy.name());
+        EXPECT_EQ(Digest(copy.name(), source, columns), original);
+    }
+}
+
+TEST_F(ExportAsInsertServer, CommitFollowsFullBlocksOnlyAndNonPrintCharactersFollowTheOption)
+{
+    db.exec(QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(10), b VARBINARY(4))"));
+    db.exec(QStringLiteral("INSERT INTO n VALUES (1, CONCAT('a', CHAR(1), CHAR(9), 'b'), x'01'), (2, 'x', NULL), "
+                           "(3, 'y', NULL), (4, 'z', NULL), (5, 'w', NULL)"));
+    for (const bool replace : {true, false}) {
+        SCOPED_TRACE(replace);
+        auto form = Window(QStringLiteral("n"), Query(QStringLiteral("SELECT * FROM n ORDER BY id")));
+        EXPECT_TRUE(form->chInsertCommit->isEnabled());
+        form->chReplaceNonPrint->setChecked(replace);
+        form->chLoadScript->setChecked(false);
+        form->edRecordsInBlock->setValue(2);
+        form->edFileName->setText(dir.filePath(replace ? QStringLiteral("on.sql") : QStringLiteral("off.sql")));
+        form->aExport->trigger();
+        const QByteArray script = ReadAll(form->edFileName->text());
+        EXPECT_EQ(script.count("INSERT INTO"), 3);
+        EXPECT_EQ(script.count("COMMIT;"), 2) << script.toStdString();
+        EXPECT_FALSE(script.trimmed().endsWith("COMMIT;")) << script.toStdString();
+        EXPECT_EQ(script.contains("'a \tb'"), replace) << script.toStdString();
+        EXPECT_EQ(script.contains(QByteArray("'a\x01\tb'")), !replace) << script.toStdString();
+        // Binary values stay as they are.
+        EXPECT_TRUE(script.contains("0x01") || script.contains("X'01'") || script.contains("x'01'")) << script.toStdString();
+        TestDatabase copy;
+        copy.exec(QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(10), b VARBINARY(4))"));
+        Replay(form->edFileName->text(), copy.name());
+        EXPECT_EQ(Digest(copy.name(), QStringLiteral("n"), {QStringLiteral("s")}).startsWith(replace ? QStringLiteral("61200962") : QStringLiteral("61010962")), true);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+}
+
+TEST_F(ExportAsInsertServer, ControlsFollowTheInputAndTheServer)
+{
+    auto form = Window(QStringLiteral("x"), Query(QStringLiteral("SELECT 1 AS a")));
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Export Data as INSERT from [x]"));
+    EXPECT_EQ(form->edRecordsInBlock->minimum(), 1);
+    form->edRecordsInBlock->setValue(0);
+    EXPECT_EQ(form->edRecordsInBlock->value(), 1);
+    form->UpdateControls();
+    EXPECT_TRUE(form->aExport->isEnabled());
+    form->edTableName->setText(QStringLiteral("  "));
+    form->UpdateControls();
+    EXPECT_FALSE(form->aExport->isEnabled());
+    form->edTableName->setText(QStringLiteral("y"));
+    form->frFields->dlFieldsList->RemoveItems(true);
+    form->UpdateControls();
+    EXPECT_FALSE(form->aExport->isEnabled());
+    form->frFields->dlFieldsList->AddItems(true);
+    form->edFileName->clear();
+    form->UpdateControls();
+    EXPECT_FALSE(form->aExport->isEnabled());
+    EXPECT_FALSE(form->chAddCreateTable->isEnabled());
+
+    // A database whose server has no transactions (none known while it is not connected).
+    TMyDatabase *offline = repository.AddDatabase();
+    offline->SetAlias(QStringLiteral("offline"));
+    auto other = PrepareExportAsInsert(QStringLiteral("x"), offline, query.get(), 0, 0);
+    EXPECT_FALSE(other->chInsertCommit->isChecked());
+    EXPECT_FALSE(other->chInsertCommit->isEnabled());
+    // No export folder: the documents folder.
+    EXPECT_EQ(other->ExportFolder(), DefaultExportFolder());
+}
+
+TEST_F(ExportAsInsertServer, AnExistingFileIsReplacedOnlyWhenChosenOrAgreed)
+{
+    struct Case {
+        bool chosen;
+        const char *answer;
+        bool replaced;
+    };
+    const Case cases[] = {{true, nullptr, true}, {false, "No", false}, {false, "Yes", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "chosen");
+        auto form = Window(QStringLiteral("Query_Result"), Query(QStringLiteral("SELECT 1 AS a")));
+        form->chLoadScript->setChecked(false);
+        const QString file = dir.filePath(QStringLiteral("Query_Result.sql"));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        if (c.chosen) {
+            form->edFileName->ChooseFile = [&](TBrowseEdit &) { return file; };
+            form->edFileName->Browse();
+        }
+        modaldriver::ModalAnswerer<TMessageForm> answer([&](TMessageForm *Box) {
+            Box->findChild<QPushButton *>(QLatin1String(c.answer ? c.answer : "No"))->click();
+        });
+        form->aExport->trigger();
+        EXPECT_EQ(answer.Count, c.answer ? 1 : 0);
+        EXPECT_EQ(ReadAll(file) != "keep", c.replaced);
+        EXPECT_EQ(form->isVisible(), !c.replaced);
+    }
+}
+
+TEST_F(ExportAsInsertServer, TheDataViewOpensTheWindowOnItsRows)
+{
+    InstallExportOpeners();
+    ASSERT_TRUE(DataViewOpeners().ExportDataAsInsert);
+    MakeTable(QStringLiteral("orders"), 3);
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("orders"));
+    f->OpenData();
+    QStringList columns;
+    QString table, caption;
+    modaldriver::WhileModal<TfmExportAsInsert>(
+        [&](TfmExportAsInsert *Window) {
+            columns = Window->ExportedColumns();
+            table = Window->edTableName->text();
+            caption = Window->windowTitle();
+            Window->close();
+        },
+        [&] { DataViewOpeners().ExportDataAsInsert(f, QStringLiteral("orders")); });
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("born"), QStringLiteral("score")}));
+    EXPECT_EQ(table, QStringLiteral("orders"));
+    EXPECT_EQ(caption, QStringLiteral("Export Data as INSERT from [orders]"));
+}
+
+} // namespace

@@ -1,0 +1,647 @@
+// The export wizard's run: every target written through the window and read back by an outside
+// reader, the progress dialog and its kinds, abort, the end of a run, failing runs and the
+// question before a file is replaced.
+#include "TestSourceDir.h"
+#include "editors/FieldsAddFr.h"
+#include "export/ExportF.h"
+#include "export/ExportFPages.h"
+#include "export/ZorbexASCII.h"
+#include "export/ZorbexDBF.h"
+#include "export/ZorbexDialogProgress.h"
+#include "export/ZorbexHTML.h"
+#include "kit/MyDualList.h"
+#include "kit/SoGrids.h"
+#include "kit/SohoMessageDlg.h"
+#include "platform/bars/ActionList.h"
+#include "platform/classes/Application.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbMemDataSet.h"
+#include "shell/OptClasses.h"
+#include "shell/RegControls.h"
+#include "tests/export/MarkupExportFixtures.h"
+#include "tests/export/XlsExportFixtures.h"
+#include "tests/kit/ModalDriver.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace tidewell::test;
+
+namespace {
+
+// Presses a button of every message box while it lives; the last box's text and caption.
+struct BoxAnswer {
+    explicit BoxAnswer(const char *Button)
+        : answerer([this, name = QString::fromLatin1(Button)](TMessageForm *Box) {
+              if (auto *label = Box->findChild<QLabel *>(QStringLiteral("Message")))
+                  Text = label->text();
+              Caption = Box->windowTitle();
+              NoIsDefault = Box->findChild<QPushButton *>(QStringLiteral("No"))->isDefault();
+              if (Before)
+                  Before();
+              Box->findChild<QPushButton *>(name)->click();
+          })
+    {
+    }
+    int Count() const { return answerer.Count; }
+    QString Text, Caption;
+    bool NoIsDefault = false;
+    // Runs while the box is up, before the answer.
+    std::function<void()> Before;
+    modaldriver::ModalAnswerer<TMessageForm> answerer;
+};
+
+class ExportWizardRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        data.AddFieldDef(QStringLiteral("A"), DbFieldType::Integer);
+        data.AddFieldDef(QStringLiteral("B"), DbFieldType::String, 20);
+        data.AddFieldDef(QStringLiteral("Notes"), DbFieldType::Memo);
+        data.Open();
+        data.AppendRecord({1, QStringLiteral("apple"), QStringLiteral("m1")});
+        data.AppendRecord({2, QStringLiteral("pear"), QStringLiteral("m2")});
+        data.AppendRecord({3, QStringLiteral("fig"), QStringLiteral("m3")});
+        InstallExportOpeners();
+    }
+    void TearDown() override
+    {
+        ExportWizardHooks() = {};
+        SetApplicationExceptionHandler(nullptr);
+    }
+
+    std::unique_ptr<TfmExport> Open()
+    {
+        auto form = PrepareExportDataSet(&data, QStringLiteral("fruit"), dir.path(), data.RecordCount());
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    // B before A, caption "Bee" for B, A formatted "000", a header and a footer line.
+    void Configure(TfmExport &Form, int Target)
+    {
+        TExportPages &p = *Form.ExportPages();
+        Form.SetExportType(Target);
+        p.Write(Form.Settings().FileName, Form.ExpandFileName(QStringLiteral("out.") + ExportTargetExtension(Target)));
+        Form.frFields->dlFieldsList->AddItemByText(QStringLiteral("B"));
+        Form.frFields->dlFieldsList->AddItemByText(QStringLiteral("A"));
+        Form.mmHeader->setPlainText(QStringLiteral("HEAD"));
+        Form.mmFooter->setPlainText(QStringLiteral("FOOT"));
+        TsohoStringGrid *captions = p.sgCaptions;
+        for (int row = 1; row < captions->RowCount(); ++row)
+            if (captions->Cells(0, row) == QLatin1String("B"))
+                captions->SetCells(1, row, QStringLiteral("Bee"));
+        TsohoStringGrid *formats = p.sgUserFormats;
+        for (int row = 1; row < formats->RowCount(); ++row)
+            if (formats->Cells(0, row) == QLatin1String("A"))
+                formats->SetCells(2, row, QStringLiteral("000"));
+    }
+
+    // Starts the run by its shortcut's action and presses the dialog's OK once it is done.
+    void RunAndConfirm(TfmExport &Form)
+    {
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&Form] {
+            TZorbexDialogProgressF *d = Form.ProgressDialog();
+            if (d && (d->Status() == TZorbexDialogProgressF::psFinished
+                      || d->Status() == TZorbexDialogProgressF::psAborted))
+                d->bButton->click();
+        });
+        ok.start(10);
+        Form.aStartExport->trigger();
+    }
+
+    QString Out(int Target) const { return dir.filePath(QStringLiteral("out.") + ExportTargetExtension(Target)); }
+
+    QTemporaryDir dir;
+    DbMemDataSet data;
+};
+
+QString PdfText(const QString &Path)
+{
+    const ToolRun r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Path, QStringLiteral("-")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return QString::fromUtf8(r.out);
+}
+
+// The cells of the first sheet that are not empty, row by row, as ssconvert reads them.
+QStringList SheetCells(const QString &Path)
+{
+    const auto sheets = xlsout::Ssconvert(Path);
+    QStringList cells;
+    if (!sheets.empty())
+        for (const QStringList &row : sheets.at(0))
+            for (const QString &c : row)
+                if (!c.isEmpty())
+                    cells << c;
+    return cells;
+}
+
+// The words of a text in order, blanks and line breaks collapsed.
+QString Squeeze(const QString &Text)
+{
+    return Text.simplified();
+}
+
+TEST_F(ExportWizardRun, EveryTargetWritesTheChosenFieldsInOrderWithCaptionsFormatsHeaderAndFooter)
+{
+    struct Case {
+        int Target;
+        std::function<void(const QString &Path)> Check;
+    };
+    const QString ordered = QStringLiteral("Bee A apple 001 pear 002 fig 003");
+    const auto expectInOrder = [&](const QString &Text, const QStringList &Words) {
+        qsizetype at = 0;
+        for (const QString &w : Words) {
+            const qsizetype found = Text.indexOf(w, at);
+            EXPECT_GE(found, 0) << w.toStdString() << " after " << at << " in " << Text.toStdString();
+            if (found >= 0)
+                at = found + w.size();
+        }
+    };
+    const QStringList words{QStringLiteral("HEAD"), QStringLiteral("Bee"), QStringLiteral("A"), QStringLiteral("apple"),
+                            QStringLiteral("001"), QStringLiteral("pear"), QStringLiteral("002"),
+                            QStringLiteral("fig"), QStringLiteral("003"), QStringLiteral("FOOT")};
+    const QStringList sheetValues{QStringLiteral("Bee"),  QStringLiteral("A"), QStringLiteral("apple"),
+                                  QStringLiteral("1"),    QStringLiteral("pear"), QStringLiteral("2"),
+                                  QStringLiteral("fig"), QStringLiteral("3")};
+    const std::vector<Case> cases = {
+        {tgCSV,
+         [&](const QString &Path) {
+             const QList<QStringList> rows = ReadCsv(Path, QStringLiteral(","), QStringLiteral("\""));
+             // Header and footer lines are rows of their own.
+             EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("HEAD"), QString()},
+                                                 {QStringLiteral("Bee"), QStringLiteral("A")},
+                                                 {QStringLiteral("apple"), QStringLiteral("001")},
+                                                 {QStringLiteral("pear"), QStringLiteral("002")},
+                                                 {QStringLiteral("fig"), QStringLiteral("003")},
+                                                 {QStringLiteral("FOOT"), QString()}}));
+         }},
+        {tgText,
+         [&](const QString &Path) {
+             // The widths of the captions page: B's field width, A's right-aligned in its own.
+             const auto row = [](const char *B, const char *A) {
+                 return QString::fromLatin1(B).leftJustified(29) + QString::fromLatin1(A).rightJustified(3)
+                        + QStringLiteral(" \r\n");
+             };
+             EXPECT_EQ(QString::fromUtf8(ReadAll(Path)), QStringLiteral("HEAD\r\n") + row("Bee", "A") + row("apple", "001")
+                                                             + row("pear", "002") + row("fig", "003")
+                                                             + QStringLiteral("FOOT\r\n"));
+         }},
+        {tgDIF, [&](const QString &Path) { EXPECT_EQ(SheetCells(Path), sheetValues); }},
+        // SYLK carries the formatted text.
+        {tgSYLK,
+         [&](const QString &Path) {
+             QStringList formatted = sheetValues;
+             formatted.replace(3, QStringLiteral("001"));
+             formatted.replace(5, QStringLiteral("002"));
+             formatted.replace(7, QStringLiteral("003"));
+             EXPECT_EQ(SheetCells(Path), formatted);
+         }},
+        {tgHTML,
+         [&](const QString &Path) {
+             ExpectLintClean(Path, true);
+             const QJsonObject html = ReadHtml(Path);
+             const QJsonArray tables = html.value(QStringLiteral("tables")).toArray();
+             ASSERT_FALSE(tables.isEmpty());
+             QStringList texts;
+             for (const QJsonValue &row : tables.at(0).toArray())
+                 for (const QJsonValue &cell : row.toArray())
+                     texts << cell.toArray().at(1).toString().trimmed();
+             EXPECT_EQ(texts, (QStringList{QStringLiteral("Bee"), QStringLiteral("A"), QStringLiteral("apple"),
+                                           QStringLiteral("001"), QStringLiteral("pear"), QStringLiteral("002"),
+                                           QStringLiteral("fig"), QStringLiteral("003")}));
+         }},
+        {tgXML,
+         [&](const QString &Path) {
+             ExpectLintClean(Path, false);
+             const QJsonObject xml = ReadXml(Path);
+             const QJsonArray fields = xml.value(QStringLiteral("fields")).toArray();
+             ASSERT_EQ(fields.size(), 2);
+             EXPECT_TRUE(QJsonDocument(fields.at(0).toArray()).toJson().contains("\"B\""));
+             EXPECT_EQ(xml.value(QStringLiteral("rows")).toArray().size(), 3);
+         }},
+        {tgPDF,
+         [&](const QString &Path) {
+             EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), Path}).code, 0);
+             expectInOrder(Squeeze(PdfText(Path)), words);
+         }},
+        {tgRTF,
+         [&](const QString &Path) {
+             const ToolRun r = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), Path});
+             EXPECT_EQ(r.code, 0);
+             expectInOrder(Squeeze(QString::fromUtf8(r.out)), words);
+         }},
+        {tgWord,
+         [&](const QString &Path) {
+             const ToolRun r = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), Path});
+             EXPECT_EQ(r.code, 0);
+             expectInOrder(Squeeze(QString::fromUtf8(r.out)), words);
+         }},
+        // The integer format is the cell's number format; its value stays a number.
+        {tgExcel, [&](const QString &Path) { EXPECT_EQ(SheetCells(Path), QStringList{QStringLiteral("HEAD")} + sheetValues + QStringList{QStringLiteral("FOOT")}); }},
+        {tgLaTeX,
+         [&](const QString &Path) {
+             const ToolRun r = RunTool(QStringLiteral("pdflatex"),
+                                       {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"), Path},
+                                       QFileInfo(Path).absolutePath());
+             ASSERT_EQ(r.code, 0) << r.out.right(2000).toStdString();
+             expectInOrder(Squeeze(PdfText(QFileInfo(Path).absolutePath() + QStringLiteral("/out.pdf"))), words);
+         }},
+        {tgDBF,
+         [&](const QString &Path) {
+             const QJsonObject dbf = ReadJsonTool(QStringLiteral("read-dbf"), Path);
+             const QJsonArray fields = dbf.value(QStringLiteral("fields")).toArray();
+             ASSERT_EQ(fields.size(), 2);
+             EXPECT_EQ(fields.at(0).toArray().at(0).toString(), QStringLiteral("B"));
+             EXPECT_EQ(fields.at(1).toArray().at(0).toString(), QStringLiteral("A"));
+             EXPECT_EQ(dbf.value(QStringLiteral("records")).toArray().size(), 3);
+         }},
+        {tgClipboard,
+         [&](const QString &) { expectInOrder(Squeeze(QGuiApplication::clipboard()->text()), words); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Target);
+        QGuiApplication::clipboard()->clear();
+        auto form = Open();
+        Configure(*form, c.Target);
+        ASSERT_TRUE(form->aStartExport->isEnabled());
+        RunAndConfirm(*form);
+        EXPECT_FALSE(form->ProgressDialog());
+        EXPECT_FALSE(form->Running());
+        if (c.Target != tgClipboard)
+            ASSERT_TRUE(QFileInfo::exists(Out(c.Target)));
+        c.Check(Out(c.Target));
+    }
+}
+
+// A table of count rows for the runs that take a while.
+void FillRows(DbMemDataSet &Data, int Count)
+{
+    Data.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
+    Data.AddFieldDef(QStringLiteral("name"), DbFieldType::String, 20);
+    Data.Open();
+    for (int i = 1; i <= Count; ++i)
+        Data.AppendRecord({i, QStringLiteral("row %1").arg(i)});
+}
+
+// The progress kinds posted to the dialogs, in order.
+class KindRecorder : public QObject
+{
+public:
+    KindRecorder() { qApp->installEventFilter(this); }
+    ~KindRecorder() override { qApp->removeEventFilter(this); }
+    QList<int> Kinds;
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Type(ZorbexProgressEventType))
+            Kinds << static_cast<TZorbexProgressEvent *>(Event)->Kind();
+        return false;
+    }
+};
+
+class ExportWizardLongRun : public ExportWizardRun
+{
+protected:
+    void SetUp() override
+    {
+        InstallExportOpeners();
+        ASSERT_TRUE(dir.isValid());
+        FillRows(rows, 5000);
+    }
+    std::unique_ptr<TfmExport> OpenCsv()
+    {
+        auto form = PrepareExportDataSet(&rows, QStringLiteral("big"), dir.path(), rows.RecordCount());
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->SetExportType(tgCSV);
+        return form;
+    }
+    // Presses the dialog's button while row Row is being written.
+    void AbortAtRow(TfmExport &Form, int Row)
+    {
+        Form.ASCIIExp->OnBeforeExportRow = [&Form, Row](QObject *, TZorbexRow &, bool &) {
+            if (Form.ASCIIExp->RecordCounter() == Row)
+                Form.ProgressDialog()->bButton->click();
+        };
+    }
+    DbMemDataSet rows;
+};
+
+TEST_F(ExportWizardLongRun, EveryRecordIsPostedAndCountedExactly)
+{
+    auto form = OpenCsv();
+    KindRecorder kinds;
+    int exported = -1;
+    QString status;
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+        TZorbexDialogProgressF *d = form->ProgressDialog();
+        if (d && d->Status() == TZorbexDialogProgressF::psFinished) {
+            exported = d->Exported();
+            status = d->laStatusValue->text();
+            d->bButton->click();
+        }
+    });
+    ok.start(10);
+    form->aStartExport->trigger();
+    EXPECT_EQ(exported, 5000);
+    EXPECT_EQ(status, QStringLiteral("Finished"));
+    ASSERT_EQ(kinds.Kinds.size(), 5002);
+    EXPECT_EQ(kinds.Kinds.first(), 1);
+    EXPECT_EQ(kinds.Kinds.count(4), 5000);
+    EXPECT_EQ(kinds.Kinds.last(), 8);
+    EXPECT_EQ(ReadCsv(dir.filePath(QStringLiteral("big.csv")), QStringLiteral(","), QStringLiteral("\"")).size(), 5001);
+}
+
+TEST_F(ExportWizardLongRun, AbortAnsweredNoGoesOnAndYesStopsWithTheRowsSoFar)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop);
+        auto form = OpenCsv();
+        AbortAtRow(*form, 100);
+        QString pausedStatus;
+        BoxAnswer answer(stop ? "Yes" : "No");
+        answer.Before = [&] { pausedStatus = form->ProgressDialog()->laStatusValue->text(); };
+        QStringList statuses;
+        int exported = -1;
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&] {
+            TZorbexDialogProgressF *d = form->ProgressDialog();
+            if (!d)
+                return;
+            if (statuses.isEmpty() || statuses.last() != d->laStatusValue->text())
+                statuses << d->laStatusValue->text();
+            if (d->Status() == TZorbexDialogProgressF::psFinished || d->Status() == TZorbexDialogProgressF::psAborted) {
+                exported = d->Exported();
+                d->bButton->click();
+            }
+        });
+        ok.start(0);
+        form->aStartExport->trigger();
+        EXPECT_EQ(answer.Count(), 1);
+        EXPECT_EQ(answer.Caption, QStringLiteral("Are you sure?"));
+        EXPECT_EQ(answer.Text, QStringLiteral("Do you want to abort export?"));
+        EXPECT_TRUE(answer.NoIsDefault);
+        EXPECT_EQ(pausedStatus, QStringLiteral("Pause"));
+        const QString file = dir.filePath(QStringLiteral("big.csv"));
+        const auto read = ReadCsv(file, QStringLiteral(","), QStringLiteral("\""));
+        if (stop) {
+            EXPECT_EQ(statuses.last(), QStringLiteral("Aborted"));
+            EXPECT_EQ(exported, 101);
+            // The caption row and the rows written before the answer.
+            ASSERT_EQ(read.size(), 102);
+            EXPECT_EQ(read.last(), (QStringList{QStringLiteral("101"), QStringLiteral("row 101")}));
+            QFile::remove(file);
+        } else {
+            EXPECT_TRUE(statuses.contains(QStringLiteral("Exporting..."))) << statuses.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(statuses.last(), QStringLiteral("Finished"));
+            EXPECT_EQ(exported, 5000);
+            EXPECT_EQ(read.size(), 5001);
+            QFile::remove(file);
+        }
+    }
+}
+
+TEST_F(ExportWizardLongRun, WithOpenFileTheDesktopGetsTheFileAndNoDialogStays)
+{
+    auto form = OpenCsv();
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    form->ExportPages()->chShowFile->setChecked(true);
+    ASSERT_TRUE(form->Settings().ShowFile);
+    form->aStartExport->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(desktop.urls.size(), 1);
+    EXPECT_EQ(desktop.urls.first().toLocalFile(), dir.filePath(QStringLiteral("big.csv")));
+    EXPECT_FALSE(form->ProgressDialog());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TZorbexDialogProgressF *>(w) && w->isVisible());
+    EXPECT_TRUE(form->aStartExport->isEnabled());
+}
+
+TEST_F(ExportWizardLongRun, WithoutOpenFileTheDialogWaitsForOkAndTheWindowRefusesEverythingMeanwhile)
+{
+    auto form = OpenCsv();
+    int runsSeen = 0;
+    bool startEnabled = true, pagesEnabled = true, closed = false, stillRunning = false;
+    TZorbexDialogProgressF *first = nullptr;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        TZorbexDialogProgressF *d = form->ProgressDialog();
+        if (!d || d->Status() != TZorbexDialogProgressF::psFinished)
+            return;
+        probe.stop();
+        first = d;
+        QTest::keyClick(form.get(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        form->close();
+        closed = !form->isVisible();
+        QTest::qWait(100);
+        startEnabled = form->aStartExport->isEnabled() || form->buStart->isEnabled();
+        pagesEnabled = form->Pages->isEnabled() || form->buCancel->isEnabled();
+        stillRunning = form->Running() && form->ProgressDialog() == first && d->isVisible();
+        ++runsSeen;
+        d->bButton->click();
+    });
+    probe.start(10);
+    form->aStartExport->trigger();
+    EXPECT_EQ(runsSeen, 1);
+    EXPECT_TRUE(stillRunning);
+    EXPECT_FALSE(startEnabled);
+    EXPECT_FALSE(pagesEnabled);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->Pages->isEnabled());
+}
+
+TEST_F(ExportWizardRun, AFailingRunShowsItsErrorKeepsTheOlderFileAndLeavesTheWindowUsable)
+{
+    data.AppendRecord({4, QStringLiteral("\u0436\u0443\u043a"), QString()});
+    auto form = Open();
+    Configure(*form, tgDBF);
+    QFile old(Out(tgDBF));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("older");
+    old.close();
+    QStringList errors;
+    SetApplicationExceptionHandler([&errors](const std::exception &E) { errors << QString::fromUtf8(E.what()); });
+    BoxAnswer yes("Yes");
+    form->aStartExport->trigger();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("1252"))) << errors.first().toStdString();
+    EXPECT_EQ(ReadAll(Out(tgDBF)), QByteArray("older"));
+    EXPECT_FALSE(form->Running());
+    EXPECT_FALSE(form->ProgressDialog());
+    EXPECT_TRUE(form->Pages->isEnabled());
+    EXPECT_TRUE(form->aStartExport->isEnabled());
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<TZorbexDialogProgressF *>(w));
+}
+
+TEST_F(ExportWizardRun, AnExistingFileIsReplacedOnlyWhenChosenInTheDialogOrAgreedTo)
+{
+    enum How { Chosen, Typed, Proposed, Loaded };
+    struct Case {
+        How how;
+        bool exists;
+        bool asked;
+    };
+    const Case cases[] = {
+        {Chosen, true, false}, {Typed, true, true},   {Proposed, true, true}, {Loaded, true, true},
+        {Typed, false, false}, {Proposed, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.how) * 10 + int(c.exists));
+        auto form = Open();
+        TExportPages &p = *form->ExportPages();
+        form->SetExportType(tgCSV);
+        const QString target = dir.filePath(QStringLiteral("fruit.csv"));
+        QFile::remove(target);
+        if (c.exists) {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep");
+        }
+        switch (c.how) {
+        case Chosen:
+            p.edFileName->ChooseFile = [&](TBrowseEdit &) { return target; };
+            p.edFileName->Browse();
+            break;
+        case Typed:
+            p.edFileName->clear();
+            QTest::keyClicks(p.edFileName, target);
+            break;
+        case Proposed:
+            break;
+        case Loaded: {
+            const QString settings = dir.filePath(QStringLiteral("s.exp"));
+            form->SaveExportTemplateFile(settings);
+            p.Write(form->Settings().FileName, dir.filePath(QStringLiteral("other.csv")));
+            form->LoadExportTemplateFile(settings);
+            break;
+        }
+        }
+        ASSERT_EQ(form->Settings().FileName, target);
+        BoxAnswer no("No");
+        RunAndConfirm(*form);
+        EXPECT_EQ(no.Count(), c.asked ? 1 : 0);
+        if (c.asked)
+            EXPECT_TRUE(no.NoIsDefault);
+        if (c.asked)
+            EXPECT_EQ(ReadAll(target), QByteArray("keep"));
+        else
+            EXPECT_TRUE(ReadAll(target).contains("apple"));
+    }
+}
+
+TEST_F(ExportWizardRun, AnExternalStyleSheetThatWouldBeOverwrittenIsAskedFor)
+{
+    auto form = Open();
+    TExportPages &p = *form->ExportPages();
+    form->SetExportType(tgHTML);
+    p.edFileName->ChooseFile = [&](TBrowseEdit &) { return Out(tgHTML); };
+    p.edFileName->Browse();
+    const QString css = dir.filePath(QStringLiteral("look.css"));
+    {
+        QFile f(css);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    p.raExternal->click();
+    p.Write(form->Settings().HTML.CSSFile, css);
+    p.Write(form->Settings().HTML.OverwriteCSSFile, true);
+    BoxAnswer no("No");
+    RunAndConfirm(*form);
+    const QString question = no.Text;
+    EXPECT_EQ(no.Count(), 1);
+    EXPECT_TRUE(question.contains(QStringLiteral("look.css"))) << question.toStdString();
+    EXPECT_EQ(ReadAll(css), QByteArray("mine"));
+    EXPECT_FALSE(QFileInfo::exists(Out(tgHTML)));
+}
+
+TEST_F(ExportWizardRun, TheComponentGetsWhatThePagesSay)
+{
+    // Clipboard: no file name needed, captions off reach it.
+    {
+        auto form = Open();
+        form->SetExportType(tgClipboard);
+        form->ExportPages()->Write(form->Settings().FileName, QString());
+        form->ExportPages()->Write(form->Settings().AllowCaptions, false);
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(form->aStartExport->isEnabled());
+        RunAndConfirm(*form);
+        const QString text = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(text.contains(QStringLiteral("apple")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Notes"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('B'))) << text.toStdString();
+    }
+    // LaTeX: captions off leave no caption row.
+    {
+        auto form = Open();
+        Configure(*form, tgLaTeX);
+        form->ExportPages()->Write(form->Settings().AllowCaptions, false);
+        RunAndConfirm(*form);
+        const QString tex = QString::fromUtf8(ReadAll(Out(tgLaTeX)));
+        EXPECT_TRUE(tex.contains(QStringLiteral("apple")));
+        EXPECT_FALSE(tex.contains(QStringLiteral("Bee"))) << tex.toStdString();
+    }
+    // No included field: everything but the memo; the memo once it is included. An empty user
+    // format adds no entry.
+    {
+        auto form = Open();
+        form->SetExportType(tgCSV);
+        RunAndConfirm(*form);
+        EXPECT_EQ(form->ASCIIExp->ExportedFields()->List(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        EXPECT_EQ(form->ASCIIExp->UserFormats()->Count(), 0);
+        form->frFields->dlFieldsList->AddItemByText(QStringLiteral("Notes"));
+        BoxAnswer yes("Yes");
+        RunAndConfirm(*form);
+        EXPECT_EQ(yes.Count(), 1);
+        EXPECT_EQ(form->ASCIIExp->ExportedFields()->List(), QStringList{QStringLiteral("Notes")});
+        EXPECT_TRUE(ReadAll(form->ASCIIExp->FileName()).contains("m2"));
+    }
+    // Excel: field formats follow the included order.
+    {
+        auto form = Open();
+        Configure(*form, tgExcel);
+        RunAndConfirm(*form);
+        TxlsFieldFormats *f = form->XLSExp->FieldFormats();
+        ASSERT_EQ(f->Count(), 2);
+        EXPECT_EQ(f->Items(0)->FieldName, QStringLiteral("B"));
+        EXPECT_EQ(f->Items(1)->FieldName, QStringLiteral("A"));
+    }
+    // HTML: multi-file off writes one file without an index whatever the record count says.
+    {
+        auto form = Open();
+        Configure(*form, tgHTML);
+        TExportPages &p = *form->ExportPages();
+        p.Write(form->Settings().HTML.FileRecCount, 1);
+        p.Write(form->Settings().HTML.GenerateIndex, true);
+        p.Write(form->Settings().HTML.UseMultiFile, false);
+        RunAndConfirm(*form);
+        EXPECT_EQ(form->HTMLExp->MaxRecords(), 0);
+        EXPECT_FALSE(form->HTMLExp->GenerateIndex());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.html")}), QStringList{QStringLiteral("out.html")});
+    }
+}
+
+} // namespace
+

@@ -1,0 +1,246 @@
+// Import into a data set over a server table: keyed statements of its own, and multi-row INSERTs
+// for Insert All into a transactional table.
+#include "tests/import/RowsImport.h"
+#include "tests/platform/DbFixture.h"
+
+#include "platform/db/DbMonitor.h"
+#include "platform/db/DbQueryDataSet.h"
+
+using tidewell::test::RowsImport;
+
+namespace {
+
+class ImportServerTarget : public DbFixture
+{
+protected:
+    ImportServerTarget()
+    {
+        m_monitor = DbMonitor::Instance().Subscribe([this](const DbMonitorEvent &e) {
+            if (e.Sql.startsWith(QLatin1String("INSERT")))
+                ++inserts;
+        });
+    }
+    ~ImportServerTarget() override { DbMonitor::Instance().Unsubscribe(m_monitor); }
+
+    void OpenSet(const QString &sql)
+    {
+        set.Close();
+        set.SetSQL(sql);
+        set.Open();
+        import.SetDataSet(&set);
+    }
+    // Rows "1".."n" with the names "r1".."rn".
+    static std::vector<QStringList> Numbered(int n)
+    {
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= n; ++i)
+            rows.push_back({QString::number(i), QStringLiteral("r%1").arg(i)});
+        return rows;
+    }
+    QString Rows(const QString &order, const QString &table = QStringLiteral("t"))
+    {
+        return db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', %1, name) ORDER BY %1 SEPARATOR ',') FROM %2")
+                             .arg(order, table));
+    }
+
+    DbSession session{&connection};
+    DbQueryDataSet set{&session};
+    RowsImport import;
+    int inserts = 0;
+
+private:
+    int m_monitor = 0;
+};
+
+TEST_F(ImportServerTarget, EveryModeOnKeyedTables)
+{
+    struct Case {
+        TZorbinMode mode;
+        const char *after; // with the key k written as 1, 2, 3
+        std::vector<TImportAction> actions;
+        int errors;
+    };
+    // The first row's key is there already: Insert All fails it with the server's refusal.
+    const Case cases[] = {
+        {zimInsertAll, "1|a,2|b,3|c", {iaInsert}, 1},
+        {zimInsertNew, "1|a,2|b,3|c", {iaNone, iaInsert}, 0},
+        {zimUpdate, "1|A1,2|b", {iaUpdate, iaNone}, 0},
+        {zimUpdateOrInsert, "1|A1,2|b,3|c", {iaUpdate, iaInsert}, 0},
+        {zimDelete, "2|b", {iaDelete, iaNone}, 0},
+        {zimDeleteOrInsert, "2|b,3|c", {iaDelete, iaInsert}, 0},
+    };
+    // A primary key, and a NOT NULL unique text key that compares without case (K1 is k1).
+    struct Table {
+        const char *create;
+        const char *key;
+        QStringList keys; // existing 1, 2; imported 1 and 3
+    };
+    const Table tables[] = {
+        {"CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))", "id", {"1", "2", "1", "3"}},
+        {"CREATE TABLE t (code VARCHAR(10) COLLATE utf8mb4_general_ci NOT NULL UNIQUE, name VARCHAR(20))", "code",
+         {"k1", "k2", "K1", "k3"}},
+    };
+    for (const Table &table : tables)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(table.key) + " mode " + std::to_string(int(c.mode)));
+            db.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+            db.exec(QString::fromLatin1(table.create));
+            db.exec(QStringLiteral("INSERT INTO t VALUES ('%1', 'a'), ('%2', 'b')").arg(table.keys[0], table.keys[1]));
+            OpenSet(QStringLiteral("SELECT * FROM t"));
+            RowsImport run;
+            run.SetDataSet(&set);
+            run.MapColumns({QString::fromLatin1(table.key), QStringLiteral("name")});
+            run.KeyColumns().Add(QString::fromLatin1(table.key));
+            run.SetImportMode(c.mode);
+            run.Rows = {{table.keys[2], QStringLiteral("A1")}, {table.keys[3], QStringLiteral("c")}};
+            run.Execute();
+            QString expected = QString::fromLatin1(c.after);
+            if (table.keys[0] != QLatin1String("1")) {
+                for (int i = 1; i <= 3; ++i)
+                    expected.replace(QStringLiteral("%1|").arg(i), QStringLiteral("k%1|").arg(i));
+                // The updated row takes the imported key's spelling.
+                expected.replace(QStringLiteral("k1|A1"), table.keys[2] + QStringLiteral("|A1"));
+            }
+            EXPECT_EQ(Rows(QString::fromLatin1(table.key)), expected);
+            EXPECT_EQ(run.Actions, c.actions);
+            EXPECT_EQ(run.ErrorCount(), c.errors);
+            EXPECT_EQ(run.ImportedCount(), 2 - c.errors);
+        }
+}
+
+TEST_F(ImportServerTarget, RowsBeyondTheShownWindowAreFound)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"));
+    db.exec(QStringLiteral("INSERT INTO t WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 1000) "
+                           "SELECT n, CONCAT('r', n) FROM s"));
+    OpenSet(QStringLiteral("SELECT * FROM t ORDER BY id LIMIT 0, 10"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.KeyColumns().Add(QStringLiteral("id"));
+    import.SetImportMode(zimUpdateOrInsert);
+    import.Rows = {{QStringLiteral("500"), QStringLiteral("new")}, {QStringLiteral("1001"), QStringLiteral("x")}};
+    import.Execute();
+    EXPECT_EQ(import.Actions, (std::vector<TImportAction>{iaUpdate, iaInsert}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("1001"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM t WHERE id = 500")), QStringLiteral("new"));
+    EXPECT_EQ(set.RecordCount(), 10) << "the caller refreshes the set";
+}
+
+TEST_F(ImportServerTarget, InsertAllSendsOneInsertPerBlock)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name TEXT, qty INT DEFAULT 5) ENGINE=InnoDB"));
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("qty")});
+    import.Rows = Numbered(250);
+    const QString awkward = QStringLiteral("O'Brien, \"x\"\\\nline");
+    import.Rows[6] = {QStringLiteral("7"), awkward, QStringLiteral("")};
+    import.Rows[7] << QStringLiteral("8");
+    // What the table's data view does at a commit: commit, and hold no rows.
+    import.OnCommit([this] {
+        session.Commit();
+        OpenSet(QStringLiteral("SELECT * FROM `t` LIMIT 0"));
+    });
+    import.Execute();
+
+    EXPECT_EQ(inserts, 3);
+    EXPECT_EQ(import.ImportedCount(), 250);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("250"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM t WHERE id = 7")), awkward);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(qty ORDER BY id) FROM t WHERE id BETWEEN 6 AND 9")),
+              QStringLiteral("5,5,8,5")) << "a number without text takes the column's default";
+    // Each row's events after its block, in row order, before the commit that follows it.
+    QStringList expected;
+    for (int i = 1; i <= 250; ++i) {
+        expected << QStringLiteral("row %1").arg(i);
+        if (i % 100 == 0 || i == 250)
+            expected << QStringLiteral("commit");
+    }
+    EXPECT_EQ(import.Events, expected);
+}
+
+TEST_F(ImportServerTarget, RefusedRowsOfABlockFailAlone)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (4, 'old4'), (7, 'old7')"));
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.Rows = Numbered(10);
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    // A row the handler does not accept stays out, and still counts as handled.
+    import.OnBeforePost = [](TZorbin2 *, TZorbinRow &Row, bool &Accept) { Accept = Row[0].Value != QLatin1String("9"); };
+    import.Execute();
+
+    EXPECT_EQ(import.ErrorCount(), 2);
+    EXPECT_EQ(import.ImportedCount(), 8);
+    ASSERT_EQ(import.Errors().Count(), 2);
+    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral("Duplicate entry '4' for key 'PRIMARY'")))
+        << import.Errors()[0].toStdString();
+    EXPECT_TRUE(import.Errors()[1].contains(QStringLiteral("'7'")));
+    EXPECT_EQ(Rows(QStringLiteral("id")), QStringLiteral("1|r1,2|r2,3|r3,4|old4,5|r5,6|r6,7|old7,8|r8,10|r10"));
+    EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "row 3", "error 4", "row 5", "row 6", "error 7", "row 8",
+                                          "row 9", "row 10"}));
+    // The failed rows 4 and 7 reach no OnAfterPost: row 9 is the seventh.
+    ASSERT_EQ(import.Actions.size(), 8u);
+    EXPECT_EQ(import.Actions[6], iaNone) << "row 9 was left alone";
+    EXPECT_EQ(import.Actions[5], iaInsert);
+    // The block, then each of its eight rows again.
+    EXPECT_EQ(inserts, 1 + 9);
+}
+
+TEST_F(ImportServerTarget, ConfirmedCancelWritesTheRowsReadBefore)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.Rows = Numbered(10);
+    import.OnImportRowComplete = [](TZorbin2 *Sender, TZorbinRow &Row) {
+        if (Row[0].Value == QLatin1String("5"))
+            Sender->Cancel();
+    };
+    bool asked = false;
+    import.OnImportCancel = [&asked](TZorbin2 *, bool &) { asked = true; };
+    import.Execute();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(import.Canceled());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "row 3", "row 4"}));
+}
+
+TEST_F(ImportServerTarget, NonTransactionalTablesTakeRowsOneByOne)
+{
+    for (const char *engine : {"MyISAM", "Aria", "MEMORY"}) {
+        SCOPED_TRACE(engine);
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+        db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=%1").arg(QString::fromLatin1(engine)));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (3, 'old')"));
+        OpenSet(QStringLiteral("SELECT * FROM t"));
+        RowsImport run;
+        run.SetDataSet(&set);
+        run.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+        run.Rows = Numbered(5);
+        inserts = 0;
+        run.Execute();
+        EXPECT_EQ(inserts, 5);
+        EXPECT_EQ(run.ErrorCount(), 1);
+        EXPECT_EQ(Rows(QStringLiteral("id")), QStringLiteral("1|r1,2|r2,3|old,4|r4,5|r5"));
+    }
+}
+
+TEST_F(ImportServerTarget, ASetThatCannotBeWrittenIsRefused)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (name VARCHAR(20))"));
+    for (const char *sql : {"SELECT 1 AS id", "SELECT * FROM t"}) {
+        OpenSet(QString::fromLatin1(sql));
+        import.MapColumns({QString::fromLatin1(sql).contains(QLatin1String("AS id")) ? QStringLiteral("id") : QStringLiteral("name")});
+        try {
+            import.Execute();
+            ADD_FAILURE() << sql;
+        } catch (const EZorbinError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The import destination cannot be modified"));
+        }
+    }
+}
+
+} // namespace
