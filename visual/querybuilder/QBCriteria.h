@@ -43,9 +43,10 @@ public:
     QString QuoteIdentifier(const QString &Name) const override;
     virtual QString GetText() const;
     void Assign(const TPersistent *Source) override;
+    // An operand's SQL text as the condition writes it.
+    QString OperandText(const TQBFunctionDef *Item) const;
 
 private:
-    QString OperandText(const TQBFunctionDef *Item) const;
 
     std::unique_ptr<TQBCriterions> m_subCriteria;
     QString m_operator;

@@ -1,5 +1,9 @@
 #include "visual/querybuilder/QueryBuilder.h"
 
+#include "visual/querybuilder/QBCriteriaPanel.h"
+#include "visual/querybuilder/QBOrderPanel.h"
+#include "visual/querybuilder/QBSelectPanel.h"
+
 #include "platform/classes/DragDrop.h"
 #include "platform/classes/PageControl.h"
 #include "visual/querybuilder/QBUtils.h"
@@ -137,6 +141,41 @@ void TCustomQueryBuilder::Create()
             if (m_panels[page] && !m_panels[page]->CloseFieldTree())
                 AllowChange = false;
     };
+    CreatePanels();
+}
+
+void TCustomQueryBuilder::CreatePanels()
+{
+    auto *where = new TQBWherePanel(m_pageCtrl->widget(0));
+    where->SetQuery(m_parser.get());
+    where->Prepare();
+    SetPanel(0, where, where);
+
+    auto *select = new TQBSelectPanel(m_pageCtrl->widget(1));
+    select->SetQuery(m_parser.get());
+    TQBSelectGrid *grid = select->Grid();
+    grid->OnFieldSet = [this](const QString &Source, const QString &Aggregate, const QString &OutputName, bool Flag) {
+        FieldSet(Source, Aggregate, OutputName, Flag);
+    };
+    grid->OnFieldChanging = [this](const QString &Source, const QString &Aggregate, const QString &OutputName,
+                                   bool Flag) { FieldChanging(Source, Aggregate, OutputName, Flag); };
+    grid->OnFieldDeleted = [this](const QString &Source, const QString &Aggregate, const QString &OutputName,
+                                  bool Flag) { FieldDeleted(Source, Aggregate, OutputName, Flag); };
+    grid->OnOutputNameChange = [this](const QString &Source, const QString &OldName, QString &NewName) {
+        OutputNameChange(Source, OldName, NewName);
+    };
+    select->Clear();
+    SetPanel(1, select, select);
+
+    auto *having = new TQBHavingPanel(m_pageCtrl->widget(2));
+    having->SetQuery(m_parser.get());
+    having->Prepare();
+    SetPanel(2, having, having);
+
+    auto *order = new TQBOrderPanel(m_pageCtrl->widget(3));
+    order->SetQuery(m_parser.get());
+    order->OnGetOutputFields = [this](QObject *, QStringList &List) { GetOutputFields(List); };
+    SetPanel(3, order, order);
 }
 
 TCustomQueryBuilder::~TCustomQueryBuilder()
@@ -193,6 +232,12 @@ QStringList TCustomQueryBuilder::Aggregates() const
 void TCustomQueryBuilder::SetAggregates(const QStringList &Value)
 {
     m_parser->Aggregates().SetList(Value);
+    // The panels offer the new names.
+    if (auto *select = dynamic_cast<TQBSelectPanel *>(m_panels[1]))
+        select->SetQuery(m_parser.get());
+    for (int page : {0, 2})
+        if (auto *panel = dynamic_cast<TQBCriterionPanel *>(m_panels[page]))
+            panel->BuildMenus();
 }
 
 // Whether List differs from Default, both read as the sorted comma text.

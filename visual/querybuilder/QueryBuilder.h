@@ -223,6 +223,8 @@ private:
     void RefreshIfSelectionOrSorting();
     void ApplyTabHeight();
     void SaveOnDestroy();
+    // The four pages' panels, bound to the model and to the handlers above.
+    void CreatePanels();
 
     std::unique_ptr<TQBSelectParser> m_parser;
     std::unique_ptr<TQBPalette> m_palette;
