@@ -16,6 +16,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/OptClasses.h"
+#include "shell/RegControls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
             bench::CreateExportRows(s, s.rows);
         }
         QDir().mkpath(s.out);
-        TMyDatabases list;
+        TMyDatabases list(PublishedObject{});
         TMyDatabase *database = bench::ConnectModel(kProgram, list, s);
         DbQueryDataSet set(&database->Transaction());
         set.SetSQL(kSelect);

@@ -37,7 +37,7 @@ struct TCountingProgress : IGenerationProgress {
 };
 
 // Runs one statement on a connection of its own; the first column of every row of a SELECT.
-QStringList Ask(const bench::Server &s, const QString &sql)
+QStringList AskRows(const bench::Server &s, const QString &sql)
 {
     DbConnection c;
     bench::Configure(c, s, s.database);
@@ -56,7 +56,7 @@ QStringList Ask(const bench::Server &s, const QString &sql)
 
 qint64 Count(const bench::Server &s)
 {
-    return Ask(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).value(0).toLongLong();
+    return AskRows(s, QStringLiteral("SELECT COUNT(*) FROM %1").arg(kTable)).value(0).toLongLong();
 }
 
 // The rows in the table as a script of one INSERT each in one transaction, the values quoted by
@@ -68,7 +68,7 @@ QString WriteScript(const bench::Server &s, const QString &dir)
     if (!file.open(QIODevice::WriteOnly))
         bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(path));
     file.write("START TRANSACTION;\n");
-    const QStringList lines = Ask(
+    const QStringList lines = AskRows(
         s, QStringLiteral("SELECT CONCAT('INSERT INTO %1 (i, v, d, x, e) VALUES (', QUOTE(i), ', ', QUOTE(v), ', ',"
                           " QUOTE(d), ', ', QUOTE(x), ', ', QUOTE(e), ');') FROM %1")
                .arg(kTable));
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         const auto [a, b] = bench::AlternateMedians(
             s.runs,
             [&] {
-                Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
+                AskRows(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
                 TCountingProgress progress;
                 QElapsedTimer timer;
                 timer.start();
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
                 return ms;
             },
             [&] {
-                Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
+                AskRows(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
                 const qint64 ms = peer.Load(s.database, script);
                 theirRows = Count(s);
                 return ms;
