@@ -230,6 +230,13 @@ QString TMyTableService::TableList(int ServerVersion, const QString &Lock) const
     return QuotedList(Tables, ServerVersion, Lock.isEmpty() ? QString() : QLatin1Char(' ') + Lock);
 }
 
+// Only the tables this service locked: under LOCK TABLES the server also read-locks the tables a
+// foreign key ties to them, and a bare FLUSH TABLES then fails on those.
+QString TMyTableService::FlushLockedTables(int ServerVersion) const
+{
+    return QStringLiteral("FLUSH TABLES %1;").arg(TableList(ServerVersion));
+}
+
 QStringList TMyTableService::BatchStatements(const QString &Pattern, int ServerVersion, const QString &Words) const
 {
     QStringList names;
@@ -439,7 +446,7 @@ TMyServiceStatements TMyRepairService::Statements(int ServerVersion, const DbSes
         words << QStringLiteral("EXTENDED");
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("WRITE")));
-    st.FlushBefore = QStringLiteral("FLUSH TABLES;");
+    st.FlushBefore = FlushLockedTables(ServerVersion);
     st.Main = BatchStatements(QStringLiteral("REPAIR TABLE %1;"), ServerVersion, words.join(QLatin1Char(' ')));
     st.Progress = QStringLiteral("Repair in progress...");
     st.FlushAfter = st.FlushBefore;
@@ -454,7 +461,7 @@ TMyServiceStatements TMyOptimizeService::Statements(int ServerVersion, const DbS
     Q_UNUSED(Session)
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("WRITE")));
-    st.FlushBefore = QStringLiteral("FLUSH TABLES;");
+    st.FlushBefore = FlushLockedTables(ServerVersion);
     st.Main = BatchStatements(QStringLiteral("OPTIMIZE TABLE %1;"), ServerVersion);
     st.Progress = QStringLiteral("Optimize in progress...");
     st.FlushAfter = st.FlushBefore;
@@ -588,7 +595,7 @@ TMyServiceStatements TMyLoadDataService::Statements(int ServerVersion, const DbS
 {
     TMyServiceStatements st;
     st.Lock = QStringLiteral("LOCK TABLES %1;").arg(TableList(ServerVersion, QStringLiteral("WRITE")));
-    st.FlushBefore = QStringLiteral("FLUSH TABLES;");
+    st.FlushBefore = FlushLockedTables(ServerVersion);
     st.Main << LoadDataSQL(ServerVersion, Session);
     st.Progress = QStringLiteral("Loading data...");
     st.FlushAfter = st.FlushBefore;

@@ -130,6 +130,8 @@ public:
     static constexpr int MainBatch = 50;
     // Pattern with %1 put in for the table list of each batch, followed by Words when not empty.
     QStringList BatchStatements(const QString &Pattern, int ServerVersion, const QString &Words = QString()) const;
+    // FLUSH TABLES naming the service's tables, for runs that hold them write-locked.
+    QString FlushLockedTables(int ServerVersion) const;
 
 protected:
     void Execute() override;

@@ -71,15 +71,15 @@ TEST(TableServiceStatements, FollowTheSettingsAndTheServerVersion)
         {"analyze", [] { return Make<TMyAnalyzeService>({"a"}); },
          40000, {"LOCK TABLES `a` READ;", "", "ANALYZE TABLE `a`;", "", unlock}},
         {"repair without flags", [] { return Make<TMyRepairService>({"a"}); },
-         40000, {"LOCK TABLES `a` WRITE;", flush, "REPAIR TABLE `a`;", flush, unlock}},
+         40000, {"LOCK TABLES `a` WRITE;", "FLUSH TABLES `a`;", "REPAIR TABLE `a`;", "FLUSH TABLES `a`;", unlock}},
         {"repair with both flags", [] {
              return Make<TMyRepairService>({"a"}, [](TMyRepairService &s) { s.Extended = s.Quick = true; });
          },
-         40000, {"LOCK TABLES `a` WRITE;", flush, "REPAIR TABLE `a` QUICK EXTENDED;", flush, unlock}},
+         40000, {"LOCK TABLES `a` WRITE;", "FLUSH TABLES `a`;", "REPAIR TABLE `a` QUICK EXTENDED;", "FLUSH TABLES `a`;", unlock}},
         {"names stay bare below 32306; empty entries are left out", [] {
              return Make<TMyOptimizeService>({"a", "", "b"});
          },
-         32305, {"LOCK TABLES a WRITE, b WRITE;", flush, "OPTIMIZE TABLE a, b;", flush, unlock}},
+         32305, {"LOCK TABLES a WRITE, b WRITE;", "FLUSH TABLES a, b;", "OPTIMIZE TABLE a, b;", "FLUSH TABLES a, b;", unlock}},
         {"embedded backticks are doubled", [] { return Make<TMyAnalyzeService>({"we`ird", "x"}); },
          101106, {"LOCK TABLES `we``ird` READ, `x` READ;", "", "ANALYZE TABLE `we``ird`, `x`;", "", unlock}},
         {"load data with every option off", [] {
@@ -89,8 +89,8 @@ TEST(TableServiceStatements, FollowTheSettingsAndTheServerVersion)
              });
          },
          40000,
-         {"LOCK TABLES `t` WRITE;", flush, "LOAD DATA  INFILE 'C:/data/t.txt'  INTO TABLE `t` (`a`, `b`);", flush,
-          unlock}},
+         {"LOCK TABLES `t` WRITE;", "FLUSH TABLES `t`;", "LOAD DATA  INFILE 'C:/data/t.txt'  INTO TABLE `t` (`a`, `b`);",
+          "FLUSH TABLES `t`;", unlock}},
     };
     for (const StatementCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,13 +313,13 @@ TEST_F(TableServicesOnServer, MaintenanceOfTablesWithOddNames)
         QStringList statements{set, lock};
         QStringList messages{"Operation started!", "Locking tables...", "Done!"};
         if (c.flush) {
-            statements << "FLUSH TABLES;";
+            statements << "FLUSH TABLES " + list + ";";
             messages << "Flushing tables..." << "Done!";
         }
         statements << c.main;
         messages << c.progress << "Done!";
         if (c.flush) {
-            statements << "FLUSH TABLES;";
+            statements << "FLUSH TABLES " + list + ";";
             messages << "Flushing tables..." << "Done!";
         }
         statements << "UNLOCK TABLES;";
@@ -416,6 +416,40 @@ TEST_F(TableServicesOnServer, LoadDataFromOddPathsAndEnclosures)
                   (QStringList{"1=Ann", "2=Bo, b"}));
         EXPECT_TRUE(session.LocalInfileFile().isEmpty());
     }
+}
+
+// Locking a table that a foreign key ties to others read-locks those too; every step must still
+// succeed, the flushes included.
+TEST_F(TableServicesOnServer, WriteLockedRunsOnATableWithForeignKeyRelativesLogNoFailure)
+{
+    db->exec("CREATE TABLE parent (id INT PRIMARY KEY) ENGINE=InnoDB");
+    db->exec("CREATE TABLE child (id INT PRIMARY KEY, parent_id INT, "
+             "FOREIGN KEY (parent_id) REFERENCES parent (id)) ENGINE=InnoDB");
+    db->exec("INSERT INTO parent VALUES (1)");
+    db->exec("INSERT INTO child VALUES (1, 1)");
+    const QString path = WriteFile("parents.txt", "2\n3\n");
+    for (const bool onChild : {false, true}) {
+        const QString table = onChild ? "child" : "parent";
+        SCOPED_TRACE(table.toStdString());
+        TMyOptimizeService optimize;
+        optimize.Tables = QStringList{table};
+        Bind(optimize);
+        RunLog optimized(optimize, &session);
+        optimize.Run();
+        EXPECT_TRUE(optimized.failures.isEmpty()) << optimized.failures.join('\n').toStdString();
+        EXPECT_FALSE(optimized.messages.join('\n').contains("Failed:")) << optimized.messages.join('\n').toStdString();
+    }
+    TMyLoadDataService load;
+    load.Tables = QStringList{"parent"};
+    load.SetFileName(path);
+    load.Local = true;
+    Bind(load);
+    RunLog loaded(load, &session);
+    load.Run();
+    EXPECT_TRUE(loaded.failures.isEmpty()) << loaded.failures.join('\n').toStdString();
+    EXPECT_FALSE(loaded.messages.join('\n').contains("Failed:")) << loaded.messages.join('\n').toStdString();
+    EXPECT_TRUE(loaded.statements.contains("FLUSH TABLES `parent`;")) << loaded.statements.join('\n').toStdString();
+    EXPECT_EQ(db->column("SELECT id FROM parent ORDER BY id"), (QStringList{"1", "2", "3"}));
 }
 
 TEST_F(TableServicesOnServer, ALocalSessionSendsOnlyTheGrantedFile)
