@@ -213,9 +213,11 @@ void TfmEditorOptions::buildColor()
                          QStringLiteral("SQL Keyword"), QStringLiteral("Number"), QStringLiteral("Link"),
                          QStringLiteral("Wrong Symbols"), QStringLiteral("Identifier"), QStringLiteral("Symbol"),
                          QStringLiteral("Selected Text")});
+    // Room for the preview below: the list scrolls rather than growing.
+    lbElement->setFixedHeight(132);
     auto *left = new QVBoxLayout;
     left->addWidget(label(tsColor, "laElement", QStringLiteral("Element:"), lbElement));
-    left->addWidget(lbElement, 1);
+    left->addWidget(lbElement);
     l->addLayout(left, 0, 0);
 
     auto *right = new QVBoxLayout;

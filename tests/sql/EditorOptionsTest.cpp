@@ -238,6 +238,10 @@ TEST_F(EditorOptions, ElementsAndPreview)
     std::unique_ptr<TfmEditorOptions> d(CreateForm<TfmEditorOptions>());
     d->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    for (QWidget *page : {d->tsGeneral, d->tsDisplay, d->tsQuickCode}) {
+        d->pcProps->setCurrentWidget(page);
+        memofixtures::SaveShot(d->grab().toImage(), QStringLiteral("editor-options-%1.png").arg(page->objectName()));
+    }
     d->pcProps->setCurrentWidget(d->tsColor);
 
     const QList<QCheckBox *> boxes{d->chBold, d->chItalic, d->chUnderline, d->chFor, d->chBack};
