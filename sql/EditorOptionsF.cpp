@@ -4,6 +4,7 @@
 #include "platform/classes/Application.h"
 #include "shell/ColorControls.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/GlobalDm.h"
 #include "shell/MySQLSyn.h"
 #include "shell/OkCancelFr.h"
@@ -39,31 +40,14 @@ constexpr int kHelpContext = 450;
 constexpr int kSampleSelStart = 2;
 constexpr int kSampleSelLength = 25;
 
-template <class W>
-W *named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
+using namespace formcontrols;
 
-QCheckBox *check(QWidget *Parent, const char *Name, const QString &Caption)
-{
-    return named(new QCheckBox(Caption, Parent), Name);
-}
-
+// A number box at its designed value.
 QSpinBox *spin(QWidget *Parent, const char *Name, int Min, int Max, int Value)
 {
-    auto *edit = named(new QSpinBox(Parent), Name);
-    edit->setRange(Min, Max);
+    QSpinBox *edit = formcontrols::spin(Parent, Name, Min, Max);
     edit->setValue(Value);
     return edit;
-}
-
-QLabel *label(QWidget *Parent, const char *Name, const QString &Caption, QWidget *Buddy)
-{
-    auto *l = named(new QLabel(Caption, Parent), Name);
-    l->setBuddy(Buddy);
-    return l;
 }
 
 QString sampleText()

@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -139,11 +140,6 @@ TfmKeyTemplate::TfmKeyTemplate(QWidget *Owner) : TfmDialog(Owner), m_templates(&
         aDelTemplate->setEnabled(tlTemplates->topLevelItemCount() > 0);
         pmTemplates->exec(tlTemplates->viewport()->mapToGlobal(At));
     });
-
-    // Escape in the editor leaves it for the Close button instead of closing the dialog.
-    aExitFromEdit->setShortcut(QKeySequence(Qt::Key_Escape));
-    aExitFromEdit->setShortcutContext(Qt::WidgetShortcut);
-    smmExpansion->addAction(aExitFromEdit);
 
     aAddTemplate->OnExecute = [this](TAction *) {
         QString name;
@@ -393,6 +389,14 @@ void TfmKeyTemplate::updateActions()
 
 bool TfmKeyTemplate::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Escape in the editor leaves it for the Close button instead of closing the dialog.
+    if (Watched == smmExpansion && Event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(Event)->modifiers() == Qt::NoModifier) {
+        updateActions();
+        aExitFromEdit->Execute();
+        return true;
+    }
     if (Watched == smmExpansion && (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)) {
         QFont font = laExpansion->font();
         font.setBold(Event->type() == QEvent::FocusIn);

@@ -189,8 +189,10 @@ TEST_F(KeyTemplateDialog, CommandsFollowFocus)
     dialog->buAuthor->click();
     EXPECT_EQ(named("SEL")->Value, QStringLiteral("#Author"));
 
-    EXPECT_TRUE(dialog->aExitFromEdit->Execute());
+    // Escape leaves the editor for the Close button; the dialog stays.
+    QTest::keyClick(dialog->smmExpansion, Qt::Key_Escape);
     EXPECT_TRUE(dialog->frmClose->buOK->hasFocus());
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 // The case choice is kept when the dialog closes, by its Close button or by Escape.

@@ -18,13 +18,13 @@
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "tests/sql/StartupFixtures.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QSpinBox>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,42 +32,16 @@ using modaldriver::OnNextModal;
 
 namespace {
 
-struct OptionsMenuEditorTest : ::testing::Test {
+struct OptionsMenuEditorTest : StartedProgramTest {
     void SetUp() override
     {
-        shellfixtures::ClearProductKey();
-        FreeAppSettings();
-        CreateAppSettings();
-        TfmMain::SetRegisterFileType(false);
-        ShellOpeners() = TShellOpeners{};
-        AppSettings().SetShowSplash(false);
-        AppSettings().SetConfirmations({});
-        AppSettings().SetLanguageDefaultDir(languages.path());
-        AppSettings().LangSelected = true;
-        AppSettings().SetMDIStyle(true);
+        StartedProgramTest::SetUp();
         AppSettings().SetUseKeyboardTemplate(true);
         AppSettings().SetVisibleRightMargin(false);
         ASSERT_TRUE(AppSettings().Save());
         db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"));
-        InstallExplorerOpeners();
-        InstallSQLEditor();
         InstallKeyTemplateHooks();
     }
-    void TearDown() override
-    {
-        AppSettings().SetDisableTransactConfirm(true);
-        AppSettings().SetTransactDefaultAction(tcRollback);
-        FreeApplicationForms();
-        QTest::qWait(5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ShellOpeners() = TShellOpeners{};
-        EditFrameHooks() = TEditFrameHooks();
-        SetRunningMDIStyle(false);
-        shellfixtures::ClearProductKey();
-    }
-
-    QTemporaryDir languages;
-    tidewell::test::TestDatabase db;
 };
 
 TEST_F(OptionsMenuEditorTest, TemplatesAndEditorOptionsReachTheSQLEditor)

@@ -5,6 +5,7 @@
 #include "model/MySQLRepository.h"
 #include "shell/GlobalDm.h"
 #include "shell/OptClasses.h"
+#include "shell/ShellOpeners.h"
 #include "platform/bars/ActionList.h"
 #include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
@@ -218,6 +219,8 @@ TEST(TemplateExpansion, FrameBlankAndCtrlJ)
     EXPECT_EQ(ctrlJ(), QStringLiteral("SELECT * FROM orders"));
     EXPECT_FALSE(TypewritingActive);
     EditFrameHooks() = TEditFrameHooks();
+    ShellOpeners().ShowEditorOptions = nullptr;
+    ShellOpeners().ShowKeyTemplates = nullptr;
 }
 
 // Column loops over a table of the test server.
