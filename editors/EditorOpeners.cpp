@@ -1,5 +1,6 @@
 #include "editors/EditorOpeners.h"
 
+#include "editors/AddColumnF.h"
 #include "editors/DuplicateF.h"
 #include "editors/LoadDataF.h"
 #include "editors/TblViewF.h"
@@ -8,6 +9,7 @@
 void InstallEditorOpeners()
 {
     InstallTableEditor();
+    InstallColumnDialogOpeners();
     ShellOpeners().ShowLoadDataWizard = [](TMyDatabase *Database, const QString &TableName) {
         ShowLoadDataWizard(Database, TableName);
     };
