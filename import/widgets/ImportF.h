@@ -13,6 +13,7 @@
 class DbDataSet;
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -532,6 +533,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
     void reject() override;
 
     // The run's operations (Progress may be nullptr: then nothing is posted).

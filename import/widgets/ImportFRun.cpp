@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -355,6 +356,17 @@ void TfmImportWizard::closeEvent(QCloseEvent *Event)
         return;
     }
     TfmExpert::closeEvent(Event);
+}
+
+void TfmImportWizard::keyPressEvent(QKeyEvent *Event)
+{
+    // Escape during a run is the progress window's button, not the disabled Cancel.
+    if (m_progress && Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+        Event->accept();
+        static_cast<QDialog *>(m_progress)->reject();
+        return;
+    }
+    TfmExpert::keyPressEvent(Event);
 }
 
 void TfmImportWizard::reject()
