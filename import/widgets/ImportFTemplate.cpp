@@ -416,8 +416,12 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
             ranges->Clear();
         for (const auto &[key, value] : SectionPairs(ini, kXLSMap))
             if (QTreeWidgetItem *item = FindItem(lstXLSFields, key))
-                if (XLSFile::TMapRow *ranges = XLSFieldRanges(lstXLSFields->indexOfTopLevelItem(item)))
+                if (XLSFile::TMapRow *ranges = XLSFieldRanges(lstXLSFields->indexOfTopLevelItem(item))) {
+                    // Read as text: the workbook is opened when its page is shown, not here.
+                    ranges->SetXLSFile(nullptr);
                     ranges->SetAsString(value);
+                    ranges->SetXLSFile(m_previewWorkbook.get());
+                }
         edXLSSkipCols->setValue(ReadInt(ini, kXLSOptions, QStringLiteral("SkipCols"), 0));
         edXLSSkipRows->setValue(ReadInt(ini, kXLSOptions, QStringLiteral("SkipRows"), 0));
         SetXLSSkipCols(edXLSSkipCols->value());
