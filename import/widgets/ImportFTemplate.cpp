@@ -240,7 +240,7 @@ void TfmImportWizard::SaveTemplate(const QString &FileName)
         TStringList list;
         for (const QString &line : Lines)
             list.Add(line);
-        WriteListSection(ini, Section, list);
+        WriteKeyListSection(ini, Section, list);
     };
     writeList(kBooleanTrue, MemoLines(memBoolTrue));
     writeList(kBooleanFalse, MemoLines(memBoolFalse));
@@ -530,7 +530,7 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
 
     const auto readList = [&ini](const QString &Section, QPlainTextEdit *Memo) {
         TStringList list;
-        ReadListSection(ini, Section, list);
+        ReadKeyListSection(ini, Section, list);
         QStringList lines;
         for (int i = 0; i < list.Count(); ++i)
             lines << list[i];
@@ -591,7 +591,7 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
     SetAddType(ReadInt(ini, kLastStep, QStringLiteral("AddType"), AddType));
 
     TStringList keys;
-    ReadListSection(ini, kKeyColumns, keys);
+    ReadKeyListSection(ini, kKeyColumns, keys);
     QStringList keyNames;
     for (int i = 0; i < keys.Count(); ++i)
         keyNames << keys[i];
