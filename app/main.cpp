@@ -2,6 +2,7 @@
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
 #include "export/ExportF.h"
+#include "import/widgets/MyImportF.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
@@ -91,6 +92,7 @@ int main(int argc, char **argv)
     InstallSQLScriptOpeners();
     InstallKeyTemplateHooks();
     InstallExportOpeners();
+    InstallImportOpeners();
     InstallDDLFrameOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
