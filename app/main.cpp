@@ -16,6 +16,7 @@
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
+#include "visual/designer/VisualDDF.h"
 
 #include <QSocketNotifier>
 
@@ -90,6 +91,7 @@ int main(int argc, char **argv)
     InstallSQLScriptOpeners();
     InstallExportOpeners();
     InstallDDLFrameOpeners();
+    InstallVisualDD();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
