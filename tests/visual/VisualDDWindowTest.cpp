@@ -423,7 +423,8 @@ TEST_F(VisualDDTest, ExtractMetadataOpensTheScriptOfTheDiagramsTables)
     EXPECT_FALSE(text.contains(QStringLiteral("`employees`")));
     // Parents before children.
     EXPECT_LT(text.indexOf(QStringLiteral("CREATE TABLE `customers`")), text.indexOf(QStringLiteral("CREATE TABLE `orders`")));
-    script->frmEdit->SetModified(false);
+    // The extracted script is unsaved: closing it is answered No.
+    MessageBoxes boxes(mrNo);
     script->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
