@@ -18,6 +18,7 @@
 #include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
 #include "sql/TemplateExpansion.h"
+#include "visual/designer/VisualDDF.h"
 
 #include <QSocketNotifier>
 
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     InstallExportOpeners();
     InstallImportOpeners();
     InstallDDLFrameOpeners();
+    InstallVisualDD();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
