@@ -1000,6 +1000,7 @@ void InstallColumnDialogOpeners()
     editor.EditTableField = EditTableField;
     editor.EditTableProperties = EditTableProperties;
     editor.ShowReorderColumnsDialog = ShowReorderColumnsDialog;
+    editor.RunCreateTableWizard = ::RunCreateTableWizard;
     // The explorer's commands run the same dialogs and need no answer.
     TShellOpeners &shell = ShellOpeners();
     shell.AddTableField = [](const QString &TableName, TMyDatabase *Database, int Position) {
