@@ -4,31 +4,31 @@
 
 #include "kit/KitImages.h"
 #include "kit/SohoBtns.h"
-#include "shell/PluginManager.h"
-#include "shell/PluginProcs.h"
 #include "model/MySQLRepository.h"
+#include "platform/bars/Bars.h"
 #include "shell/AppStart.h"
 #include "shell/GlobalDm.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "shell/PluginManager.h"
+#include "shell/PluginProcs.h"
 #include "shell/ShellOpeners.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
 #include <QComboBox>
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTableWidget>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -73,7 +73,8 @@ TEST(SeedmillLibrary, RegistersAsACommonToolOnTheToolbar)
     EXPECT_TRUE(plugin->PlaceOnToolbar);
     EXPECT_TRUE(plugin->UnloadAfterExecute);
     EXPECT_EQ(plugin->PluginKind, TIDEWELL_PLUGIN_KIND_TOOL);
-    EXPECT_EQ(plugin->PluginObjectEditors, 0);
+    // Offered in the main window only, where its button goes on the toolbar.
+    EXPECT_EQ(plugin->PluginObjectEditors, TIDEWELL_OBJECT_EDITOR_BIT(oeNone));
     EXPECT_EQ(plugin->MenuShortCut, 0);
     EXPECT_FALSE(plugin->HasOptions);
     EXPECT_TRUE(plugin->OptionsMenuCaption.isEmpty());
@@ -193,6 +194,12 @@ TEST(SeedmillLibrary, RunsFromThePluginsMenuOfTheMainWindow)
     ASSERT_EQ(fmMain->siPlugins->ItemLinks().Count(), 1);
     QAction *entry = fmMain->siPlugins->ItemLinks().Item(0);
     EXPECT_EQ(entry->text(), QStringLiteral("&Seedmill"));
+    // Its button on the Tools bar is its image.
+    QStringList buttons;
+    for (QAction *item : fmMain->GetBar(QStringLiteral("Tools"))->ItemLinks().Items())
+        if (item->objectName().startsWith(QLatin1String(PLUGIN_ITEM_PREFIX)) && !item->icon().isNull())
+            buttons << item->toolTip();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Seedmill")});
 
     QPointer<QDialog> shown;
     QStringList databases, columns;
