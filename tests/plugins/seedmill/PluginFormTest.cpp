@@ -7,7 +7,7 @@
 #include "plugins/seedmill/PluginF.h"
 #include "plugins/seedmill/ProgressF.h"
 #include "shell/PluginProcs.h"
-#include "tests/model/MySQLFixtures.h"
+#include "tests/plugins/seedmill/SeedmillFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
 #include <QCheckBox>
@@ -27,6 +27,7 @@
 
 namespace {
 
+using seedmillfixtures::AddRegistration;
 using tidewell::test::TestDatabase;
 
 // Runs after every statement the window sends, so a test can act between rows.
@@ -52,15 +53,9 @@ struct PluginFormTest : ::testing::Test {
         db.exec(QStringLiteral("CREATE TABLE t (i INT, v VARCHAR(20), d DATE, dt DATETIME, f DOUBLE, tm TIME,"
                                " e ENUM('a','b'), y YEAR NULL, b BLOB, s SET('x','y') NULL) ENGINE=InnoDB"));
         db.exec(QStringLiteral("CREATE TABLE u (id TINYINT PRIMARY KEY) ENGINE=InnoDB"));
-        sales = repository.AddDatabase();
-        sales->SetAlias(QStringLiteral("Sales"));
-        ConfigureRegistration(sales, db.name());
-        TMyDatabase *offline = repository.AddDatabase();
-        offline->SetAlias(QStringLiteral("Offline"));
-        ConfigureRegistration(offline, db.name());
-        TMyDatabase *bare = repository.AddDatabase();
-        bare->SetAlias(QStringLiteral("Bare"));
-        ConfigureRegistration(bare, empty.name());
+        sales = AddRegistration(repository, QStringLiteral("Sales"), db.name());
+        AddRegistration(repository, QStringLiteral("Offline"), db.name());
+        TMyDatabase *bare = AddRegistration(repository, QStringLiteral("Bare"), empty.name());
         ASSERT_TRUE(sales->Connect());
         ASSERT_TRUE(bare->Connect());
         FillPluginProcs(procs);

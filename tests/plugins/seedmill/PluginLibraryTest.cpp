@@ -15,6 +15,7 @@
 #include "shell/ShellOpeners.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
+#include "tests/plugins/seedmill/SeedmillFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
 #include <QComboBox>
@@ -182,12 +183,8 @@ TEST(SeedmillLibrary, RunsFromThePluginsMenuOfTheMainWindow)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
     // The start-up timer's work is done before the user reaches the menu.
     ASSERT_TRUE(modaldriver::WaitUntil([] { return !fmMain->Timer->isActive(); }));
-    TMyDatabase *shop = dmGlobal->Repository->AddDatabase();
-    shop->SetAlias(QStringLiteral("Shop"));
-    ConfigureRegistration(shop, db.name());
-    TMyDatabase *idle = dmGlobal->Repository->AddDatabase();
-    idle->SetAlias(QStringLiteral("Idle"));
-    ConfigureRegistration(idle, db.name());
+    TMyDatabase *shop = seedmillfixtures::AddRegistration(*dmGlobal->Repository, QStringLiteral("Shop"), db.name());
+    seedmillfixtures::AddRegistration(*dmGlobal->Repository, QStringLiteral("Idle"), db.name());
     ASSERT_TRUE(shop->Connect());
 
     ASSERT_TRUE(fmMain->siPlugins->isEnabled());
