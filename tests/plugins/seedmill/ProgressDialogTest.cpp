@@ -100,8 +100,7 @@ TEST_F(ProgressDialogTest, ClockShowsHoursMinutesAndSeconds)
     EXPECT_EQ(TfmProgressDlg::FormatElapsed(3600 * 12 + 61), QStringLiteral("12:01:01"));
     // The real timer ticks too.
     dialog->Timer->setInterval(5);
-    QTest::qWait(60);
-    EXPECT_NE(dialog->laTimeValue->text(), QStringLiteral("0:01:15"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->laTimeValue->text() != QStringLiteral("0:01:15"); }, 5000));
 }
 
 TEST_F(ProgressDialogTest, PercentageHoldsForCountsBeyondTwentyOneMillion)
