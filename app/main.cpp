@@ -16,6 +16,7 @@
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
+#include "sql/TemplateExpansion.h"
 
 #include <QSocketNotifier>
 
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     InstallEditorOpeners();
     InstallSQLEditor();
     InstallSQLScriptOpeners();
+    InstallKeyTemplateHooks();
     InstallExportOpeners();
     InstallDDLFrameOpeners();
     CreateApplicationForms();

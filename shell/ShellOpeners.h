@@ -103,6 +103,9 @@ struct TShellOpeners {
     std::function<void()> FreeSQLMonitor;
     // The environment options dialog, opened on one of its pages (6: the SQL monitor's).
     std::function<void(int Page)> ShowEnvironmentOptions;
+    // The SQL editors' options dialog and the keyboard templates dialog.
+    std::function<void()> ShowEditorOptions;
+    std::function<void()> ShowKeyTemplates;
     // The plugin host: loads the registered plugins (once, at start-up; errors go to the caller),
     // and builds the main window's plugin entries again: the "Plugins" submenu, the buttons of
     // its toolbar and the plugins' items in its Options submenu, answering the number of entries
