@@ -279,10 +279,16 @@ void TfmGrantManager::CreateControls()
         return label;
     };
 
-    auto *left = new QWidget(spGrants);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(0);
+    const auto panel = [this](QVBoxLayout *&Layout) {
+        auto *widget = new QWidget(spGrants);
+        Layout = new QVBoxLayout(widget);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Layout->setSpacing(0);
+        return widget;
+    };
+
+    QVBoxLayout *leftLayout = nullptr;
+    QWidget *left = panel(leftLayout);
     paPrivsFor = captionBar(left, "paPrivsFor", QStringLiteral(" Privileges for"));
     tlUsers = new QTreeWidget(left);
     tlUsers->setObjectName(QStringLiteral("tlUsers"));
@@ -298,10 +304,8 @@ void TfmGrantManager::CreateControls()
     leftLayout->addWidget(paPrivsFor);
     leftLayout->addWidget(tlUsers);
 
-    auto *right = new QWidget(spGrants);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(0);
+    QVBoxLayout *rightLayout = nullptr;
+    QWidget *right = panel(rightLayout);
     paGrantsOn = captionBar(right, "paGrantsOn", QStringLiteral(" Grants on"));
     paGrantControl = new QWidget(right);
     paGrantControl->setObjectName(QStringLiteral("paGrantControl"));
@@ -505,14 +509,8 @@ void TfmGrantManager::RefreshDatabaseTree()
                 server->removeRow(d);
         }
     }
-    const auto serverNode = [model](const QString &Text) -> QStandardItem * {
-        for (int h = 0; h < model->rowCount(); ++h)
-            if (model->item(h)->text() == Text)
-                return model->item(h);
-        return nullptr;
-    };
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        if (serverNode(texts[i]))
+        if (btvDatabases->FindTopNode(texts[i]))
             continue;
         auto *server = new QStandardItem(ObjectIcon(ObjectImage::Host), texts[i]);
         server->setEditable(false);
@@ -521,7 +519,7 @@ void TfmGrantManager::RefreshDatabaseTree()
     }
     for (int i = 0; databases && i < databases->Count(); ++i) {
         TMyDatabase *database = databases->GetItem(i);
-        QStandardItem *server = serverNode(ServerText(database));
+        QStandardItem *server = btvDatabases->FindTopNode(ServerText(database));
         if (!server)
             continue;
         QStandardItem *node = nullptr;
@@ -558,16 +556,11 @@ void TfmGrantManager::RefreshDatabaseTree()
 
 QStandardItem *TfmGrantManager::FindDatabaseNode(const QString &ServerText, const QString &DatabaseName) const
 {
-    QStandardItemModel *model = btvDatabases->Model();
-    for (int h = 0; h < model->rowCount(); ++h) {
-        QStandardItem *server = model->item(h);
-        if (server->text() != ServerText)
-            continue;
-        for (int d = 0; d < server->rowCount(); ++d) {
-            const TMyDatabase *database = NodeDatabase(server->child(d));
-            if (database && IsRegistered(database) && database->GetName() == DatabaseName)
-                return server->child(d);
-        }
+    QStandardItem *server = btvDatabases->FindTopNode(ServerText);
+    for (int d = 0; server && d < server->rowCount(); ++d) {
+        const TMyDatabase *database = NodeDatabase(server->child(d));
+        if (database && IsRegistered(database) && database->GetName() == DatabaseName)
+            return server->child(d);
     }
     return nullptr;
 }

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -366,6 +367,13 @@ TEST_F(GrantManagerTest, ObjectGrantsFilterCaseFreeAndQuickAccountMovesLoadOnce)
     }
     PickAccount(w, account.name());
     EXPECT_EQ(log.Sent().filter(QStringLiteral("FROM mysql.db")).size(), 1) << log.Sent().join('\n').toStdString();
+
+    // The user manager's notice on closing brings accounts made meanwhile.
+    TestAccount later(db, "_later", "pw");
+    EXPECT_TRUE(w->tlUsers->findItems(later.name(), Qt::MatchExactly, 0).isEmpty());
+    w->ObjectChanged(QString(), 6, 5);
+    EXPECT_FALSE(w->tlUsers->findItems(later.name(), Qt::MatchExactly, 0).isEmpty());
+    EXPECT_EQ(w->UserName, account.name()) << "the selected account stays selected";
 }
 
 TEST_F(GrantManagerTest, CommandsOnEachRowKindEqualTheServersGrants)
@@ -532,6 +540,29 @@ TEST_F(GrantManagerTest, GrantOnAllChangesOnlyTheRowsTheFilterShows)
     w->chGrantedOnly->setChecked(true);
     w->edFilter->clear();
     EXPECT_EQ(w->mdFilter->rowCount(), 3) << "granted only";
+}
+
+TEST_F(GrantManagerTest, EnterPicksACellValueFromItsImages)
+{
+    TestAccount account(db, "_pick", "pw");
+    TfmGrantManager *w = Open(account);
+    Focus(w, QStringLiteral("orders"), gfDelete);
+    QTest::keyClick(w->dgGrants, Qt::Key_Return);
+    auto *picker = w->dgGrants->findChild<QComboBox *>(QStringLiteral("GrantValuePicker"));
+    ASSERT_NE(picker, nullptr) << "Enter shows the cell's editor";
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    EXPECT_TRUE(WaitUntil([&] { return CellsOf(w, QStringLiteral("orders"))[gfDelete] == 2; }));
+    Reloaded(w);
+    EXPECT_EQ(ServerCells(ShowGrants(account), Quoted(db.name()) + ".`orders`")[gfDelete], 2);
+
+    // "1" on a cell that shows 2 grants again; the option stays, on the server too.
+    w->PickCellValue(1);
+    EXPECT_EQ(CellsOf(w, QStringLiteral("orders"))[gfDelete], 2);
+    Reloaded(w);
+    EXPECT_EQ(CellsOf(w, QStringLiteral("orders"))[gfDelete], 2);
+    w->PickCellValue(0);
+    EXPECT_EQ(CellsOf(w, QStringLiteral("orders"))[gfDelete], 0);
 }
 
 TEST_F(GrantManagerTest, RefusedGrantShowsTheErrorAndChangesNothing)
