@@ -1,6 +1,7 @@
 // Tidewell's entry point.
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
+#include "editors/GrantManagerF.h"
 #include "export/ExportF.h"
 #include "import/widgets/MyImportF.h"
 #include "platform/classes/Application.h"
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     InstallImportOpeners();
     InstallDDLFrameOpeners();
     InstallVisualDD();
+    InstallGrantManagerOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -77,6 +77,10 @@ struct TShellOpeners {
     // selector shows (a host or a database).
     TWindowClass SQLScript;
     TWindowClass GrantManager;
+    // The grant manager: brought to the front when open, else made for the database; for a table
+    // a new window shows the rows of names beginning with the table's.
+    std::function<void(TMyDatabase *Database)> ShowGrantManager;
+    std::function<void(TMyDatabase *Database, const QString &TableName)> ShowObjectGrants;
     TWindowClass SQLMonitor;
     std::function<QString(const TfmChild *Window)> DatabaseSelectorText;
     // The tool windows by kind.
