@@ -16,6 +16,7 @@
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
+#include "visual/querybuilder/SQLBuilder.h"
 
 #include <QSocketNotifier>
 
@@ -87,6 +88,7 @@ int main(int argc, char **argv)
     InstallEditorReportHooks();
     InstallEditorOpeners();
     InstallSQLEditor();
+    InstallSQLBuilder();
     InstallSQLScriptOpeners();
     InstallExportOpeners();
     InstallDDLFrameOpeners();
