@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 
 #include "model/MySQLRepository.h"
+#include "platform/classes/PageControl.h"
 #include "shell/OptClasses.h"
 #include "sql/DataFm.h"
 #include "sql/EditFm.h"

@@ -12,6 +12,7 @@
 #include "shell/CommonFuncs.h"
 #include "shell/OptionsF.h"
 #include "shell/ShellOpeners.h"
+#include "shell/WindowsManager.h"
 #include "platform/db/DbError.h"
 #include "sql/DataFm.h"
 #include "sql/DataViews.h"
@@ -552,6 +553,29 @@ TEST_F(SQLBuilderTest, OpenersOptionsAndTheSQLEditorReachTheWindow)
     NotifyOptionsChanged();
     EXPECT_TRUE(opened->qbBuilder->QuoteIdentifiers());
     memofixtures::SaveShot(opened->grab().toImage(), QStringLiteral("query-builder.png"));
+}
+
+TEST_F(SQLBuilderTest, ReopensWithItsDiagramWhenTheDesktopIsRestored)
+{
+    InstallSQLBuilder();
+    shellfixtures::RegisteredScope registered(repository.Databases());
+    TfmSQLBuilder *w = Open();
+    w->tlTables->setCurrentItem(w->tlTables->findItems("u", Qt::MatchExactly).value(0));
+    w->AddTableFromList(QPoint());
+    // As the window manager marks the windows of a database it disconnects.
+    w->SetReopenOnConnect(true);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(FindFormByClass<TfmSQLBuilder>(), nullptr);
+
+    TqdWindowsManager manager;
+    manager.RestoreDatabaseDesktop(database);
+    auto *back = FindFormByClass<TfmSQLBuilder>();
+    ASSERT_NE(back, nullptr);
+    windows << back;
+    EXPECT_EQ(back->GetDatabase(), database);
+    ASSERT_EQ(back->qbBuilder->WorkArea()->Tables().size(), 1);
+    EXPECT_EQ(back->qbBuilder->WorkArea()->Tables()[0]->TableName(), "u");
 }
 
 } // namespace
