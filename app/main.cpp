@@ -20,6 +20,7 @@
 #include "sql/SQLScriptF.h"
 #include "sql/TemplateExpansion.h"
 #include "visual/designer/VisualDDF.h"
+#include "visual/querybuilder/SQLBuilder.h"
 
 #include <QSocketNotifier>
 
@@ -91,6 +92,7 @@ int main(int argc, char **argv)
     InstallEditorReportHooks();
     InstallEditorOpeners();
     InstallSQLEditor();
+    InstallSQLBuilder();
     InstallSQLScriptOpeners();
     InstallKeyTemplateHooks();
     InstallExportOpeners();

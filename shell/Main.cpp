@@ -220,6 +220,28 @@ void TfmMain::createActions()
     aNewSQLEditor = add("aNewSQLEditor", QStringLiteral("New SQL Editor"), QKeySequence(Qt::SHIFT | Qt::Key_F12),
                         [](TAction *) { OpenDBToolWindow(ShellOpeners().SQLEditor, true); });
     aNewSQLEditor->OnUpdate = sqlEditorUpdate;
+    // The sender's tag above 0 asks for a new window.
+    const auto openQueryBuilder = [](QObject *Sender) {
+        OpenDBToolWindow(ShellOpeners().SQLBuilder, Sender && Sender->property("Tag").toInt() > 0);
+    };
+    aQueryBuilder = add("aQueryBuilder", QStringLiteral("Show Query Builder"), {},
+                        [openQueryBuilder](TAction *Sender) { openQueryBuilder(Sender); });
+    aQueryBuilder->OnUpdate = [](TAction *Sender) {
+        Sender->setEnabled(dmGlobal && dmGlobal->CurrentDatabase() && bool(ShellOpeners().SQLBuilder));
+    };
+    bbNewQueryBuilder = bmMain->AddButton(QStringLiteral("bbNewQueryBuilder"), QStringLiteral("New Query Builder"));
+    bbNewQueryBuilder->setProperty("Tag", 1);
+    bbNewQueryBuilder->OnClick = [openQueryBuilder](TBarItem *Sender) { RunGuarded([&] { openQueryBuilder(Sender); }); };
+    // Enabled with the command it stands beside.
+    connect(aQueryBuilder, &QAction::changed, bbNewQueryBuilder,
+            [this] { bbNewQueryBuilder->setEnabled(aQueryBuilder->isEnabled()); });
+    pmQueryBuilder = bmMain->AddPopupMenu(QStringLiteral("pmQueryBuilder"));
+    pmQueryBuilder->ItemLinks().Add(aQueryBuilder);
+    pmQueryBuilder->ItemLinks().Add(bbNewQueryBuilder);
+    bbQueryBuilder = bmMain->AddButton(QStringLiteral("bbQueryBuilder"), QStringLiteral("Show Query Builder"));
+    bbQueryBuilder->SetAction(aQueryBuilder);
+    bbQueryBuilder->SetButtonStyle(TBarButtonStyle::DropDown);
+    bbQueryBuilder->SetDropDownMenu(pmQueryBuilder);
     aSQLScript = add("aSQLScript", QStringLiteral("SQL Script"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                      [](TAction *) { ShellOpeners().OpenScriptFile(QString()); });
     aSQLScript->OnUpdate = [](TAction *Sender) { Sender->setEnabled(bool(ShellOpeners().OpenScriptFile)); };
@@ -301,6 +323,7 @@ void TfmMain::createBars()
     bmMain->AddBar(QStringLiteral("Control"), QStringLiteral("Control"), dcMain, toolbar);
     tools->ItemLinks().Add(aSQLEditor);
     tools->ItemLinks().Add(aNewSQLEditor);
+    tools->ItemLinks().Add(bbQueryBuilder, true);
     tools->ItemLinks().Add(aSQLMonitor, true);
     tools->ItemLinks().Add(aSQLScript);
     for (TAction *a : {aCascade, aTileHor, aTileVert, aCloseAll, aPrevWindow, aNextWindow})
@@ -349,6 +372,8 @@ void TfmMain::createMenus()
     siTools = sub("siTools", QStringLiteral("&Tools"));
     siTools->ItemLinks().Add(aSQLEditor);
     siTools->ItemLinks().Add(aNewSQLEditor);
+    siTools->ItemLinks().Add(aQueryBuilder, true);
+    siTools->ItemLinks().Add(bbNewQueryBuilder);
     siTools->ItemLinks().Add(aSQLMonitor, true);
     siTools->ItemLinks().Add(aSQLScript);
     siExternalTools = sub("siExternalTools", QStringLiteral("External Tools"));

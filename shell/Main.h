@@ -61,6 +61,11 @@ public:
     TAction *aToDo = nullptr;
     TAction *aSQLEditor = nullptr;
     TAction *aNewSQLEditor = nullptr;
+    // The query builder: the open one (a new one from an item tagged 1 or more, bbNewQueryBuilder).
+    TAction *aQueryBuilder = nullptr;
+    TBarButton *bbNewQueryBuilder = nullptr;
+    TBarButton *bbQueryBuilder = nullptr;
+    TBarPopupMenu *pmQueryBuilder = nullptr;
     TAction *aSQLScript = nullptr;
     TAction *aSQLMonitor = nullptr;
     TAction *aSelectLanguage = nullptr;

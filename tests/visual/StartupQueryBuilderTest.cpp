@@ -1,0 +1,180 @@
+// The running program's road to a built query: start-up makes the main window, a double click on
+// the registered database connects it, Tools -> Show Query Builder opens the builder, two tables
+// joined by a foreign key are added from the list and linked, columns ticked, F9 shows the rows; the
+// SQL Editor's Ctrl+Alt+B brings the same builder forward.
+#include "platform/bars/ActionList.h"
+#include "platform/bars/Bars.h"
+#include "platform/classes/PageControl.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "shell/AppStart.h"
+#include "shell/GlobalDm.h"
+#include "shell/InspF.h"
+#include "shell/Main.h"
+#include "shell/ShellOpeners.h"
+#include "shell/WindowsManager.h"
+#include "sql/DataFm.h"
+#include "sql/SQLEditorF.h"
+#include "sql/SQLScriptF.h"
+#include "tests/model/MySQLFixtures.h"
+#include "tests/shell/ShellFixtures.h"
+#include "tests/sql/MemoFixtures.h"
+#include "visual/querybuilder/QBWorkArea.h"
+#include "visual/querybuilder/QueryBuilder.h"
+#include "visual/querybuilder/SQLBuilder.h"
+
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StartupQueryBuilderTest : ::testing::Test {
+    void SetUp() override
+    {
+        shellfixtures::ClearProductKey();
+        FreeAppSettings();
+        CreateAppSettings();
+        TfmMain::SetRegisterFileType(false);
+        ShellOpeners() = TShellOpeners{};
+        AppSettings().SetShowSplash(false);
+        AppSettings().SetConfirmations({});
+        AppSettings().SetLanguageDefaultDir(languages.path());
+        AppSettings().LangSelected = true;
+        AppSettings().SetMDIStyle(true);
+        ASSERT_TRUE(AppSettings().Save());
+        db.exec(QStringLiteral("CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+        db.exec(QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, total INT, "
+                               "FOREIGN KEY (customer_id) REFERENCES customers (id)) ENGINE=InnoDB"));
+        db.exec(QStringLiteral("INSERT INTO customers VALUES (1,'Ann'),(2,'Bob')"));
+        db.exec(QStringLiteral("INSERT INTO orders VALUES (7,1,30),(8,2,12),(9,1,5)"));
+        InstallExplorerOpeners();
+        InstallSQLEditor();
+        InstallSQLScriptOpeners();
+        InstallSQLBuilder();
+    }
+    void TearDown() override
+    {
+        AppSettings().SetDisableTransactConfirm(true);
+        AppSettings().SetTransactDefaultAction(tcRollback);
+        FreeApplicationForms();
+        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShellOpeners() = TShellOpeners{};
+        SetRunningMDIStyle(false);
+        shellfixtures::ClearProductKey();
+    }
+
+    // The point of a box's column where a press picks the column up (client coordinates).
+    static QPoint ColumnPoint(TQBTable *Box, const QString &Column)
+    {
+        const QRect r = Box->LineRect(Box->IndexOfLine(Box->FindLine(Column)));
+        return QPoint(r.left() + Box->RowHeight() + 15, r.center().y());
+    }
+
+    QTemporaryDir languages;
+    tidewell::test::TestDatabase db;
+};
+
+TEST_F(StartupQueryBuilderTest, ToolsMenuOpensTheBuilderThatJoinsTablesAndRunsThem)
+{
+    CreateApplicationForms();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
+    TfmDBExplorer *explorer = TfmDBExplorer::Instance();
+    ASSERT_TRUE(explorer && dmGlobal);
+    auto *database = static_cast<TMyDatabase *>(dmGlobal->Repository->AddDatabase());
+    database->SetAlias(QStringLiteral("sample"));
+    ConfigureRegistration(database, db.name());
+    explorer->AddDatabaseToTree(database);
+    fmMain->alMain->UpdateActions();
+    EXPECT_FALSE(fmMain->aQueryBuilder->isEnabled());
+    TExplorerNode *node = explorer->FindDatabaseNode(explorer->tlObjects, database);
+    ASSERT_TRUE(node);
+    explorer->tlObjects->FocusNode(node);
+    emit explorer->tlObjects->itemDoubleClicked(node, 0);
+    ASSERT_TRUE(database->GetConnected());
+
+    // Tools -> Show Query Builder, and the toolbar's drop-down holds it with New Query Builder.
+    fmMain->alMain->UpdateActions();
+    ASSERT_TRUE(fmMain->aQueryBuilder->isEnabled());
+    EXPECT_TRUE(fmMain->siTools->ItemLinks().Items().contains(fmMain->aQueryBuilder));
+    EXPECT_TRUE(fmMain->siTools->ItemLinks().Items().contains(fmMain->bbNewQueryBuilder));
+    EXPECT_EQ(fmMain->pmQueryBuilder->ItemLinks().Items(),
+              QList<QAction *>({fmMain->aQueryBuilder, fmMain->bbNewQueryBuilder}));
+    fmMain->aQueryBuilder->trigger();
+    auto *w = dynamic_cast<TfmSQLBuilder *>(WindowsManager ? WindowsManager->ActiveWindow() : nullptr);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->windowTitle(), "Query Builder - [sample]");
+    QStringList listed;
+    for (int i = 0; i < w->tlTables->topLevelItemCount(); ++i)
+        listed << w->tlTables->topLevelItem(i)->text(0);
+    EXPECT_EQ(listed, QStringList({"customers", "orders"}));
+
+    // Both tables by double click, the key dragged onto its target column, columns ticked.
+    for (const QString &name : {QStringLiteral("customers"), QStringLiteral("orders")}) {
+        QTreeWidgetItem *item = w->tlTables->findItems(name, Qt::MatchExactly).value(0);
+        ASSERT_TRUE(item);
+        const QPoint at = w->tlTables->visualItemRect(item).center();
+        // A double click: a click, a second press and its release.
+        QTest::mouseClick(w->tlTables->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(w->tlTables->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w->tlTables->viewport(), Qt::LeftButton, {}, at);
+    }
+    TQBWorkArea *area = w->qbBuilder->WorkArea();
+    ASSERT_EQ(area->Tables().size(), 2);
+    TQBTable *orders = area->FindTable(QStringLiteral("orders"));
+    TQBTable *customers = area->FindTable(QStringLiteral("customers"));
+    ASSERT_TRUE(orders && customers);
+    QWidget *vp = area->viewport();
+    const QPoint from = ColumnPoint(orders, QStringLiteral("customer_id"));
+    const QPoint to = ColumnPoint(customers, QStringLiteral("id"));
+    QTest::mouseMove(vp, from);
+    QTest::mouseClick(vp, Qt::LeftButton, {}, from);
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseMove(vp, from + QPoint(20, 0));
+    QTest::mouseMove(vp, from + QPoint(40, 0));
+    ASSERT_TRUE(area->FieldDragging());
+    QTest::mouseMove(vp, to + QPoint(0, 2));
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    ASSERT_EQ(area->Links().size(), 1);
+    customers->FindLine(QStringLiteral("name"))->SetChecked(true);
+    orders->FindLine(QStringLiteral("total"))->SetChecked(true);
+
+    w->activateWindow();
+    QTest::keyClick(area, Qt::Key_F9);
+    ASSERT_TRUE(w->DataFrame);
+    EXPECT_EQ(w->Pages->currentWidget(), w->tsResult);
+    QStringList rows;
+    DbQueryDataSet *q = w->DataFrame->Query();
+    for (q->First(); !q->Eof(); q->Next())
+        rows << q->Field(0)->AsString() + QLatin1Char('|') + q->Field(1)->AsString();
+    rows.sort();
+    EXPECT_EQ(rows, QStringList({"Ann|30", "Ann|5", "Bob|12"}));
+    memofixtures::SaveShot(fmMain->grab().toImage(), QStringLiteral("query-builder-result.png"));
+    w->Pages->setCurrentWidget(w->tsBuilder);
+    memofixtures::SaveShot(fmMain->grab().toImage(), QStringLiteral("query-builder-diagram.png"));
+
+    // The SQL Editor's Ctrl+Alt+B comes back to this builder.
+    ShellOpeners().OpenSQLEditor(database);
+    auto *editor = dynamic_cast<TfmSQLEditor *>(WindowsManager->ActiveWindow());
+    ASSERT_TRUE(editor);
+    editor->ObjectActions()->UpdateActions();
+    ASSERT_TRUE(editor->aVisualBuilder->isEnabled());
+    editor->aVisualBuilder->trigger();
+    EXPECT_EQ(WindowsManager->ActiveWindow(), w);
+
+    // A new window on request (the drop-down's second item).
+    fmMain->bbNewQueryBuilder->trigger();
+    EXPECT_NE(WindowsManager->ActiveWindow(), w);
+    EXPECT_TRUE(dynamic_cast<TfmSQLBuilder *>(WindowsManager->ActiveWindow()));
+
+    AppSettings().SetDisableTransactConfirm(true);
+    fmMain->close();
+    QTest::qWait(5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
