@@ -353,14 +353,7 @@ TfmUDFView *OpenUDFEditor(const QString &Name, TMyDatabase *Database)
     udfs->LoadNames();
     if (udfs->IndexOfName(Name) < 0)
         return nullptr;
-    if (auto *open = dynamic_cast<TfmUDFView *>(FindObjectWindow(Name, otUDF, Database))) {
-        open->BringToFront();
-        return open;
-    }
-    auto *window = CreateForm<TfmUDFView>();
-    window->OpenObject(Name, Database);
-    LimitOpenEditors();
-    return window;
+    return dynamic_cast<TfmUDFView *>(OpenObjectEditor(Name, otUDF, Database, [] { return CreateForm<TfmUDFView>(); }));
 }
 
 TfmUDFView *OpenNewUDFEditor(TMyDatabase *Database)
