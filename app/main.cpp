@@ -1,7 +1,9 @@
 // Tidewell's entry point.
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
+#include "editors/GrantManagerF.h"
 #include "export/ExportF.h"
+#include "import/widgets/MyImportF.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
@@ -16,6 +18,8 @@
 #include "sql/MemoFm.h"
 #include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
+#include "sql/TemplateExpansion.h"
+#include "visual/designer/VisualDDF.h"
 
 #include <QSocketNotifier>
 
@@ -88,8 +92,12 @@ int main(int argc, char **argv)
     InstallEditorOpeners();
     InstallSQLEditor();
     InstallSQLScriptOpeners();
+    InstallKeyTemplateHooks();
     InstallExportOpeners();
+    InstallImportOpeners();
     InstallDDLFrameOpeners();
+    InstallVisualDD();
+    InstallGrantManagerOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

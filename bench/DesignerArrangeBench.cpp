@@ -4,15 +4,21 @@
 // --create first makes the database anew: TABLES InnoDB tables and KEYS foreign keys between
 // random tables of the first 90 % (a fixed seed); the last 10 % have no key. In one run it times
 // the model's full load, the boxes added, the arrangement, a paint of the whole diagram at the
-// fitted zoom and the picture of the diagram, and prints the ratio arrangement / model load.
+// fitted zoom and the picture of the diagram, and prints the ratio arrangement / model load; then
+// the designer window's Reverse Engineer of the same database (list, boxes, links, arrangement).
 #include "bench/BenchSupport.h"
 
 #include "visual/designer/VQDSchema.h"
 #include "visual/designer/VQDTable.h"
 #include "visual/designer/VQDWorkArea.h"
+#include "visual/designer/VisualDDF.h"
+
+#include "shell/CommonFuncs.h"
+#include "shell/OptClasses.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <random>
 
@@ -84,7 +90,12 @@ double Ms(QElapsedTimer &Clock)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window stores its layout: in a registry file of the run's own, never the user's.
+    QTemporaryDir scratch;
+    qputenv("TIDEWELL_REGISTRY", scratch.filePath(QStringLiteral("registry.db")).toUtf8());
     QApplication app(argc, argv);
+    TAppSettings settings;
+    SetAppSettings(&settings);
     const Settings s = ReadArguments(app.arguments());
     try {
         if (s.tables > 0) {
@@ -130,6 +141,17 @@ int main(int argc, char **argv)
         std::printf("paint at fitted zoom:   %8.1f ms\n", paintMs);
         std::printf("picture of the diagram: %8.1f ms (%d x %d)\n", pictureMs, picture.width(), picture.height());
         std::printf("ratio arrangement / model load: %.2f (goal <= 5)\n", loadMs > 0 ? arrangeMs / loadMs : 0.0);
+
+        clock.restart();
+        auto *window = CreateForm<TfmVisualDD>();
+        window->SetDatabase(db);
+        const double listMs = Ms(clock);
+        window->ReverseEngineer();
+        const double reverseMs = Ms(clock);
+        std::printf("designer window: table list %.1f ms, Reverse Engineer %.1f ms (%d boxes, %lld links)\n", listMs,
+                    reverseMs, window->WorkArea->ObjectCount(), static_cast<long long>(window->WorkArea->Links.size()));
+        window->Modified = false;
+        delete window;
         db->Disconnect();
     } catch (const Exception &e) {
         bench::Fail(kProgram, e.Message());

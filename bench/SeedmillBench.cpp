@@ -4,37 +4,25 @@
 //   seedmill_bench --host H --port P --user U --password-file F --database D --out DIR
 //                  [--create ROWS] [--runs N]
 // The database is made anew with the table seed_rows (INT, VARCHAR(40), DATE, DOUBLE, ENUM). The
-// generator's run processes pending events before every row, as under its progress dialog. The
-// script is written from the rows the generator made; the table is emptied before every run of
+// generator runs under its real progress dialog (offscreen), processing pending events before
+// every row and showing each row in the dialog. The script is written from the rows the generator made; the table is emptied before every run of
 // either side (not timed).
 #include "bench/BenchSupport.h"
 #include "model/MySQLRepository.h"
+#include "plugins/seedmill/ProgressF.h"
 #include "plugins/seedmill/RowGenerator.h"
 #include "shell/CommonFuncs.h"
 #include "shell/PluginProcs.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSaveFile>
 
 namespace {
 
 constexpr const char *kProgram = "seedmill_bench";
 const QString kTable = QStringLiteral("seed_rows");
-
-struct TCountingProgress : IGenerationProgress {
-    int Max = 0;
-    int Position = 0;
-    void ShowGenerationProgress(int Count) override
-    {
-        Max = Count;
-        Position = 0;
-    }
-    void CloseGenerationProgress() override {}
-    bool IsComplete() const override { return Position == Max; }
-    bool Cancelled() const override { return false; }
-    void SetProgress(int Count) override { Position = Count; }
-};
 
 // Runs one statement on a connection of its own; the first column of every row of a SELECT.
 QStringList AskRows(const bench::Server &s, const QString &sql)
@@ -118,6 +106,9 @@ int main(int argc, char **argv)
         if (ticked.size() != 5)
             bench::Fail(kProgram, QStringLiteral("the table has %1 columns").arg(ticked.size()));
 
+        // The dialog's owner, as the generator window is.
+        QWidget owner;
+        owner.show();
         bench::Dump peer(kProgram, s);
         QString script;
         qint64 ourRows = 0, theirRows = 0;
@@ -125,12 +116,16 @@ int main(int argc, char **argv)
             s.runs,
             [&] {
                 AskRows(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
-                TCountingProgress progress;
+                TGenerationProgressLink progress(&owner);
                 QElapsedTimer timer;
                 timer.start();
                 if (generator.Run(0, kTable, ticked, rows, progress) != TGenerationResult::Completed)
                     bench::Fail(kProgram, QStringLiteral("the run did not complete"));
                 const qint64 ms = timer.elapsed();
+                const TfmProgressDlg *dialog = GenerationProgressDialog();
+                if (!dialog || dialog->laGeneratedValue->text() != QString::number(rows) ||
+                    dialog->laStateValue->text() != QLatin1String("Done"))
+                    bench::Fail(kProgram, QStringLiteral("the progress dialog does not show the end of the run"));
                 ourRows = Count(s);
                 if (script.isEmpty())
                     script = WriteScript(s, s.out);
@@ -142,6 +137,7 @@ int main(int argc, char **argv)
                 theirRows = Count(s);
                 return ms;
             });
+        CloseGenerationProgress();
         FreePluginObjects();
         SetRegisteredDatabases(nullptr);
         if (ourRows != rows || theirRows != rows)

@@ -1,5 +1,6 @@
 #include "editors/EditorOpeners.h"
 
+#include "editors/AddColumnF.h"
 #include "editors/AddForeignKeyF.h"
 #include "editors/AddIndexF.h"
 #include "editors/DuplicateF.h"
@@ -11,6 +12,7 @@
 void InstallEditorOpeners()
 {
     InstallTableEditor();
+    InstallColumnDialogOpeners();
     InstallIndexDialog();
     InstallForeignKeyDialog();
     InstallUDFEditor();

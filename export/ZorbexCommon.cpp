@@ -20,12 +20,6 @@ QFont ZorbexQFont(const TFont &Font)
     return font;
 }
 
-QChar GetListSeparator()
-{
-    const QChar separator = ListSeparator();
-    return separator.isNull() ? QLatin1Char(',') : separator;
-}
-
 QString CharToStr(QChar C)
 {
     const ushort code = C.unicode();
@@ -76,14 +70,6 @@ void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TFont &Font
     Font.Size = Ini.ReadInteger(Section, QStringLiteral("FontSize"), Font.Size);
     Font.Color = StringToColor(Ini.ReadString(Section, QStringLiteral("FontColor"), ColorToString(Font.Color)));
     Font.Charset = Ini.ReadInteger(Section, QStringLiteral("FontCharset"), Font.Charset);
-}
-
-void EraseAllSections(TMemIniFile &Ini)
-{
-    TStringList sections;
-    Ini.ReadSections(sections);
-    for (int i = 0; i < sections.Count(); ++i)
-        Ini.EraseSection(sections[i]);
 }
 
 void WriteListSection(TMemIniFile &Ini, const QString &Section, const QString &KeyPrefix, const TStrings &List)

@@ -20,7 +20,8 @@ class TMemIniFile;
 class TStrings;
 
 // The list-separator character of the user's locale (a semicolon where the decimal separator is a
-// comma), "," when the locale gives none.
+// comma), "," when the locale gives none. Defined once with the locale (platform/classes/Locale.cpp)
+// for the export and import suites alike.
 QChar GetListSeparator();
 
 // C itself for codes 33 to 127, otherwise "#" and the code in decimal (space "#32", tab "#9").
@@ -35,7 +36,7 @@ void SaveFontToIni(TMemIniFile &Ini, const QString &Section, const TFont &Font);
 // Reads the same keys, each with the font's current value as the default. A colour text that is
 // no colour raises EConvertError.
 void LoadFontFromIni(const TMemIniFile &Ini, const QString &Section, TFont &Font);
-// Erases every section.
+// Erases every section (defined once with the INI file, platform/ini/IniFile.cpp).
 void EraseAllSections(TMemIniFile &Ini);
 
 // A list kept as a section: the section is erased, then each line is written under the key

@@ -27,11 +27,6 @@ QChar TextToChar(const QString &Text, QChar Default)
     return ok && code <= 0xFFFF ? QChar(char16_t(code)) : QChar();
 }
 
-QChar GetListSeparator()
-{
-    return ListSeparator();
-}
-
 // ---- dates and times --------------------------------------------------------------------------
 
 namespace {
@@ -164,14 +159,6 @@ bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettin
 
 // ---- settings files ---------------------------------------------------------------------------
 
-void EraseAllSections(TMemIniFile &Ini)
-{
-    TStringList sections;
-    Ini.ReadSections(sections);
-    for (int i = 0; i < sections.Count(); ++i)
-        Ini.EraseSection(sections[i]);
-}
-
 namespace {
 bool NeedsQuotes(const QString &Line)
 {
@@ -185,7 +172,7 @@ bool NeedsQuotes(const QString &Line)
 }
 } // namespace
 
-void WriteListSection(TMemIniFile &Ini, const QString &Section, const TStrings &List)
+void WriteKeyListSection(TMemIniFile &Ini, const QString &Section, const TStrings &List)
 {
     Ini.EraseSection(Section);
     QStringList lines = Ini.Lines();
@@ -203,7 +190,7 @@ void WriteListSection(TMemIniFile &Ini, const QString &Section, const TStrings &
     Ini.SetLines(lines);
 }
 
-void ReadListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List)
+void ReadKeyListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List)
 {
     TStringList lines;
     Ini.ReadSectionValues(Section, lines);

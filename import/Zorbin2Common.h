@@ -21,7 +21,8 @@ QString CharToText(QChar C);
 // other text gives Default.
 QChar TextToChar(const QString &Text, QChar Default);
 
-// The list separator of the user's locale ("," when it has none).
+// The list separator of the user's locale ("," when it has none); defined once with the locale
+// (platform/classes/Locale.cpp) for the export and import suites alike.
 QChar GetListSeparator();
 
 // Reads a date, a date and a time, or a time alone with the settings of a run:
@@ -36,7 +37,7 @@ QChar GetListSeparator();
 // False, and Value untouched, for anything else (an empty text, a date that does not exist).
 bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettings &Settings);
 
-// Erases every section of a settings file.
+// Erases every section of a settings file (defined once with the INI file, platform/ini/IniFile.cpp).
 void EraseAllSections(TMemIniFile &Ini);
 
 // Writes a list as a section of keys with empty values, one per line, in place of the section
@@ -44,10 +45,10 @@ void EraseAllSections(TMemIniFile &Ini);
 // leading or trailing blanks or control characters, holding "=", beginning with a double quote,
 // "[" or ";") is written in double quotes with its double quotes doubled. Lines equal but for
 // letter case are each written, so that a case-sensitive list keeps them apart.
-void WriteListSection(TMemIniFile &Ini, const QString &Section, const TStrings &List);
+void WriteKeyListSection(TMemIniFile &Ini, const QString &Section, const TStrings &List);
 // Reads such a section back into List (emptied first): the keys in file order, each quoted one
 // as it was written.
-void ReadListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List);
+void ReadKeyListSection(const TMemIniFile &Ini, const QString &Section, TStrings &List);
 
 // The text without leading and trailing blanks and control characters (codes up to 32).
 QString ZorbinTrim(const QString &Text);

@@ -38,9 +38,9 @@ void TZorbin2::SaveConfiguration(TMemIniFile &Ini)
     Ini.WriteString(kBaseFormats, QStringLiteral("LongDateFormat"), m_formats.LongDateFormat());
     Ini.WriteString(kBaseFormats, QStringLiteral("ShortTimeFormat"), m_formats.ShortTimeFormat());
     Ini.WriteString(kBaseFormats, QStringLiteral("LongTimeFormat"), m_formats.LongTimeFormat());
-    WriteListSection(Ini, kBooleanTrue, m_formats.BooleanTrue());
-    WriteListSection(Ini, kBooleanFalse, m_formats.BooleanFalse());
-    WriteListSection(Ini, kNullValues, m_formats.NullValues());
+    WriteKeyListSection(Ini, kBooleanTrue, m_formats.BooleanTrue());
+    WriteKeyListSection(Ini, kBooleanFalse, m_formats.BooleanFalse());
+    WriteKeyListSection(Ini, kNullValues, m_formats.NullValues());
 
     // The field formats are exactly the current ones: a removed format must not come back.
     TStringList sections;
@@ -74,7 +74,7 @@ void TZorbin2::SaveConfiguration(TMemIniFile &Ini)
     Ini.WriteBool(kBase, QStringLiteral("ShowErrorLog"), m_showErrorLog);
     Ini.WriteInteger(kBase, QStringLiteral("ImportDestination"), m_importDestination);
     Ini.WriteInteger(kBase, QStringLiteral("ImportMode"), m_importMode);
-    WriteListSection(Ini, kKeyColumns, m_keyColumns);
+    WriteKeyListSection(Ini, kKeyColumns, m_keyColumns);
     Ini.WriteInteger(kBase, QStringLiteral("GridCaptionRow"), m_gridCaptionRow);
     Ini.WriteInteger(kBase, QStringLiteral("GridStartRow"), m_gridStartRow);
 }
@@ -101,9 +101,9 @@ void TZorbin2::LoadConfiguration(TMemIniFile &Ini)
     m_formats.SetLongDateFormat(readText(QStringLiteral("LongDateFormat"), m_formats.LongDateFormat()));
     m_formats.SetShortTimeFormat(readText(QStringLiteral("ShortTimeFormat"), m_formats.ShortTimeFormat()));
     m_formats.SetLongTimeFormat(readText(QStringLiteral("LongTimeFormat"), m_formats.LongTimeFormat()));
-    ReadListSection(Ini, kBooleanTrue, m_formats.BooleanTrue());
-    ReadListSection(Ini, kBooleanFalse, m_formats.BooleanFalse());
-    ReadListSection(Ini, kNullValues, m_formats.NullValues());
+    ReadKeyListSection(Ini, kBooleanTrue, m_formats.BooleanTrue());
+    ReadKeyListSection(Ini, kBooleanFalse, m_formats.BooleanFalse());
+    ReadKeyListSection(Ini, kNullValues, m_formats.NullValues());
 
     // Only the destination's present columns are looked for, with the destination in effect now.
     m_fieldFormats.Clear();
@@ -138,7 +138,7 @@ void TZorbin2::LoadConfiguration(TMemIniFile &Ini)
     m_importDestination = ReadOrdinal(Ini, kBase, QStringLiteral("ImportDestination"), zidDataSet, zidUserDefined);
     m_importMode = ReadOrdinal(Ini, kBase, QStringLiteral("ImportMode"), zimInsertAll, zimDeleteOrInsert);
 
-    ReadListSection(Ini, kKeyColumns, m_keyColumns);
+    ReadKeyListSection(Ini, kKeyColumns, m_keyColumns);
 
     m_gridCaptionRow = Ini.ReadInteger(kBase, QStringLiteral("GridCaptionRow"), -1);
     m_gridStartRow = Ini.ReadInteger(kBase, QStringLiteral("GridStartRow"), -1);

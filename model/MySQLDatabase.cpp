@@ -342,18 +342,23 @@ void TMyDatabase::ReadServerFacts(TMyHost &host)
 void TMyDatabase::ReadEngines()
 {
     m_engines.clear();
+    m_transactionalEngines.clear();
     if (SupportsShowEngines()) {
         DbQuery query(&m_transaction, DbQuery::ErrorMode::Quiet);
         if (!query.Open(QStringLiteral("SHOW ENGINES")))
             return;
         const int engine = query.FieldIndex(QStringLiteral("Engine"));
         const int support = query.FieldIndex(QStringLiteral("Support"));
+        const int transactions = query.FieldIndex(QStringLiteral("Transactions"));
         if (engine < 0 || support < 0)
             return;
         for (; !query.Eof(); query.Next()) {
             const QString offered = query.AsString(support).toUpper();
-            if (offered == QLatin1String("YES") || offered == QLatin1String("DEFAULT"))
-                m_engines << query.AsString(engine);
+            if (offered != QLatin1String("YES") && offered != QLatin1String("DEFAULT"))
+                continue;
+            m_engines << query.AsString(engine);
+            if (transactions >= 0 && query.AsString(transactions).toUpper() == QLatin1String("YES"))
+                m_transactionalEngines << query.AsString(engine);
         }
         return;
     }
@@ -369,6 +374,9 @@ void TMyDatabase::ReadEngines()
         m_engines << QStringLiteral("InnoDB");
     if (SupportsGemini())
         m_engines << QStringLiteral("Gemini");
+    for (const QString &name : std::as_const(m_engines))
+        if (IsTransactionalTableType(TableTypeFromName(name)))
+            m_transactionalEngines << name;
 }
 
 bool TMyDatabase::HasEngine(const QString &name) const
@@ -380,12 +388,22 @@ bool TMyDatabase::HasEngine(const QString &name) const
     return false;
 }
 
+bool TMyDatabase::EngineIsTransactional(const QString &name) const
+{
+    const QString key = EngineKey(name);
+    for (const QString &engine : m_transactionalEngines)
+        if (EngineKey(engine) == key)
+            return true;
+    return false;
+}
+
 void TMyDatabase::ForgetServerFacts()
 {
     m_serverVersion = 0;
     m_serverVersionText.clear();
     m_lowerCaseNames = false;
     m_engines.clear();
+    m_transactionalEngines.clear();
 }
 
 bool TMyDatabase::DoDisconnect()

@@ -195,6 +195,9 @@ public:
     const QStringList &Engines() const { return m_engines; }
     // Whether the server offers the engine (HEAP and MEMORY, BDB and BerkeleyDB are one each).
     bool HasEngine(const QString &name) const;
+    // Whether the server says the engine keeps transactions (SHOW ENGINES' Transactions column;
+    // on older servers the known transactional types). False for an engine it does not offer.
+    bool EngineIsTransactional(const QString &name) const;
 
     DbConnection &Connection() { return m_connection; }
     const DbConnection &Connection() const { return m_connection; }
@@ -252,6 +255,7 @@ private:
     QString m_serverVersionText;
     bool m_lowerCaseNames = false;
     QStringList m_engines;
+    QStringList m_transactionalEngines;
     int m_loadDepth = 0;
 };
 

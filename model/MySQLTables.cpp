@@ -58,6 +58,41 @@ QString JoinStatements(const QStringList &statements)
     return out.join(kCRLF);
 }
 
+// Consecutive column drops of one table ("ALTER TABLE t DROP COLUMN c;", as a dropped column
+// leaves them in the table's log) become one statement, so the server drops all or none of them.
+void AppendPending(QStringList &out, const QString &statement)
+{
+    static const QString alter = QStringLiteral("ALTER TABLE ");
+    static const QString drop = QStringLiteral(" DROP COLUMN ");
+    const auto dropTarget = [](const QString &text) -> QString {
+        if (!text.startsWith(alter) || !text.endsWith(QLatin1Char(';')) || text.contains(QLatin1Char('\n')))
+            return QString();
+        // The table's name ends at its closing backtick (a doubled one is part of it) or blank.
+        qsizetype at = alter.size();
+        if (at < text.size() && text.at(at) == QLatin1Char('`')) {
+            for (++at; at < text.size(); ++at)
+                if (text.at(at) == QLatin1Char('`')) {
+                    if (at + 1 < text.size() && text.at(at + 1) == QLatin1Char('`'))
+                        ++at;
+                    else
+                        break;
+                }
+            ++at;
+        } else {
+            at = text.indexOf(QLatin1Char(' '), at);
+        }
+        return at > 0 && QStringView(text).mid(at).startsWith(drop) ? text.left(at) : QString();
+    };
+    const QString target = dropTarget(statement);
+    if (!target.isEmpty() && !out.isEmpty() && dropTarget(out.last()) == target) {
+        QString &last = out.last();
+        last.chop(1);
+        last += QStringLiteral(",") + statement.mid(target.size());
+        return;
+    }
+    out << statement;
+}
+
 template <class Collection>
 bool AnyModified(const Collection *collection)
 {
@@ -718,7 +753,7 @@ QString TMyTable::GetAlterSQL() const
             out << QStringLiteral("DROP TABLE %1;").arg(QuoteName(GetName(), db));
             break;
         case mkPendingSQL:
-            out << entry.Text;
+            AppendPending(out, entry.Text);
             break;
         default:
             break;

@@ -344,6 +344,18 @@ TGrantTarget TGrantTarget::Parse(const QString &text)
     return t;
 }
 
+TGrantTarget TGrantTarget::OnDatabase(const QString &name)
+{
+    QString escaped;
+    escaped.reserve(name.size() + 4);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('%'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return TGrantTarget{escaped, {}, {}};
+}
+
 QString TGrantTarget::Text() const
 {
     switch (Level()) {

@@ -129,6 +129,10 @@ struct TGrantTarget {
     QString Column;
 
     static TGrantTarget Global() { return {}; }
+    // A grant on exactly that database: the server reads "_" and "%" in a database-level target
+    // as wildcards (and a backslash as their escape), so they are escaped here and the grant opens no
+    // other database. The name is stored escaped, as the server's privilege table holds it.
+    static TGrantTarget OnDatabase(const QString &name);
     // The target of a text: "*.*" (also "*" or empty) the whole server, "db.*" a database, "db.t" a
     // table, "db.t.c" a column. Names are split at the first dots; names that hold a dot need the
     // fields set directly.

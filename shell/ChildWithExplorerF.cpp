@@ -145,9 +145,11 @@ void TfmChildWithExplorer::LoadWindowState()
 {
     TfmDBDepend::LoadWindowState();
     if (TBar *bar = GetExplorerBar()) {
+        // The stored width of the tree (else its designed one) is the pane's; it is read before
+        // showing the bar, whose docking lays the tree out anew.
+        const int width = tlExplorer->width();
         bar->SetVisible(AppSettings().GetShowObjExplorer());
-        // The stored width of the tree is the pane's.
-        SetBarDockExtent(bar, tlExplorer->width());
+        SetBarDockExtent(bar, width);
     }
     FitExplorerHeight();
 }

@@ -11,6 +11,13 @@
 
 TdmImages *dmImages = nullptr;
 
+QIcon ObjectImageIcon(int Index)
+{
+    if (!dmImages || !dmImages->ImageList || Index < 0 || Index >= dmImages->ImageList->Count())
+        return QIcon();
+    return QIcon(QPixmap::fromImage(dmImages->ImageList->GetImage(Index)));
+}
+
 namespace {
 
 // Pictures are drawn in a 16 x 16 space and scaled to the list's size.

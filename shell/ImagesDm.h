@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 
 class TCustomImageList;
@@ -28,6 +29,9 @@ public:
 
 // The image module; nullptr before it is made and after it is freed.
 extern TdmImages *dmImages;
+
+// The object image at Index of ImageList as an icon; an empty icon without the module or the image.
+QIcon ObjectImageIcon(int Index);
 
 // The indices of MenuImages that windows use.
 namespace MenuImage {

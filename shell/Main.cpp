@@ -238,6 +238,10 @@ void TfmMain::createActions()
     });
     aEnvOpt = add("aEnvOpt", QStringLiteral("Environment Options..."), {}, [](TAction *) { ShowEnvironmentOptions(0); });
     aVisualOptions = add("aVisualOptions", QStringLiteral("Visual Options..."), {}, [](TAction *) { ShowVisualOptions(); });
+    aEditorOpt = add("aEditorOpt", QStringLiteral("Editor Options..."), {}, [](TAction *) { ShellOpeners().ShowEditorOptions(); });
+    aEditorOpt->OnUpdate = [](TAction *Sender) { Sender->setEnabled(bool(ShellOpeners().ShowEditorOptions)); };
+    aKeyTempl = add("aKeyTempl", QStringLiteral("Keyboard Templates..."), {}, [](TAction *) { ShellOpeners().ShowKeyTemplates(); });
+    aKeyTempl->OnUpdate = [](TAction *Sender) { Sender->setEnabled(bool(ShellOpeners().ShowKeyTemplates)); };
     aSaveSettings = add("aSaveSettings", QStringLiteral("Save Settings..."), {}, [](TAction *) { ShowOptionsExport(); });
     aPlugOptions = add("aPlugOptions", QStringLiteral("Plugins Options..."), {}, [this](TAction *) {
         ShowPluginsDialog();
@@ -354,8 +358,10 @@ void TfmMain::createMenus()
 
     siOptions = sub("siOptions", QStringLiteral("&Options"));
     siOptions->ItemLinks().Add(aEnvOpt);
+    siOptions->ItemLinks().Add(aEditorOpt);
     siOptions->ItemLinks().Add(aVisualOptions);
     siOptions->ItemLinks().Add(aExtTools);
+    siOptions->ItemLinks().Add(aKeyTempl);
     siOptions->ItemLinks().Add(aPlugOptions, true);
     siOptions->ItemLinks().Add(aSaveSettings, true);
     siOptions->ItemLinks().Add(aSelectLanguage, true);

@@ -68,6 +68,8 @@ public:
     TAction *aPlugOptions = nullptr;
     TAction *aEnvOpt = nullptr;
     TAction *aVisualOptions = nullptr;
+    TAction *aEditorOpt = nullptr;
+    TAction *aKeyTempl = nullptr;
     TAction *aSaveSettings = nullptr;
     TAction *aCascade = nullptr;
     TAction *aMinimize = nullptr;

@@ -239,16 +239,22 @@ void TfmOptions::LoadControls()
 
 // ---- checking ----
 
-bool TfmOptions::ValidateControls()
+std::optional<int> CheckedFontSize(const QComboBox *SizeBox)
 {
-    const QString size = cbFontSize->currentText().trimmed();
     bool ok = false;
-    const int value = size.toInt(&ok);
+    const int value = SizeBox->currentText().trimmed().toInt(&ok);
     if (ok && value > 0)
-        return true;
+        return value;
     ShowErrorBox(FormatMessage(GetLocalizedMessage(QStringLiteral("sInvalidFontSize"),
                                                    QStringLiteral("'%s' is not a valid font size.")),
-                               {cbFontSize->currentText()}));
+                               {SizeBox->currentText()}));
+    return std::nullopt;
+}
+
+bool TfmOptions::ValidateControls()
+{
+    if (CheckedFontSize(cbFontSize))
+        return true;
     FocusPage(tsFonts);
     cbFontSize->setFocus();
     return false;

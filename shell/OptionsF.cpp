@@ -4,6 +4,7 @@
 #include "platform/classes/RadioGroup.h"
 #include "shell/ColorControls.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/OptClasses.h"
 #include "shell/GlobalDm.h"
 #include "shell/LocalizationFr.h"
@@ -34,20 +35,11 @@
 
 namespace {
 
+using namespace formcontrols;
+
 constexpr int kHelpContext = 440;
 constexpr int kPageRole = Qt::UserRole + 1;
 
-template <class W>
-W *named(W *Widget, const char *Name)
-{
-    Widget->setObjectName(QLatin1String(Name));
-    return Widget;
-}
-
-QCheckBox *check(QWidget *Parent, const char *Name, const QString &Caption)
-{
-    return named(new QCheckBox(Caption, Parent), Name);
-}
 
 TRadioGroup *radios(QWidget *Parent, const char *Name, const QString &Caption, const QStringList &Items)
 {
@@ -66,25 +58,12 @@ QComboBox *list(QWidget *Parent, const char *Name, const QStringList &Items)
     return combo;
 }
 
-QSpinBox *spin(QWidget *Parent, const char *Name, int Min, int Max)
-{
-    auto *edit = named(new QSpinBox(Parent), Name);
-    edit->setRange(Min, Max);
-    return edit;
-}
 
 QGroupBox *group(QWidget *Parent, const char *Name, const QString &Caption)
 {
     return named(new QGroupBox(Caption, Parent), Name);
 }
 
-QLabel *label(QWidget *Parent, const char *Name, const QString &Caption, QWidget *Buddy = nullptr)
-{
-    auto *l = named(new QLabel(Caption, Parent), Name);
-    if (Buddy)
-        l->setBuddy(Buddy);
-    return l;
-}
 
 // A column of check boxes on a page: each made, named and stored into its member.
 struct CheckSpec {

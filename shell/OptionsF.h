@@ -3,6 +3,7 @@
 #include "shell/DlgForm.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -177,6 +178,10 @@ struct TOptionsChangedHooks {
     std::vector<std::function<void(QWidget *Form)>> FrameOptions;
 };
 TOptionsChangedHooks &OptionsChangedHooks();
+
+// The size a font size box holds when its text is a positive whole number; otherwise the error
+// "'<text>' is not a valid font size." is shown and there is none.
+std::optional<int> CheckedFontSize(const QComboBox *SizeBox);
 
 // Makes the dialog the program's options opener.
 void InstallOptionsOpeners();

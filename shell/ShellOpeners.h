@@ -77,6 +77,10 @@ struct TShellOpeners {
     // selector shows (a host or a database).
     TWindowClass SQLScript;
     TWindowClass GrantManager;
+    // The grant manager: brought to the front when open, else made for the database; for a table
+    // a new window shows the rows of names beginning with the table's.
+    std::function<void(TMyDatabase *Database)> ShowGrantManager;
+    std::function<void(TMyDatabase *Database, const QString &TableName)> ShowObjectGrants;
     TWindowClass SQLMonitor;
     std::function<QString(const TfmChild *Window)> DatabaseSelectorText;
     // The tool windows by kind.
@@ -103,6 +107,9 @@ struct TShellOpeners {
     std::function<void()> FreeSQLMonitor;
     // The environment options dialog, opened on one of its pages (6: the SQL monitor's).
     std::function<void(int Page)> ShowEnvironmentOptions;
+    // The SQL editors' options dialog and the keyboard templates dialog.
+    std::function<void()> ShowEditorOptions;
+    std::function<void()> ShowKeyTemplates;
     // The plugin host: loads the registered plugins (once, at start-up; errors go to the caller),
     // and builds the main window's plugin entries again: the "Plugins" submenu, the buttons of
     // its toolbar and the plugins' items in its Options submenu, answering the number of entries

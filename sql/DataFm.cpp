@@ -517,7 +517,12 @@ bool TDataFrame::HasBlobFields() const
 
 void TDataFrame::RefreshData()
 {
+    // Rows loaded or deleted outside the grid (Load Data, another session) change the table's
+    // total, which the status bar shows beside the rows fetched.
+    if (!m_tableName.isEmpty() && m_totalCount > -1)
+        m_totalCount = CountTableRows();
     m_query->Refresh();
+    m_fetchedCount = m_query->RecordCount();
 }
 
 void TDataFrame::SetShowLimitPanel(bool Value)
@@ -551,6 +556,20 @@ int TDataFrame::LastPageOffset() const
     return std::max(0, start);
 }
 
+int TDataFrame::CountTableRows()
+{
+    DbSession *session = m_query->Session();
+    if (!session)
+        throw EDatabaseError(QStringLiteral("The data view has no transaction"));
+    if (!session->Connected() && !session->Connect())
+        throw EDatabaseError(QStringLiteral("Login cancelled"));
+    DbQuery count(session);
+    count.Open(QStringLiteral("SELECT %1 FROM %2;").arg(QStringLiteral("COUNT(*)"), QuoteName(m_tableName, m_database)));
+    bool ok = false;
+    const int total = count.Eof() ? 0 : count.AsString(0).toInt(&ok);
+    return ok ? total : -1;
+}
+
 void TDataFrame::BrowseTableData(bool SelectAll)
 {
     CloseData();
@@ -561,16 +580,7 @@ void TDataFrame::BrowseTableData(bool SelectAll)
         if (settings.GetDoNotRecCount()) {
             m_totalCount = -1;
         } else {
-            DbSession *session = m_query->Session();
-            if (!session)
-                throw EDatabaseError(QStringLiteral("The data view has no transaction"));
-            if (!session->Connected() && !session->Connect())
-                throw EDatabaseError(QStringLiteral("Login cancelled"));
-            DbQuery count(session);
-            count.Open(QStringLiteral("SELECT %1 FROM %2;").arg(QStringLiteral("COUNT(*)"), quoted));
-            bool ok = false;
-            const int total = count.Eof() ? 0 : count.AsString(0).toInt(&ok);
-            m_totalCount = ok ? total : -1;
+            m_totalCount = CountTableRows();
             if (settings.GetSelectAll() && m_totalCount > 0)
                 m_pageLimit = m_totalCount;
         }

@@ -149,6 +149,8 @@ public:
     QString Title() const;
 
     // ---- paging ----
+    // COUNT(*) of the browsed table on the view's own session; -1 when the answer is no number.
+    int CountTableRows();
     void BrowseTableData(bool SelectAll);
     void SetLimit(int Value);
     void SetOffset(int Value);

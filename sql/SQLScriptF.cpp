@@ -176,6 +176,14 @@ QStandardItem *TBarTreeCombo::Selected() const
     return m_selected.isValid() ? m_model->itemFromIndex(m_selected) : nullptr;
 }
 
+QStandardItem *TBarTreeCombo::FindTopNode(const QString &Text) const
+{
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (m_model->item(i)->text() == Text)
+            return m_model->item(i);
+    return nullptr;
+}
+
 void TBarTreeCombo::SetSelected(QStandardItem *Item, bool Silent)
 {
     m_selected = Item ? QPersistentModelIndex(Item->index()) : QPersistentModelIndex();
@@ -916,14 +924,8 @@ void TfmSQLScript::FillDatabaseTree()
         if (!addresses.contains(host->text()))
             model->removeRow(h);
     }
-    const auto hostNode = [model](const QString &Caption) -> QStandardItem * {
-        for (int h = 0; h < model->rowCount(); ++h)
-            if (model->item(h)->text() == Caption)
-                return model->item(h);
-        return nullptr;
-    };
     for (qsizetype i = 0; i < addresses.size(); ++i) {
-        if (hostNode(addresses[i]))
+        if (btvDatabases->FindTopNode(addresses[i]))
             continue;
         auto *host = new QStandardItem(ObjectIcon(kHostImage), addresses[i]);
         host->setEditable(false);
@@ -932,7 +934,7 @@ void TfmSQLScript::FillDatabaseTree()
     }
     for (int i = 0; databases && i < databases->Count(); ++i) {
         TMyDatabase *database = databases->GetItem(i);
-        QStandardItem *host = hostNode(FormatHostAndPort(database->GetHost(), database->GetPort()));
+        QStandardItem *host = btvDatabases->FindTopNode(FormatHostAndPort(database->GetHost(), database->GetPort()));
         if (!host)
             continue;
         int found = -1;

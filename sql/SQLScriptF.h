@@ -35,6 +35,8 @@ public:
 
     QStandardItemModel *Model() const { return m_model; }
     QStandardItem *Selected() const;
+    // The first top-level node with exactly that text; nullptr when none.
+    QStandardItem *FindTopNode(const QString &Text) const;
     // Selects Item (nullptr: nothing); OnChange follows unless Silent.
     void SetSelected(QStandardItem *Item, bool Silent = false);
     // The text shown: the selected node's caption, or what SetText put there.

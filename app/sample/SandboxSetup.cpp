@@ -5,13 +5,17 @@
 //   tidewell_sandbox_setup register ALIAS DATABASE HOST PORT USER PASSWORD
 //   tidewell_sandbox_setup check ALIAS     prints the registration as the repository reads it
 //   tidewell_sandbox_setup single-instance one copy of the program at a time
+//   tidewell_sandbox_setup plugin PATH     registers a plugin library (once) for the Plugins menu
 #include "model/MySQLDatabase.h"
 #include "model/MySQLRepository.h"
 #include "shell/CommonFuncs.h"
 #include "shell/OptClasses.h"
+#include "shell/PluginManager.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
+#include <memory>
 
 namespace {
 
@@ -72,6 +76,28 @@ int checkSample(const QStringList &Args)
                         << "\nhost=" << database->GetHost() << "\nport=" << database->GetPort()
                         << "\nautoconnect=" << (database->AutoConnect ? "yes" : "no")
                         << "\npassword=" << (database->GetPassword().isEmpty() ? "missing" : "stored") << Qt::endl;
+    TMyPluginManager plugins;
+    plugins.LoadFromRegistry();
+    for (int i = 0; i < plugins.Items.Count(); ++i)
+        QTextStream(stdout) << "plugin=" << plugins.Registration(i)->PluginName
+                            << (plugins.Registration(i)->Active ? "" : " (inactive)") << Qt::endl;
+    return 0;
+}
+
+int registerPlugin(const QStringList &Args)
+{
+    if (Args.size() != 1)
+        return fail(QStringLiteral("plugin needs PATH"));
+    const QString path = QFileInfo(Args[0]).canonicalFilePath();
+    if (path.isEmpty())
+        return fail(QStringLiteral("no plugin library at %1").arg(Args[0]));
+    TMyPluginManager plugins;
+    plugins.LoadFromRegistry();
+    if (!plugins.IsRegistered(path)) {
+        if (!plugins.AddPlugin(path))
+            return fail(QStringLiteral("%1 is not a plugin library").arg(path));
+        plugins.SaveToRegistry();
+    }
     return 0;
 }
 
@@ -87,8 +113,14 @@ int singleInstance()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Registering or checking a plugin loads its library, which may answer in a message box:
+    // that needs the widgets, on no screen.
+    const bool widgets = argc > 1 && (qstrcmp(argv[1], "plugin") == 0 || qstrcmp(argv[1], "check") == 0);
+    if (widgets && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        widgets ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = app->arguments().mid(1);
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("register"))
         return registerSample(args);
@@ -96,5 +128,8 @@ int main(int argc, char **argv)
         return checkSample(args);
     if (command == QLatin1String("single-instance"))
         return singleInstance();
-    return fail(QStringLiteral("usage: register ALIAS DATABASE HOST PORT USER PASSWORD | check ALIAS | single-instance"));
+    if (command == QLatin1String("plugin"))
+        return registerPlugin(args);
+    return fail(QStringLiteral(
+        "usage: register ALIAS DATABASE HOST PORT USER PASSWORD | check ALIAS | single-instance | plugin PATH"));
 }

@@ -214,19 +214,29 @@ TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
     ShowDefaults();
     ConnectHandlers();
 
+    for (TZorbin2 *component : std::initializer_list<TZorbin2 *>{impXLS, impDBF, impASCII, impAccess, impXML})
+        BindComponentEvents(component);
+    odTemplate.Filter = sdTemplate.Filter =
+        QStringLiteral("Import template files (*.imp)|*.imp|All files (*.*)|*.*");
+    odTemplate.DefaultExt = sdTemplate.DefaultExt = QStringLiteral("imp");
+    OnRun = [](TfmImportWizard *W) { W->buFinishClick(W->buFinish); };
+    OnLoadTemplate = [](TfmImportWizard *W) { W->buLoadTemplateClick(W->buLoadTemplate); };
+    OnSaveTemplate = [](TfmImportWizard *W) { W->buSaveTemplateClick(W->buSaveTemplate); };
+
     ExpertTree->OnChange = [this](QObject *Sender) { ExpertTreeChange(Sender); };
-    connect(buFinish, &QPushButton::clicked, this, [this] {
-        if (OnRun)
-            OnRun(this);
-    });
-    connect(buLoadTemplate, &QPushButton::clicked, this, [this] {
-        if (OnLoadTemplate)
-            OnLoadTemplate(this);
-    });
-    connect(buSaveTemplate, &QPushButton::clicked, this, [this] {
-        if (OnSaveTemplate)
-            OnSaveTemplate(this);
-    });
+    // What leaves these handlers is shown in the error box; the wizard stays as it was.
+    const auto guarded = [this](const std::function<void(TfmImportWizard *)> &Handler) {
+        if (!Handler)
+            return;
+        try {
+            Handler(this);
+        } catch (const std::exception &e) {
+            ApplicationShowException(e);
+        }
+    };
+    connect(buFinish, &QPushButton::clicked, this, [this, guarded] { guarded(OnRun); });
+    connect(buLoadTemplate, &QPushButton::clicked, this, [this, guarded] { guarded(OnLoadTemplate); });
+    connect(buSaveTemplate, &QPushButton::clicked, this, [this, guarded] { guarded(OnSaveTemplate); });
 
     SetStep(0);
     NeedReloadSource = true;
@@ -691,11 +701,7 @@ void TfmImportWizard::SetStep(int Value)
 
 void TfmImportWizard::ShowTip(QWidget *Page, const QString &Key, const QString &Default, int Left, int Width)
 {
-    TipPanel->setParent(Page);
-    TipPanel->setGeometry(Left, 2, Width, 48);
-    TipPanel->SetCaption(GetText(Key, Default));
-    TipPanel->show();
-    TipPanel->raise();
+    PlaceInfoPanel(Page, Left, 2, Width, 48, GetText(Key, Default));
 }
 
 void TfmImportWizard::EnterPage(QWidget *Page)

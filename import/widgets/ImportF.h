@@ -12,6 +12,8 @@
 
 class DbDataSet;
 class QCheckBox;
+class QCloseEvent;
+class QKeyEvent;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -39,6 +41,9 @@ class TZorbin2XLS;
 class TZorbin2XML;
 class TZorbinFieldFormat;
 class TZorbinFieldFormats;
+class TZorbinRow;
+class TfmZorbin2ProgressDlg;
+class TMemIniFile;
 class TsohoDrawGrid;
 class TsohoSpeedButton;
 class TsohoStringGrid;
@@ -156,12 +161,68 @@ public:
     // The localized text of Key from the language source's "Message Strings", else Default.
     QString GetText(const QString &Key, const QString &Default) const;
 
-    // ---- interfaces for what later parts of the wizard do ----
-    // The run that Finish starts; Finish stays disabled while none is set.
+    // ---- what Finish and the template buttons do ----
+    // The run that Finish starts (buFinishClick unless replaced); Finish stays disabled while none
+    // is set.
     std::function<void(TfmImportWizard *Wizard)> OnRun;
-    // Template loading and saving; their buttons stay disabled while they are not set.
+    // Template loading and saving (the file dialogs, then LoadTemplate or SaveTemplate); their
+    // buttons stay disabled while they are not set.
     std::function<void(TfmImportWizard *Wizard)> OnLoadTemplate;
     std::function<void(TfmImportWizard *Wizard)> OnSaveTemplate;
+
+    // ---- the run ----
+    // Hands the settings to the component of the import type, runs it under the progress window
+    // and waits until the user closes that window. The wizard's panels are disabled meanwhile;
+    // closing the wizard or Escape acts as the progress window's button.
+    void buFinishClick(QObject *Sender);
+    // The component's Map from the source page of the current import type.
+    void BuildMap(TZorbin2 *Component) const;
+    // The component of an import type (the five the wizard owns).
+    TZorbin2 *ImporterOf(int Type) const;
+    // The component of the run in progress, and its progress window; nullptr outside a run.
+    TZorbin2 *Importer = nullptr;
+    TfmZorbin2ProgressDlg *ProgressDlg() const { return m_progress; }
+    bool Running() const { return m_running; }
+    // The total row count the component reported at the start of the run.
+    int RunTotalCount() const { return m_runTotal; }
+    // The lines of one of the value lists' memos.
+    static QStringList MemoLines(const QPlainTextEdit *Memo);
+
+    // The components' events: each passes on to the operation below when Sender is one of the
+    // wizard's components.
+    void BeforeImport(TZorbin2 *Sender);
+    void AfterImport(TZorbin2 *Sender);
+    void ImportRecord(TZorbin2 *Sender);
+    void ImportError(TZorbin2 *Sender);
+    void NeedCommit(TZorbin2 *Sender);
+    void ImportCancel(TZorbin2 *Sender, bool &Continue);
+    void AfterPost(TZorbin2 *Sender, TZorbinRow &Row);
+    // Activating the wizard during a run brings the progress window forward.
+    void FormActivate(QObject *Sender);
+    // Moves the information panel onto a page at the given bounds, with Text.
+    void PlaceInfoPanel(QWidget *Parent, int Left, int Top, int Width, int Height, const QString &Text);
+    void edXLSSkipColsChange(QObject *Sender);
+    void edXLSSkipRowsChange(QObject *Sender);
+
+    // ---- templates ----
+    // Writes every setting to an ".imp" file (nothing for a blank name); the file is replaced as
+    // a whole.
+    void SaveTemplate(const QString &FileName);
+    // Reads an ".imp" file into the wizard. The file is checked whole first: a damaged one raises
+    // EZorbinError naming the file, section and key, and changes nothing.
+    void LoadTemplate(const QString &FileName);
+    void buLoadTemplateClick(QObject *Sender);
+    void buSaveTemplateClick(QObject *Sender);
+    TImportFileDialog odTemplate;
+    TImportFileDialog sdTemplate;
+    // Asks before a file the user did not pick in a dialog is replaced (the SQL log named by a
+    // template); tests answer it.
+    std::function<bool(const QString &Question)> OnConfirm;
+    // Whether the SQL log file may be replaced: a new file, a name the user typed or chose, or
+    // Yes to the question.
+    bool MayReplaceSQLLog(const QString &Path);
+    // The SQL log's path: a name without a folder lies in the user's data folder.
+    QString SQLLogPath() const;
 
     // ---- published handlers ----
     void RBtClick(QObject *Sender);
@@ -470,6 +531,23 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void closeEvent(QCloseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    void reject() override;
+
+    // The run's operations (Progress may be nullptr: then nothing is posted).
+    virtual void DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component);
+    virtual void DoImportRecord(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component);
+    virtual void DoImportError(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component);
+    virtual void DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component);
+    virtual void DoImportCancel(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, bool &Continue);
+    virtual void DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component);
+    virtual void DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row);
+    // Disables or enables the panels (not the window, so that the progress window stays usable).
+    void SetRunning(bool Value);
+    // Posts a progress kind and lets pending events run.
+    void Post(TfmZorbin2ProgressDlg *Progress, int Kind, int Value);
     // The language source that GetText reads; none here (the MySQL wizard gives the program's).
     virtual TQCustomLanguageSource *GetLanguageSource() const { return nullptr; }
 
@@ -520,6 +598,18 @@ private:
     void AutoFillXLS(bool Columns);
     void RepaintXLSGrid();
 
+    void BindComponentEvents(TZorbin2 *Component);
+    bool IsOwnImporter(const TZorbin2 *Sender) const;
+    void ApplyRunSettings(TZorbin2 *Component);
+    void CheckTemplate(const TMemIniFile &Ini, const QString &FileName) const;
+    void ApplyTemplateMapList(const TMemIniFile &Ini, const QString &Section, TMapPage &Page);
+
+    TfmZorbin2ProgressDlg *m_progress = nullptr;
+    bool m_running = false;
+    int m_runTotal = 0;
+    // The SQL log name a template gave, while the user has not changed it: that file is replaced
+    // only after asking.
+    QString m_templateLogName;
     int m_importType = -1;
     QString m_fileName;
     int m_step = -1;

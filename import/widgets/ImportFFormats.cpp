@@ -168,6 +168,8 @@ void TfmImportWizard::ConnectHandlers()
     }
 
     // Excel page.
+    connect(edXLSSkipCols, &QSpinBox::valueChanged, this, [this] { edXLSSkipColsChange(edXLSSkipCols); });
+    connect(edXLSSkipRows, &QSpinBox::valueChanged, this, [this] { edXLSSkipRowsChange(edXLSSkipRows); });
     lstXLSRanges->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstXLSSelection->setGeometry(lstXLSRanges->geometry());
     lstXLSSelection->hide();

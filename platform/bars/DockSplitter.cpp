@@ -3,6 +3,7 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QTimer>
 
 TDockSplitter::TDockSplitter(TBarManager *Manager, TDockControl *Dock, const QString &Name)
     : QObject(Manager), m_manager(Manager), m_dock(Dock)
@@ -113,17 +114,68 @@ bool TDockSplitter::eventFilter(QObject *Watched, QEvent *Event)
     return QObject::eventFilter(Watched, Event);
 }
 
+namespace {
+
+void applyDockExtent(TBar *Bar, QDockWidget *dock, TDockControl *side, int Size)
+{
+    const bool across = side->Align() == dsLeft || side->Align() == dsRight;
+    QWidget *content = dock->widget();
+    // The dock's title row (or column) comes on top of the content.
+    const int extra = content ? qMax(0, across ? dock->width() - content->width() : dock->height() - content->height()) : 0;
+    Bar->Manager()->Host()->resizeDocks({dock}, {qMax(0, Size) + extra}, across ? Qt::Horizontal : Qt::Vertical);
+}
+
+// Sets a dock's extent once its window has been shown and laid out: before that the window's
+// layout gives the docks their contents' preferred sizes and drops an extent set earlier.
+class TDeferredDockExtent : public QObject
+{
+public:
+    TDeferredDockExtent(TBar *Bar, QWidget *Host, int Size) : QObject(Host), m_bar(Bar), m_size(Size)
+    {
+        Host->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Show) {
+            Watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                QDockWidget *dock = m_bar->DockWidget();
+                TDockControl *side = m_bar->DockControl();
+                if (dock && side && m_bar->Visible() && !dock->isFloating())
+                    applyDockExtent(m_bar, dock, side, m_size);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+    TBar *Bar() const { return m_bar; }
+
+private:
+    TBar *m_bar;
+    int m_size;
+};
+
+} // namespace
+
 void SetBarDockExtent(TBar *Bar, int Size)
 {
     QDockWidget *dock = Bar ? Bar->DockWidget() : nullptr;
     TDockControl *side = Bar ? Bar->DockControl() : nullptr;
     if (!dock || !side || !Bar->Visible() || dock->isFloating())
         return;
-    const bool across = side->Align() == dsLeft || side->Align() == dsRight;
-    QWidget *content = dock->widget();
-    // The dock's title row (or column) comes on top of the content.
-    const int extra = content ? qMax(0, across ? dock->width() - content->width() : dock->height() - content->height()) : 0;
-    Bar->Manager()->Host()->resizeDocks({dock}, {qMax(0, Size) + extra}, across ? Qt::Horizontal : Qt::Vertical);
+    QMainWindow *host = Bar->Manager()->Host();
+    if (host->isHidden()) {
+        // A window still being built: the extent waits for its first showing. A later call for
+        // the same bar before then wins.
+        for (auto *pending : host->findChildren<TDeferredDockExtent *>(Qt::FindDirectChildrenOnly))
+            if (pending->Bar() == Bar)
+                delete pending;
+        new TDeferredDockExtent(Bar, host, Size);
+        return;
+    }
+    applyDockExtent(Bar, dock, side, Size);
 }
 
 bool ResizeBarInDock(TBar *Bar, TDockControl *Dock, int NewSize, int Shared, int Alone)

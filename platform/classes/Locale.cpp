@@ -45,3 +45,11 @@ QChar ListSeparator()
 {
     return DecimalSeparator() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
+
+// Declared by the export and import suites' helpers, which share this one definition.
+QChar GetListSeparator();
+QChar GetListSeparator()
+{
+    const QChar separator = ListSeparator();
+    return separator.isNull() ? QLatin1Char(',') : separator;
+}

@@ -261,3 +261,13 @@ void TMemIniFile::UpdateFile() const
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EIniFileError(QStringLiteral("Cannot write file \"%1\": %2").arg(m_fileName, file.errorString()));
 }
+
+// Declared by the export and import suites' helpers, which share this one definition.
+void EraseAllSections(TMemIniFile &Ini);
+void EraseAllSections(TMemIniFile &Ini)
+{
+    TStringList sections;
+    Ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i)
+        Ini.EraseSection(sections[i]);
+}

@@ -38,6 +38,9 @@ TIDEWELL_PLUGIN_EXPORT void get_plugin_info(TPluginInfo *Info)
     Info->PluginName = kPluginName;
     Info->Description = kDescription;
     Info->MenuCaption = kMenuCaption;
+    // The main window counts as no object window: without it the host gives the plugin's
+    // command no toolbar button there, whatever PlaceOnToolbar says.
+    Info->PluginObjectEditors = TIDEWELL_OBJECT_EDITOR_BIT(oeNone);
     Info->PlaceOnToolbar = 1;
     Info->UnloadAfterExecute = 1;
 }

@@ -35,6 +35,9 @@ TEST_F(TableEditorFromExplorer, DoubleClickOpensTheEditorOnFieldsAndClosingCommi
     ASSERT_TRUE(w);
     EXPECT_EQ(w->Pages->currentIndex(), TfmTableView::pgFields);
     ASSERT_TRUE(w->FieldsFrame);
+    // The pane opens at its designed width once the window is laid out, not at the width the
+    // dock gives a tree before that.
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->tlExplorer->width() == 170; }, 2000)) << w->tlExplorer->width();
 
     w->Pages->setCurrentIndex(TfmTableView::pgData);
     ASSERT_TRUE(w->DataFrame);

@@ -111,6 +111,20 @@ TEST_F(TableTexts, RenamesComeBeforeTheAlterationThatNamesTheTable)
     EXPECT_EQ(Lines(x->GetAlterSQL()), (QStringList{"ALTER TABLE `t` DROP COLUMN `b`;", "ALTER TABLE `t` RENAME AS `x2`;"}));
     x->LogModification(mkDropped);
     EXPECT_EQ(x->GetAlterSQL(), "DROP TABLE `x2`;");
+
+    // Column drops that follow each other become one statement, so the server drops all or none;
+    // a name holding the words of a drop does not confuse the join.
+    TMyTable *y = Table(101106);
+    y->Fields()->DeleteItem(1, true);
+    y->Fields()->DeleteItem(0, true);
+    EXPECT_EQ(Lines(y->GetAlterSQL()), (QStringList{"ALTER TABLE `t` DROP COLUMN `b`, DROP COLUMN `a`;"}));
+    TMyTable *z = Table(101106);
+    z->SetName(QStringLiteral("z` DROP COLUMN `q"));
+    z->ClearChanges(false);
+    z->Fields()->DeleteItem(1, true);
+    z->Fields()->DeleteItem(0, true);
+    EXPECT_EQ(Lines(z->GetAlterSQL()),
+              (QStringList{"ALTER TABLE `z`` DROP COLUMN ``q` DROP COLUMN `b`, DROP COLUMN `a`;"}));
 }
 
 TEST_F(TableTexts, CreateStatements)

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/classes/StatusBar.h"
 #include "platform/db/DbNavigator.h"
+#include "platform/db/DbQuery.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTableModel.h"
@@ -102,6 +103,22 @@ TEST_F(DataViewTest, TablePagesByLimitAndCountsTheRows)
         }
         FreeDataFrame(frame);
     }
+}
+
+TEST_F(DataViewTest, RefreshTakesTheTableTotalAgain)
+{
+    MakeTable(QStringLiteral("grows"), 150);
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("grows"));
+    f->OpenData();
+    EXPECT_EQ(statusText(f, 0), QStringLiteral("Records fetched: 150/150"));
+    // Rows arrive from outside the grid, as a Load Data run adds them (on the view's own session,
+    // whose open transaction would not see another session's rows yet).
+    DbQuery(f->Transact()).Execute(QStringLiteral("INSERT INTO grows SELECT seq, 'new', NULL, 0 FROM seq_151_to_152"));
+    f->RefreshData();
+    EXPECT_EQ(f->TotalCount(), 152);
+    EXPECT_EQ(f->FetchedCount(), 152);
+    EXPECT_EQ(statusText(f, 0), QStringLiteral("Records fetched: 152/152"));
 }
 
 TEST_F(DataViewTest, WithoutCountingLastSelectsAllAndNextFollowsTheRowsFetched)

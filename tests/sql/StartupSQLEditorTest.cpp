@@ -15,48 +15,23 @@
 #include "sql/SQLScriptF.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "tests/sql/StartupFixtures.h"
 
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct StartupSQLEditorTest : ::testing::Test {
+struct StartupSQLEditorTest : StartedProgramTest {
     void SetUp() override
     {
-        shellfixtures::ClearProductKey();
-        FreeAppSettings();
-        CreateAppSettings();
-        TfmMain::SetRegisterFileType(false);
-        ShellOpeners() = TShellOpeners{};
-        AppSettings().SetShowSplash(false);
-        AppSettings().SetConfirmations({});
-        AppSettings().SetLanguageDefaultDir(languages.path());
-        AppSettings().LangSelected = true;
-        AppSettings().SetMDIStyle(true);
+        StartedProgramTest::SetUp();
         ASSERT_TRUE(AppSettings().Save());
         db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20))"));
         db.exec(QStringLiteral("INSERT INTO t VALUES (1,'a'),(2,'b'),(3,'c')"));
-        InstallExplorerOpeners();
-        InstallSQLEditor();
         InstallSQLScriptOpeners();
     }
-    void TearDown() override
-    {
-        AppSettings().SetDisableTransactConfirm(true);
-        AppSettings().SetTransactDefaultAction(tcRollback);
-        FreeApplicationForms();
-        QTest::qWait(5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ShellOpeners() = TShellOpeners{};
-        SetRunningMDIStyle(false);
-        shellfixtures::ClearProductKey();
-    }
-
-    QTemporaryDir languages;
-    tidewell::test::TestDatabase db;
 };
 
 TEST_F(StartupSQLEditorTest, ADoubleClickedDatabaseConnectsAndItsSQLEditorShowsRows)

@@ -537,25 +537,30 @@ void TvQDWorkArea::paintEvent(QPaintEvent *Event)
         SetDragOutline(true);
 }
 
+void TvQDWorkArea::DrawToPainter(QPainter &P)
+{
+    DrawingAll = true;
+    try {
+        PaintDiagram(P, QRect(QPoint(0, 0), PictureSize()));
+    } catch (...) {
+        DrawingAll = false;
+        throw;
+    }
+    DrawingAll = false;
+}
+
 void TvQDWorkArea::DrawToGraphic(QImage *Image)
 {
     if (!Image)
         return;
-    const int w = m_diagramWidth + 10;
-    const int h = m_diagramHeight + 10;
+    const int w = PictureSize().width();
+    const int h = PictureSize().height();
     QImage canvas(w, h, QImage::Format_RGB32);
     if (canvas.isNull())
         throw Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h));
-    DrawingAll = true;
-    try {
-        {
-            QPainter p(&canvas);
-            PaintDiagram(p, QRect(0, 0, w, h));
-        }
-        DrawingAll = false;
-    } catch (...) {
-        DrawingAll = false;
-        throw;
+    {
+        QPainter p(&canvas);
+        DrawToPainter(p);
     }
     QImage indexed = canvas.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
     if (indexed.isNull())

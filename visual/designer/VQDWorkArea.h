@@ -386,6 +386,9 @@ public:
     // pixels of 8 bits, the background then every box and link. Nothing for nullptr. Raises
     // Exception naming the size when the picture cannot be allocated (Image is then unchanged).
     void DrawToGraphic(QImage *Image);
+    // The whole diagram at 100 % onto any painter (a vector picture), DrawToGraphic's size.
+    void DrawToPainter(QPainter &P);
+    QSize PictureSize() const { return QSize(m_diagramWidth + 10, m_diagramHeight + 10); }
 
     // ---- printing ----
     // Prints the boxes (the selected ones with SelectedOnly and a selection) and every link on the

@@ -121,7 +121,8 @@ TEST(ImportWizard, StartsWithTheFormDefaults)
     EXPECT_FALSE(w.buNext->isEnabled()) << "no file yet";
     EXPECT_FALSE(w.buBack->isEnabled());
     EXPECT_FALSE(w.buFinish->isEnabled());
-    EXPECT_FALSE(w.buLoadTemplate->isEnabled()) << "templates come with their handler";
+    EXPECT_TRUE(w.buLoadTemplate->isEnabled()) << "a template loads on the first step";
+    EXPECT_TRUE(w.buSaveTemplate->isEnabled());
 }
 
 TEST(ImportWizard, EachTypeLeadsThroughItsPages)

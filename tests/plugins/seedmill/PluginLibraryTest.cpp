@@ -4,16 +4,32 @@
 
 #include "kit/KitImages.h"
 #include "kit/SohoBtns.h"
+#include "model/MySQLRepository.h"
+#include "platform/bars/Bars.h"
+#include "shell/AppStart.h"
+#include "shell/GlobalDm.h"
+#include "shell/Main.h"
+#include "shell/OptClasses.h"
 #include "shell/PluginManager.h"
 #include "shell/PluginProcs.h"
+#include "shell/ShellOpeners.h"
+#include "tests/kit/ModalDriver.h"
+#include "tests/model/MySQLFixtures.h"
+#include "tests/plugins/seedmill/SeedmillFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -58,7 +74,8 @@ TEST(SeedmillLibrary, RegistersAsACommonToolOnTheToolbar)
     EXPECT_TRUE(plugin->PlaceOnToolbar);
     EXPECT_TRUE(plugin->UnloadAfterExecute);
     EXPECT_EQ(plugin->PluginKind, TIDEWELL_PLUGIN_KIND_TOOL);
-    EXPECT_EQ(plugin->PluginObjectEditors, 0);
+    // Offered in the main window only, where its button goes on the toolbar.
+    EXPECT_EQ(plugin->PluginObjectEditors, TIDEWELL_OBJECT_EDITOR_BIT(oeNone));
     EXPECT_EQ(plugin->MenuShortCut, 0);
     EXPECT_FALSE(plugin->HasOptions);
     EXPECT_TRUE(plugin->OptionsMenuCaption.isEmpty());
@@ -67,10 +84,15 @@ TEST(SeedmillLibrary, RegistersAsACommonToolOnTheToolbar)
     EXPECT_EQ(images.Count(), 1);
     EXPECT_EQ(plugin->Module, nullptr) << "registration frees the library again";
 
-    // A run returns with the library unloaded and nothing of the host's left open. Without its
-    // window the plugin says so in the host's error box.
-    const QStringList shown = boxesOf([&] { EXPECT_TRUE(manager.ExecutePlugin(nullptr, -1, QString(), 0)); });
-    EXPECT_EQ(shown.size(), 1);
+    // A run shows the window until it is closed, then returns with the library unloaded and
+    // nothing of the host's left open.
+    QString title;
+    modaldriver::OnNextModal<QDialog>([&](QDialog *Window) {
+        title = Window->windowTitle();
+        Window->findChild<QPushButton *>(QStringLiteral("buClose"))->click();
+    });
+    EXPECT_TRUE(manager.ExecutePlugin(nullptr, -1, QString(), 0));
+    EXPECT_EQ(title, QStringLiteral("Test Seedmill"));
     EXPECT_EQ(plugin->Module, nullptr);
     EXPECT_EQ(PluginObjectCount(), 0);
     // The options entry point exists and does nothing.
@@ -123,6 +145,110 @@ TEST(SeedmillLibrary, ExportsExactlyTheFourEntriesAndNeedsNoProgramLibrary)
                     library.startsWith(QStringLiteral("libgcc_s")) || library.startsWith(QStringLiteral("libc.")) ||
                     library.startsWith(QStringLiteral("libm.")))
             << library.toStdString();
+}
+
+// The program's main window runs the registered library from its Plugins menu: the window fills
+// a table of a connected database and the call returns once the user closed it.
+TEST(SeedmillLibrary, RunsFromThePluginsMenuOfTheMainWindow)
+{
+    tidewell::test::TestDatabase db;
+    db.exec(QStringLiteral("CREATE TABLE items (qty INT, name VARCHAR(30), price DECIMAL(8,2)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("CREATE TABLE other (id INT) ENGINE=InnoDB"));
+
+    shellfixtures::ClearProductKey();
+    FreeAppSettings();
+    CreateAppSettings();
+    TfmMain::SetRegisterFileType(false);
+    ShellOpeners() = TShellOpeners{};
+    AppSettings().SetShowSplash(false);
+    AppSettings().SetConfirmations({});
+    AppSettings().LangSelected = true;
+    AppSettings().SetMDIStyle(true);
+    ASSERT_TRUE(AppSettings().Save());
+    {
+        TMyPluginManager stored;
+        ASSERT_TRUE(stored.AddPlugin(libraryPath()));
+        stored.SaveToRegistry();
+    }
+    CreateApplicationForms();
+    struct TCleanup {
+        ~TCleanup()
+        {
+            FreeApplicationForms();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ShellOpeners() = TShellOpeners{};
+            shellfixtures::ClearProductKey();
+        }
+    } cleanup;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fmMain));
+    // The start-up timer's work is done before the user reaches the menu.
+    ASSERT_TRUE(modaldriver::WaitUntil([] { return !fmMain->Timer->isActive(); }));
+    TMyDatabase *shop = seedmillfixtures::AddRegistration(*dmGlobal->Repository, QStringLiteral("Shop"), db.name());
+    seedmillfixtures::AddRegistration(*dmGlobal->Repository, QStringLiteral("Idle"), db.name());
+    ASSERT_TRUE(shop->Connect());
+
+    ASSERT_TRUE(fmMain->siPlugins->isEnabled());
+    ASSERT_EQ(fmMain->siPlugins->ItemLinks().Count(), 1);
+    QAction *entry = fmMain->siPlugins->ItemLinks().Item(0);
+    EXPECT_EQ(entry->text(), QStringLiteral("&Seedmill"));
+    // Its button on the Tools bar is its image.
+    QStringList buttons;
+    for (QAction *item : fmMain->GetBar(QStringLiteral("Tools"))->ItemLinks().Items())
+        if (item->objectName().startsWith(QLatin1String(PLUGIN_ITEM_PREFIX)) && !item->icon().isNull())
+            buttons << item->toolTip();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Seedmill")});
+
+    QPointer<QDialog> shown;
+    QStringList databases, columns;
+    QString finalState;
+    bool closedByUser = false;
+    modaldriver::OnNextModal<QDialog>([&](QDialog *Window) {
+        shown = Window;
+        // The offscreen platform leaves the main window active; a window manager would not.
+        Window->activateWindow();
+        EXPECT_TRUE(modaldriver::WaitUntil([&] { return QApplication::activeWindow() == Window; }));
+        EXPECT_EQ(Window->parentWidget(), fmMain);
+        auto *cbDatabases = Window->findChild<QComboBox *>(QStringLiteral("cbDatabases"));
+        for (int i = 0; i < cbDatabases->count(); ++i)
+            databases << cbDatabases->itemText(i);
+        auto *lv = Window->findChild<QTableWidget *>(QStringLiteral("lv"));
+        for (int row = 0; row < lv->rowCount(); ++row)
+            columns << lv->item(row, 0)->text() + QLatin1Char(' ') + lv->item(row, 1)->text();
+        if (lv->rowCount() == 3) {
+            lv->item(0, 0)->setCheckState(Qt::Checked);
+            lv->item(1, 0)->setCheckState(Qt::Checked);
+            QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->item(0, 1)).center());
+            for (const auto &[name, text] : {std::pair{"seMinInt", "-5"}, std::pair{"seMaxInt", "5"}}) {
+                auto *spin = Window->findChild<QSpinBox *>(QLatin1String(name));
+                spin->setFocus();
+                QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(spin, QLatin1String(text));
+                QTest::keyClick(spin, Qt::Key_Tab);
+            }
+            auto *count = Window->findChild<QSpinBox *>(QStringLiteral("seNumGen"));
+            count->setFocus();
+            QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(count, QStringLiteral("50"));
+            QTest::keyClick(Window->findChild<QPushButton *>(QStringLiteral("buGenerate")), Qt::Key_Space);
+            auto *progress = Window->findChild<QDialog *>(QStringLiteral("fmProgressDlg"));
+            if (progress)
+                finalState = progress->windowTitle() + QLatin1Char('/') +
+                             progress->findChild<QLabel *>(QStringLiteral("laGeneratedValue"))->text();
+        }
+        closedByUser = true;
+        Window->findChild<QPushButton *>(QStringLiteral("buClose"))->click();
+    });
+    entry->trigger();
+    EXPECT_TRUE(closedByUser) << "the call returned before the window was closed";
+    EXPECT_TRUE(shown.isNull()) << "the plugin frees its window";
+    EXPECT_EQ(databases, QStringList{QStringLiteral("Shop [%1]").arg(db.name())});
+    EXPECT_EQ(columns, (QStringList{QStringLiteral("qty int(11)"), QStringLiteral("name varchar(30)"),
+                                    QStringLiteral("price decimal(8,2)")}));
+    EXPECT_EQ(finalState, QStringLiteral("Generated!/50"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) = 50 AND MIN(qty) >= -5 AND MAX(qty) <= 4 AND COUNT(name) = 50"
+                                       " AND COUNT(price) = 0 FROM items")),
+              QStringLiteral("1"));
+    EXPECT_EQ(PluginObjectCount(), 0);
 }
 
 } // namespace

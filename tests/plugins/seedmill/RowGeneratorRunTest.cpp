@@ -8,6 +8,7 @@
 #include "plugins/seedmill/RowGenerator.h"
 #include "shell/PluginProcs.h"
 #include "tests/model/MySQLFixtures.h"
+#include "tests/plugins/seedmill/SeedmillFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
 #include <gtest/gtest.h>
@@ -77,13 +78,9 @@ struct RowGeneratorRunTest : ::testing::Test {
             " de DECIMAL(10,2), dt DATE, dtt DATETIME, ts TIMESTAMP NULL, tm TIME, y YEAR NULL, c CHAR(10),"
             " v VARCHAR(40), tx TEXT, bl BLOB, e ENUM('a','b''c','d\\\\e'), s SET('x','y') NULL) ENGINE=InnoDB"));
         db.exec(QStringLiteral("CREATE TABLE k (id TINYINT PRIMARY KEY) ENGINE=InnoDB"));
-        sales = repository.AddDatabase();
-        sales->SetAlias(QStringLiteral("Sales"));
-        ConfigureRegistration(sales, db.name());
+        sales = seedmillfixtures::AddRegistration(repository, QStringLiteral("Sales"), db.name());
         // A second registration that is not connected: never offered.
-        TMyDatabase *offline = repository.AddDatabase();
-        offline->SetAlias(QStringLiteral("Offline"));
-        ConfigureRegistration(offline, db.name());
+        seedmillfixtures::AddRegistration(repository, QStringLiteral("Offline"), db.name());
         ASSERT_TRUE(sales->Connect());
         FillPluginProcs(procs);
     }

@@ -1,0 +1,282 @@
+#include "import/widgets/MyImportF.h"
+
+#include "import/Zorbin2.h"
+#include "import/widgets/Zorbin2WidgetTargets.h"
+#include "import/widgets/fuZorbin2ProgressDlg.h"
+#include "model/MySQLDatabase.h"
+#include "model/MySQLHelpers.h"
+#include "platform/Abort.h"
+#include "platform/classes/DateTime.h"
+#include "platform/db/DbDataSet.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbText.h"
+#include "shell/GlobalDm.h"
+#include "shell/QLocalSource.h"
+#include "sql/DataFm.h"
+#include "sql/DataViews.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+constexpr qsizetype kLogFlushBytes = 256 * 1024;
+} // namespace
+
+TfmMyImportWizard::TfmMyImportWizard(QWidget *Owner) : TfmImportWizard(Owner)
+{
+    setObjectName(QStringLiteral("fmMyImportWizard"));
+    UpdateCaption();
+}
+
+TfmMyImportWizard::~TfmMyImportWizard() { CloseLog(); }
+
+TMyDatabase *TfmMyImportWizard::Database() const
+{
+    if (m_database)
+        return m_database;
+    return dmGlobal ? dmGlobal->CurrentDatabase() : nullptr;
+}
+
+TQCustomLanguageSource *TfmMyImportWizard::GetLanguageSource() const
+{
+    return dmGlobal ? dmGlobal->LangSource : nullptr;
+}
+
+QString TfmMyImportWizard::Quote(const QString &Name) const { return QuoteName(Name, Database()); }
+
+// ---- the run ---------------------------------------------------------------------------
+
+void TfmMyImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
+{
+    m_sqlSaved = false;
+    if (auto *query = dynamic_cast<DbQueryDataSet *>(Component->DataSet())) {
+        m_savedSQL = query->SQL();
+        m_sqlSaved = true;
+    }
+    TfmImportWizard::DoBeforeImport(Progress, Component);
+    if (EnableSQLLog)
+        OpenLog(Component);
+}
+
+void TfmMyImportWizard::OpenLog(TZorbin2 *Component)
+{
+    const QString path = SQLLogPath();
+    if (path.isEmpty())
+        throw EInOutError(QStringLiteral("The SQL log file name is empty"));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw EInOutError(QStringLiteral("Unable to create directory %1").arg(folder));
+    // A file named by a template, not by the user, is replaced only after asking.
+    if (!MayReplaceSQLLog(path))
+        throw EAbort();
+    auto log = std::make_unique<QFile>(path);
+    if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, log->errorString()));
+    m_log = std::move(log);
+    m_logBuffer.clear();
+
+    TFormatSettings settings = TFormatSettings::Current();
+    settings.DateSeparator = DateSeparator;
+    settings.TimeSeparator = TimeSeparator;
+    const QString stamp = FormatDateTime(ShortDateFormat, Now(), settings) + QLatin1Char(' ') +
+                          FormatDateTime(ShortTimeFormat, Now(), settings);
+    TMyDatabase *database = Database();
+    WriteLog(QStringLiteral("-- %1\r\n").arg(stamp));
+    WriteLog(QStringLiteral("-- Import From: %1\r\n").arg(Component->FileName()));
+    WriteLog(QStringLiteral("--          To: /%1/%2/%3\r\n\r\n")
+                 .arg(database ? database->GetHost() : QString(), database ? database->GetName() : QString(),
+                      TableName()));
+}
+
+void TfmMyImportWizard::WriteLog(const QString &Text)
+{
+    if (!m_log)
+        return;
+    m_logBuffer += Text.toUtf8();
+    if (m_logBuffer.size() >= kLogFlushBytes) {
+        if (m_log->write(m_logBuffer) != m_logBuffer.size())
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(m_log->fileName(), m_log->errorString()));
+        m_logBuffer.clear();
+    }
+}
+
+void TfmMyImportWizard::CloseLog()
+{
+    if (!m_log)
+        return;
+    std::unique_ptr<QFile> log = std::move(m_log);
+    const QByteArray rest = std::exchange(m_logBuffer, QByteArray());
+    if (!rest.isEmpty() && log->write(rest) != rest.size())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\": %2").arg(log->fileName(), log->errorString()));
+    log->close();
+}
+
+void TfmMyImportWizard::DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
+{
+    DbDataSet *data = Component->DataSet();
+    if (DbSession *session = data ? data->Session() : nullptr; session && session->Connected())
+        session->Commit();
+    // The rows imported so far are not kept by the data set.
+    if (auto *query = dynamic_cast<DbQueryDataSet *>(data); query && Component->ImportMode() == zimInsertAll) {
+        query->Close();
+        query->SetSQL(QStringLiteral("SELECT * FROM %1 %2;").arg(Quote(TableName()), QStringLiteral("LIMIT %1").arg(0)));
+        query->Open();
+    }
+    TfmImportWizard::DoNeedCommit(Progress, Component);
+}
+
+void TfmMyImportWizard::DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
+{
+    TfmImportWizard::DoAfterImport(Progress, Component);
+    // Both steps are taken whatever the other did; the first error is passed on.
+    std::exception_ptr failure;
+    if (auto *query = dynamic_cast<DbQueryDataSet *>(Component->DataSet()); query && m_sqlSaved) {
+        m_sqlSaved = false;
+        try {
+            if (query->SQL() != m_savedSQL) {
+                query->Close();
+                query->SetSQL(m_savedSQL);
+            }
+            if (!query->Active())
+                query->Open();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    try {
+        CloseLog();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TfmMyImportWizard::DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row)
+{
+    TfmImportWizard::DoAfterPost(Progress, Component, Row);
+    if (EnableSQLLog && m_log)
+        WriteLog(RowStatement(Component, Row));
+}
+
+// ---- the SQL log's statements ----------------------------------------------------------
+
+QString TfmMyImportWizard::ValueText(TZorbin2 *Component, const TZorbinCol &Col, bool *Skip) const
+{
+    *Skip = false;
+    const TStringList &nulls = Component->Formats().NullValues();
+    for (int i = 0; i < nulls.Count(); ++i)
+        if (nulls[i] == Col.Value)
+            return QStringLiteral("NULL");
+    DbDataSet *data = Component->DataSet();
+    DbSession *session = data ? data->Session() : nullptr;
+    const DbField *field = data ? data->FindField(Col.Name) : nullptr;
+    if (!field)
+        return DbQuoteString(Col.Value, session);
+    // The value as the destination got it, written as a literal of the field's type.
+    QVariant value;
+    DbValue stored;
+    try {
+        if (!Component->FieldValueOf(field, Col.Value, value)) {
+            *Skip = true; // the field was left as it was
+            return QString();
+        }
+        stored = field->Encode(value);
+    } catch (const std::exception &) {
+        // The row was written all the same; its text stands in the log as a string.
+        return DbQuoteString(Col.Value, session);
+    }
+    if (!stored)
+        return QStringLiteral("NULL");
+    if (DbIsBinaryFieldType(field->DataType()))
+        return DbHexLiteral(*stored);
+    if (DbIsNumericFieldType(field->DataType()) && DbIsNumberText(QByteArrayView(*stored)))
+        return QString::fromLatin1(*stored);
+    return DbQuoteString(session ? session->Decode(*stored) : QString::fromUtf8(*stored), session);
+}
+
+QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &Row) const
+{
+    const TImportAction action = Component->LastAction();
+    if (action != iaInsert && action != iaUpdate && action != iaDelete)
+        return QString();
+    const TStringList &keyColumns = Component->KeyColumns();
+    const auto isKey = [&keyColumns](const QString &Name) {
+        for (int i = 0; i < keyColumns.Count(); ++i)
+            if (keyColumns[i].compare(Name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QStringList names, values, sets, wheres;
+    for (const auto &col : Row) {
+        if (col->ColumnIndex < 0)
+            continue;
+        bool skip = false;
+        const QString value = ValueText(Component, *col, &skip);
+        const QString name = Quote(col->Name);
+        if (isKey(col->Name)) {
+            // A key that is NULL matches only by IS NULL.
+            wheres << (skip || value == QLatin1String("NULL") ? name + QStringLiteral(" IS NULL")
+                                                               : name + QStringLiteral(" = ") + value);
+        } else if (!skip) {
+            sets << name + QStringLiteral(" = ") + value;
+        }
+        names << name;
+        values << (skip ? QStringLiteral("DEFAULT") : value);
+    }
+    const QString table = Quote(TableName());
+    switch (action) {
+    case iaInsert:
+        if (names.isEmpty())
+            return QString();
+        return QStringLiteral("INSERT INTO %1 (%2)\r\n  VALUES (%3);\r\n\r\n")
+            .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    case iaUpdate:
+        // Only key columns: nothing changes, and an empty SET would be no statement.
+        if (sets.isEmpty() || wheres.isEmpty())
+            return QString();
+        return QStringLiteral("UPDATE %1\r\nSET    %2 \r\nWHERE  %3;\r\n\r\n")
+            .arg(table, sets.join(QStringLiteral(",\r\n       ")), wheres.join(QStringLiteral("\r\nAND    ")));
+    case iaDelete:
+        if (wheres.isEmpty())
+            return QString();
+        return QStringLiteral("DELETE\r\nFROM   %1\r\nWHERE  %2;\r\n\r\n").arg(table, wheres.join(QStringLiteral("\r\nAND    ")));
+    default: return QString();
+    }
+}
+
+// ---- the ways in -----------------------------------------------------------------------
+
+void ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir)
+{
+    TfmMyImportWizard wizard;
+    wizard.SetDataSet(DataSet);
+    wizard.SetTableName(TableName);
+    wizard.odSourceFileName.InitialDir = ImportDir;
+    wizard.ShowModal();
+}
+
+void InstallImportOpeners()
+{
+    InstallZorbinWidgetTargets();
+    DataViewOpeners().ImportData = [](TDataFrame *Frame, const QString &Title) {
+        DbQueryDataSet *query = Frame->Query();
+        if (!query)
+            return;
+        const QString table = Frame->TableName().isEmpty() ? Title : Frame->TableName();
+        const QString folder = Frame->Database() ? Frame->Database()->ImportDir : QString();
+        // The view's own reactions to its query stay off while the wizard reopens it.
+        Frame->UnhookQueryEvents();
+        try {
+            ImportTableData(query, table, folder);
+        } catch (...) {
+            Frame->HookQueryEvents();
+            throw;
+        }
+        Frame->HookQueryEvents();
+        Frame->RefreshData();
+    };
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "import/widgets/ImportF.h"
+
+#include <QFile>
+#include <QString>
+#include <memory>
+
+class TMyDatabase;
+class TZorbinCol;
+
+// The import wizard as a table's data view opens it: the program's texts, the destination's
+// transaction committed whenever the component asks, an optional SQL log of every row written,
+// and, for Insert All, a destination query that holds no rows while the run goes on.
+class TfmMyImportWizard : public TfmImportWizard
+{
+    Q_OBJECT
+public:
+    explicit TfmMyImportWizard(QWidget *Owner = nullptr);
+    ~TfmMyImportWizard() override;
+
+    // The database whose host, name and quoting the SQL log uses; the program's current database
+    // unless set.
+    TMyDatabase *Database() const;
+    void SetDatabase(TMyDatabase *Value) { m_database = Value; }
+
+    // The statement the log writes for Row as the component handled it (LastAction), ending with
+    // an empty line; empty for a row that was not written or has nothing to write.
+    QString RowStatement(TZorbin2 *Component, const TZorbinRow &Row) const;
+
+protected:
+    TQCustomLanguageSource *GetLanguageSource() const override;
+    void DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override;
+    void DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override;
+    void DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override;
+    void DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row) override;
+
+private:
+    // The SQL literal of a column's text as the destination got it.
+    QString ValueText(TZorbin2 *Component, const TZorbinCol &Col, bool *Skip) const;
+    QString Quote(const QString &Name) const;
+    void OpenLog(TZorbin2 *Component);
+    void WriteLog(const QString &Text);
+    void CloseLog();
+
+    TMyDatabase *m_database = nullptr;
+    std::unique_ptr<QFile> m_log;
+    QByteArray m_logBuffer;
+    // The destination query's text when the run started; restored when it ends.
+    QString m_savedSQL;
+    bool m_sqlSaved = false;
+};
+
+// Opens the wizard modally for a data set of a table (the data view's query), with ImportDir as the
+// source dialog's starting folder.
+void ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir);
+
+// Puts the wizard behind the data view's Import command and lets the import components write into
+// the program's grids and lists; called once at start-up.
+void InstallImportOpeners();

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shell/AppStart.h"
+#include "shell/CommonFuncs.h"
+#include "shell/InspF.h"
+#include "shell/Main.h"
+#include "shell/OptClasses.h"
+#include "shell/ShellOpeners.h"
+#include "sql/EditFm.h"
+#include "sql/SQLEditorF.h"
+#include "tests/model/MySQLFixtures.h"
+#include "tests/shell/ShellFixtures.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The running program on a test database: fresh settings saved for a start in the MDI style
+// without splash, questions or file-type registration, the explorer and SQL Editor openers
+// installed. Tests call CreateApplicationForms themselves; everything is freed after each test.
+struct StartedProgramTest : ::testing::Test {
+    void SetUp() override
+    {
+        shellfixtures::ClearProductKey();
+        FreeAppSettings();
+        CreateAppSettings();
+        TfmMain::SetRegisterFileType(false);
+        ShellOpeners() = TShellOpeners{};
+        AppSettings().SetShowSplash(false);
+        AppSettings().SetConfirmations({});
+        AppSettings().SetLanguageDefaultDir(languages.path());
+        AppSettings().LangSelected = true;
+        AppSettings().SetMDIStyle(true);
+        InstallExplorerOpeners();
+        InstallSQLEditor();
+    }
+    void TearDown() override
+    {
+        AppSettings().SetDisableTransactConfirm(true);
+        AppSettings().SetTransactDefaultAction(tcRollback);
+        FreeApplicationForms();
+        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ShellOpeners() = TShellOpeners{};
+        EditFrameHooks() = TEditFrameHooks();
+        SetRunningMDIStyle(false);
+        shellfixtures::ClearProductKey();
+    }
+
+    QTemporaryDir languages;
+    tidewell::test::TestDatabase db;
+};

@@ -1,0 +1,446 @@
+// The designer window on a real database: diagram files (the unsaved-changes question, the
+// proposed names, damaged files, failed saves), the zoom box, Reverse Engineer, dropping list
+// entries on the diagram, the enabled commands, link colours, pictures and Extract Metadata.
+#include "tests/visual/VisualDDFixture.h"
+
+#include "platform/bars/ActionList.h"
+#include "platform/bars/Bars.h"
+#include "platform/classes/DragDrop.h"
+#include "sql/EditFm.h"
+#include "sql/SQLScriptF.h"
+#include "visual/designer/DiagramPictures.h"
+#include "visual/designer/VQDFile.h"
+#include "visual/designer/VQDLink.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace visualddfixture;
+
+namespace {
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Selects the named nodes in the given order, the last one focused.
+void SelectListNodes(QTreeWidget *List, const QStringList &Names)
+{
+    List->clearSelection();
+    for (const QString &name : Names)
+        for (int i = 0; i < List->topLevelItemCount(); ++i)
+            if (List->topLevelItem(i)->text(0) == name)
+                List->setCurrentItem(List->topLevelItem(i), 0, QItemSelectionModel::Select);
+}
+
+// Files written while it lives cannot grow past Bytes (the write fails as on a full disk).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t Bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(VisualDDTest, NewAsksOnlyForChangedDiagramsAndEachAnswerDoesWhatItSays)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    MessageBoxes boxes(-1);
+
+    // Unmodified: no question.
+    w->NewDiagram();
+    EXPECT_TRUE(boxes.texts.isEmpty());
+
+    // No discards.
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    ASSERT_TRUE(w->Modified);
+    boxes.answers = {2};
+    w->NewDiagram();
+    EXPECT_EQ(boxes.texts, QStringList({"The diagram has been changed. Save changes?"}));
+    EXPECT_EQ(w->WorkArea->ObjectCount(), 0);
+    EXPECT_FALSE(w->Modified);
+
+    // Cancel keeps everything.
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    boxes.answers = {3};
+    EXPECT_THROW(w->NewDiagram(), EAbort);
+    EXPECT_EQ(w->WorkArea->ObjectCount(), 1);
+    EXPECT_TRUE(w->Modified);
+
+    // Yes without a file name saves through Save As, then starts anew.
+    FileAnswer = folder.filePath(QStringLiteral("kept"));
+    boxes.answers = {1};
+    w->NewDiagram();
+    EXPECT_EQ(dialogRuns, 1);
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("kept.twd"))));
+    EXPECT_EQ(w->WorkArea->ObjectCount(), 0);
+    EXPECT_TRUE(w->FileName.isEmpty());
+
+    // Yes whose Save As is cancelled keeps the diagram.
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    FileAnswer.clear();
+    boxes.answers = {1};
+    EXPECT_THROW(w->NewDiagram(), EAbort);
+    EXPECT_EQ(w->WorkArea->ObjectCount(), 1);
+}
+
+TEST_F(VisualDDTest, SaveAsProposesTheSmallestFreeNameAndOpenRestoresTheLayout)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->dlgSave->setDirectory(folder.path());
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    TvQDTable *box = Box(w, QStringLiteral("customers"));
+    box->SetLeft(140);
+    box->SetTop(90);
+
+    FileAnswer = folder.filePath(QStringLiteral("Diagram1"));
+    w->SaveDiagramAs();
+    EXPECT_EQ(QFileInfo(proposed).completeBaseName(), QStringLiteral("Diagram1"));
+    EXPECT_EQ(w->FileName, folder.filePath(QStringLiteral("Diagram1.twd")));
+    EXPECT_FALSE(w->Modified);
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("[vdd] [%1]").arg(w->FileName)));
+
+    w->FileName.clear();
+    FileAnswer.clear();
+    w->SaveDiagramAs();
+    EXPECT_EQ(QFileInfo(proposed).completeBaseName(), QStringLiteral("Diagram2"));
+    EXPECT_EQ(TfmVisualDD::FreeDiagramName(folder.path()), QStringLiteral("Diagram2"));
+
+    w->NewDiagram();
+    ASSERT_EQ(w->WorkArea->ObjectCount(), 0);
+    FileAnswer = folder.filePath(QStringLiteral("Diagram1.twd"));
+    w->OpenDiagram();
+    ASSERT_NE(Box(w, QStringLiteral("customers")), nullptr);
+    EXPECT_EQ(Box(w, QStringLiteral("customers"))->Left(), 140);
+    EXPECT_EQ(Box(w, QStringLiteral("customers"))->Top(), 90);
+    EXPECT_EQ(w->FileName, folder.filePath(QStringLiteral("Diagram1.twd")));
+    EXPECT_FALSE(w->Modified);
+    EXPECT_EQ(w->bcbZoom->Text(), QStringLiteral("%1%").arg(w->WorkArea->Zoom()));
+}
+
+TEST_F(VisualDDTest, ADamagedFileLeavesNoFileNameSoSaveAsksForOne)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    // A good file cut in the middle of its table record.
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    FileAnswer = folder.filePath(QStringLiteral("good.twd"));
+    w->SaveDiagramAs();
+    const QByteArray good = ReadAll(FileAnswer);
+    const QString damaged = folder.filePath(QStringLiteral("damaged.twd"));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(good.left(good.size() - 30));
+    }
+    w->NewDiagram();
+    EXPECT_THROW(w->LoadDiagramFromFile(damaged), EDiagramFileError);
+    EXPECT_TRUE(w->FileName.isEmpty());
+    EXPECT_FALSE(w->Modified);
+    EXPECT_FALSE(w->windowTitle().contains(QStringLiteral("damaged")));
+
+    // The next save asks for a name and leaves the damaged file alone.
+    w->WorkArea->AddTable(QStringLiteral("employees"));
+    const int runs = dialogRuns;
+    FileAnswer = folder.filePath(QStringLiteral("other.twd"));
+    w->SaveDiagram();
+    EXPECT_EQ(dialogRuns, runs + 1);
+    EXPECT_EQ(ReadAll(damaged), good.left(good.size() - 30));
+}
+
+TEST_F(VisualDDTest, AFailedSaveKeepsTheOldFileTheNameAndModified)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    const QString path = folder.filePath(QStringLiteral("d.twd"));
+    FileAnswer = path;
+    w->SaveDiagramAs();
+    const QByteArray before = ReadAll(path);
+    ASSERT_FALSE(before.isEmpty());
+
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    ASSERT_TRUE(w->Modified);
+    // The disk takes no more than a few bytes: the new content cannot be written.
+    {
+        FileSizeLimit limit(16);
+        EXPECT_THROW(w->SaveDiagram(), EInOutError);
+    }
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(w->FileName, path);
+    EXPECT_TRUE(w->Modified);
+
+    // Save As into a folder that does not exist keeps the previous name as well.
+    FileAnswer = folder.filePath(QStringLiteral("missing/x.twd"));
+    EXPECT_THROW(w->SaveDiagramAs(), EInOutError);
+    EXPECT_EQ(w->FileName, path);
+    EXPECT_TRUE(w->Modified);
+}
+
+TEST_F(VisualDDTest, ZoomBoxTakesNumbersWithOrWithoutPercentAndRestoresOtherText)
+{
+    TfmVisualDD *w = Open();
+    auto *combo = qobject_cast<QComboBox *>(w->bcbZoom->Controls().value(0));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    EXPECT_EQ(w->bcbZoom->Text(), QStringLiteral("100%"));
+
+    const struct {
+        const char *Typed;
+        int Zoom;
+        const char *Shown;
+    } cases[] = {{"150", 150, "150%"}, {"75%", 75, "75%"}, {"abc", 75, "75%"}, {"%", 75, "75%"}, {"250 %", 250, "250%"}};
+    for (const auto &c : cases) {
+        combo->lineEdit()->setFocus();
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(c.Typed));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(w->WorkArea->Zoom(), c.Zoom) << c.Typed;
+        EXPECT_EQ(w->bcbZoom->Text(), QString::fromLatin1(c.Shown)) << c.Typed;
+    }
+    // Choosing an item applies it; "Other ..." empties the box for typing.
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(w->WorkArea->Zoom(), 50);
+    combo->setCurrentIndex(9);
+    emit combo->activated(9);
+    EXPECT_EQ(w->bcbZoom->Text(), QString());
+    EXPECT_EQ(w->WorkArea->Zoom(), 50);
+}
+
+TEST_F(VisualDDTest, ReverseEngineerDrawsTheDatabaseAndReportsATableDroppedMeanwhile)
+{
+    MakeSample(db);
+    db.exec(QStringLiteral("CREATE TABLE gone (id INT)"));
+    TfmVisualDD *w = Open();
+    EXPECT_EQ(ListNames(w), QStringList({"customers", "employees", "gone", "notes", "order_items", "orders"}));
+    db.exec(QStringLiteral("DROP TABLE gone"));
+
+    w->ReverseEngineer();
+    EXPECT_EQ(BoxNames(w), QStringList({"customers", "employees", "notes", "order_items", "orders"}));
+    QStringList links;
+    for (TvQDFloatObject *o : w->WorkArea->Links) {
+        auto *link = static_cast<TvQDLink *>(o);
+        links << link->FromTable->Name() + QStringLiteral("->") + link->ToTable->Name();
+    }
+    links.sort();
+    EXPECT_EQ(links, QStringList({"employees->employees", "order_items->orders", "orders->customers"}));
+    EXPECT_EQ(w->ProgressDone, 6);
+    EXPECT_EQ(w->ProgressTotal, 6);
+    EXPECT_TRUE(w->Errors->Visible());
+    ASSERT_EQ(w->tlErrors->topLevelItemCount(), 1);
+    EXPECT_EQ(w->tlErrors->topLevelItem(0)->text(0), QStringLiteral("Table gone not found in vdd"));
+    // Arranged: no two boxes overlap.
+    for (TvQDPlotObject *a : w->WorkArea->Tables)
+        for (TvQDPlotObject *b : w->WorkArea->Tables)
+            if (a != b)
+                EXPECT_FALSE(a->GetBounds().intersects(b->GetBounds())) << a->Name().toStdString() << b->Name().toStdString();
+
+    // A new diagram empties the errors.
+    w->Modified = false;
+    w->NewDiagram();
+    EXPECT_EQ(w->tlErrors->topLevelItemCount(), 0);
+}
+
+TEST_F(VisualDDTest, DroppingListEntriesAddsTheNewTablesAndMovesNothingWhenTheLastWasShown)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->WorkArea->AddTable(QStringLiteral("employees"));
+    TvQDTable *shown = Box(w, QStringLiteral("employees"));
+    const QPoint shownAt(shown->Left(), shown->Top());
+
+    // Only the list's own drags are taken.
+    bool accept = false;
+    w->WorkArea->OnDragOver(w->WorkArea, w->tlTables, 10, 10, TDragState::dsDragMove, accept);
+    EXPECT_TRUE(accept);
+    w->WorkArea->OnDragOver(w->WorkArea, w->tlErrors, 10, 10, TDragState::dsDragMove, accept);
+    EXPECT_FALSE(accept);
+
+    SelectListNodes(w->tlTables, {"customers", "orders", "employees"});
+    ASSERT_EQ(w->tlTables->selectedItems().size(), 3);
+    ASSERT_EQ(w->tlTables->selectedItems().last()->text(0), QStringLiteral("employees"));
+    w->WorkArea->OnDragDrop(w->WorkArea, w->tlTables, 300, 200);
+    EXPECT_EQ(BoxNames(w), QStringList({"customers", "employees", "orders"}));
+    EXPECT_EQ(QPoint(shown->Left(), shown->Top()), shownAt);
+    EXPECT_NE(QPoint(Box(w, QStringLiteral("orders"))->Left(), Box(w, QStringLiteral("orders"))->Top()), QPoint(300, 200));
+
+    // A single new table goes to the drop point.
+    SelectListNodes(w->tlTables, {"notes"});
+    w->WorkArea->OnDragDrop(w->WorkArea, w->tlTables, 400, 250);
+    QPoint at(400, 250);
+    w->WorkArea->ClientToDiagram(&at, 1);
+    EXPECT_EQ(QPoint(Box(w, QStringLiteral("notes"))->Left(), Box(w, QStringLiteral("notes"))->Top()), at);
+}
+
+TEST_F(VisualDDTest, CommandsFollowTheSelection)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    const auto enabled = [w] {
+        w->UpdateActions();
+        QStringList on;
+        for (TAction *a : {w->aSaveDiagram, w->aCreateLink, w->aCloseObjects, w->aDropObjects, w->aFullMode,
+                           w->aTuneSizes, w->aSelectAll, w->aExtract, w->aEditObject})
+            if (a->isEnabled())
+                on << a->objectName();
+        return on;
+    };
+    EXPECT_EQ(enabled(), QStringList());
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    Select(w, {});
+    EXPECT_EQ(enabled(), QStringList({"aSaveDiagram", "aSelectAll", "aExtract"}));
+    Select(w, {Box(w, QStringLiteral("orders"))});
+    EXPECT_EQ(enabled(), QStringList({"aSaveDiagram", "aCreateLink", "aCloseObjects", "aDropObjects", "aFullMode",
+                                      "aTuneSizes", "aSelectAll", "aExtract", "aEditObject"}));
+    Select(w, {Box(w, QStringLiteral("orders")), Box(w, QStringLiteral("customers"))});
+    EXPECT_EQ(enabled(), QStringList({"aSaveDiagram", "aCloseObjects", "aDropObjects", "aFullMode", "aTuneSizes",
+                                      "aSelectAll", "aExtract"}));
+    // Create Table waits for the table wizard.
+    EXPECT_FALSE(w->aCreateTable->isEnabled());
+    TableEditorOpeners().RunCreateTableWizard = [](TMyDatabase *, QString &, bool) { return false; };
+    w->UpdateActions();
+    EXPECT_TRUE(w->aCreateTable->isEnabled());
+
+    // Close Object(s) takes the boxes off the diagram only.
+    w->aCloseObjects->Execute();
+    Settle();
+    EXPECT_EQ(w->WorkArea->ObjectCount(), 0);
+    EXPECT_EQ(db.column(QStringLiteral("SHOW TABLES")).size(), 5);
+}
+
+TEST_F(VisualDDTest, LinkColourCancelKeepsModifiedAndAChoiceSetsIt)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    ASSERT_EQ(w->WorkArea->Links.size(), 1);
+    auto *link = static_cast<TvQDLink *>(w->WorkArea->Links.first());
+    w->Modified = false;
+
+    link->ChooseColor();
+    EXPECT_FALSE(w->Modified);
+    EXPECT_EQ(link->Color(), w->WorkArea->DefaultLinkColor);
+
+    ColorAnswer = QColor(200, 10, 20);
+    link->ChooseColor();
+    EXPECT_TRUE(w->Modified);
+    EXPECT_EQ(ColorToQColor(link->Color()), ColorAnswer);
+
+    // The default link colour: links of the old default follow.
+    ColorAnswer = QColor(0, 128, 0);
+    w->WorkArea->AddTable(QStringLiteral("order_items"));
+    w->SetDefaultLinkColor();
+    EXPECT_EQ(ColorToQColor(w->WorkArea->DefaultLinkColor), ColorAnswer);
+}
+
+TEST_F(VisualDDTest, PicturesOfEachKindAreWrittenAndReadBack)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    const QSize size = w->WorkArea->PictureSize();
+
+    const struct {
+        int Filter;
+        const char *Suffix;
+        const char *Format;
+    } cases[] = {{1, "bmp", "bmp"}, {2, "jpg", "jpeg"}, {3, "gif", "gif"}, {4, "svg", nullptr}, {5, "bmp", "bmp"}};
+    for (const auto &c : cases) {
+        FileAnswer = folder.filePath(QStringLiteral("picture%1").arg(c.Filter));
+        FilterAnswer = c.Filter;
+        w->SaveAsImage();
+        const QString written = FileAnswer + QLatin1Char('.') + QLatin1String(c.Suffix);
+        ASSERT_TRUE(QFileInfo::exists(written)) << written.toStdString();
+        if (c.Format) {
+            QImageReader reader(written);
+            EXPECT_EQ(reader.format(), QByteArray(c.Format)) << c.Filter;
+            const QImage image = reader.read();
+            EXPECT_EQ(image.size(), size) << c.Filter;
+            // The boxes are drawn: more than the background colour.
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 3)
+                for (int x = 0; x < image.width(); x += 3)
+                    colours.insert(image.pixel(x, y));
+            EXPECT_GT(colours.size(), 2) << c.Filter;
+        } else {
+            const QByteArray svg = ReadAll(written);
+            EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
+            EXPECT_TRUE(svg.contains("customers"));
+        }
+    }
+    EXPECT_EQ(w->dlgSave->defaultSuffix(), QStringLiteral("bmp"));
+    // A diagram save afterwards is a diagram again.
+    FilterAnswer = 0;
+    FileAnswer = folder.filePath(QStringLiteral("after"));
+    w->SaveDiagramAs();
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("after.twd"))));
+}
+
+TEST_F(VisualDDTest, ExtractMetadataOpensTheScriptOfTheDiagramsTables)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->WorkArea->AddTable(QStringLiteral("orders"));
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    w->Extract();
+    TfmSQLScript *script = SQLScriptWindow();
+    ASSERT_NE(script, nullptr);
+    const QString text = script->frmEdit->GetEditorText();
+    EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE `customers`"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CREATE TABLE `orders`")));
+    EXPECT_FALSE(text.contains(QStringLiteral("`employees`")));
+    // Parents before children.
+    EXPECT_LT(text.indexOf(QStringLiteral("CREATE TABLE `customers`")), text.indexOf(QStringLiteral("CREATE TABLE `orders`")));
+    // The extracted script is unsaved: closing it is answered No.
+    MessageBoxes boxes(mrNo);
+    script->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(VisualDDTest, TheShellOpensOneDesignerPerDatabaseAndCaptionsIt)
+{
+    MakeSample(db);
+    ASSERT_TRUE(database->Connect());
+    InstallVisualDD();
+    TfmDBDepend *first = OpenDBToolWindow(ShellOpeners().VisualDD, false);
+    ASSERT_NE(first, nullptr);
+    auto *w = qobject_cast<TfmVisualDD *>(first);
+    ASSERT_NE(w, nullptr);
+    windows << w;
+    EXPECT_EQ(OpenDBToolWindow(ShellOpeners().VisualDD, false), first);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Visual Database Designer - [vdd]"));
+    EXPECT_EQ(w->GetStorageSection(), QStringLiteral("vdd\\DBTools\\VisualDD"));
+    EXPECT_EQ(ListNames(w).size(), 5);
+}

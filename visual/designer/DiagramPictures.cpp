@@ -1,0 +1,136 @@
+#include "visual/designer/DiagramPictures.h"
+
+#include "platform/Exception.h"
+#include "shell/LocalizedMessage.h"
+#include "visual/designer/VQDWorkArea.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <gif_lib.h>
+
+#include <vector>
+
+namespace {
+
+QString msg(const char *Key, const char *Default)
+{
+    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
+}
+
+int WriteToDevice(GifFileType *Gif, const GifByteType *Data, int Length)
+{
+    auto *device = static_cast<QIODevice *>(Gif->UserData);
+    return int(device->write(reinterpret_cast<const char *>(Data), Length));
+}
+
+} // namespace
+
+QString PictureFilter()
+{
+    return msg("sBitmaps", "Bitmaps") + QStringLiteral(" (*.bmp)|*.bmp|") + msg("sJPEGImages", "JPEG images")
+           + QStringLiteral(" (*.jpg, *.jpeg)|*.jpg;*.jpeg|") + msg("sGIFImages", "GIF images")
+           + QStringLiteral(" (*.gif)|*.gif|") + msg("sSVGImages", "SVG drawings") + QStringLiteral(" (*.svg)|*.svg|")
+           + msg("sAllFiles", "All files") + QStringLiteral(" (*.*)|*.*");
+}
+
+TPictureKind PictureKindOfFilter(int FilterIndex)
+{
+    switch (FilterIndex) {
+    case 2:
+        return TPictureKind::Jpeg;
+    case 3:
+        return TPictureKind::Gif;
+    case 4:
+        return TPictureKind::Svg;
+    default:
+        return TPictureKind::Bitmap;
+    }
+}
+
+QString PictureKindSuffix(TPictureKind Kind)
+{
+    switch (Kind) {
+    case TPictureKind::Jpeg:
+        return QStringLiteral("jpg");
+    case TPictureKind::Gif:
+        return QStringLiteral("gif");
+    case TPictureKind::Svg:
+        return QStringLiteral("svg");
+    default:
+        return QStringLiteral("bmp");
+    }
+}
+
+bool WriteGif(const QImage &Source, QIODevice *Device)
+{
+    const QImage image = Source.format() == QImage::Format_Indexed8
+                             ? Source
+                             : Source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
+    if (image.isNull())
+        return false;
+    // GIF colour tables hold a power of two entries.
+    const QList<QRgb> table = image.colorTable();
+    int size = 2;
+    while (size < table.size())
+        size *= 2;
+    std::vector<GifColorType> colors(size_t(size), GifColorType{0, 0, 0});
+    for (qsizetype i = 0; i < table.size(); ++i)
+        colors[size_t(i)] = GifColorType{GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
+    ColorMapObject *map = GifMakeMapObject(size, colors.data());
+    if (!map)
+        return false;
+    int error = 0;
+    GifFileType *gif = EGifOpen(Device, WriteToDevice, &error);
+    if (!gif) {
+        GifFreeMapObject(map);
+        return false;
+    }
+    bool ok = EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map) == GIF_OK
+              && EGifPutImageDesc(gif, 0, 0, image.width(), image.height(), false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < image.height(); ++y)
+        ok = EGifPutLine(gif, const_cast<GifPixelType *>(image.constScanLine(y)), image.width()) == GIF_OK;
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(map);
+    return ok;
+}
+
+void SaveDiagramPicture(TvQDWorkArea *WorkArea, TPictureKind Kind, const QString &FileName)
+{
+    QSaveFile file(FileName);
+    const auto fail = [&FileName](const QString &Reason) {
+        throw EInOutError(FormatMessage(msg("sCannotCreateFile", "Cannot create file \"%s\": %s"), {FileName, Reason}));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    bool written = false;
+    if (Kind == TPictureKind::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(WorkArea->PictureSize());
+        svg.setViewBox(QRect(QPoint(0, 0), WorkArea->PictureSize()));
+        svg.setTitle(QStringLiteral("Diagram"));
+        QPainter p;
+        written = p.begin(&svg);
+        if (written) {
+            WorkArea->DrawToPainter(p);
+            written = p.end();
+        }
+    } else {
+        QImage image;
+        WorkArea->DrawToGraphic(&image);
+        if (Kind == TPictureKind::Gif)
+            written = WriteGif(image, &file);
+        else if (Kind == TPictureKind::Jpeg)
+            written = image.convertToFormat(QImage::Format_RGB32).save(&file, "JPG");
+        else
+            written = image.save(&file, "BMP");
+    }
+    written = written && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written)
+        fail(file.errorString().isEmpty() ? QStringLiteral("the picture could not be written") : file.errorString());
+    if (!file.commit())
+        fail(file.errorString());
+}
