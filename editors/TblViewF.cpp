@@ -858,14 +858,8 @@ TfmTableView *OpenTableEditor(const QString &TableName, TMyDatabase *Database)
     const QString name = Database->LowerCaseNames() ? TableName.toLower() : TableName;
     if (tables->IndexOfName(name) < 0)
         return nullptr;
-    if (auto *open = dynamic_cast<TfmTableView *>(FindObjectWindow(name, otTable, Database))) {
-        open->BringToFront();
-        return open;
-    }
-    auto *window = CreateForm<TfmTableView>();
-    window->OpenObject(name, Database);
-    LimitOpenEditors();
-    return window;
+    return dynamic_cast<TfmTableView *>(
+        OpenObjectEditor(name, otTable, Database, [] { return CreateForm<TfmTableView>(); }));
 }
 
 void InstallTableEditor()

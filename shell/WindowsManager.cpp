@@ -326,6 +326,19 @@ TfmDBDepend *FindObjectWindow(const QString &Name, int TypeCode, TMyDatabase *Da
     return nullptr;
 }
 
+TfmDBDepend *OpenObjectEditor(const QString &Name, int TypeCode, TMyDatabase *Database,
+                              const std::function<TfmDBDepend *()> &Create)
+{
+    if (TfmDBDepend *open = FindObjectWindow(Name, TypeCode, Database)) {
+        open->BringToFront();
+        return open;
+    }
+    TfmDBDepend *window = Create();
+    window->OpenObject(Name, Database);
+    LimitOpenEditors();
+    return window;
+}
+
 void LimitOpenEditors()
 {
     TAppSettings &settings = AppSettings();

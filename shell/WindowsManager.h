@@ -92,6 +92,11 @@ TfmDBDepend *FindObjectWindow(const QString &Name, int TypeCode, TMyDatabase *Da
 // first and is asked again).
 void LimitOpenEditors();
 
+// The editor of object Name of TypeCode in Database: the open one brought to the front, else one
+// made by Create that opens the object (the oldest editors then closed beyond the limit).
+TfmDBDepend *OpenObjectEditor(const QString &Name, int TypeCode, TMyDatabase *Database,
+                              const std::function<TfmDBDepend *()> &Create);
+
 // The registry key of a database's desktop: below it "Tables" and "UDFs" hold one subkey per
 // object, "DBTools\SQLEditor", "DBTools\SQLBuilder" and "DBTools\VisualDD" the tool windows,
 // each with the value IsActive.

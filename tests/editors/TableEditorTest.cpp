@@ -15,6 +15,7 @@
 #include "shell/WindowsManager.h"
 #include "sql/DDLFm.h"
 #include "sql/DataFm.h"
+#include "tests/editors/MessageBoxes.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/sql/DataViewFixtures.h"
@@ -35,29 +36,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers every message box while it lives with Answer and keeps their texts.
-class MessageBoxes
-{
-public:
-    explicit MessageBoxes(int Answer = mrYes) : m_answer(Answer)
-    {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto *box = qobject_cast<TMessageForm *>(QApplication::activeModalWidget());
-            if (!box || box->isHidden())
-                return;
-            auto *label = box->findChild<QLabel *>(QStringLiteral("Message"));
-            texts << (label ? label->text() : QString());
-            box->done(m_answer);
-        });
-        m_poll.start(10);
-    }
-    QStringList texts;
-
-private:
-    QTimer m_poll;
-    int m_answer;
-};
 
 // A connected database "tv" with tables made by each test, the table editors opened on it, the
 // explorer's change notices handed to the open editors, and errors of commands collected.
