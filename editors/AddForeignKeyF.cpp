@@ -6,6 +6,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/Classes.h"
 #include "shell/CommonFuncs.h"
 #include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
@@ -291,10 +292,12 @@ bool TfmAddForeignKey::PrepareParams(const TForeignKeyParams &Params)
     if (at < 0)
         return false;
     cbForeignTable->setCurrentIndex(at);
+    // The designer writes the names as comma text: a name with a blank or comma comes quoted.
     const auto split = [](const QString &List) {
         QStringList out;
-        for (const QString &name : List.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            out << name.trimmed();
+        for (const QString &name : TStrings::SplitCommaText(List))
+            if (!name.isEmpty())
+                out << name;
         return out;
     };
     moveToSelected(dlFields, split(Params.Fields));
@@ -406,4 +409,8 @@ void InstallForeignKeyDialog()
     };
     TableEditorOpeners().EditForeignKey = [](const QString &TableName, TMyDatabase *Database, const QString &KeyName,
                                              bool ViewOnly) { return EditForeignKey(TableName, Database, KeyName, ViewOnly); };
+    TableEditorOpeners().AddForeignKeyWithParams = [](const QString &TableName, TMyDatabase *Database, QString &KeyName,
+                                                      TForeignKeyParams &Params) {
+        return AddForeignKeyWithParams(TableName, Database, KeyName, Params);
+    };
 }

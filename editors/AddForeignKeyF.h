@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/TableEditorOpeners.h"
 #include "model/MySQLHelpers.h"
 #include "shell/DlgForm.h"
 
@@ -11,18 +12,6 @@ class TMyDatabase;
 class TMyDualList;
 class TMyTable;
 class TOkCancelFrame;
-
-// What the diagram designer hands the foreign-key dialog, and reads back after OK.
-struct TForeignKeyParams {
-    // Own column names separated by commas.
-    QString Fields;
-    QString DatabaseName;
-    QString ForeignTable;
-    // Referenced column names separated by commas.
-    QString ForeignFields;
-    TMyReferenceAction OnDelete = myraRestrict;
-    TMyReferenceAction OnUpdate = myraRestrict;
-};
 
 // Adds a foreign key to a table, edits one or shows one read-only: the table's own columns, the
 // referenced table and its columns, and the ON DELETE and ON UPDATE rules the server offers.

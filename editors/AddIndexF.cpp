@@ -8,6 +8,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/Classes.h"
 #include "shell/CommonFuncs.h"
 #include "shell/InspF.h"
 #include "shell/LocalizedMessage.h"
@@ -217,8 +218,10 @@ void TfmAddIndex::PrepareParams(const QString &IndexName, const TIndexParams &Pa
     PrepareAdd(Params.TableName, IndexName);
     TMyDualList *list = frmIndexFields->dlFieldsList;
     list->BeginUpdate();
-    for (const QString &name : Params.Fields.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        list->AddItemByText(name.trimmed());
+    // The designer writes the names as comma text: a name with a blank or comma comes quoted.
+    for (const QString &name : TStrings::SplitCommaText(Params.Fields))
+        if (!name.isEmpty())
+            list->AddItemByText(name);
     list->EndUpdate();
     if (chPrimary->isEnabled())
         chPrimary->setChecked(Params.Primary);
@@ -474,6 +477,9 @@ void InstallIndexDialog()
     };
     TableEditorOpeners().EditTableIndex = [](const QString &TableName, const QString &IndexName, TMyDatabase *Database) {
         return EditTableIndex(TableName, IndexName, Database);
+    };
+    TableEditorOpeners().AddIndexWithParams = [](QString &IndexName, TMyDatabase *Database, const TIndexParams &Params) {
+        return AddIndexWithParams(IndexName, Database, Params);
     };
     // The shell's entries run the same dialogs.
     ShellOpeners().AddTableIndex = [](const QString &TableName, const QString &IndexName, TMyDatabase *Database) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/TableEditorOpeners.h"
 #include "shell/DlgForm.h"
 
 #include <QList>
@@ -13,16 +14,6 @@ class QSpinBox;
 class TMyDatabase;
 class TOkCancelFrame;
 class TfrmFieldsAdd;
-
-// What the diagram designer hands the index dialog to preset a new index.
-struct TIndexParams {
-    QString TableName;
-    // Column names separated by commas.
-    QString Fields;
-    bool Primary = false;
-    bool Fulltext = false;
-    bool Unique = false;
-};
 
 // Creates an index on a table or changes one: its name, its columns in order with a prefix length
 // each, the kinds primary, unique and full-text, and the order. OK writes the index into the
