@@ -26,8 +26,7 @@ TQBCriterion::~TQBCriterion()
 {
     if (m_subCriteria)
         m_subCriteria->Clear();
-    if (m_values)
-        m_values->Clear();
+    m_values.Clear();
 }
 
 TQBCriterions *TQBCriterion::SubCriteria() const
@@ -39,15 +38,6 @@ TQBCriterions *TQBCriterion::SubCriteria() const
     return m_subCriteria.get();
 }
 
-TQBFunctionDefs *TQBCriterion::Values() const
-{
-    if (!m_values) {
-        m_values = std::make_unique<TQBFunctionDefs>(const_cast<TQBCriterion *>(this));
-        m_values->SetParser(Parser());
-    }
-    return m_values.get();
-}
-
 int TQBCriterion::SubCount() const
 {
     return m_subCriteria ? m_subCriteria->Count() : 0;
@@ -57,8 +47,7 @@ void TQBCriterion::SetParser(TQBSelectParser *Parser)
 {
     TQBCollectionItem::SetParser(Parser);
     m_expression.SetParser(Parser);
-    if (m_values)
-        m_values->SetParser(Parser);
+    m_values.SetParser(Parser);
     if (m_subCriteria)
         m_subCriteria->SetParser(Parser);
     if (Parser && Parser->Operators() && Parser->Operators()->Count() > 0 &&
@@ -96,19 +85,18 @@ QString TQBCriterion::GetText() const
         return m_subCriteria->GetSQL();
     QString values;
     const bool inGroup = dynamic_cast<const TQBCriterions *>(Collection()) != nullptr;
-    const int count = m_values ? m_values->Count() : 0;
+    const int count = m_values.Count();
     if (!Parser() || !inGroup) {
-        if (count > 0)
-            values = m_values->GetSQL();
+        values = m_values.GetSQL();
     } else if (const TQBOperator *op = Parser()->Operators()->FindByCaption(m_operator)) {
         if (op->CommaList) {
             QStringList operands;
             for (int i = 0; i < count; ++i)
-                operands << OperandText(m_values->Items(i));
+                operands << OperandText(m_values.Items(i));
             values = operands.join(QLatin1Char(','));
         } else {
             for (int i = 0; i < op->Count; ++i) {
-                values += i < count ? OperandText(m_values->Items(i)) : QStringLiteral(" ");
+                values += i < count ? OperandText(m_values.Items(i)) : QStringLiteral(" ");
                 if (i < count - 1)
                     values += QLatin1Char(' ') + FormatKeyword(op->Relate) + QLatin1Char(' ');
             }
@@ -131,9 +119,8 @@ void TQBCriterion::Assign(const TPersistent *Source)
     TQBCollectionItem::Assign(Source);
     m_expression.Assign(&other->m_expression);
     m_operator = other->m_operator;
-    // An absent list is an empty one (and an absent group is an AND group).
-    if (other->m_values || m_values)
-        Values()->Assign(other->Values());
+    // An absent group is an empty AND group.
+    m_values.Assign(&other->m_values);
     if (other->m_subCriteria || m_subCriteria)
         SubCriteria()->Assign(other->SubCriteria());
     m_tag = other->m_tag;

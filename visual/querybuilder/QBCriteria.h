@@ -25,14 +25,13 @@ public:
     explicit TQBCriterion(TCollection *Collection = nullptr);
     ~TQBCriterion() override;
 
-    // The sub-conditions and the operands are made on first use: a large statement has many leaf
-    // conditions and few groups.
+    // Made on first use: a large statement has many leaf conditions and few groups.
     TQBCriterions *SubCriteria() const;
     // The caption of one of the parser's operators.
     const QString &Operator() const { return m_operator; }
     void SetOperator(const QString &Value) { m_operator = Value; }
     // The right-hand operands.
-    TQBFunctionDefs *Values() const;
+    TQBFunctionDefs *Values() const { return &m_values; }
     // The left-hand operand.
     TQBFunctionDef *Expression() const { return &m_expression; }
     // The parser's marker while it builds the tree; the model only copies it.
@@ -56,7 +55,7 @@ private:
 
     mutable std::unique_ptr<TQBCriterions> m_subCriteria;
     QString m_operator;
-    mutable std::unique_ptr<TQBFunctionDefs> m_values;
+    mutable TQBFunctionDefs m_values{this};
     mutable TQBFunctionDef m_expression;
     qint32 m_tag = 0;
 };
