@@ -66,8 +66,24 @@ bool DbIsReservedWord(const QString &word)
 {
     if (word.isEmpty() || word.size() > 40)
         return false;
-    const QByteArray upper = word.toUpper().toLatin1();
     const auto end = std::end(kReservedWords);
+    // Names are checked one by one while large statements are written: plain ASCII is upper-cased
+    // in place; other letters can upper-case to ASCII ones and take the general path.
+    char ascii[41];
+    qsizetype n = 0;
+    for (QChar c : word) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u >= 0x80)
+            break;
+        ascii[n++] = char(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
+    }
+    if (n == word.size()) {
+        ascii[n] = '\0';
+        const auto it = std::lower_bound(std::begin(kReservedWords), end, ascii,
+                                         [](const char *a, const char *b) { return qstrcmp(a, b) < 0; });
+        return it != end && qstrcmp(*it, ascii) == 0;
+    }
+    const QByteArray upper = word.toUpper().toLatin1();
     const auto it = std::lower_bound(std::begin(kReservedWords), end, upper,
                                      [](const char *a, const QByteArray &b) { return qstrcmp(a, b) < 0; });
     return it != end && upper == *it;

@@ -22,6 +22,8 @@ TEST(DbText, ReservedWordsAreNeverPlainIdentifiers)
         {"t1", false, true},     {"1t", false, false},    {"a b", false, false},
         {"", false, false},      {"café", false, false},  {"_latin1", false, false},
         {"_utf8MB4", false, false}, {"_latin", false, true},
+        // Upper-cased, a long s is an S: such a word is still taken for the keyword.
+        {"\u017Felect", true, false},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);

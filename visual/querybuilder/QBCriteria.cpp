@@ -16,9 +16,7 @@ bool IsNegated(TQBGroupKind Kind)
 
 // ---- TQBCriterion ----
 
-TQBCriterion::TQBCriterion(TCollection *Collection)
-    : TQBCollectionItem(Collection), m_subCriteria(std::make_unique<TQBCriterions>(this)),
-      m_values(std::make_unique<TQBFunctionDefs>(this)), m_expression(std::make_unique<TQBFunctionDef>())
+TQBCriterion::TQBCriterion(TCollection *Collection) : TQBCollectionItem(Collection)
 {
     if (TQBSelectParser *parser = Parser())
         TQBCriterion::SetParser(parser);
@@ -26,16 +24,32 @@ TQBCriterion::TQBCriterion(TCollection *Collection)
 
 TQBCriterion::~TQBCriterion()
 {
-    m_subCriteria->Clear();
-    m_values->Clear();
+    if (m_subCriteria)
+        m_subCriteria->Clear();
+    m_values.Clear();
+}
+
+TQBCriterions *TQBCriterion::SubCriteria() const
+{
+    if (!m_subCriteria) {
+        m_subCriteria = std::make_unique<TQBCriterions>(const_cast<TQBCriterion *>(this));
+        m_subCriteria->SetParser(Parser());
+    }
+    return m_subCriteria.get();
+}
+
+int TQBCriterion::SubCount() const
+{
+    return m_subCriteria ? m_subCriteria->Count() : 0;
 }
 
 void TQBCriterion::SetParser(TQBSelectParser *Parser)
 {
     TQBCollectionItem::SetParser(Parser);
-    m_expression->SetParser(Parser);
-    m_values->SetParser(Parser);
-    m_subCriteria->SetParser(Parser);
+    m_expression.SetParser(Parser);
+    m_values.SetParser(Parser);
+    if (m_subCriteria)
+        m_subCriteria->SetParser(Parser);
     if (Parser && Parser->Operators() && Parser->Operators()->Count() > 0 &&
         !Parser->Operators()->FindByCaption(m_operator))
         m_operator = Parser->Operators()->Items(0)->Caption;
@@ -59,7 +73,7 @@ QString TQBCriterion::QuoteIdentifier(const QString &Name) const
 
 QString TQBCriterion::OperandText(const TQBFunctionDef *Item) const
 {
-    if (Item->Kind() != qfkField || Item->Args()->Count() > 0)
+    if (Item->Kind() != qfkField || Item->HasArgs())
         return Item->GetText();
     // An operand carries its own qualifier, in its name or set apart.
     return Item->HasQualifier() ? Item->FieldText() : QuoteIdentifier(Item->Name());
@@ -67,29 +81,29 @@ QString TQBCriterion::OperandText(const TQBFunctionDef *Item) const
 
 QString TQBCriterion::GetText() const
 {
-    if (m_subCriteria->Count() > 0)
+    if (SubCount() > 0)
         return m_subCriteria->GetSQL();
     QString values;
     const bool inGroup = dynamic_cast<const TQBCriterions *>(Collection()) != nullptr;
+    const int count = m_values.Count();
     if (!Parser() || !inGroup) {
-        values = m_values->GetSQL();
+        values = m_values.GetSQL();
     } else if (const TQBOperator *op = Parser()->Operators()->FindByCaption(m_operator)) {
-        const int count = m_values->Count();
         if (op->CommaList) {
             QStringList operands;
             for (int i = 0; i < count; ++i)
-                operands << OperandText(m_values->Items(i));
+                operands << OperandText(m_values.Items(i));
             values = operands.join(QLatin1Char(','));
         } else {
             for (int i = 0; i < op->Count; ++i) {
-                values += i < count ? OperandText(m_values->Items(i)) : QStringLiteral(" ");
+                values += i < count ? OperandText(m_values.Items(i)) : QStringLiteral(" ");
                 if (i < count - 1)
                     values += QLatin1Char(' ') + FormatKeyword(op->Relate) + QLatin1Char(' ');
             }
         }
         values = op->Prefix + values + op->Postfix;
     }
-    const QString left = OperandText(m_expression.get());
+    const QString left = OperandText(&m_expression);
     if (values.isEmpty())
         return left + QLatin1Char(' ') + FormatKeyword(m_operator);
     return left + QLatin1Char(' ') + FormatKeyword(m_operator) + QLatin1Char(' ') + values;
@@ -103,10 +117,12 @@ void TQBCriterion::Assign(const TPersistent *Source)
         return;
     }
     TQBCollectionItem::Assign(Source);
-    m_expression->Assign(other->m_expression.get());
+    m_expression.Assign(&other->m_expression);
     m_operator = other->m_operator;
-    m_values->Assign(other->m_values.get());
-    m_subCriteria->Assign(other->m_subCriteria.get());
+    // An absent group is an empty AND group.
+    m_values.Assign(&other->m_values);
+    if (other->m_subCriteria || m_subCriteria)
+        SubCriteria()->Assign(other->SubCriteria());
     m_tag = other->m_tag;
 }
 
@@ -147,8 +163,8 @@ QString TQBCriterions::GetSQL() const
         if (i)
             s += CRLF + QStringLiteral("  ");
         const TQBCriterion *item = Items(i);
-        const TQBCriterions *sub = item->SubCriteria();
-        const bool group = sub->Count() >= 2;
+        const TQBCriterions *sub = item->SubCriteriaIfAny();
+        const bool group = sub && sub->Count() >= 2;
         const bool bracket = always || (group && (sub->GroupKind() == qgkAny || loneNot));
         const QString text = item->GetText();
         s += bracket ? QLatin1Char('(') + text + QLatin1Char(')') : text;
@@ -244,13 +260,13 @@ TQBOperator *TQBOperators::FindByName(const QString &Text) const
 
 TQBOperator *TQBOperators::MatchCaption(const QString &Text, bool &Partial) const
 {
-    const QString text = Text.toUpper();
+    // Compared in place: the parser asks this for every word that may begin an operator.
     Partial = false;
     for (TCollectionItem *item : ItemList())
-        if (static_cast<TQBOperator *>(item)->Caption.toUpper() == text)
+        if (static_cast<TQBOperator *>(item)->Caption.compare(Text, Qt::CaseInsensitive) == 0)
             return static_cast<TQBOperator *>(item);
     for (TCollectionItem *item : ItemList())
-        if (static_cast<TQBOperator *>(item)->Caption.toUpper().startsWith(text)) {
+        if (static_cast<TQBOperator *>(item)->Caption.startsWith(Text, Qt::CaseInsensitive)) {
             Partial = true;
             return static_cast<TQBOperator *>(item);
         }

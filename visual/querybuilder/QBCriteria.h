@@ -25,14 +25,15 @@ public:
     explicit TQBCriterion(TCollection *Collection = nullptr);
     ~TQBCriterion() override;
 
-    TQBCriterions *SubCriteria() const { return m_subCriteria.get(); }
+    // Made on first use: a large statement has many leaf conditions and few groups.
+    TQBCriterions *SubCriteria() const;
     // The caption of one of the parser's operators.
     const QString &Operator() const { return m_operator; }
     void SetOperator(const QString &Value) { m_operator = Value; }
     // The right-hand operands.
-    TQBFunctionDefs *Values() const { return m_values.get(); }
+    TQBFunctionDefs *Values() const { return &m_values; }
     // The left-hand operand.
-    TQBFunctionDef *Expression() const { return m_expression.get(); }
+    TQBFunctionDef *Expression() const { return &m_expression; }
     // The parser's marker while it builds the tree; the model only copies it.
     qint32 Tag() const { return m_tag; }
     void SetTag(qint32 Value) { m_tag = Value; }
@@ -47,11 +48,15 @@ public:
     QString OperandText(const TQBFunctionDef *Item) const;
 
 private:
+    friend class TQBCriterions;
+    // The sub-conditions when there are any, without making the list.
+    const TQBCriterions *SubCriteriaIfAny() const { return m_subCriteria.get(); }
+    int SubCount() const;
 
-    std::unique_ptr<TQBCriterions> m_subCriteria;
+    mutable std::unique_ptr<TQBCriterions> m_subCriteria;
     QString m_operator;
-    std::unique_ptr<TQBFunctionDefs> m_values;
-    std::unique_ptr<TQBFunctionDef> m_expression;
+    mutable TQBFunctionDefs m_values{this};
+    mutable TQBFunctionDef m_expression;
     qint32 m_tag = 0;
 };
 

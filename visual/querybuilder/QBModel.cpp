@@ -181,15 +181,26 @@ void TQBCollection::Assign(const TPersistent *Source)
 
 // ---- TQBFunctionDef ----
 
-TQBFunctionDef::TQBFunctionDef(TCollection *Collection)
-    : TQBCollectionItem(Collection), m_args(std::make_unique<TQBFunctionDefs>(this))
-{
-    m_args->SetParser(Parser());
-}
+TQBFunctionDef::TQBFunctionDef(TCollection *Collection) : TQBCollectionItem(Collection) {}
 
 TQBFunctionDef::~TQBFunctionDef()
 {
-    m_args->Clear();
+    if (m_args)
+        m_args->Clear();
+}
+
+TQBFunctionDefs *TQBFunctionDef::Args() const
+{
+    if (!m_args) {
+        m_args = std::make_unique<TQBFunctionDefs>(const_cast<TQBFunctionDef *>(this));
+        m_args->SetParser(Parser());
+    }
+    return m_args.get();
+}
+
+bool TQBFunctionDef::HasArgs() const
+{
+    return m_args && m_args->Count() > 0;
 }
 
 void TQBFunctionDef::SetName(const QString &Value)
@@ -208,14 +219,16 @@ void TQBFunctionDef::Clear()
 {
     SetName(QString());
     SetKind(qfkNone);
-    m_args->Clear();
+    if (m_args)
+        m_args->Clear();
     m_qualifier.reset();
 }
 
 void TQBFunctionDef::SetParser(TQBSelectParser *Parser)
 {
     TQBCollectionItem::SetParser(Parser);
-    m_args->SetParser(Parser);
+    if (m_args)
+        m_args->SetParser(Parser);
 }
 
 void TQBFunctionDef::Assign(const TPersistent *Source)
@@ -226,7 +239,10 @@ void TQBFunctionDef::Assign(const TPersistent *Source)
         return;
     }
     TQBCollectionItem::Assign(Source);
-    m_args->Assign(other->m_args.get());
+    if (other->HasArgs())
+        Args()->Assign(other->m_args.get());
+    else if (m_args)
+        m_args->Clear();
     SetKind(other->m_kind);
     SetName(other->m_name);
     m_qualifier = other->m_qualifier;
@@ -272,7 +288,7 @@ QString TQBFunctionDef::StringLiteral(const QString &Value) const
 
 QString TQBFunctionDef::GetText() const
 {
-    if (m_args->Count() > 0)
+    if (HasArgs())
         return FormatFunctionName(m_name) + QLatin1Char('(') + m_args->GetSQL() + QLatin1Char(')');
     switch (m_kind) {
     case qfkFunction:

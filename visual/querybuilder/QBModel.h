@@ -111,7 +111,9 @@ public:
     virtual void SetName(const QString &Value);
     TQBFunctionKind Kind() const { return m_kind; }
     virtual void SetKind(TQBFunctionKind Value);
-    TQBFunctionDefs *Args() const { return m_args.get(); }
+    // Made on first use: most items of a large statement never have arguments.
+    TQBFunctionDefs *Args() const;
+    bool HasArgs() const;
 
     // The qualifier written before a column: unset, a field of a table def is qualified by that table
     // def (an argument by the table def of the field it belongs to); set, this text alone, and an
@@ -140,7 +142,7 @@ protected:
 private:
     QString m_name;
     TQBFunctionKind m_kind = qfkNone;
-    std::unique_ptr<TQBFunctionDefs> m_args;
+    mutable std::unique_ptr<TQBFunctionDefs> m_args;
     std::optional<QString> m_qualifier;
 };
 

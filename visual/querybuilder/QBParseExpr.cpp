@@ -534,8 +534,12 @@ TQBCondNode Combine(std::vector<TQBCondNode> Terms, TQBGroupKind Kind)
 
 TQBCondNode TQBSelectParser::ReadOr()
 {
+    // Most terms stand alone: no list for them.
+    TQBCondNode first = ReadAnd();
+    if (!CurIs("OR"))
+        return first;
     std::vector<TQBCondNode> terms;
-    terms.push_back(ReadAnd());
+    terms.push_back(std::move(first));
     while (CurIs("OR")) {
         Next();
         terms.push_back(ReadAnd());
@@ -545,8 +549,12 @@ TQBCondNode TQBSelectParser::ReadOr()
 
 TQBCondNode TQBSelectParser::ReadAnd()
 {
+    // Most terms stand alone: no list for them.
+    TQBCondNode first = ReadNot();
+    if (!CurIs("AND"))
+        return first;
     std::vector<TQBCondNode> terms;
-    terms.push_back(ReadNot());
+    terms.push_back(std::move(first));
     while (CurIs("AND")) {
         Next();
         terms.push_back(ReadNot());

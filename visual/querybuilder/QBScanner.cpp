@@ -380,7 +380,10 @@ bool TQBSQLScanner::NeedsQuoting(const QString &S)
     // Quoted parts joined by protected dots (`a`<TAB>b) are quoted already; a quote mark that belongs
     // to no whole quoted part is a character of the name.
     const QChar quote = IdentQuoteChar();
-    if (S.contains(QString(QChar(TAB)) + quote) || S.contains(quote + QString(QChar(TAB)))) {
+    bool tabByQuote = false;
+    for (qsizetype i = 1; i < S.size() && !tabByQuote; ++i)
+        tabByQuote = (S.at(i - 1) == QChar(TAB) && S.at(i) == quote) || (S.at(i - 1) == quote && S.at(i) == QChar(TAB));
+    if (tabByQuote) {
         const QChar close = CloseQuoteOf(quote);
         const QStringList parts = S.split(QChar(TAB));
         if (std::all_of(parts.begin(), parts.end(), [&](const QString &part) {
