@@ -415,6 +415,11 @@ void SetExplorerSyncHandler(TExplorerSyncHandler Handler)
     ExplorerSyncHandler() = std::move(Handler);
 }
 
+bool HasExplorerSyncHandler()
+{
+    return bool(ExplorerSyncHandler());
+}
+
 // ---- windows and controls ------------------------------------------------------------------
 
 QWidget *FindFormIf(const std::function<bool(QWidget *)> &Matches)

@@ -231,6 +231,7 @@ void ScheduleExplorerSync(const QString &Name, int ObjectTypeCode, int ChangeKin
 using TExplorerSyncHandler = std::function<void(const QString &Name, int ObjectTypeCode, int ChangeKind)>;
 // The explorer installs its handler (an empty one removes it).
 void SetExplorerSyncHandler(TExplorerSyncHandler Handler);
+bool HasExplorerSyncHandler();
 
 // ---- windows and controls ------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
+#include "shell/CommonFuncs.h"
 #include "shell/DBDependF.h"
 #include "shell/FormHost.h"
 #include "shell/GlobalDm.h"
@@ -205,6 +206,13 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
 
     gExplorer = this;
     SetExplorerHost(this);
+    // The editors and dialogs report their changes through the shared road; the explorer serves it
+    // (unless another handler already does) and passes them on to the open windows.
+    if (!HasExplorerSyncHandler())
+        SetExplorerSyncHandler([](const QString &Name, int TypeCode, int ChangeKind) {
+            if (TfmDBExplorer *explorer = TfmDBExplorer::Instance())
+                explorer->ScheduleExplorerSync(Name, TypeCode, ChangeKind);
+        });
     LevelHost = -1;
     SetLevelConstants();
     BuildDatabaseTree();

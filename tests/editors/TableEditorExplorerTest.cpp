@@ -3,6 +3,7 @@
 #include "platform/db/DbField.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"
+#include "shell/GlobalDm.h"
 #include "sql/DataFm.h"
 #include "tests/shell/ExplorerFixtures.h"
 #include "tests/sql/DataViewFixtures.h"
@@ -46,6 +47,30 @@ TEST_F(TableEditorFromExplorer, DoubleClickOpensTheEditorOnFieldsAndClosingCommi
     q->FieldByName("name").SetAsString("changed");
     EXPECT_TRUE(w->close());
     EXPECT_EQ(db.scalar("SELECT name FROM items WHERE id = 1"), "changed");
+}
+
+TEST_F(TableEditorFromExplorer, AChangeReportedByADialogReachesTheOpenEditorThroughTheExplorer)
+{
+    db.exec("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB");
+    db.exec("INSERT INTO items VALUES (1, 'one')");
+    InstallTableEditor();
+    ASSERT_TRUE(sales->Connect());
+    explorer = std::make_unique<TfmDBExplorer>();
+    explorer->LoadDatabaseObjects(sales);
+    dmGlobal->SetCurrentDatabase(sales);
+    explorer->tlObjectsDblClick(Table(explorer.get(), "items"));
+    auto *w = FindFormByClass<TfmTableView>();
+    ASSERT_TRUE(w);
+    w->Pages->setCurrentIndex(TfmTableView::pgData);
+    ASSERT_TRUE(w->DataFrame);
+    EXPECT_EQ(w->DataFrame->Query()->RecordCount(), 1);
+
+    // A row arrives and a dialog reports a change of the table, as the index dialog does: the
+    // explorer passes the notice on and the editor shows the table afresh.
+    db.exec("INSERT INTO items VALUES (2, 'two')");
+    ScheduleExplorerSync(QStringLiteral("items"), otTable, CHANGE_INDICES);
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->DataFrame && w->DataFrame->Query()->RecordCount() == 2; }, 3000));
+    w->close();
 }
 
 } // namespace
