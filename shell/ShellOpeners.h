@@ -118,6 +118,33 @@ struct TShellOpeners {
     std::function<int(QWidget *Window, TBarSubItem *PluginsMenu, TBar *ToolBar, TBarSubItem *OptionsMenu)>
         BuildMainPluginMenus;
 
+    // The windows and wizards of the Tools, Services and Database menus, each installed by the
+    // module that makes it; the main window's command stays disabled until its entry is installed.
+    // A Database argument is the current database and may be null where the command is always
+    // enabled. The Print Metadata window and the User Manager are one window each, reused.
+    std::function<void(TMyDatabase *Database)> ShowPrintMetadata;
+    std::function<void()> ShowReportDesigner;
+    std::function<void()> ShowExtractMetadataWizard;
+    std::function<void()> ShowTransferDatabaseWizard;
+    std::function<void(TMyDatabase *Database)> ShowUserManager;
+    std::function<void(TMyDatabase *Database)> ShowServerProperties;
+    std::function<void(TMyDatabase *Database)> ShowBackupWizard;
+    std::function<void(TMyDatabase *Database)> ShowRestoreWizard;
+    std::function<void(TMyDatabase *Database)> ShowAnalyzeTablesWizard;
+    std::function<void(TMyDatabase *Database)> ShowCheckTablesWizard;
+    std::function<void(TMyDatabase *Database)> ShowRepairTablesWizard;
+    std::function<void(TMyDatabase *Database)> ShowOptimizeTablesWizard;
+    // The New Object dialog: what to create (ObjectType 1 a table, 2 a function) in which
+    // database, or what to copy under which name; Duplicate comes in as the preset and goes out as
+    // the choice. False on Cancel. It creates nothing itself.
+    std::function<bool(int &ObjectType, bool &Duplicate, QString &SourceName, QString &NewName, TMyDatabase *&Database)>
+        ShowNewObjectDialog;
+    // The Create Database wizard on a database object that no collection holds: True when the
+    // database was created; RegisterAfter tells whether the user asked to register it.
+    std::function<bool(TMyDatabase *Database, bool &RegisterAfter)> CreateDatabaseWizard;
+    // The HTML report window, a database-bound tool window.
+    TDBToolClass HTMLReport;
+
     // The export wizard on the top-level rows of a tree list (a field per column): the table
     // editor's lists and the server properties call it with a base file name and a caption.
     std::function<void(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &Caption)>
