@@ -1,5 +1,7 @@
 #include "editors/server/NewUserF.h"
 
+#include "kit/KitImages.h"
+#include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"

@@ -2,6 +2,8 @@
 
 #include "editors/server/ServerHost.h"
 #include "editors/server/UserManagerF.h"
+#include "kit/KitImages.h"
+#include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "platform/bars/ActionList.h"
@@ -234,13 +236,14 @@ void TfmServerProps::FormCreate()
     // The registration of the chosen server decides at each connect whether a tunnel is needed.
     BindServerTunnel(*m_host, [this] { return TunnelRegistration(bcbHosts->Text(), GetDatabase()); });
     FormStorage()->AddStoredProp(QStringLiteral("Pages.ActivePage"));
+    // The Variables page unless the stored state names the other one.
+    Pages->setCurrentWidget(tsVar);
     SetObjectName(Msg("sServerProps", "Server Properties"));
     const auto change = std::exchange(bcbHosts->OnChange, nullptr);
     bcbHosts->SetItems(ServerChoiceItems());
     bcbHosts->SetItemIndex(0);
     bcbHosts->OnChange = change;
-    Pages->setCurrentWidget(tsVar);
-    LoadVariables();
+    LoadShownPage();
 }
 
 void TfmServerProps::InitHelpContext()

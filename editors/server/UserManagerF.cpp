@@ -2,6 +2,8 @@
 
 #include "editors/server/NewUserF.h"
 #include "editors/server/ServerHost.h"
+#include "kit/KitImages.h"
+#include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "model/StoringClasses.h"

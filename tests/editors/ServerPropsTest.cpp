@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,7 @@ protected:
     void SetUp() override
     {
         shellfixtures::ClearProductKey();
+        DeleteRegistryKey(QStringLiteral("\\Software\\Korvane\\Tidewell\\Forms\\Tools\\ServerProps"));
         database = repository.AddDatabase();
         database->SetAlias(QStringLiteral("sp"));
         ConfigureRegistration(database, db.name());
@@ -308,4 +310,16 @@ TEST_F(ServerPropsTest, TunnelledRegistrationIsReachedThroughItsTunnel)
     EXPECT_FALSE(boxes.texts.isEmpty());
     EXPECT_FALSE(log.statements.contains(QStringLiteral("CONNECT")));
     EXPECT_EQ(SSHUseCount(), 0);
+}
+
+TEST_F(ServerPropsTest, ReopensOnThePageLastShown)
+{
+    QPointer<TfmServerProps> w = Open(database);
+    w->Pages->setCurrentWidget(w->tsProc);
+    windows.removeOne(w.data());
+    w->close();
+    ASSERT_TRUE(WaitUntil([&] { return w.isNull(); }, 3000)) << "a closed window is freed";
+    TfmServerProps *again = Open(database);
+    EXPECT_EQ(again->Pages->currentWidget(), again->tsProc);
+    EXPECT_GT(again->tlProcs->topLevelItemCount(), 0) << "the page shown is the one read";
 }

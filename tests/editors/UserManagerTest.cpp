@@ -317,7 +317,7 @@ TEST_F(UserManagerTest, AddedAccountLogsInWithAHardPasswordThatNoLogShows)
     EXPECT_NE(db.scalar(QStringLiteral("SHOW GRANTS FOR '%1'@'%'").arg(name)).indexOf(QLatin1String("GRANT SELECT ON *.*")), -1);
 
     // A refusal (a name too long for the server) shows the statement, its password masked.
-    const QString tooLong = db.name() + QString(100, QLatin1Char('x'));
+    const QString tooLong = db.name() + QString(300, QLatin1Char('x'));
     QStringList errors;
     {
         MessageBoxes boxes(mrOk);
