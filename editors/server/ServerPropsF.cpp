@@ -200,7 +200,8 @@ void TfmServerProps::CreateControls()
 
     stServer = new TStatusBar(bm->ClientArea());
     stServer->setObjectName(QStringLiteral("stServer"));
-    stServer->AddPanel(250);
+    // Wide enough for a current server's whole version text.
+    stServer->AddPanel(320);
     stServer->AddPanel(150);
     stServer->AddPanel(50);
     layout->addWidget(Pages);
