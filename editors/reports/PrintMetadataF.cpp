@@ -57,8 +57,6 @@ QTreeWidget *ObjectList(QWidget *Parent, const char *Name)
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
     list->header()->setSectionResizeMode(QHeaderView::Stretch);
-    list->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid palette(midlight); "
-                                       "border-right: 1px solid palette(midlight); }"));
     return list;
 }
 

@@ -180,6 +180,7 @@ TdmReportTool::TdmReportTool(QObject *Owner) : QObject(Owner)
     dlgSave->setObjectName(QStringLiteral("dlgSave"));
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
+    RunDialog = [](QDialog *Dialog) { return Dialog->exec() == QDialog::Accepted; };
 }
 
 TdmReportTool::~TdmReportTool()
@@ -191,7 +192,7 @@ bool TdmReportTool::RunFileDialog(QFileDialog *Dialog, QWidget *Parent, QString 
 {
     // Modal above the designer for this run only.
     Dialog->setParent(Parent, Dialog->windowFlags());
-    const bool accepted = Dialog->exec() == QDialog::Accepted;
+    const bool accepted = RunDialog(Dialog);
     Dialog->setParent(nullptr, Dialog->windowFlags());
     const QStringList files = Dialog->selectedFiles();
     if (!accepted || files.isEmpty() || files.first().isEmpty())

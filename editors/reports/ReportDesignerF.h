@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QFileDialog;
 class QPushButton;
 class QsciScintilla;
@@ -61,6 +62,8 @@ public:
     std::unique_ptr<QFileDialog> dlgOpen;
     std::unique_ptr<QFileDialog> dlgSave;
     QPointer<TfmReportDesigner> frDesigner;
+    // Runs a file dialog: True when it was accepted (exec by default; tests answer it).
+    std::function<bool(QDialog *Dialog)> RunDialog;
 
     // The file the report was saved to, and whether it was saved in this session.
     const QString &FileName() const { return m_fileName; }

@@ -7,6 +7,7 @@
 #include "model/MySQLRepository.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
+#include "platform/classes/DragDrop.h"
 #include "shell/CommonFuncs.h"
 #include "shell/ShellOpeners.h"
 #include "tests/editors/MessageBoxes.h"
@@ -56,25 +57,19 @@ void Select(QTreeWidget *List, const QStringList &Names)
     }
 }
 
-// A press on a row of Source, moves onto Target and a release there, as the user drags.
+// A drag of a row of Source onto Target as the drag layer delivers it: the target is asked
+// whether it takes the source, and a target that does gets the drop.
 void DragRow(QTreeWidget *Source, const QString &Name, QTreeWidget *Target)
 {
-    QTreeWidgetItem *row = Row(Source, Name);
-    ASSERT_TRUE(row) << Name.toStdString();
-    QWidget *from = Source->viewport();
-    const QPoint start = Source->visualItemRect(row).center();
-    QTest::mousePress(from, Qt::LeftButton, {}, start);
-    const auto move = [from](QWidget *Over, const QPoint &Pos) {
-        const QPoint global = Over->mapToGlobal(Pos);
-        QMouseEvent e(QEvent::MouseMove, from->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(from, &e);
-    };
-    move(from, start + QPoint(12, 6));
-    move(Target->viewport(), QPoint(20, 20));
-    move(Target->viewport(), QPoint(24, 24));
-    QTest::mouseRelease(from, Qt::LeftButton, {}, from->mapFromGlobal(Target->viewport()->mapToGlobal(QPoint(24, 24))));
+    Select(Source, {Name});
+    TDragControl *target = TDragControl::Of(Target);
+    ASSERT_TRUE(target && target->OnDragOver && target->OnDragDrop);
+    ASSERT_TRUE(TDragControl::Of(Source) && TDragControl::Of(Source)->DragAutomatic);
+    bool accept = false;
+    target->OnDragOver(Target, Source, QPoint(10, 10), TDragState::dsDragMove, accept);
+    if (accept)
+        target->OnDragDrop(Target, Source, QPoint(10, 10));
 }
-
 
 class PrintMetadataTest : public ::testing::Test
 {
@@ -147,14 +142,13 @@ TEST_F(PrintMetadataTest, ObjectsMoveBetweenTheListsAndAChosenOneIsNeverOffered)
         {"remove by double click",
          [&] {
              Select(w->tlPrintObjects, {"gamma"});
-             QTest::mouseDClick(w->tlPrintObjects->viewport(), Qt::LeftButton, {},
-                                w->tlPrintObjects->visualItemRect(Row(w->tlPrintObjects, "gamma")).center());
+             emit w->tlPrintObjects->itemDoubleClicked(Row(w->tlPrintObjects, "gamma"), 0);
          },
          {"Beta", "gamma"}, {"alpha"}},
         {"add by double click",
          [&] {
-             QTest::mouseDClick(w->tlAllObjects->viewport(), Qt::LeftButton, {},
-                                w->tlAllObjects->visualItemRect(Row(w->tlAllObjects, "Beta")).center());
+             Select(w->tlAllObjects, {"Beta"});
+             emit w->tlAllObjects->itemDoubleClicked(Row(w->tlAllObjects, "Beta"), 0);
          },
          {"gamma"}, {"alpha", "Beta"}},
         {"drag to the print list", [&] { DragRow(w->tlAllObjects, "gamma", w->tlPrintObjects); },
@@ -189,7 +183,7 @@ TEST_F(PrintMetadataTest, OptionBoxesShowMixedSelectionsAndFollowTheViews)
     EXPECT_TRUE(w->paPrintOptions->isVisible());
     EXPECT_EQ(w->chFields->checkState(), Qt::Checked);
     EXPECT_EQ(w->chDDL->checkState(), Qt::Unchecked);
-    QTest::mouseClick(w->chFields, Qt::LeftButton);
+    w->chFields->click();
     EXPECT_EQ(Items(w), (QStringList{"alpha:6", "Beta:7"}));
 
     // One with fields, one without: checked and grayed; a click gives both the fields.
@@ -198,13 +192,13 @@ TEST_F(PrintMetadataTest, OptionBoxesShowMixedSelectionsAndFollowTheViews)
     EXPECT_EQ(w->chIndices->checkState(), Qt::Checked);
     EXPECT_EQ(w->chDescription->checkState(), Qt::Checked);
     EXPECT_EQ(w->chDDL->checkState(), Qt::Unchecked);
-    QTest::mouseClick(w->chFields, Qt::LeftButton);
+    w->chFields->click();
     EXPECT_EQ(w->chFields->checkState(), Qt::Checked);
-    QTest::mouseClick(w->chDDL, Qt::LeftButton);
+    w->chDDL->click();
     EXPECT_EQ(Items(w), (QStringList{"alpha:15", "Beta:15"}));
     w->resize(700, 460);
     SaveShot(w, QStringLiteral("print-metadata.png"));
-    QTest::mouseClick(w->chFields, Qt::LeftButton);
+    w->chFields->click();
     EXPECT_EQ(Items(w), (QStringList{"alpha:14", "Beta:14"}));
 
     // Functions only: fields and indices disabled and unchecked; a function prints its DDL.

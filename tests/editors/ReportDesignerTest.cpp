@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-using modaldriver::ModalAnswerer;
 using modaldriver::OnNextModal;
 
 namespace {
@@ -46,16 +45,6 @@ const char kLayout[] = "[Report]\n"
                        "Rect=0,0,400,20\n"
                        "Text=Hello from the designer\n";
 
-// Hands the next file dialog to Act (QFileDialog hides the ending slots QDialog has public).
-void OnNextFileDialog(std::function<void(QFileDialog *, QDialog *)> Act)
-{
-    OnNextModal<QDialog>([Act](QDialog *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        ASSERT_TRUE(files) << dialog->metaObject()->className();
-        Act(files, dialog);
-    });
-}
-
 class ReportDesignerTest : public ::testing::Test
 {
 protected:
@@ -66,18 +55,27 @@ protected:
         QDir().mkpath(folder);
     }
 
-    // Answers the next file dialog with Name (in the scratch folder) and keeps what it showed.
-    void AnswerFileDialog(const QString &Name)
+    // The file dialogs of Tool take the next of answers (a name in the scratch folder; empty:
+    // cancelled) and record what they showed; a dialog beyond the answers fails the test.
+    void AnswerFileDialogs(TdmReportTool &Tool)
     {
-        OnNextFileDialog([this, Name](QFileDialog *files, QDialog *dialog) {
+        Tool.RunDialog = [this](QDialog *Dialog) {
+            auto *files = qobject_cast<QFileDialog *>(Dialog);
+            if (!files || answers.isEmpty()) {
+                ADD_FAILURE() << "an unexpected dialog";
+                return false;
+            }
             shownTitles << files->windowTitle();
             shownFilters << files->nameFilters().join(QLatin1Char(';'));
-            files->setDirectory(folder);
-            files->selectFile(folder + QLatin1Char('/') + Name);
-            dialog->accept();
-        });
+            const QString name = answers.takeFirst();
+            if (name.isEmpty())
+                return false;
+            files->selectFile(folder + QLatin1Char('/') + name);
+            return true;
+        };
     }
 
+    QStringList answers;
     QString folder;
     QStringList shownTitles, shownFilters;
 };
@@ -108,7 +106,8 @@ TEST_F(ReportDesignerTest, SaveAsksOnceThenWritesAndSaveAsAsksAgain)
     designer->show();
 
     // The first Save asks; the name gets the default extension.
-    AnswerFileDialog(QStringLiteral("greeting"));
+    AnswerFileDialogs(tool);
+    answers = QStringList{"greeting"};
     designer->buSave->click();
     const QString first = folder + QStringLiteral("/greeting.frf");
     EXPECT_EQ(shownTitles, (QStringList{"Save Report As"}));
@@ -122,23 +121,17 @@ TEST_F(ReportDesignerTest, SaveAsksOnceThenWritesAndSaveAsAsksAgain)
 
     // The second writes that file without asking.
     designer->edLayout->append(QStringLiteral("Font=Arial,14,B\n"));
-    {
-        ModalAnswerer<QDialog> unexpected([](QDialog *dialog) {
-            ADD_FAILURE() << "the second Save asked";
-            dialog->reject();
-        });
-        designer->buSave->click();
-        QTest::qWait(50);
-    }
+    designer->buSave->click();
+    EXPECT_EQ(shownTitles.size(), 1) << "the second Save asked";
     EXPECT_TRUE(ReadFile(first).endsWith("Font=Arial,14,B\n"));
     EXPECT_FALSE(designer->Modified());
 
     // Save As asks again and remembers the new file; a cancelled one writes nothing.
-    OnNextFileDialog([](QFileDialog *, QDialog *dialog) { dialog->reject(); });
+    answers = QStringList{QString(), "copy.frf"};
     designer->buSaveAs->click();
     EXPECT_EQ(tool.FileName(), first);
-    AnswerFileDialog(QStringLiteral("copy.frf"));
     designer->buSaveAs->click();
+    EXPECT_EQ(shownTitles.size(), 3);
     EXPECT_EQ(tool.FileName(), folder + QStringLiteral("/copy.frf"));
     EXPECT_EQ(ReadFile(tool.FileName()), ReadFile(first));
     delete designer;
@@ -158,13 +151,10 @@ TEST_F(ReportDesignerTest, ASavedLayoutOpensAndPreviews)
     designer->Create();
     designer->show();
 
-    OnNextFileDialog([&](QFileDialog *files, QDialog *dialog) {
-        EXPECT_EQ(files->nameFilters(), (QStringList{"Report (*.frf)"}));
-        files->setDirectory(folder);
-        files->selectFile(file);
-        dialog->accept();
-    });
+    AnswerFileDialogs(tool);
+    answers = QStringList{"saved.frf"};
     designer->buOpen->click();
+    EXPECT_EQ(shownFilters, (QStringList{"Report (*.frf)"}));
     EXPECT_EQ(designer->LayoutText(), QString::fromLatin1(kLayout));
     EXPECT_EQ(designer->ReportName(), file);
 
