@@ -3,6 +3,7 @@
 #include "editors/EditorReportHooks.h"
 #include "editors/GrantManagerF.h"
 #include "editors/server/ServerPropsF.h"
+#include "editors/reports/ReportOpeners.h"
 #include "export/ExportF.h"
 #include "import/widgets/MyImportF.h"
 #include "platform/classes/Application.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
     InstallVisualDD();
     InstallGrantManagerOpeners();
     InstallServerToolOpeners();
+    InstallReportOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
