@@ -398,14 +398,16 @@ void TfmDBExplorer::FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Ki
             if (TMyFields *fields = database->GetTableFields(table, true))
                 for (int i = 0; i < fields->Count(); ++i) {
                     const TMyField *field = fields->GetItem(i);
-                    AddItem(List, field->GetName(), IMAGE_FIELD)->setText(1, LocaleUpper(field->GetNativeType()));
+                    AddItem(List, field->GetName(), IMAGE_FIELD, NewExplorerRecord(field->GetName(), IMAGE_FIELD, database))
+                        ->setText(1, LocaleUpper(field->GetNativeType()));
                 }
             break;
         case OptTypes::tdIndices:
             if (TMyIndices *indices = database->GetTableIndices(table, true))
                 for (int i = 0; i < indices->Count(); ++i) {
                     const TMyIndex *index = indices->GetItem(i);
-                    AddItem(List, index->GetName(), IMAGE_INDEX)->setText(1, index->GetFieldList());
+                    AddItem(List, index->GetName(), IMAGE_INDEX, NewExplorerRecord(index->GetName(), IMAGE_INDEX, database))
+                        ->setText(1, index->GetFieldList());
                 }
             break;
         case OptTypes::tdStatus: {

@@ -168,8 +168,7 @@ TEST_F(ExplorerCommandsTest, EditObjectsOpensTheSelectedInOrderAndAFieldEditRepo
     // A double click edits the same way.
     opened.clear();
     SelectInAssistant({"keep"});
-    QTest::mouseDClick(e->tlAssistant->viewport(), Qt::LeftButton, {},
-                       e->tlAssistant->visualItemRect(e->tlAssistant->currentItem()).center());
+    Q_EMIT e->tlAssistant->itemDoubleClicked(e->tlAssistant->currentItem(), 0);
     EXPECT_EQ(opened, QStringList{"keep@sales"});
 
     // A field of the focused table: its dialog, and on a change the table's windows hear of it.
