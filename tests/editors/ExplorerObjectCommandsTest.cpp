@@ -5,11 +5,14 @@
 #include "editors/EditorOpeners.h"
 #include "editors/FieldsAddFr.h"
 #include "editors/LoadDataF.h"
+#include "editors/TableEditorOpeners.h"
 #include "editors/TblViewF.h"
 #include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
+#include "platform/classes/PageControl.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/OkCancelFr.h"
+#include "shell/RegControls.h"
 #include "sql/DataFm.h"
 #include "sql/DataViews.h"
 #include "tests/editors/ScratchFile.h"
@@ -38,8 +41,9 @@ struct ExplorerObjectCommands : explorerfixtures::ExplorerFixture {
     }
     void TearDown() override
     {
-        DataViewOpeners().ImportData = savedImport;
         ExplorerFixture::TearDown();
+        DataViewOpeners() = savedViewOpeners;
+        TableEditorOpeners() = savedEditorOpeners;
     }
     TfmDBExplorer *Make()
     {
@@ -64,7 +68,9 @@ struct ExplorerObjectCommands : explorerfixtures::ExplorerFixture {
     }
 
     dataviewfixtures::GridSettingsScope grid;
-    decltype(DataViewOpeners().ImportData) savedImport = DataViewOpeners().ImportData;
+    // The editors' openers this test installs go again after it.
+    TDataViewOpeners savedViewOpeners = DataViewOpeners();
+    TTableEditorOpeners savedEditorOpeners = TableEditorOpeners();
 };
 
 TEST_F(ExplorerObjectCommands, DuplicateFromThePopupCopiesTheTableAndOpensTheCopysEditor)
