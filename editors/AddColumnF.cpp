@@ -1001,13 +1001,16 @@ void InstallColumnDialogOpeners()
     editor.EditTableProperties = EditTableProperties;
     editor.ShowReorderColumnsDialog = ShowReorderColumnsDialog;
     editor.RunCreateTableWizard = ::RunCreateTableWizard;
-    // The explorer's commands run the same dialogs and need no answer.
+    // The explorer's commands run the same dialogs.
     TShellOpeners &shell = ShellOpeners();
     shell.AddTableField = [](const QString &TableName, TMyDatabase *Database, int Position) {
         TableEditorOpeners().AddTableField(TableName, Database, Position);
     };
     shell.EditTableField = [](const QString &TableName, const QString &FieldName, TMyDatabase *Database) {
-        TableEditorOpeners().EditTableField(TableName, FieldName, Database);
+        return TableEditorOpeners().EditTableField(TableName, FieldName, Database);
+    };
+    shell.EditTableProperties = [](const QString &TableName, TMyDatabase *Database) {
+        return TableEditorOpeners().EditTableProperties(TableName, Database);
     };
     shell.CreateNewTable = [](TMyDatabase *Database, bool ShowEditor) { CreateNewTable(Database, ShowEditor); };
 }

@@ -486,6 +486,6 @@ void InstallIndexDialog()
         AddTableIndex(TableName, IndexName, Database);
     };
     ShellOpeners().EditTableIndex = [](const QString &TableName, const QString &IndexName, TMyDatabase *Database) {
-        EditTableIndex(TableName, IndexName, Database);
+        return EditTableIndex(TableName, IndexName, Database);
     };
 }

@@ -203,6 +203,8 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     CreateFindDialog();
     CreateInteraction();
     CreateAssistant();
+    CreateObjectCommands();
+    CreateLayoutStorage();
 
     gExplorer = this;
     SetExplorerHost(this);
@@ -250,6 +252,11 @@ bool TfmDBExplorer::eventFilter(QObject *Watched, QEvent *Event)
 
 TfmDBExplorer::~TfmDBExplorer()
 {
+    // The assistant may live in the main window's container: it goes with the explorer.
+    if (paAssistant && !isAncestorOf(paAssistant))
+        paAssistant->setParent(this);
+    if (m_layoutRestored)
+        RunGuarded([this] { SaveBarLayout(); });
     if (ExplorerHost() == this)
         SetExplorerHost(nullptr);
     if (gExplorer == this)
@@ -745,6 +752,8 @@ void InstallExplorerOpeners()
             auto *explorer = new TfmDBExplorer(panel);
             if (panel->layout())
                 panel->layout()->addWidget(explorer);
+            explorer->ApplyEnvironmentStyle();
+            explorer->LoadBarLayout();
             explorer->show();
             return;
         }
@@ -752,6 +761,8 @@ void InstallExplorerOpeners()
         auto *explorer = new TfmDBExplorer(MainFormHost() ? MainFormHost()->MainForm() : nullptr);
         explorer->setWindowFlag(Qt::Tool);
         explorer->setWindowTitle(GetLocalizedMessage(QStringLiteral("sDBExplorer"), QStringLiteral("DB Explorer")));
+        explorer->ApplyEnvironmentStyle();
+        explorer->LoadBarLayout();
         explorer->show();
     };
     ShellOpeners().ConnectDatabase = [](TMyDatabase *Database) {

@@ -805,6 +805,11 @@ void TfmMain::updateToolbarChecks()
     }
 }
 
+void TfmMain::SetExplorerDown(bool Down)
+{
+    aDBExplorer->setChecked(Down);
+}
+
 void TfmMain::dbExplorerExecute()
 {
     // The action is checkable: its check mark has already turned.

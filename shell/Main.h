@@ -157,6 +157,8 @@ public:
     QAction *ViewObjExplorerAction() const override;
     QAction *ToDoAction() const override;
     QWidget *ExplorerPanel() const override { return m_explorerPanel; }
+    TBar *MainBar(const QString &Name) const override { return GetBar(Name); }
+    void SetExplorerDown(bool Down) override;
 
 protected:
     void changeEvent(QEvent *Event) override;
