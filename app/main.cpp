@@ -2,6 +2,7 @@
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
 #include "editors/GrantManagerF.h"
+#include "editors/server/ServerPropsF.h"
 #include "editors/wizards/WizardOpeners.h"
 #include "export/ExportF.h"
 #include "import/widgets/MyImportF.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
     InstallVisualDD();
     InstallGrantManagerOpeners();
     InstallWizardOpeners();
+    InstallServerToolOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
