@@ -29,10 +29,7 @@ constexpr int kHelpContext = 250;
 // The server's limit for an identifier.
 constexpr int kNameLength = 64;
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 QString ErrorText(const std::exception &e)
 {
