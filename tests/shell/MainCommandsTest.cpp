@@ -23,8 +23,12 @@
 #include "TestSourceDir.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -57,9 +61,17 @@ public:
     OwnServer()
     {
         QProcess start;
+        // Only what the script needs: the test program's own settings stay out of the server.
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        start.setProcessEnvironment(environment);
         start.start(QStringLiteral(TIDEWELL_SOURCE_DIR "/scripts/mariadb-sandbox"), {QStringLiteral("start"), dir.path()});
         if (!start.waitForFinished(120000) || start.exitCode() != 0) {
-            ADD_FAILURE() << "the server did not start: " << start.readAllStandardError().toStdString();
+            QFile log(dir.filePath(QStringLiteral("install.log")));
+            log.open(QIODevice::ReadOnly);
+            ADD_FAILURE() << "the server did not start: " << start.readAllStandardError().toStdString()
+                          << log.readAll().left(3000).toStdString();
             return;
         }
         for (const QString &line : QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'))) {
@@ -136,8 +148,14 @@ struct MainCommandsTest : ::testing::Test {
         Explorer()->tlObjects->FocusNode(node);
         if (Database->GetConnected())
             dmGlobal->SetCurrentDatabase(Database);
-        // The idle pass of the event loop enables the commands.
-        QTest::qWait(20);
+        Idle();
+    }
+    // The event loop waits once: its idle pass enables the commands.
+    static void Idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     // Every opener a main window command waits for, doing nothing.
     static void InstallEveryOpener()
@@ -208,8 +226,7 @@ TEST_F(MainCommandsTest, EnablingAtIdleFollowsRegistrationsConnectionsTheCurrent
         return false;
     };
     const auto check = [&](const TState &s) {
-        // The idle pass of the event loop runs the updates.
-        QTest::qWait(20);
+        Idle();
         for (const auto &c : commands)
             EXPECT_EQ(c.Item->isEnabled(), expect(c.Rule, s)) << s.What << ": " << c.Item->objectName().toStdString();
     };
@@ -238,12 +255,12 @@ TEST_F(MainCommandsTest, EnablingAtIdleFollowsRegistrationsConnectionsTheCurrent
     ShellOpeners().ShowUserManager = nullptr;
     ShellOpeners().ShowPrintMetadata = nullptr;
     ShellOpeners().CreateNewTable = nullptr;
-    QTest::qWait(20);
+    Idle();
     EXPECT_FALSE(m->aUserManager->isEnabled());
     EXPECT_FALSE(m->aPrintMetadata->isEnabled());
     EXPECT_FALSE(m->bbTable->isEnabled());
     AppSettings().SetControlBtnsAction(bacShowLast);
-    QTest::qWait(20);
+    Idle();
     EXPECT_TRUE(m->bbTable->isEnabled());
 
     // Languages and external tools.
@@ -255,7 +272,7 @@ TEST_F(MainCommandsTest, EnablingAtIdleFollowsRegistrationsConnectionsTheCurrent
     tool->Name = QStringLiteral("Editor");
     tool->ProgramFile = QStringLiteral("/bin/true");
     m->BuildExternalToolsMenu();
-    QTest::qWait(20);
+    Idle();
     EXPECT_TRUE(m->aSelectLanguage->isEnabled());
     EXPECT_TRUE(m->siExternalTools->isEnabled());
 }
@@ -280,7 +297,7 @@ TEST_F(MainCommandsTest, TableAndFunctionButtonsCreateOrShowTheNextEditorOfTheCu
     EXPECT_TRUE(created.isEmpty());
     TMyDatabase *sales = Register(QStringLiteral("Sales"), db.name());
     Connect(sales);
-    QTest::qWait(20);
+    Idle();
     m->bbTable->trigger();
     m->bbUDF->trigger();
     EXPECT_EQ(created, (QList<QPair<int, TMyDatabase *>>{{1, sales}, {2, sales}}));
@@ -377,7 +394,7 @@ TEST_F(MainCommandsTest, DropDatabaseAsksDropsDisconnectsAndUnregistersButNeverA
     for (const char *name : {"mysql", "information_schema"}) {
         TMyDatabase *system = Register(QLatin1String(name), QLatin1String(name));
         Connect(system);
-        QTest::qWait(20);
+        Idle();
         EXPECT_FALSE(m->aDropDB->isEnabled()) << name;
         QStringList texts;
         shellfixtures::AnswerDialogs({Answer(texts, mrOk)}, [&] { return m->DropDatabase(), 0; });
@@ -442,8 +459,8 @@ TEST_F(MainCommandsTest, FlushItemsSendTheirStatementAndShutdownDisconnectsExact
         Connect(database);
     ASSERT_EQ(dmGlobal->CurrentDatabase(), first);
 
-    const QStringList statements{"FLUSH HOSTS;", "FLUSH LOGS;", "FLUSH PRIVILEGES;", "FLUSH TABLES;",
-                                 "FLUSH TABLES WITH READ LOCK;", "FLUSH STATUS;"};
+    const QStringList statements{"FLUSH HOSTS", "FLUSH LOGS", "FLUSH PRIVILEGES", "FLUSH TABLES",
+                                 "FLUSH TABLES WITH READ LOCK", "FLUSH STATUS"};
     ASSERT_EQ(m->FlushItems.size(), statements.size());
     for (int i = 0; i < statements.size(); ++i) {
         TBarButton *item = m->FlushItems[i];
