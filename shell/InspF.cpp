@@ -252,9 +252,11 @@ bool TfmDBExplorer::eventFilter(QObject *Watched, QEvent *Event)
 
 TfmDBExplorer::~TfmDBExplorer()
 {
-    // The assistant may live in the main window's container: it goes with the explorer.
+    // The assistant may live in the main window's container: it goes with the explorer. It is not
+    // moved back here, since that container may be half torn down already (the explorer is then
+    // being deleted as one of its children); a container that goes first deletes it itself.
     if (paAssistant && !isAncestorOf(paAssistant))
-        paAssistant->setParent(this);
+        paAssistant->deleteLater();
     if (m_layoutRestored)
         RunGuarded([this] { SaveBarLayout(); });
     if (ExplorerHost() == this)
