@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace XLSFile {
@@ -18,6 +20,9 @@ namespace XLSFile {
 using namespace XLSFileConsts;
 
 namespace {
+// Significant digits of the general number form.
+constexpr int kGeneralDigits = 15;
+
 QString boolText(bool Value)
 {
     return Value ? QStringLiteral("true") : QStringLiteral("false");
@@ -42,10 +47,81 @@ bool IsNumberVariant(const QVariant &Value)
     }
 }
 
+namespace {
+// The general form written straight from the shortest digits that read back as Value, when
+// there are at most 15 of them; false when there are more (or Value is not finite, or so small
+// that it has fewer bits). Rounding 17 digits to 15 and trimming the zeros, as the general form
+// does, gives those same digits then: a normal double's spacing is under a quarter of the 15th
+// digit's, so Value lies well within half a 15th digit of them. A sheet has a million numbers,
+// and nearly all of them are short.
+bool shortGeneralText(double Value, QChar Separator, QString &Text)
+{
+    if (Value != 0 && !std::isnormal(Value))
+        return false;
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific);
+    if (error != std::errc())
+        return false;
+    // d[.ddd]e(+|-)xx
+    const char *e = std::find(buffer, end, 'e');
+    if (e == end)
+        return false;
+    char digits[20];
+    int count = 0;
+    for (const char *p = buffer; p < e; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == kGeneralDigits)
+            return false;
+        digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    // The number of integer digits.
+    const int point = exponent + 1;
+    Text.clear();
+    Text.reserve(count + 8);
+    if (Value < 0)
+        Text += QLatin1Char('-');
+    const auto appendDigits = [&Text, &digits](int From, int To) {
+        for (int i = From; i < To; ++i)
+            Text += QLatin1Char(digits[i]);
+    };
+    if (Value == 0) {
+        Text = QStringLiteral("0");
+    } else if (point > kGeneralDigits || point < -4) {
+        appendDigits(0, 1);
+        if (count > 1) {
+            Text += Separator;
+            appendDigits(1, count);
+        }
+        Text += QLatin1Char('E');
+        Text += exponent < 0 ? QLatin1Char('-') : QLatin1Char('+');
+        Text += QString::number(std::abs(exponent));
+    } else if (point <= 0) {
+        Text += QLatin1Char('0');
+        Text += Separator;
+        Text += QString(-point, QLatin1Char('0'));
+        appendDigits(0, count);
+    } else if (point >= count) {
+        appendDigits(0, count);
+        Text += QString(point - count, QLatin1Char('0'));
+    } else {
+        appendDigits(0, point);
+        Text += Separator;
+        appendDigits(point, count);
+    }
+    return true;
+}
+} // namespace
+
 QString GeneralNumberText(double Value, const TFormatSettings &Settings)
 {
+    QString text;
+    if (shortGeneralText(Value, Settings.DecimalSeparator, text))
+        return text;
     // The general form, with the workbook's decimal separator in place of the locale's.
-    QString text = FloatToStr(Value);
+    text = FloatToStr(Value);
     const QChar localeSeparator = DecimalSeparator();
     if (localeSeparator != Settings.DecimalSeparator) {
         const qsizetype i = text.indexOf(localeSeparator);
