@@ -58,6 +58,14 @@ bool shortGeneralText(double Value, QChar Separator, QString &Text)
 {
     if (Value != 0 && !std::isnormal(Value))
         return false;
+    // Whole numbers, the most common, are their integer digits.
+    if (std::fabs(Value) < 1e15 && Value == std::trunc(Value)) {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, qint64(Value));
+        Q_UNUSED(error)
+        Text = QString::fromLatin1(digits, end - digits);
+        return true;
+    }
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific);
     if (error != std::errc())
@@ -79,38 +87,50 @@ bool shortGeneralText(double Value, QChar Separator, QString &Text)
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
     // The number of integer digits.
     const int point = exponent + 1;
-    Text.clear();
-    Text.reserve(count + 8);
-    if (Value < 0)
-        Text += QLatin1Char('-');
-    const auto appendDigits = [&Text, &digits](int From, int To) {
+    // At most a sign, 15 digits, 20 zeros, a separator and an exponent: written in one buffer,
+    // made a text once.
+    char16_t out[48];
+    int n = 0;
+    const auto put = [&out, &n](char16_t c) { out[n++] = c; };
+    const auto putDigits = [&put, &digits](int From, int To) {
         for (int i = From; i < To; ++i)
-            Text += QLatin1Char(digits[i]);
+            put(char16_t(digits[i]));
     };
+    const auto putZeros = [&put](int Count) {
+        for (int i = 0; i < Count; ++i)
+            put(u'0');
+    };
+    if (Value < 0)
+        put(u'-');
     if (Value == 0) {
-        Text = QStringLiteral("0");
+        put(u'0');
     } else if (point > kGeneralDigits || point < -4) {
-        appendDigits(0, 1);
+        putDigits(0, 1);
         if (count > 1) {
-            Text += Separator;
-            appendDigits(1, count);
+            put(Separator.unicode());
+            putDigits(1, count);
         }
-        Text += QLatin1Char('E');
-        Text += exponent < 0 ? QLatin1Char('-') : QLatin1Char('+');
-        Text += QString::number(std::abs(exponent));
+        put(u'E');
+        put(exponent < 0 ? u'-' : u'+');
+        char expDigits[8];
+        const auto [expEnd, expError] = std::to_chars(expDigits, expDigits + sizeof expDigits, std::abs(exponent));
+        Q_UNUSED(expError)
+        for (const char *p = expDigits; p < expEnd; ++p)
+            put(char16_t(*p));
     } else if (point <= 0) {
-        Text += QLatin1Char('0');
-        Text += Separator;
-        Text += QString(-point, QLatin1Char('0'));
-        appendDigits(0, count);
+        put(u'0');
+        put(Separator.unicode());
+        putZeros(-point);
+        putDigits(0, count);
     } else if (point >= count) {
-        appendDigits(0, count);
-        Text += QString(point - count, QLatin1Char('0'));
+        putDigits(0, count);
+        putZeros(point - count);
     } else {
-        appendDigits(0, point);
-        Text += Separator;
-        appendDigits(point, count);
+        putDigits(0, point);
+        put(Separator.unicode());
+        putDigits(point, count);
     }
+    Text = QString(reinterpret_cast<const QChar *>(out), n);
     return true;
 }
 } // namespace
@@ -134,7 +154,7 @@ QString GeneralNumberText(double Value, const TFormatSettings &Settings)
 // ---- TbiffCell ----
 
 TbiffCell::TbiffCell(TxlsSection *Section, quint16 Id, QByteArray Data, int MinSize)
-    : TbiffColRow(Section, Id, std::move(Data)), m_workSheet(dynamic_cast<TxlsWorkSheet *>(Section))
+    : TbiffColRow(Section, Id, std::move(Data))
 {
     RequireSize(std::max(6, MinSize));
     // A sheet has 256 columns.
@@ -197,22 +217,30 @@ void TbiffCell::SetAsVariant(const QVariant &)
     Refuse("Variant");
 }
 
+TxlsWorkSheet *TbiffCell::WorkSheet() const
+{
+    return Section() ? Section()->AsWorkSheet() : nullptr;
+}
+
 const TFormatSettings &TbiffCell::Settings() const
 {
-    if (m_workSheet && m_workSheet->Workbook())
-        return m_workSheet->Workbook()->FormatSettings();
+    const TxlsWorkSheet *sheet = WorkSheet();
+    if (sheet && sheet->Workbook())
+        return sheet->Workbook()->FormatSettings();
     static const TFormatSettings locale = TFormatSettings::Current();
     return locale;
 }
 
 bool TbiffCell::HasDateFormat() const
 {
-    return m_workSheet && m_workSheet->Workbook() && m_workSheet->Workbook()->Globals()->IsDateXF(XF());
+    const TxlsWorkSheet *sheet = WorkSheet();
+    return sheet && sheet->Workbook() && sheet->Workbook()->Globals()->IsDateXF(XF());
 }
 
 bool TbiffCell::Date1904() const
 {
-    return m_workSheet && m_workSheet->Workbook() && m_workSheet->Workbook()->Globals()->Date1904();
+    const TxlsWorkSheet *sheet = WorkSheet();
+    return sheet && sheet->Workbook() && sheet->Workbook()->Globals()->Date1904();
 }
 
 QString TbiffCell::NumberText(double Value) const

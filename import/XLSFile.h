@@ -70,6 +70,7 @@ enum : quint16 {
     biffNumber = 0x0203,
     biffBoolErr = 0x0205,
     biffString = 0x0207,
+    biffRow = 0x0208,
     biffBOF2 = 0x0209,
     biffArray = 0x0221,
     biffTable = 0x0236,
@@ -126,6 +127,11 @@ class TxlsStream
 {
 public:
     explicit TxlsStream(QByteArray Data) : m_data(std::move(Data)) {}
+    // The whole stream.
+    const QByteArray &Bytes() const { return m_data; }
+    // Reads hand out views of the stream's bytes instead of copies (a view copies itself only
+    // when it is written to); the reader must keep Bytes() alive for as long as it keeps them.
+    void SetShareBytes(bool Value) { m_shareBytes = Value; }
     qint64 Size() const { return m_data.size(); }
     qint64 Position() const { return m_position; }
     void Seek(qint64 Position) { m_position = Position; }
@@ -140,6 +146,7 @@ public:
 private:
     QByteArray m_data;
     qint64 m_position = 0;
+    bool m_shareBytes = false;
 };
 
 // ---- strings ----
@@ -230,11 +237,12 @@ protected:
 
 private:
     TxlsSection *m_section;
-    quint16 m_id;
     QByteArray m_data;
     std::unique_ptr<TbiffContinue> m_continue;
     // The data bytes of the CONTINUE records after this one.
     qint64 m_chainAfter = 0;
+    // Last, so that a cell's own small fields fill the space after it (a sheet has a million).
+    quint16 m_id;
 };
 
 // Copies Count bytes at Position of Record into Destination (or skips them when it is null),
@@ -347,7 +355,7 @@ public:
     TbiffCell(TxlsSection *Section, quint16 Id, QByteArray Data, int MinSize);
     int XF() const { return Word(4); }
     // The worksheet that owns the cell, or nothing.
-    TxlsWorkSheet *WorkSheet() const { return m_workSheet; }
+    TxlsWorkSheet *WorkSheet() const;
 
     // 0 text, 1 boolean, 2 number, 3 date-time, 4 other.
     virtual int CellKind() const { return 4; }
@@ -386,7 +394,6 @@ protected:
 
 private:
     friend class TxlsWorkSheet;
-    TxlsWorkSheet *m_workSheet;
     int m_colSlot = -1; // position in its column's list
 };
 
@@ -577,6 +584,8 @@ public:
 
     TxlsWorkbook *Workbook() const { return m_workbook; }
     TbiffBOF *BOF() const { return m_bof.get(); }
+    // The section as a worksheet, or nothing when it is another kind.
+    virtual TxlsWorkSheet *AsWorkSheet() { return nullptr; }
     // (EOF is the C library's macro.)
     TbiffEOF *EOFRecord() const { return m_eof.get(); }
     std::function<void(TxlsSection *)> OnDestroy;
@@ -651,6 +660,7 @@ class TxlsWorkSheet : public TxlsSheet
 public:
     using TxlsSheet::TxlsSheet;
     ~TxlsWorkSheet() override;
+    TxlsWorkSheet *AsWorkSheet() override { return this; }
 
     // The name of the BOUNDSHEET record at this sheet's position (empty when there is none).
     QString SheetName() const;
@@ -678,6 +688,9 @@ private:
     TbiffShrFmlaList m_sharedFormulas;
     // The formula that a STRING record gives its text to.
     TbiffFormula *m_lastFormula = nullptr;
+    // While loading: how many cells each row's ROW record announces, so that a row's list is
+    // allocated once.
+    std::vector<quint16> m_rowCellCounts;
 };
 
 using TxlsSheetList = std::vector<std::unique_ptr<TxlsSheet>>;
@@ -708,6 +721,9 @@ public:
 private:
     TxlsFile *m_owner;
     TFormatSettings m_formatSettings;
+    // The stream the records were read from, whose bytes they view: declared first, so that it
+    // goes after every record.
+    QByteArray m_streamBytes;
     // Declared before the sheets, so that the cells go before the strings they show.
     std::unique_ptr<TxlsGlobals> m_globals;
     TxlsSheetList m_sheets;

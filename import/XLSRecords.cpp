@@ -185,7 +185,8 @@ bool TxlsStream::Read(qint64 Count, QByteArray &Bytes)
 {
     if (Count < 0 || Count > Remaining())
         return false;
-    Bytes = m_data.mid(m_position, Count);
+    Bytes = m_shareBytes ? QByteArray::fromRawData(m_data.constData() + m_position, qsizetype(Count))
+                         : m_data.mid(m_position, Count);
     m_position += Count;
     return true;
 }
@@ -315,7 +316,7 @@ TxlsSSTEntry::~TxlsSSTEntry()
 // ---- records ----
 
 TbiffRecord::TbiffRecord(TxlsSection *Section, quint16 Id, QByteArray Data)
-    : m_section(Section), m_id(Id), m_data(std::move(Data))
+    : m_section(Section), m_data(std::move(Data)), m_id(Id)
 {
 }
 
@@ -340,6 +341,11 @@ void TbiffRecord::AddContinue(std::unique_ptr<TbiffContinue> Record)
 
 void TbiffRecord::ChainComplete()
 {
+    // Nearly every record stands alone.
+    if (!m_continue) {
+        m_chainAfter = 0;
+        return;
+    }
     std::vector<TbiffRecord *> chain;
     for (TbiffRecord *r = this; r; r = r->m_continue.get())
         chain.push_back(r);
