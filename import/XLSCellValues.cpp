@@ -48,48 +48,46 @@ bool IsNumberVariant(const QVariant &Value)
 }
 
 namespace {
-// The general form written straight from the shortest digits that read back as Value, when
-// there are at most 15 of them; false when there are more (or Value is not finite, or so small
-// that it has fewer bits). Rounding 17 digits to 15 and trimming the zeros, as the general form
-// does, gives those same digits then: a normal double's spacing is under a quarter of the 15th
-// digit's, so Value lies well within half a 15th digit of them. A sheet has a million numbers,
-// and nearly all of them are short.
-bool shortGeneralText(double Value, QChar Separator, QString &Text)
+// The general form written to Out straight from the shortest digits that read back as Value,
+// when there are at most 15 of them: the number of characters, or -1 when there are more (or
+// Value is not finite, or so small that it has fewer bits). Rounding 17 digits to 15 and
+// trimming the zeros, as the general form does, gives those same digits then: a normal double's
+// spacing is under a quarter of the 15th digit's, so Value lies well within half a 15th digit of
+// them. A sheet has a million numbers, and nearly all of them are short.
+int shortGeneralText(double Value, QChar Separator, char16_t *out)
 {
     if (Value != 0 && !std::isnormal(Value))
-        return false;
+        return -1;
     // Whole numbers, the most common, are their integer digits.
     if (std::fabs(Value) < 1e15 && Value == std::trunc(Value)) {
         char digits[24];
         const auto [end, error] = std::to_chars(digits, digits + sizeof digits, qint64(Value));
         Q_UNUSED(error)
-        Text = QString::fromLatin1(digits, end - digits);
-        return true;
+        std::copy(digits, end, out);
+        return int(end - digits);
     }
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific);
     if (error != std::errc())
-        return false;
+        return -1;
     // d[.ddd]e(+|-)xx
     const char *e = std::find(buffer, end, 'e');
     if (e == end)
-        return false;
+        return -1;
     char digits[20];
     int count = 0;
     for (const char *p = buffer; p < e; ++p) {
         if (*p == '.')
             continue;
         if (count == kGeneralDigits)
-            return false;
+            return -1;
         digits[count++] = *p;
     }
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
     // The number of integer digits.
     const int point = exponent + 1;
-    // At most a sign, 15 digits, 20 zeros, a separator and an exponent: written in one buffer,
-    // made a text once.
-    char16_t out[48];
+    // At most a sign, 15 digits, 4 zeros, a separator or an exponent.
     int n = 0;
     const auto put = [&out, &n](char16_t c) { out[n++] = c; };
     const auto putDigits = [&put, &digits](int From, int To) {
@@ -130,18 +128,29 @@ bool shortGeneralText(double Value, QChar Separator, QString &Text)
         put(Separator.unicode());
         putDigits(point, count);
     }
-    Text = QString(reinterpret_cast<const QChar *>(out), n);
-    return true;
+    return n;
 }
 } // namespace
 
+int GeneralNumberChars(double Value, const TFormatSettings &Settings, char16_t *Out)
+{
+    const int n = shortGeneralText(Value, Settings.DecimalSeparator, Out);
+    if (n >= 0)
+        return n;
+    const QString text = GeneralNumberText(Value, Settings);
+    const int count = std::min(int(text.size()), kGeneralNumberChars);
+    std::copy_n(text.utf16(), count, Out);
+    return count;
+}
+
 QString GeneralNumberText(double Value, const TFormatSettings &Settings)
 {
-    QString text;
-    if (shortGeneralText(Value, Settings.DecimalSeparator, text))
-        return text;
+    char16_t chars[kGeneralNumberChars];
+    const int n = shortGeneralText(Value, Settings.DecimalSeparator, chars);
+    if (n >= 0)
+        return QString(reinterpret_cast<const QChar *>(chars), n);
     // The general form, with the workbook's decimal separator in place of the locale's.
-    text = FloatToStr(Value);
+    QString text = FloatToStr(Value);
     const QChar localeSeparator = DecimalSeparator();
     if (localeSeparator != Settings.DecimalSeparator) {
         const qsizetype i = text.indexOf(localeSeparator);

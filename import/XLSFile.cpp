@@ -276,7 +276,8 @@ void TxlsWorkSheet::AddCell(std::unique_ptr<TbiffCell> Cell)
     }
     if (row.m_cells.empty() && size_t(r) < m_rowCellCounts.size())
         row.m_cells.reserve(m_rowCellCounts[size_t(r)]);
-    if (!row.m_cells.empty() && row.m_cells.back()->Col() > c)
+    // (A place inside the row's range that no cell holds yet.)
+    if (c < row.MaxIndex)
         row.m_sorted = false;
     row.m_cells.push_back(cell);
     row.Widen(r, c);

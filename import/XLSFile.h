@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QtEndian>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -114,6 +117,10 @@ bool IsNumberVariant(const QVariant &Value);
 
 // A number in the general form (15 significant digits) with the decimal separator of Settings.
 QString GeneralNumberText(double Value, const TFormatSettings &Settings);
+// The same text written to Out (room for kGeneralNumberChars characters) without making a text:
+// the number of characters.
+inline constexpr int kGeneralNumberChars = 32;
+int GeneralNumberChars(double Value, const TFormatSettings &Settings, char16_t *Out);
 
 // True when a number format text shows a date or a time: it holds y, m, d, h or s in either case
 // outside quoted text, escaped characters (\x, _x, *x) and bracketed parts ([Red], [$-409],
@@ -205,6 +212,11 @@ public:
     TbiffRecord(const TbiffRecord &) = delete;
     TbiffRecord &operator=(const TbiffRecord &) = delete;
 
+    // Records come from slabs shared by all records, returned to the system once the last
+    // record is gone: a sheet has a million cells, each one record.
+    static void *operator new(std::size_t Size);
+    static void operator delete(void *Pointer, std::size_t Size);
+
     TxlsSection *Section() const { return m_section; }
     quint16 Id() const { return m_id; }
     int DataSize() const { return int(m_data.size()); }
@@ -215,9 +227,28 @@ public:
 
     // Little-endian fields of the data; an offset past the data raises "Error reading record".
     quint8 Byte(int Offset) const;
-    quint16 Word(int Offset) const;
-    quint32 DWord(int Offset) const;
-    double Double(int Offset) const;
+    // (The compiler cannot tell that the check keeps an empty record's reads away.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    quint16 Word(int Offset) const
+    {
+        CheckField(Offset, 2);
+        return qFromLittleEndian<quint16>(m_data.constData() + Offset);
+    }
+    quint32 DWord(int Offset) const
+    {
+        CheckField(Offset, 4);
+        return qFromLittleEndian<quint32>(m_data.constData() + Offset);
+    }
+    double Double(int Offset) const
+    {
+        CheckField(Offset, 8);
+        const quint64 bits = qFromLittleEndian<quint64>(m_data.constData() + Offset);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+#pragma GCC diagnostic pop
 
     // The bytes from Position of this record to the end of its CONTINUE chain.
     qint64 BytesLeft(int Position) const { return qint64(DataSize()) - Position + m_chainAfter; }
@@ -225,6 +256,14 @@ public:
     void ChainComplete();
 
     std::function<void(TbiffRecord *)> OnDestroy;
+
+private:
+    void CheckField(int Offset, int Size) const
+    {
+        if (Offset < 0 || Offset > DataSize() - Size)
+            ReadError();
+    }
+    [[noreturn]] static void ReadError();
 
 protected:
     // Raises "Record with ID 0x.. is invalid" unless the data holds Size bytes.
