@@ -100,7 +100,8 @@ TEST(TableServiceStatements, FollowTheSettingsAndTheServerVersion)
     }
 }
 
-TEST(TableServiceStatements, LongListsAreSplitAcrossMainStatementsButLockedAsOne)
+// The statements of the whole list; a run sends them once for each group of the main statement.
+TEST(TableServiceStatements, LongListsAreSplitAcrossMainStatements)
 {
     TMyCheckService check;
     for (int i = 0; i < TMyTableService::MainBatch + 2; ++i)
