@@ -2,18 +2,142 @@
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLMetaData.h"
+#include "platform/db/DbMonitor.h"
 #include "platform/db/DbQuery.h"
+#include "platform/db/DbScanner.h"
 #include "platform/db/DbSession.h"
 #include "shell/LocalizedMessage.h"
 
 #include <QRandomGenerator>
 
+#include <mysql.h>
+#include <poll.h>
+
 using localized::msg;
+
+namespace {
+// Rows read between two looks at the destination's answer.
+constexpr qint64 kRowsPerPoll = 64;
+} // namespace
+
+// A script sent with the client library's non-blocking calls, one statement after the other, while
+// the caller does other work; Poll() moves it on as far as the server has answered, Finish() waits
+// for the rest. A refusal ends it and is raised (with the server's text) by the call that finds it.
+// Each statement reaches the SQL monitor when it has run.
+class TTransferEngine::TPendingScript
+{
+public:
+    explicit TPendingScript(DbSession *Session) : m_session(Session) {}
+    // Whether the session's handle was switched to the non-blocking calls.
+    static bool Enable(DbSession *Session)
+    {
+        return Session && Session->Handle() && mysql_options(Session->Handle(), MYSQL_OPT_NONBLOCK, nullptr) == 0;
+    }
+
+    bool Busy() const { return m_index < m_statements.size(); }
+
+    void Start(const QByteArray &Script)
+    {
+        m_statements.clear();
+        m_index = 0;
+        QBuffer buffer;
+        buffer.setData(Script);
+        buffer.open(QIODevice::ReadOnly);
+        DbSqlStreamScanner scanner(&buffer);
+        DbStatementSpan statement;
+        while (scanner.Next(statement))
+            m_statements << statement;
+        send();
+    }
+
+    void Poll() { advance(0); }
+    void Finish()
+    {
+        while (Busy())
+            advance(-1);
+    }
+
+private:
+    void send()
+    {
+        while (Busy()) {
+            const QByteArray &bytes = m_statements.at(m_index).Bytes;
+            int error = 0;
+            m_status = mysql_real_query_start(&error, m_session->Handle(), bytes.constData(), (unsigned long)bytes.size());
+            if (m_status != 0)
+                return;
+            completed(error);
+        }
+    }
+
+    // Waits at most Timeout milliseconds (-1: as long as it takes) for the server, then goes on.
+    void advance(int Timeout)
+    {
+        while (Busy()) {
+            pollfd fd{};
+            fd.fd = mysql_get_socket(m_session->Handle());
+            fd.events = short(((m_status & MYSQL_WAIT_READ) ? POLLIN : 0) | ((m_status & MYSQL_WAIT_WRITE) ? POLLOUT : 0)
+                              | ((m_status & MYSQL_WAIT_EXCEPT) ? POLLPRI : 0));
+            const int ready = ::poll(&fd, 1, Timeout);
+            if (ready == 0)
+                return;
+            int events = 0;
+            if (ready > 0) {
+                if (fd.revents & (POLLIN | POLLERR | POLLHUP))
+                    events |= MYSQL_WAIT_READ;
+                if (fd.revents & POLLOUT)
+                    events |= MYSQL_WAIT_WRITE;
+                if (fd.revents & POLLPRI)
+                    events |= MYSQL_WAIT_EXCEPT;
+            }
+            int error = 0;
+            m_status = mysql_real_query_cont(&error, m_session->Handle(), events ? events : m_status);
+            if (m_status != 0)
+                continue;
+            completed(error);
+            send();
+        }
+    }
+
+    void completed(int Error)
+    {
+        MYSQL *h = m_session->Handle();
+        const DbStatementSpan &statement = m_statements.at(m_index);
+        bool ok = Error == 0;
+        // Results nobody asked for are read past (the script's statements give none).
+        while (ok) {
+            if (MYSQL_RES *res = mysql_store_result(h))
+                mysql_free_result(res);
+            else if (mysql_field_count(h) != 0)
+                ok = false;
+            if (!ok || !mysql_more_results(h))
+                break;
+            ok = mysql_next_result(h) == 0;
+        }
+        DbMonitor::Instance().Report(m_session, statement.Text, ok, ok ? 0 : mysql_errno(h),
+                                     ok ? QString() : QString::fromUtf8(mysql_error(h)));
+        if (!ok) {
+            EDatabaseError error = EDatabaseError::FromHandle(h);
+            error.SetStatementIndex(m_index + 1);
+            m_statements.clear();
+            m_index = 0;
+            throw error;
+        }
+        ++m_index;
+    }
+
+    DbSession *m_session;
+    QList<DbStatementSpan> m_statements;
+    qsizetype m_index = 0;
+    int m_status = 0;
+};
 
 TTransferEngine::TTransferEngine()
 {
     m_buffer.open(QIODevice::ReadWrite);
 }
+
+TTransferEngine::~TTransferEngine() = default;
 
 void TTransferEngine::log(const QString &Line)
 {
@@ -34,7 +158,7 @@ void TTransferEngine::clearBuffer()
     m_buffer.seek(0);
 }
 
-void TTransferEngine::runBuffer()
+void TTransferEngine::runBuffer(bool Overlap)
 {
     // The statements go as the bytes the extractor wrote; the buffer is empty afterwards whatever
     // the destination answered.
@@ -42,6 +166,13 @@ void TTransferEngine::runBuffer()
         TTransferEngine *e;
         ~Clear() { e->clearBuffer(); }
     } clear{this};
+    if (m_pending) {
+        m_pending->Finish();
+        if (Overlap) {
+            m_pending->Start(m_buffer.data());
+            return;
+        }
+    }
     m_buffer.seek(0);
     m_script.SetSession(Destination);
     m_script.SetScriptDevice(&m_buffer);
@@ -59,6 +190,8 @@ void TTransferEngine::checkAbort(bool &Abort)
 
 void TTransferEngine::TransferMetadataProgress(const QString &ObjectName, bool &Abort)
 {
+    if (m_pending)
+        m_pending->Finish();
     if (bufferHoldsText()) {
         if (m_logLines > 0)
             log(msg("sTransferringBuffer", "Transferring buffer..."));
@@ -77,9 +210,12 @@ void TTransferEngine::TransferDataProgress(const QString &TableName, qint64 Reco
         if (bufferHoldsText()) {
             log(msg("sTransferringBuffer", "Transferring buffer..."));
             status(TStage::Transferring, TableName, RecordNumber);
-            runBuffer();
+            runBuffer(true);
         }
         log(FormatMessage(msg("sExtractingDataFor", "Extracting data for %s..."), {TableName}));
+    } else if (m_pending && ++m_rowsSincePoll >= kRowsPerPoll) {
+        m_rowsSincePoll = 0;
+        m_pending->Poll();
     }
     status(TStage::Data, TableName, RecordNumber);
     checkAbort(Abort);
@@ -101,6 +237,22 @@ void TTransferEngine::Execute()
 
     // The script is UTF-8 whatever the destination's registration talks.
     DbQuery(Destination).Execute(QStringLiteral("SET NAMES utf8mb4"));
+    m_pending.reset();
+    if (TPendingScript::Enable(Destination))
+        m_pending = std::make_unique<TPendingScript>(Destination);
+    struct Settle {
+        TTransferEngine *e;
+        // A failure elsewhere waits for what was sent, so that the session is ready again.
+        ~Settle()
+        {
+            try {
+                if (e->m_pending)
+                    e->m_pending->Finish();
+            } catch (...) {
+            }
+            e->m_pending.reset();
+        }
+    } settle{this};
 
     TMyMetaData meta;
     meta.Database = Source;
@@ -123,6 +275,8 @@ void TTransferEngine::Execute()
     };
 
     meta.WriteScript(&m_buffer);
+    if (m_pending)
+        m_pending->Finish();
     if (bufferHoldsText()) {
         log(msg("sTransferringBuffer", "Transferring buffer..."));
         status(TStage::Transferring, QString(), 0);

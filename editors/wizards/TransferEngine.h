@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class DbSession;
 class TMyDatabase;
@@ -21,6 +22,10 @@ class TMyDatabase;
 // script's head also changes FOREIGN_KEY_CHECKS and SQL_MODE, which its tail restores only when the
 // run gets there).
 //
+// The rows of a block go to the destination while the next block is read: the block's statements
+// are sent with the client library's non-blocking calls and answered between rows; the run waits
+// for them before anything else is sent, so the destination sees the script in order.
+//
 // No widgets: the window follows the run through OnLog (the operation log's lines), OnStatus (the
 // three progress lines) and StopRequested (asked at each event; true ends the extraction, what is
 // buffered still runs).
@@ -30,6 +35,7 @@ public:
     enum class TStage { Transferring, Metadata, Data };
 
     TTransferEngine();
+    ~TTransferEngine();
     TTransferEngine(const TTransferEngine &) = delete;
     TTransferEngine &operator=(const TTransferEngine &) = delete;
 
@@ -68,13 +74,18 @@ private:
     void log(const QString &Line);
     void status(TStage Stage, const QString &ObjectName, qint64 RecordNumber);
     bool bufferHoldsText() const { return !m_buffer.data().isEmpty(); }
-    // Runs what the buffer holds on the destination and empties it.
-    void runBuffer();
+    // Runs what the buffer holds on the destination and empties it (after what is still being
+    // sent); with Overlap the statements are only started.
+    void runBuffer(bool Overlap = false);
     void clearBuffer();
     void checkAbort(bool &Abort);
 
+    class TPendingScript;
+
     QBuffer m_buffer;
     DbScript m_script;
+    std::unique_ptr<TPendingScript> m_pending;
+    qint64 m_rowsSincePoll = 0;
     int m_logLines = 0;
     bool m_aborted = false;
 };
