@@ -396,6 +396,26 @@ TEST_F(TransferDBTest, AnExistingTableFailsWithTheServersTextAndLeavesTheDestina
     EXPECT_EQ(ForeignKeyChecks(dest), 1) << "the failed script's head stays on a session that is gone";
 }
 
+TEST_F(TransferDBTest, ARefusedBlockOfRowsFailsWithTheServersText)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_1700");
+    second.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    second.exec("INSERT INTO big VALUES (1200, 'taken')");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    form->chTransferObjects->click();
+    form->buNext->click();
+    ToOptions({QStringLiteral("big")});
+    const QStringList boxes = Transfer();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QLatin1String("Duplicate entry '1200'"))) << boxes.first().toStdString();
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Failed: ") + boxes.first());
+    EXPECT_EQ(second.scalar(QStringLiteral("SELECT COUNT(*) FROM big")), QStringLiteral("1001")) << "the two blocks before it and the row that was there";
+    EXPECT_TRUE(form->buFinish->isEnabled());
+    EXPECT_EQ(ForeignKeyChecks(dest), 1);
+}
+
 TEST_F(TransferDBTest, AWrongPasswordListsNoDatabasesAndShowsNothing)
 {
     Make();
