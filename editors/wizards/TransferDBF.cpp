@@ -2,6 +2,7 @@
 
 #include "editors/wizards/ServerDatabaseList.h"
 #include "editors/wizards/TransferEngine.h"
+#include "editors/wizards/WizardSteps.h"
 #include "kit/SoExpertTree.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
@@ -199,27 +200,9 @@ void TfmTransferDB::buildPages()
 
 void TfmTransferDB::buildLeftPanel()
 {
-    auto *clientLayout = static_cast<QHBoxLayout *>(paClient->layout());
-    auto *paLeft = new QWidget(paClient);
-    paLeft->setObjectName(QStringLiteral("paLeft"));
-    paLeft->setFixedWidth(ExpertTree->width());
-    auto *leftLayout = new QVBoxLayout(paLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(4);
-    clientLayout->removeWidget(ExpertTree);
-    ExpertTree->setParent(paLeft);
-    leftLayout->addWidget(ExpertTree, 1);
-    // Three progress lines; the run writes them, the form localizer leaves them alone.
-    for (QLabel **line : {&laAction, &laObjectName, &laRecCounter}) {
-        *line = new QLabel(paLeft);
-        (*line)->setTextFormat(Qt::PlainText);
-        (*line)->setWordWrap(true);
-        leftLayout->addWidget(*line);
-    }
-    laAction->setObjectName(QStringLiteral("laAction"));
-    laObjectName->setObjectName(QStringLiteral("laObjectName"));
-    laRecCounter->setObjectName(QStringLiteral("laRecCounter"));
-    clientLayout->insertWidget(0, paLeft);
+    // The run writes the progress lines; the form localizer leaves them alone.
+    wizardsteps::StepColumnWithProgress(
+        this, {{&laAction, "laAction"}, {&laObjectName, "laObjectName"}, {&laRecCounter, "laRecCounter"}});
 }
 
 void TfmTransferDB::InitHelpContext()
@@ -393,16 +376,8 @@ void TfmTransferDB::TransferTypeClick(QCheckBox *Sender)
 
 void TfmTransferDB::UpdateSteps()
 {
-    TStrings *steps = ExpertTree->Items();
-    steps->Delete(1);
-    if (steps->Count() == 3)
-        steps->Delete(1);
-    if (chTransferData->isChecked())
-        steps->Insert(1, msg("sSelectDataTables", "Select Data Tables"));
-    if (chTransferObjects->isChecked())
-        steps->Insert(1, msg("sSelectMetaObjects", "Select Meta Objects"));
-    ExpertTree->update();
-    ExpertTree->UpdateNavButtons();
+    wizardsteps::SetMiddleSteps(ExpertTree, chTransferObjects->isChecked(), chTransferData->isChecked());
+    const TStrings *steps = ExpertTree->Items();
     if (ExpertTree->ItemIndex() >= steps->Count())
         ExpertTree->SetItemIndex(steps->Count() - 1);
     else if (ExpertTree->ItemIndex() > 0)
@@ -413,24 +388,8 @@ void TfmTransferDB::UpdateSteps()
 
 void TfmTransferDB::ExpertTreeChange()
 {
-    const bool objects = chTransferObjects->isChecked();
-    const bool both = objects && chTransferData->isChecked();
-    switch (ExpertTree->ItemIndex()) {
-    case 0:
-        pcWizard->setCurrentWidget(tsDatabases);
-        break;
-    case 1:
-        pcWizard->setCurrentWidget(objects ? tsMetaObjects : tsDataObjects);
-        break;
-    case 2:
-        pcWizard->setCurrentWidget(both ? tsDataObjects : tsOptions);
-        break;
-    case 3:
-        pcWizard->setCurrentWidget(tsOptions);
-        break;
-    default:
-        break;
-    }
+    wizardsteps::ShowStepPage(pcWizard, ExpertTree->ItemIndex(), chTransferObjects->isChecked(),
+                              chTransferData->isChecked(), tsDatabases, tsMetaObjects, tsDataObjects, tsOptions);
     RunGuarded([this] { PrepareActivePage(); });
     UpdateNext();
     aTransferUpdate();
