@@ -15,6 +15,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbText.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/GlobalDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
@@ -147,6 +148,8 @@ void TfmTransferDB::buildPages()
     chCreateNew = Named(new QCheckBox(QStringLiteral("Create new database"), paNonRegistered), "chCreateNew",
                         QRect(0, 142, 330, 19));
     paNonRegistered->hide();
+    // The radio group takes the height its two items need; the panels below move with it.
+    formcontrols::growToContents(rgDestination);
 
     // Select Meta Objects
     chSelAll = Named(new QCheckBox(QStringLiteral("Transfer all"), tsMetaObjects), "chSelAll", QRect(8, 6, 300, 19));
@@ -384,6 +387,7 @@ void TfmTransferDB::UpdateSteps()
         ExpertTreeChange();
     else
         UpdateNext();
+    aTransferUpdate();
 }
 
 void TfmTransferDB::ExpertTreeChange()
