@@ -262,11 +262,6 @@ void TfmTransferDB::FormCloseQuery(bool &CanClose)
     }
 }
 
-void TfmTransferDB::FormClose(TCloseAction &Action)
-{
-    TfmExpert::FormClose(Action);
-}
-
 TMyDatabase *TfmTransferDB::RegisteredDestination() const
 {
     return DatabaseOfItem(cbRegDBs, cbRegDBs->currentIndex());

@@ -43,7 +43,6 @@ public:
     void InitHelpContext() override;
     void FormCreate() override;
     void FormCloseQuery(bool &CanClose) override;
-    void FormClose(TCloseAction &Action) override;
 
     // The chosen source (not owned).
     TMyDatabase *SourceDatabase = nullptr;
