@@ -3,6 +3,7 @@
 #include "editors/wizards/CreateDBF.h"
 #include "editors/wizards/ExtractMetaF.h"
 #include "editors/wizards/NewObjectF.h"
+#include "editors/wizards/TransferDBF.h"
 #include "shell/ShellOpeners.h"
 
 void InstallWizardOpeners()
@@ -16,4 +17,5 @@ void InstallWizardOpeners()
     openers.CreateDatabaseWizard = [](TMyDatabase *Database, bool &RegisterAfter) {
         return CreateDatabaseWizard(Database, RegisterAfter);
     };
+    openers.ShowTransferDatabaseWizard = [] { ShowTransferDatabaseWizard(); };
 }
