@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -201,49 +203,172 @@ const TvArrGroup::Term &TvArrGroup::TermAt(int DX, int DY)
     return t;
 }
 
-bool TvArrGroup::Relax()
+namespace {
+
+struct RepulsionSum {
+    double X = 0;
+    double Y = 0;
+};
+
+// Sum over all cells of dx * Force / r² and dy * Force / r² against (Col, Row), in any order and
+// with vector registers: an estimate of the repulsion whose error Relax bounds. A cell equal to
+// (Col, Row) adds exactly 0: the tiny addend keeps r² from being 0 and leaves every other r²
+// (at least 1) as it is.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+RepulsionSum SumRepulsion(const double *Cols, const double *Rows, int N, double Col, double Row)
+{
+    using v8d = double __attribute__((vector_size(64)));
+    constexpr double force = TvArrGroup::Force;
+    constexpr double tiny = 1e-300;
+    v8d sx = {}, sy = {};
+    int j = 0;
+    for (; j + 8 <= N; j += 8) {
+        v8d c, r;
+        std::memcpy(&c, Cols + j, sizeof c);
+        std::memcpy(&r, Rows + j, sizeof r);
+        const v8d dx = c - Col;
+        const v8d dy = r - Row;
+        const v8d w = force / (dx * dx + dy * dy + tiny);
+        sx += dx * w;
+        sy += dy * w;
+    }
+    RepulsionSum s;
+    for (int k = 0; k < 8; ++k) {
+        s.X += sx[k];
+        s.Y += sy[k];
+    }
+    for (; j < N; ++j) {
+        const double dx = Cols[j] - Col;
+        const double dy = Rows[j] - Row;
+        const double w = force / (dx * dx + dy * dy + tiny);
+        s.X += dx * w;
+        s.Y += dy * w;
+    }
+    return s;
+}
+
+} // namespace
+
+void TvArrGroup::Prepare()
 {
     const int n = Members.Count();
-    if (int(m_linkStamp.size()) < n)
-        m_linkStamp.assign(size_t(n), 0);
-    // The cells in plain arrays for the inner loop; only the node whose turn it is moves.
-    m_cols.resize(size_t(n));
-    m_rows.resize(size_t(n));
+    bool same = int(m_slotNodes.size()) == n;
+    for (int k = 0; same && k < n; ++k)
+        same = m_slotNodes[size_t(k)] == Members.GetItem(k);
+    if (same)
+        return;
+    m_slotNodes.resize(size_t(n));
     QHash<const TvArrTable *, int> slot;
     slot.reserve(n);
     for (int k = 0; k < n; ++k) {
-        TvArrTable *node = Members.GetItem(k);
+        m_slotNodes[size_t(k)] = Members.GetItem(k);
+        slot.insert(Members.GetItem(k), k);
+    }
+    // Each member's linked members once, itself left out: the set the pass pulls with.
+    m_linkStart.assign(1, 0);
+    m_linkSlots.clear();
+    for (int k = 0; k < n; ++k) {
+        const TvArrTable *node = m_slotNodes[size_t(k)];
+        const auto first = m_linkSlots.size();
+        for (int l = 0; l < node->LinkedCount(); ++l) {
+            const int j = slot.value(node->GetLinked(l), -1);
+            if (j >= 0 && j != k &&
+                std::find(m_linkSlots.begin() + std::ptrdiff_t(first), m_linkSlots.end(), j) == m_linkSlots.end())
+                m_linkSlots.push_back(j);
+        }
+        m_linkStart.push_back(int(m_linkSlots.size()));
+    }
+    m_linkStamp.assign(size_t(n), 0);
+    m_cols.resize(size_t(n));
+    m_rows.resize(size_t(n));
+    m_colsD.resize(size_t(n));
+    m_rowsD.resize(size_t(n));
+}
+
+bool TvArrGroup::Relax()
+{
+    const int n = Members.Count();
+    Prepare();
+    // The cells in plain arrays for the inner loops; only the node whose turn it is moves.
+    for (int k = 0; k < n; ++k) {
+        TvArrTable *node = m_slotNodes[size_t(k)];
         node->ForceX = 0;
         node->ForceY = 0;
         m_cols[size_t(k)] = node->Col;
         m_rows[size_t(k)] = node->Row;
-        slot.insert(node, k);
+        m_colsD[size_t(k)] = node->Col;
+        m_rowsD[size_t(k)] = node->Row;
     }
     const int *cols = m_cols.data();
     const int *rows = m_rows.data();
+    constexpr double u = std::numeric_limits<double>::epsilon() / 2;
     bool result = false;
     for (int i = 0; i < n; ++i) {
-        TvArrTable *me = Members.GetItem(i);
-        ++m_stamp;
-        for (int k = 0; k < me->LinkedCount(); ++k)
-            m_linkStamp[size_t(slot.value(me->GetLinked(k)))] = m_stamp;
-        const int *stamps = m_linkStamp.data();
+        TvArrTable *me = m_slotNodes[size_t(i)];
         const int ci = cols[i];
         const int ri = rows[i];
-        double fx = 0;
-        double fy = 0;
-        for (int j = 0; j < n; ++j) {
-            const int dx = cols[j] - ci;
-            const int dy = rows[j] - ri;
-            if (dx == 0 && dy == 0) // the node itself
+        const int *linked = m_linkSlots.data() + m_linkStart[size_t(i)];
+        const int linkedCount = m_linkStart[size_t(i) + 1] - m_linkStart[size_t(i)];
+
+        // The estimate: every other member pushes; a linked one's push is taken back and its pull
+        // (the very term of the in-order sum) added.
+        const RepulsionSum push = SumRepulsion(m_colsD.data(), m_rowsD.data(), n, ci, ri);
+        double ax = -push.X;
+        double ay = -push.Y;
+        double pullX = 0, pullY = 0;
+        for (int e = 0; e < linkedCount; ++e) {
+            const int dx = cols[linked[e]] - ci;
+            const int dy = rows[linked[e]] - ri;
+            if (dx == 0 && dy == 0)
                 continue;
             const Term &t = TermAt(dx, dy);
-            if (stamps[j] == m_stamp) {
-                fx += t.Fx * dx * dx;
-                fy += t.Fy * dy * dy;
-            } else {
-                fx += -t.Fx;
-                fy += -t.Fy;
+            const double tx = t.Fx * dx * dx;
+            const double ty = t.Fy * dy * dy;
+            const double w = Force / double(dx * dx + dy * dy);
+            ax += tx + dx * w;
+            ay += ty + dy * w;
+            pullX += std::abs(tx);
+            pullY += std::abs(ty);
+        }
+        // How far the estimate can be from the in-order sum: the rounding of either sum (at most k
+        // addends; a push at most 1001, a pull's correction at most the pull plus 1001) and the
+        // gap between a push here and the same push by the given expressions (under 10^4 u each,
+        // their 1 - c of a near-horizontal offset losing most); doubled to cover the rounding of
+        // the comparisons themselves.
+        const double k = double(n + 2 * linkedCount + 2);
+        auto bound = [&](double Pulls) {
+            return 2 * (2.02 * k * u * (1001 * k + 3 * Pulls) + 1e4 * u * k + u * Pulls);
+        };
+        const double bx = bound(pullX);
+        const double by = bound(pullY);
+        double fx = ax;
+        double fy = ay;
+        // Every decision below compares with -1, 0 or 1; only near one of them is the exact sum
+        // needed, summed as given: in member order, each term by the given expressions.
+        const bool sure = std::abs(ax - 1) > bx && std::abs(ax + 1) > bx && std::abs(ay - 1) > by &&
+                          std::abs(ay + 1) > by && std::abs(ay) > by;
+        if (!sure) {
+            ++m_stamp;
+            for (int e = 0; e < linkedCount; ++e)
+                m_linkStamp[size_t(linked[e])] = m_stamp;
+            const int *stamps = m_linkStamp.data();
+            fx = 0;
+            fy = 0;
+            for (int j = 0; j < n; ++j) {
+                const int dx = cols[j] - ci;
+                const int dy = rows[j] - ri;
+                if (dx == 0 && dy == 0) // the node itself
+                    continue;
+                const Term &t = TermAt(dx, dy);
+                if (stamps[j] == m_stamp) {
+                    fx += t.Fx * dx * dx;
+                    fy += t.Fy * dy * dy;
+                } else {
+                    fx += -t.Fx;
+                    fy += -t.Fy;
+                }
             }
         }
         me->ForceX = fx;
@@ -264,6 +389,8 @@ bool TvArrGroup::Relax()
             me->MoveY(-1, result);
         m_cols[size_t(i)] = me->Col;
         m_rows[size_t(i)] = me->Row;
+        m_colsD[size_t(i)] = me->Col;
+        m_rowsD[size_t(i)] = me->Row;
     }
     return result;
 }
