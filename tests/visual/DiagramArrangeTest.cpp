@@ -342,6 +342,40 @@ TEST(DiagramArrange, APassWhoseForcesNearlyCancelMovesAsThePlainPass)
     }
 }
 
+TEST(DiagramArrange, TheCellMapAgreesWithAPlainMapThroughInsertsAndRemovals)
+{
+    // Cells crowded into a small area, so that runs of taken slots form and removals must close
+    // them up without losing a later entry.
+    std::mt19937 rng(77);
+    std::vector<std::unique_ptr<TvArrTable>> nodes;
+    for (int k = 0; k < 64; ++k)
+        nodes.push_back(std::make_unique<TvArrTable>(nullptr, QList<TvArrLink>{}));
+    TvArrCellMap cells;
+    std::map<qint64, TvArrTable *> plain;
+    for (int step = 0; step < 20000; ++step) {
+        const qint64 key = (qint64(int(rng() % 13) - 6) << 32) | quint32(int(rng() % 9) - 4);
+        if (rng() % 3 == 0) {
+            cells.Remove(key);
+            plain.erase(key);
+        } else {
+            TvArrTable *node = nodes[rng() % nodes.size()].get();
+            cells.Insert(key, node);
+            plain[key] = node;
+        }
+        if (step % 997 == 0) {
+            cells.Clear();
+            plain.clear();
+        }
+        for (qint64 col = -7; col <= 7; ++col)
+            for (qint64 row = -5; row <= 5; ++row) {
+                const qint64 probe = (col << 32) | quint32(int(row));
+                const auto it = plain.find(probe);
+                ASSERT_EQ(cells.Value(probe), it == plain.end() ? nullptr : it->second)
+                    << "step " << step << " cell " << col << ", " << row;
+            }
+    }
+}
+
 TEST(DiagramArrange, AbortLeavesEveryBoxWhereItWas)
 {
     Graph g(6);

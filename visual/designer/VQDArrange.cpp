@@ -10,6 +10,7 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -67,10 +68,10 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
         const int row = Row + sr * k;
         TvArrTable *taken = Group->At(col, row);
         if (!taken) {
-            Group->m_cells.remove(TvArrTables::Key(Col, Row));
+            Group->m_cells.Remove(TvArrTables::Key(Col, Row));
             Col = col;
             Row = row;
-            Group->m_cells.insert(TvArrTables::Key(Col, Row), this);
+            Group->m_cells.Insert(TvArrTables::Key(Col, Row), this);
             Changed = true;
             return;
         }
@@ -78,6 +79,78 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
         if (IsLinkedTo(taken))
             Changed = true;
     }
+}
+
+// ---- cells ----
+
+TvArrTable *TvArrCellMap::Value(qint64 Key) const
+{
+    if (m_count == 0)
+        return nullptr;
+    const size_t mask = m_keys.size() - 1;
+    for (size_t i = Slot(Key);; i = (i + 1) & mask) {
+        if (!m_nodes[i])
+            return nullptr;
+        if (m_keys[i] == Key)
+            return m_nodes[i];
+    }
+}
+
+void TvArrCellMap::Insert(qint64 Key, TvArrTable *Node)
+{
+    if (2 * (m_count + 1) > m_keys.size())
+        Grow();
+    const size_t mask = m_keys.size() - 1;
+    size_t i = Slot(Key);
+    while (m_nodes[i] && m_keys[i] != Key)
+        i = (i + 1) & mask;
+    if (!m_nodes[i])
+        ++m_count;
+    m_keys[i] = Key;
+    m_nodes[i] = Node;
+}
+
+void TvArrCellMap::Remove(qint64 Key)
+{
+    if (m_count == 0)
+        return;
+    const size_t mask = m_keys.size() - 1;
+    size_t i = Slot(Key);
+    while (m_nodes[i] && m_keys[i] != Key)
+        i = (i + 1) & mask;
+    if (!m_nodes[i])
+        return;
+    // Moves back every later entry of the run that the freed slot would cut off from its home.
+    for (size_t j = (i + 1) & mask; m_nodes[j]; j = (j + 1) & mask) {
+        const size_t home = Slot(m_keys[j]);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            m_keys[i] = m_keys[j];
+            m_nodes[i] = m_nodes[j];
+            i = j;
+        }
+    }
+    m_nodes[i] = nullptr;
+    --m_count;
+}
+
+void TvArrCellMap::Clear()
+{
+    std::fill(m_nodes.begin(), m_nodes.end(), nullptr);
+    m_count = 0;
+}
+
+void TvArrCellMap::Grow()
+{
+    std::vector<qint64> keys = std::move(m_keys);
+    std::vector<TvArrTable *> nodes = std::move(m_nodes);
+    const size_t size = std::max<size_t>(16, 2 * keys.size());
+    m_keys.assign(size, 0);
+    m_nodes.assign(size, nullptr);
+    m_shift = 64 - std::countr_zero(size);
+    m_count = 0;
+    for (size_t k = 0; k < nodes.size(); ++k)
+        if (nodes[k])
+            Insert(keys[k], nodes[k]);
 }
 
 // ---- node lists ----
@@ -98,8 +171,8 @@ TvArrTable *TvArrTables::GetItem(int Index) const
 void TvArrTables::Remove(TvArrTable *Node)
 {
     m_items.removeOne(Node);
-    if (m_cells.value(Key(Node->Col, Node->Row)) == Node)
-        m_cells.remove(Key(Node->Col, Node->Row));
+    if (m_cells.Value(Key(Node->Col, Node->Row)) == Node)
+        m_cells.Remove(Key(Node->Col, Node->Row));
 }
 
 void TvArrTables::Append(TvArrTable *Node)
@@ -123,9 +196,9 @@ void TvArrTables::ResolveLinks()
 
 void TvArrTables::PlaceCells()
 {
-    m_cells.clear();
+    m_cells.Clear();
     for (TvArrTable *node : std::as_const(m_items))
-        m_cells.insert(Key(node->Col, node->Row), node);
+        m_cells.Insert(Key(node->Col, node->Row), node);
 }
 
 // ---- groups ----
@@ -397,39 +470,89 @@ bool TvArrGroup::Relax()
 
 namespace {
 
-// The members' cells after a pass, for spotting a layout met before.
-struct CellState {
-    std::vector<int> Cells; // col, row of each member in order
-    size_t Hash = 0;        // of the cells relative to the first member's
+// The members' cells after every pass that changed something, kept as each pass's steps: a pass
+// moves a member by at most one cell each way, so a step fits in a byte, and the history of the
+// longest layout stays small (memory for a copy of all cells per pass is slow to come by).
+class CellHistory
+{
+public:
+    explicit CellHistory(const TvArrTables &Members) : m_n(Members.Count())
+    {
+        m_first.resize(size_t(2 * m_n));
+        Read(Members, m_first);
+        m_last = m_first;
+        m_hashes.push_back(Hash(m_first));
+    }
+    int Count() const { return int(m_hashes.size()); }
+    size_t HashAt(int Pass) const { return m_hashes[size_t(Pass)]; }
+    // Records the members' cells as the next state; false when a member moved further than a step.
+    bool Add(const TvArrTables &Members)
+    {
+        m_now.resize(size_t(2 * m_n));
+        Read(Members, m_now);
+        const size_t base = m_steps.size();
+        m_steps.resize(base + size_t(m_n));
+        for (int k = 0; k < m_n; ++k) {
+            const int dc = m_now[size_t(2 * k)] - m_last[size_t(2 * k)];
+            const int dr = m_now[size_t(2 * k + 1)] - m_last[size_t(2 * k + 1)];
+            if (dc < -1 || dc > 1 || dr < -1 || dr > 1)
+                return false;
+            m_steps[base + size_t(k)] = quint8((dc + 1) * 3 + dr + 1);
+        }
+        m_last.swap(m_now);
+        m_hashes.push_back(Hash(m_last));
+        return true;
+    }
+    const std::vector<int> &Last() const { return m_last; }
+    // The cells of an earlier state, replayed from the first.
+    std::vector<int> At(int Pass) const
+    {
+        std::vector<int> cells = m_first;
+        for (int p = 1; p <= Pass; ++p) {
+            const quint8 *steps = m_steps.data() + size_t(p - 1) * size_t(m_n);
+            for (int k = 0; k < m_n; ++k) {
+                cells[size_t(2 * k)] += steps[k] / 3 - 1;
+                cells[size_t(2 * k + 1)] += steps[k] % 3 - 1;
+            }
+        }
+        return cells;
+    }
+    // The cells relative to the first member's, so that a shifted layout hashes alike.
+    static size_t Hash(const std::vector<int> &Cells)
+    {
+        size_t h = 1469598103934665603ull;
+        for (size_t k = 0; k < Cells.size(); k += 2) {
+            h = (h ^ size_t(quint32(Cells[k] - Cells[0]))) * 1099511628211ull;
+            h = (h ^ size_t(quint32(Cells[k + 1] - Cells[1]))) * 1099511628211ull;
+        }
+        return h;
+    }
+
+private:
+    void Read(const TvArrTables &Members, std::vector<int> &Cells) const
+    {
+        for (int k = 0; k < m_n; ++k) {
+            Cells[size_t(2 * k)] = Members.GetItem(k)->Col;
+            Cells[size_t(2 * k + 1)] = Members.GetItem(k)->Row;
+        }
+    }
+
+    int m_n;
+    std::vector<int> m_first;
+    std::vector<int> m_last;
+    std::vector<int> m_now;
+    std::vector<quint8> m_steps;
+    std::vector<size_t> m_hashes;
 };
 
-CellState Snapshot(const TvArrTables &Members)
+bool SameUpToShift(const std::vector<int> &A, const std::vector<int> &B)
 {
-    CellState s;
-    const int n = Members.Count();
-    s.Cells.resize(size_t(2 * n));
-    const int c0 = n ? Members.GetItem(0)->Col : 0;
-    const int r0 = n ? Members.GetItem(0)->Row : 0;
-    size_t h = 1469598103934665603ull;
-    for (int k = 0; k < n; ++k) {
-        const TvArrTable *node = Members.GetItem(k);
-        s.Cells[size_t(2 * k)] = node->Col;
-        s.Cells[size_t(2 * k + 1)] = node->Row;
-        h = (h ^ size_t(quint32(node->Col - c0))) * 1099511628211ull;
-        h = (h ^ size_t(quint32(node->Row - r0))) * 1099511628211ull;
-    }
-    s.Hash = h;
-    return s;
-}
-
-bool SameUpToShift(const CellState &A, const CellState &B)
-{
-    if (A.Cells.size() != B.Cells.size() || A.Cells.empty())
-        return A.Cells.size() == B.Cells.size();
-    const int sc = B.Cells[0] - A.Cells[0];
-    const int sr = B.Cells[1] - A.Cells[1];
-    for (size_t k = 0; k < A.Cells.size(); k += 2)
-        if (B.Cells[k] - A.Cells[k] != sc || B.Cells[k + 1] - A.Cells[k + 1] != sr)
+    if (A.size() != B.size() || A.empty())
+        return A.size() == B.size();
+    const int sc = B[0] - A[0];
+    const int sr = B[1] - A[1];
+    for (size_t k = 0; k < A.size(); k += 2)
+        if (B[k] - A[k] != sc || B[k + 1] - A[k + 1] != sr)
             return false;
     return true;
 }
@@ -452,10 +575,10 @@ bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
 
     // Every state after a pass that changed something; a pass depends only on the cells up to a
     // shift, so a repeated state repeats its whole cycle until the pass limit.
-    std::vector<CellState> states;
+    CellHistory history(Members);
+    bool watching = true;
     std::unordered_multimap<size_t, int> seen;
-    states.push_back(Snapshot(Members));
-    seen.emplace(states.back().Hash, 0);
+    seen.emplace(history.HashAt(0), 0);
     while (Passes < MaxPasses) {
         if (Progress) {
             bool abort = false;
@@ -466,17 +589,22 @@ bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
         ++Passes;
         if (!Relax())
             break;
-        CellState now = Snapshot(Members);
+        if (!watching)
+            continue;
+        if (!history.Add(Members)) {
+            watching = false;
+            continue;
+        }
+        const std::vector<int> &now = history.Last();
         int earlier = -1;
-        auto range = seen.equal_range(now.Hash);
+        auto range = seen.equal_range(history.HashAt(Passes));
         for (auto it = range.first; it != range.second; ++it)
-            if (SameUpToShift(states[size_t(it->second)], now)) {
+            if (SameUpToShift(history.At(it->second), now)) {
                 earlier = it->second;
                 break;
             }
         if (earlier < 0) {
-            seen.emplace(now.Hash, Passes);
-            states.push_back(std::move(now));
+            seen.emplace(history.HashAt(Passes), Passes);
             continue;
         }
         // States earlier, ..., Passes - 1 repeat, each round shifted by the same cells.
@@ -484,13 +612,14 @@ bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
         const qint64 rest = MaxPasses - Passes;
         const qint64 rounds = (rest + (Passes - earlier)) / period;
         const int phase = int((rest + (Passes - earlier)) % period);
-        const CellState &base = states[size_t(earlier + phase)];
-        const qint64 sc = qint64(now.Cells[0]) - states[size_t(earlier)].Cells[0];
-        const qint64 sr = qint64(now.Cells[1]) - states[size_t(earlier)].Cells[1];
+        const std::vector<int> base = history.At(earlier + phase);
+        const std::vector<int> first = history.At(earlier);
+        const qint64 sc = qint64(now[0]) - first[0];
+        const qint64 sr = qint64(now[1]) - first[1];
         for (int k = 0; k < n; ++k) {
             TvArrTable *node = Members.GetItem(k);
-            node->Col = int(base.Cells[size_t(2 * k)] + sc * rounds);
-            node->Row = int(base.Cells[size_t(2 * k + 1)] + sr * rounds);
+            node->Col = int(base[size_t(2 * k)] + sc * rounds);
+            node->Row = int(base[size_t(2 * k + 1)] + sr * rounds);
         }
         Members.PlaceCells();
         Passes = MaxPasses;

@@ -46,6 +46,26 @@ struct TvArrLink {
 };
 
 class TvArrTables;
+class TvArrTable;
+
+// The nodes of a list by cell: open addressing, as a pass looks cells up for every move.
+class TvArrCellMap
+{
+public:
+    TvArrTable *Value(qint64 Key) const;
+    void Insert(qint64 Key, TvArrTable *Node);
+    void Remove(qint64 Key);
+    void Clear();
+
+private:
+    size_t Slot(qint64 Key) const { return size_t((quint64(Key) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void Grow();
+
+    std::vector<qint64> m_keys;
+    std::vector<TvArrTable *> m_nodes; // nullptr: the slot is free
+    size_t m_count = 0;
+    int m_shift = 64;
+};
 
 class TvArrTable
 {
@@ -96,7 +116,7 @@ public:
     void ResolveLinks();
 
     // The node at a cell, nullptr when the cell is free (kept up to date by the nodes' moves).
-    TvArrTable *At(int Col, int Row) const { return m_cells.value(Key(Col, Row), nullptr); }
+    TvArrTable *At(int Col, int Row) const { return m_cells.Value(Key(Col, Row)); }
     void PlaceCells();
 
 private:
@@ -106,7 +126,7 @@ private:
     void Append(TvArrTable *Node);
 
     QList<TvArrTable *> m_items;
-    QHash<qint64, TvArrTable *> m_cells;
+    TvArrCellMap m_cells;
 };
 
 // Called between passes; setting Abort stops the arrangement before any box moves.
