@@ -267,7 +267,11 @@ private:
 
 protected:
     // Raises "Record with ID 0x.. is invalid" unless the data holds Size bytes.
-    void RequireSize(int Size) const;
+    void RequireSize(int Size) const
+    {
+        if (DataSize() < Size)
+            Invalid();
+    }
     [[noreturn]] void Invalid() const;
     QByteArray &MutableData() { return m_data; }
     void SetWord(int Offset, quint16 Value);

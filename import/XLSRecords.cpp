@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace XLSFile {
@@ -387,13 +388,9 @@ private:
         explicit Lock(std::atomic_flag &Flag) : m_flag(Flag)
         {
             while (m_flag.test_and_set(std::memory_order_acquire))
-                m_flag.wait(true, std::memory_order_relaxed);
+                std::this_thread::yield();
         }
-        ~Lock()
-        {
-            m_flag.clear(std::memory_order_release);
-            m_flag.notify_one();
-        }
+        ~Lock() { m_flag.clear(std::memory_order_release); }
         std::atomic_flag &m_flag;
     };
     static constexpr std::size_t kSlabSize = 2 * 1024 * 1024;
@@ -498,12 +495,6 @@ void TbiffRecord::SetDouble(int Offset, double Value)
     quint64 bits;
     std::memcpy(&bits, &Value, sizeof bits);
     qToLittleEndian(bits, m_data.data() + Offset);
-}
-
-void TbiffRecord::RequireSize(int Size) const
-{
-    if (DataSize() < Size)
-        Invalid();
 }
 
 void TbiffRecord::Invalid() const
