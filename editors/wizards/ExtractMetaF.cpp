@@ -129,12 +129,7 @@ TfmExtractMeta::TfmExtractMeta(QWidget *Owner) : TfmExpert(Owner)
     ExpertTree->OnChange = [this](QObject *) { ExpertTreeChange(); };
 
     // The finish button is the extract action's.
-    connect(aExtract, &QAction::changed, buFinish, [this] { buFinish->setEnabled(aExtract->isEnabled()); });
-    connect(buFinish, &QPushButton::clicked, this, [this] {
-        aExtract->Update();
-        if (aExtract->isEnabled())
-            aExtract->Execute();
-    });
+    wizardsteps::FinishRunsAction(buFinish, aExtract);
 }
 
 TfmExtractMeta::~TfmExtractMeta()
