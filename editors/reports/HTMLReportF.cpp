@@ -40,10 +40,7 @@ constexpr int kHelpContext = 950;
 // The menu image of the Generate command.
 constexpr int kGenerateImage = 17;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 void ProcessPendingEvents()
 {
@@ -420,7 +417,7 @@ void TfmHTMLReport::SetDatabase(TMyDatabase *Database)
 void TfmHTMLReport::FormCreate()
 {
     TfmDBDepend::FormCreate();
-    SetObjectName(Msg("sHTMLReport", "HTML Report"));
+    SetObjectName(msg("sHTMLReport", "HTML Report"));
     SetPath(DefaultPath());
     SetPageCharset(QStringLiteral("iso-8859-1"));
     SetShowReport(true);
