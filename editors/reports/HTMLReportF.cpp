@@ -37,8 +37,6 @@
 namespace {
 
 constexpr int kHelpContext = 950;
-// The menu image of the Generate command.
-constexpr int kGenerateImage = 17;
 
 using localized::msg;
 
@@ -221,7 +219,7 @@ TfmHTMLReport::TfmHTMLReport(QWidget *Owner) : TfmDBDepend(Owner)
     setWindowTitle(QStringLiteral("HTML Report"));
     resize(468, 386);
 
-    actGenerate = ObjectActions()->AddAction(QStringLiteral("actGenerate"), QStringLiteral("Generate"), {}, kGenerateImage);
+    actGenerate = ObjectActions()->AddAction(QStringLiteral("actGenerate"), QStringLiteral("Generate"), {}, MenuImage::Generate);
     actGenerate->setToolTip(QStringLiteral("Generate HTML Report"));
     actGenerate->OnExecute = [this](TAction *) { actGenerateExecute(); };
     actGenerate->OnUpdate = [this](TAction *) { actGenerateUpdate(); };
