@@ -50,10 +50,7 @@ constexpr int kTimerInterval = 400;
 constexpr int kPumpIntervalMs = 20;
 const QString kTemporaryName = QStringLiteral("extract.sql");
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 // The private folders of the scripts handed to the SQL Script window: the window keeps the file's
 // name, so the folders stay until the program ends.
