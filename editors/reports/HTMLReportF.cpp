@@ -38,10 +38,7 @@ namespace {
 
 constexpr int kHelpContext = 950;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 void ProcessPendingEvents()
 {
@@ -418,7 +415,7 @@ void TfmHTMLReport::SetDatabase(TMyDatabase *Database)
 void TfmHTMLReport::FormCreate()
 {
     TfmDBDepend::FormCreate();
-    SetObjectName(Msg("sHTMLReport", "HTML Report"));
+    SetObjectName(msg("sHTMLReport", "HTML Report"));
     SetPath(DefaultPath());
     SetPageCharset(QStringLiteral("iso-8859-1"));
     SetShowReport(true);

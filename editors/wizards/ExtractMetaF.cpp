@@ -50,10 +50,7 @@ constexpr int kTimerInterval = 400;
 constexpr int kPumpIntervalMs = 20;
 const QString kTemporaryName = QStringLiteral("extract.sql");
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 // The private folders of the scripts handed to the SQL Script window: the window keeps the file's
 // name, so the folders stay until the program ends.
@@ -129,12 +126,7 @@ TfmExtractMeta::TfmExtractMeta(QWidget *Owner) : TfmExpert(Owner)
     ExpertTree->OnChange = [this](QObject *) { ExpertTreeChange(); };
 
     // The finish button is the extract action's.
-    connect(aExtract, &QAction::changed, buFinish, [this] { buFinish->setEnabled(aExtract->isEnabled()); });
-    connect(buFinish, &QPushButton::clicked, this, [this] {
-        aExtract->Update();
-        if (aExtract->isEnabled())
-            aExtract->Execute();
-    });
+    wizardsteps::FinishRunsAction(buFinish, aExtract);
 }
 
 TfmExtractMeta::~TfmExtractMeta()

@@ -75,12 +75,7 @@ TfmTransferDB::TfmTransferDB(QWidget *Owner)
     ExpertTree->SetItemIndex(0);
     ExpertTree->OnChange = [this](QObject *) { ExpertTreeChange(); };
 
-    connect(aTransfer, &QAction::changed, buFinish, [this] { buFinish->setEnabled(aTransfer->isEnabled()); });
-    connect(buFinish, &QPushButton::clicked, this, [this] {
-        aTransfer->Update();
-        if (aTransfer->isEnabled())
-            aTransfer->Execute();
-    });
+    wizardsteps::FinishRunsAction(buFinish, aTransfer);
 }
 
 TfmTransferDB::~TfmTransferDB()

@@ -1,12 +1,14 @@
 #include "editors/wizards/WizardSteps.h"
 
 #include "kit/SoExpertTree.h"
+#include "platform/bars/ActionList.h"
 #include "shell/ExpertF.h"
 #include "shell/LocalizedMessage.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -76,6 +78,16 @@ QVBoxLayout *StepColumnWithProgress(TfmExpert *Form, std::initializer_list<std::
     leftLayout->addWidget(paProgress);
     clientLayout->insertWidget(0, paLeft);
     return leftLayout;
+}
+
+void FinishRunsAction(QPushButton *Finish, TAction *Action)
+{
+    QObject::connect(Action, &QAction::changed, Finish, [Finish, Action] { Finish->setEnabled(Action->isEnabled()); });
+    QObject::connect(Finish, &QPushButton::clicked, Action, [Action] {
+        Action->Update();
+        if (Action->isEnabled())
+            Action->Execute();
+    });
 }
 
 } // namespace wizardsteps

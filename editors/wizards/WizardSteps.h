@@ -1,9 +1,11 @@
 #pragma once
 
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
+class TAction;
 class TfmExpert;
 class TsohoExpertTree;
 
@@ -22,5 +24,7 @@ void ShowStepPage(QStackedWidget *Pages, int Index, bool Objects, bool Data, QWi
 // Moves the wizard's step list into a left column with the progress lines under it (plain text,
 // named as given); the column's layout, for what the wizard adds below.
 QVBoxLayout *StepColumnWithProgress(TfmExpert *Form, std::initializer_list<std::pair<QLabel **, const char *>> Lines);
+// Makes Finish the button of Action: enabled with it, and a click runs it when its update allows.
+void FinishRunsAction(QPushButton *Finish, TAction *Action);
 
 } // namespace wizardsteps
