@@ -194,7 +194,10 @@ TEST_F(ServerPropsTest, KillsTheFocusedSessionUnaskedAndARefusalKeepsTheList)
     }
     EXPECT_NE(mysql_query(other, "SELECT 1"), 0) << "the killed session's next statement fails";
     mysql_close(other);
-    EXPECT_EQ(RowOf(w->tlProcs, 0, otherId), nullptr) << "the list is read again";
+    // The list is read again. The server may still list the session a moment after the kill, as
+    // "Killed"; read before the kill it would show it idle.
+    if (const QTreeWidgetItem *killed = RowOf(w->tlProcs, 0, otherId))
+        EXPECT_EQ(killed->text(4), QStringLiteral("Killed")) << "the list is read again";
     EXPECT_FALSE(w->Host()->GetConnected());
 
     // A thread the server does not know: its refusal is shown, the list stays as it was.
