@@ -99,23 +99,27 @@ QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
 
 QString TZorbexASCII::CSVCell(const QString &Text) const
 {
-    // One allocation a cell: this runs for every value of the export.
-    const bool quoting = m_quoteStrings && !m_quote.isNull();
     QString s;
     s.reserve(Text.size() + 3);
-    if (!quoting)
-        return s.append(Text).append(m_comma);
-    s.append(m_quote);
-    if (!Text.contains(m_quote)) {
-        s.append(Text);
-    } else {
-        for (const QChar c : Text) {
-            if (c == m_quote)
-                s.append(c);
-            s.append(c);
-        }
+    AppendCSVCell(s, Text);
+    return s;
+}
+
+void TZorbexASCII::AppendCSVCell(QString &Out, const QString &Text) const
+{
+    if (!m_quoteStrings || m_quote.isNull()) {
+        Out.append(Text).append(m_comma);
+        return;
     }
-    return s.append(m_quote).append(m_comma);
+    Out.append(m_quote);
+    // Runs between quotes go in whole; each quote inside is doubled.
+    const QStringView text(Text);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(m_quote); at >= 0; at = text.indexOf(m_quote, from)) {
+        Out.append(text.mid(from, at + 1 - from)).append(m_quote);
+        from = at + 1;
+    }
+    Out.append(text.mid(from)).append(m_quote).append(m_comma);
 }
 
 QString TZorbexASCII::Padded(const QString &Text, const TZorbexColumn &Column) const
@@ -293,7 +297,14 @@ void TZorbexASCII::GetCaptionRowText(QString &Text)
 
 void TZorbexASCII::GetDataRowText(bool Formatted, QString &Text)
 {
-    TZorbexFormatText::GetDataRowText(Formatted, Text);
+    if (m_exportType == etCSV) {
+        // Each cell quoted straight into the row, as GetColData would give it (it is final).
+        Text.resize(0);
+        for (int i = 0; i < Row().Count(); ++i)
+            AppendCSVCell(Text, Row().Cells(i)->ConvertedValue(Formatted));
+    } else {
+        TZorbexFormatText::GetDataRowText(Formatted, Text);
+    }
     if (m_exportType == etCSV)
         Text.chop(1);
     if (m_exportType == etTXT || m_exportType == etCSV)
