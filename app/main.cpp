@@ -2,6 +2,8 @@
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
 #include "editors/GrantManagerF.h"
+#include "editors/reports/ReportOpeners.h"
+#include "editors/server/ServerPropsF.h"
 #include "export/ExportF.h"
 #include "import/widgets/MyImportF.h"
 #include "platform/classes/Application.h"
@@ -100,6 +102,8 @@ int main(int argc, char **argv)
     InstallDDLFrameOpeners();
     InstallVisualDD();
     InstallGrantManagerOpeners();
+    InstallServerToolOpeners();
+    InstallReportOpeners();
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -4,7 +4,7 @@
 //   import_wizard_bench --host H --port P --user U --password-file F --database D --out DIR
 //                       [--create ROWS]
 // Prints the three times, the wizard's ratio to LOAD DATA (goal: at most 3.3), its peak RSS after
-// 100,000 rows and at the end (goal: flat), and whether the log replayed by `mariadb` into the
+// 100,000 rows and after the last (goal: flat), and whether the log replayed by `mariadb` into the
 // emptied table gives the same CHECKSUM TABLE as each of the three loads.
 #include "bench/ImportRows.h"
 #include "import/widgets/MyImportF.h"
@@ -24,6 +24,9 @@ class BenchWizard : public TfmMyImportWizard
 {
 public:
     long RssAt100k = 0;
+    // After the last row, before the run ends: ending it opens the view's query again, whose
+    // rows (the whole table here) are the view's memory, not the run's.
+    long RssAtLastRow = 0;
 
 protected:
     void DoImportRecord(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override
@@ -31,6 +34,11 @@ protected:
         TfmMyImportWizard::DoImportRecord(Progress, Component);
         if (Component->ImportedCount() == 100000)
             RssAt100k = bench::PeakKiB();
+    }
+    void DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override
+    {
+        RssAtLastRow = bench::PeakKiB();
+        TfmMyImportWizard::DoAfterImport(Progress, Component);
     }
 };
 
@@ -81,7 +89,7 @@ Figures WizardRun(const bench::Server &s, const QString &path, const QString &lo
     Figures f;
     f.ms = timer.elapsed();
     f.rssAt100k = w.RssAt100k;
-    f.rssAtEnd = bench::PeakKiB();
+    f.rssAtEnd = w.RssAtLastRow;
     if (w.impASCII->ErrorCount() != 0 || w.impASCII->ImportedCount() != rows)
         bench::Fail(kProgram,
                     QStringLiteral("imported %1 rows, %2 failed").arg(w.impASCII->ImportedCount()).arg(w.impASCII->ErrorCount()));
@@ -127,7 +135,7 @@ int main(int argc, char **argv)
                     qlonglong(wizard.ms), qlonglong(bare.ms), qlonglong(load));
         std::printf("wizard / LOAD DATA ratio %.2f (goal <= 3.3); bare / LOAD DATA %.2f\n",
                     load > 0 ? double(wizard.ms) / double(load) : 0.0, load > 0 ? double(bare.ms) / double(load) : 0.0);
-        std::printf("wizard peak RSS: %.1f MB after 100,000 rows, %.1f MB after %lld rows\n",
+        std::printf("wizard peak RSS: %.1f MB after 100,000 rows, %.1f MB after the last of %lld rows\n",
                     double(wizard.rssAt100k) / 1024.0, double(wizard.rssAtEnd) / 1024.0, qlonglong(rows));
         std::printf("same rows: wizard %s, bare %s, LOAD DATA %s, replayed log %s\n", qPrintable(wizardSum),
                     bareSum == wizardSum ? "same" : "DIFFERENT", loadSum == wizardSum ? "same" : "DIFFERENT",

@@ -1,6 +1,8 @@
 // The query builder reading a statement into its model and writing it again (SetSQL and GetSQL),
 // beside the server's PREPARE of the same text through `mariadb`, at three sizes.
 //   qb_parse_bench --host H --port P --user U --password-file F --database D [--runs N] [SIZE_KB...]
+//   qb_parse_bench --builder-only [--runs N] [SIZE_KB...]   (no server: the builder's times alone, for
+//                                                           profiling under valgrind and the like)
 // The database gets 60 tables of 50 columns. Each statement selects all 3,000 columns qualified,
 // joins the 60 tables in a chain of 59 joins and fills its WHERE with nested AND/OR groups up to
 // the size (100 KB, 1 MB and 10 MB by default). Then a statement joining 2,000 tables is read by
@@ -61,11 +63,41 @@ qint64 BuilderMs(const QString &sql, int runs, qint64 *written)
         times << qint64(bench::ParseAndWriteMs(sql, written));
     return bench::Median(times);
 }
+
+// The builder alone at each size, without a server.
+int BuilderOnly(const QStringList &args)
+{
+    int runs = 1;
+    QList<qint64> sizes;
+    for (int i = 2; i < args.size(); ++i) {
+        bool ok = false;
+        if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args.at(++i).toInt());
+            continue;
+        }
+        const qint64 kb = args.at(i).toLongLong(&ok);
+        if (!ok || kb <= 0)
+            bench::Fail(Program, QStringLiteral("unknown argument %1").arg(args.at(i)));
+        sizes << kb * 1024;
+    }
+    if (sizes.isEmpty())
+        sizes = {1024 * 1024};
+    std::printf("%10s %12s %14s\n", "bytes", "builder ms", "written bytes");
+    for (const qint64 size : sizes) {
+        const QString sql = Statement(size);
+        qint64 written = 0;
+        const qint64 ours = BuilderMs(sql, runs, &written);
+        std::printf("%10lld %12lld %14lld\n", qint64(sql.size()), ours, written);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().value(1) == QLatin1String("--builder-only"))
+        return BuilderOnly(app.arguments());
     QList<qint64> sizes;
     const bench::Server s = bench::ReadServerArguments(Program, app.arguments(), [&](const QString &a, const auto &) {
         bool ok = false;

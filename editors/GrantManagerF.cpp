@@ -8,6 +8,7 @@
 #include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
@@ -266,19 +267,6 @@ void TfmGrantManager::CreateControls()
     spGrants->setObjectName(QStringLiteral("spGrants"));
     layout->addWidget(spGrants);
 
-    const auto captionBar = [](QWidget *Parent, const char *Name, const QString &Text) {
-        auto *label = new QLabel(Text, Parent);
-        label->setObjectName(QLatin1String(Name));
-        label->setAutoFillBackground(true);
-        label->setBackgroundRole(QPalette::Mid);
-        label->setForegroundRole(QPalette::BrightText);
-        QFont bold = label->font();
-        bold.setBold(true);
-        label->setFont(bold);
-        label->setContentsMargins(2, 2, 2, 2);
-        return label;
-    };
-
     const auto panel = [this](QVBoxLayout *&Layout) {
         auto *widget = new QWidget(spGrants);
         Layout = new QVBoxLayout(widget);
@@ -289,7 +277,7 @@ void TfmGrantManager::CreateControls()
 
     QVBoxLayout *leftLayout = nullptr;
     QWidget *left = panel(leftLayout);
-    paPrivsFor = captionBar(left, "paPrivsFor", QStringLiteral(" Privileges for"));
+    paPrivsFor = formcontrols::captionBar(left, "paPrivsFor", QStringLiteral(" Privileges for"));
     tlUsers = new QTreeWidget(left);
     tlUsers->setObjectName(QStringLiteral("tlUsers"));
     tlUsers->setColumnCount(2);
@@ -306,7 +294,7 @@ void TfmGrantManager::CreateControls()
 
     QVBoxLayout *rightLayout = nullptr;
     QWidget *right = panel(rightLayout);
-    paGrantsOn = captionBar(right, "paGrantsOn", QStringLiteral(" Grants on"));
+    paGrantsOn = formcontrols::captionBar(right, "paGrantsOn", QStringLiteral(" Grants on"));
     paGrantControl = new QWidget(right);
     paGrantControl->setObjectName(QStringLiteral("paGrantControl"));
     auto *controlLayout = new QHBoxLayout(paGrantControl);

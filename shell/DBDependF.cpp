@@ -344,11 +344,17 @@ int TfmDBDepend::DatabaseIndex() const
 
 void TfmDBDepend::BuildDBList()
 {
-    for (const QPointer<TBarItem> &item : std::as_const(m_dbListItems))
+    BuildDatabaseMenu(bm, pmDBList, m_dbListItems, [this](TMyDatabase *Database) { dbListItemClick(Database); });
+}
+
+void BuildDatabaseMenu(TBarManager *Bars, TBarPopupMenu *Menu, QList<QPointer<TBarItem>> &Items,
+                       const std::function<void(TMyDatabase *Database)> &OnPick)
+{
+    for (const QPointer<TBarItem> &item : std::as_const(Items))
         delete item.data();
-    m_dbListItems.clear();
-    pmDBList->ItemLinks().Clear();
-    const int category = bm->AddCategory(GetLocalizedMessage(QStringLiteral("sDatabases"), QStringLiteral("Databases")));
+    Items.clear();
+    Menu->ItemLinks().Clear();
+    const int category = Bars->AddCategory(GetLocalizedMessage(QStringLiteral("sDatabases"), QStringLiteral("Databases")));
     TMyDatabases *databases = RegisteredDatabases();
     if (!databases)
         return;
@@ -360,14 +366,14 @@ void TfmDBDepend::BuildDBList()
         const bool connected = database->GetConnected();
         if (connectedOnly && !connected)
             continue;
-        auto *item = bm->AddItem<TBarButton>(QStringLiteral("biDatabase%1").arg(i), category);
+        auto *item = Bars->AddItem<TBarButton>(QStringLiteral("biDatabase%1").arg(i), category);
         item->SetCaption(database->Alias() + QStringLiteral(" [") + database->GetName() + QLatin1Char(']'));
         item->SetGlyph(objectImage(connected ? ObjectImage::DatabaseConnected : ObjectImage::DatabaseDisconnected));
         item->setData(QVariant::fromValue<void *>(database));
-        item->OnClick = [this, database](TBarItem *) { dbListItemClick(database); };
-        m_dbListItems << item;
+        item->OnClick = [OnPick, database](TBarItem *) { OnPick(database); };
+        Items << item;
         if (!showHosts) {
-            pmDBList->ItemLinks().Add(item);
+            Menu->ItemLinks().Add(item);
             continue;
         }
         const QString port = database->GetPort();
@@ -375,14 +381,33 @@ void TfmDBDepend::BuildDBList()
                                                            : database->GetHost() + QLatin1Char(':') + port;
         TBarSubItem *&sub = hosts[host];
         if (!sub) {
-            sub = bm->AddItem<TBarSubItem>(QStringLiteral("siHost%1").arg(hosts.size()), category);
+            sub = Bars->AddItem<TBarSubItem>(QStringLiteral("siHost%1").arg(hosts.size()), category);
             sub->SetCaption(host);
             sub->SetGlyph(objectImage(ObjectImage::Host));
-            m_dbListItems << sub;
-            pmDBList->ItemLinks().Add(sub);
+            Items << sub;
+            Menu->ItemLinks().Add(sub);
         }
         sub->ItemLinks().Add(item);
     }
+}
+
+bool ConnectPickedDatabase(TMyDatabase *Database)
+{
+    // The list may have changed since the menu was built.
+    TMyDatabases *databases = RegisteredDatabases();
+    if (!databases || databases->IndexOf(Database) < 0)
+        return false;
+    if (!Database->GetConnected()) {
+        const QString question = FormatMessage(
+            GetLocalizedMessage(QStringLiteral("sNotActiveConnect"),
+                                QStringLiteral("The database '%s' is not active. Do you wish to connect to this database right now?")),
+            {Database->GetName()});
+        if (SohoMessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+            return false;
+        if (ShellOpeners().ConnectDatabase)
+            ShellOpeners().ConnectDatabase(Database);
+    }
+    return Database->GetConnected();
 }
 
 QList<TBarItem *> TfmDBDepend::DBListItems() const
@@ -396,21 +421,7 @@ QList<TBarItem *> TfmDBDepend::DBListItems() const
 
 void TfmDBDepend::dbListItemClick(TMyDatabase *Database)
 {
-    // The list may have changed since the menu was built.
-    TMyDatabases *databases = RegisteredDatabases();
-    if (!databases || databases->IndexOf(Database) < 0)
-        return;
-    if (!Database->GetConnected()) {
-        const QString question = FormatMessage(
-            GetLocalizedMessage(QStringLiteral("sNotActiveConnect"),
-                                QStringLiteral("The database '%s' is not active. Do you wish to connect to this database right now?")),
-            {Database->GetName()});
-        if (SohoMessageDlg(question, mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
-            return;
-        if (ShellOpeners().ConnectDatabase)
-            ShellOpeners().ConnectDatabase(Database);
-    }
-    if (!Database->GetConnected())
+    if (!ConnectPickedDatabase(Database))
         return;
     SetDatabase(Database);
     if (bcbObject->isVisible()) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <QTabWidget>
+#include <functional>
 class TAction;
 class TBar;
 class TBarButton;
@@ -137,6 +138,16 @@ private:
     QList<QObject *> m_pluginList;
     QList<QPointer<TBarItem>> m_dbListItems;
 };
+
+// Rebuilds Menu as the list of registered databases (only the connected ones when the
+// ShowConnectedDBs option is on; under a submenu per server when ShowHosts is on), each item
+// "alias [name]" with the image of its state; a click hands its database to OnPick. Items holds
+// the items made, which the next build deletes.
+void BuildDatabaseMenu(TBarManager *Bars, TBarPopupMenu *Menu, QList<QPointer<TBarItem>> &Items,
+                       const std::function<void(TMyDatabase *Database)> &OnPick);
+// A database picked from that menu: a disconnected one is connected by the explorer when the user
+// agrees. True when it is registered and connected now.
+bool ConnectPickedDatabase(TMyDatabase *Database);
 
 // The database a tool window opens for: the current one, else the first connected registered
 // database, else none.

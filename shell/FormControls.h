@@ -37,4 +37,18 @@ inline QLabel *label(QWidget *Parent, const char *Name, const QString &Caption, 
     return l;
 }
 
+// A panel's caption: bold light text on a dark band across its top.
+inline QLabel *captionBar(QWidget *Parent, const char *Name, const QString &Caption)
+{
+    auto *bar = named(new QLabel(Caption, Parent), Name);
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Mid);
+    bar->setForegroundRole(QPalette::BrightText);
+    QFont bold = bar->font();
+    bold.setBold(true);
+    bar->setFont(bold);
+    bar->setContentsMargins(2, 2, 2, 2);
+    return bar;
+}
+
 } // namespace formcontrols

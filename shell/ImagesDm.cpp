@@ -263,6 +263,21 @@ std::vector<std::pair<int, Picture>> menuPictures()
              user(p, -1);
              plus(p, 9.5, 9.5);
          }},
+        {MenuImage::EditUser,
+         [](QPainter &p) {
+             user(p, -1);
+             p.setPen(pen(kGold.darker(150), 1.2));
+             p.setBrush(kGold);
+             p.drawPolygon(QPolygonF({QPointF(9, 15), QPointF(9.5, 12.5), QPointF(14, 8), QPointF(15.5, 9.5),
+                                      QPointF(11, 14), QPointF(9, 15)}));
+         }},
+        {MenuImage::DeleteUser,
+         [](QPainter &p) {
+             user(p, -1);
+             p.setPen(pen(kRed, 2));
+             p.drawLine(QPointF(10, 10), QPointF(15, 15));
+             p.drawLine(QPointF(15, 10), QPointF(10, 15));
+         }},
     };
 }
 

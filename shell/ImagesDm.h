@@ -52,8 +52,10 @@ inline constexpr int DatabaseDisconnected = 99;
 inline constexpr int ExtractUserGrants = 102;
 inline constexpr int ExtractAllGrants = 103;
 inline constexpr int AddUser = 111;
+inline constexpr int EditUser = 112;
+inline constexpr int DeleteUser = 113;
 // The size of the list at start (plugin images follow).
-inline constexpr int Count = 112;
+inline constexpr int Count = 114;
 } // namespace MenuImage
 
 // The indices of ImageList (see also the object images of CommonFuncs.h: IMAGE_TABLE ...).

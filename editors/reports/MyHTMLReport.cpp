@@ -136,7 +136,7 @@ void TmyHTMLReport::CreateObjectLists()
     CreateObjectList(hokFunctions);
 }
 
-QString TmyHTMLReport::PageFileName(const QString &Name)
+QString TmyHTMLReport::SafeFileName(const QString &Name)
 {
     QString out;
     out.reserve(Name.size() + 8);
@@ -147,6 +147,12 @@ QString TmyHTMLReport::PageFileName(const QString &Name)
         else
             out += c;
     }
+    return out;
+}
+
+QString TmyHTMLReport::PageFileName(const QString &Name)
+{
+    QString out = SafeFileName(Name);
     // The section's own index page has this name.
     if (out.compare(QLatin1String("Index"), Qt::CaseInsensitive) == 0)
         out = PercentByte(out.at(0)) + out.mid(1);

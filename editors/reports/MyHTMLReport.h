@@ -18,9 +18,11 @@ public:
     // Reports tables and functions.
     explicit TmyHTMLReport(TMyDatabase *Database);
 
-    // The page file of an object: its name with "/", "\", "%", control characters and a leading
-    // "." as %XX, and the first letter so written for a name that reads "Index" in any case;
-    // then ".html".
+    // A name as one path component that stays inside its folder: "/", "\", "%", control
+    // characters and a leading "." as %XX.
+    static QString SafeFileName(const QString &Name);
+    // The page file of an object: SafeFileName, with the first letter as %XX for a name that
+    // reads "Index" in any case; then ".html".
     static QString PageFileName(const QString &Name);
     // The page file's name percent-encoded, for an href.
     static QString PageHref(const QString &Name);

@@ -5,6 +5,7 @@
 #include "shell/ExpertF.h"
 
 #include <QChar>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -546,7 +547,9 @@ protected:
     virtual void DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row);
     // Disables or enables the panels (not the window, so that the progress window stays usable).
     void SetRunning(bool Value);
-    // Posts a progress kind and lets pending events run.
+    // Posts a progress kind and lets pending events run: at once for every kind but a row's, and
+    // for rows' notices about 30 times a second, so that a fast run is not slowed by its window
+    // while the counts shown are exact whenever the state changes and at the end.
     void Post(TfmZorbin2ProgressDlg *Progress, int Kind, int Value);
     // The language source that GetText reads; none here (the MySQL wizard gives the program's).
     virtual TQCustomLanguageSource *GetLanguageSource() const { return nullptr; }
@@ -607,6 +610,8 @@ private:
     TfmZorbin2ProgressDlg *m_progress = nullptr;
     bool m_running = false;
     int m_runTotal = 0;
+    // When the run last let pending events run.
+    QElapsedTimer m_sinceEvents;
     // The SQL log name a template gave, while the user has not changed it: that file is replaced
     // only after asking.
     QString m_templateLogName;

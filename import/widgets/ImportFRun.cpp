@@ -32,6 +32,10 @@ namespace {
 
 enum : int { itXLS = 0, itDBF = 1, itTXT = 2, itCSV = 3, itAccess = 4, itXML = 5 };
 
+// How often a run lets its rows' notices reach the progress window: often enough that the counts
+// move smoothly and Cancel answers at once.
+constexpr qint64 kRowEventsEveryMs = 30;
+
 // A position, size or column text as a number; Missing when it is none.
 int NumberOr(const QString &Text, int Missing)
 {
@@ -199,6 +203,8 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
     // The window goes when the run has ended, however it ended.
     std::unique_ptr<TfmZorbin2ProgressDlg> progress = std::make_unique<TfmZorbin2ProgressDlg>(this, component);
     m_progress = progress.get();
+    // Rows' notices reach the window in batches (Post): it draws once a batch.
+    m_progress->SetDeferRows(true);
     struct RunEnd {
         TfmImportWizard *W;
         ~RunEnd()
@@ -232,7 +238,13 @@ void TfmImportWizard::Post(TfmZorbin2ProgressDlg *Progress, int Kind, int Value)
     if (!Progress)
         return;
     PostZorbin2Progress(Progress, Kind, Value);
+    if (Kind == pkRecord && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kRowEventsEveryMs)
+        return;
     QCoreApplication::processEvents();
+    // The window may have been closed meanwhile (closing it is Cancel, not its end).
+    if (m_progress == Progress)
+        Progress->ShowProgress();
+    m_sinceEvents.start();
 }
 
 void TfmImportWizard::SetRunning(bool Value)

@@ -50,6 +50,8 @@ QString TfmMyImportWizard::Quote(const QString &Name) const { return QuoteName(N
 
 void TfmMyImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
+    // The database, and with it the quoting, may differ from the last run's.
+    m_logDataSet = nullptr;
     m_sqlSaved = false;
     if (auto *query = dynamic_cast<DbQueryDataSet *>(Component->DataSet())) {
         m_savedSQL = query->SQL();
@@ -164,7 +166,7 @@ void TfmMyImportWizard::DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *C
 
 // ---- the SQL log's statements ----------------------------------------------------------
 
-QString TfmMyImportWizard::ValueText(TZorbin2 *Component, const TZorbinCol &Col, bool *Skip) const
+QString TfmMyImportWizard::ValueText(TZorbin2 *Component, const TZorbinCol &Col, const DbField *Field, bool *Skip) const
 {
     *Skip = false;
     const TStringList &nulls = Component->Formats().NullValues();
@@ -173,29 +175,65 @@ QString TfmMyImportWizard::ValueText(TZorbin2 *Component, const TZorbinCol &Col,
             return QStringLiteral("NULL");
     DbDataSet *data = Component->DataSet();
     DbSession *session = data ? data->Session() : nullptr;
-    const DbField *field = data ? data->FindField(Col.Name) : nullptr;
-    if (!field)
+    if (!Field)
         return DbQuoteString(Col.Value, session);
     // The value as the destination got it, written as a literal of the field's type.
     QVariant value;
     DbValue stored;
     try {
-        if (!Component->FieldValueOf(field, Col.Value, value)) {
+        if (!Component->FieldValueOf(Field, Col.Value, value)) {
             *Skip = true; // the field was left as it was
             return QString();
         }
-        stored = field->Encode(value);
+        stored = Field->Encode(value);
     } catch (const std::exception &) {
         // The row was written all the same; its text stands in the log as a string.
         return DbQuoteString(Col.Value, session);
     }
     if (!stored)
         return QStringLiteral("NULL");
-    if (DbIsBinaryFieldType(field->DataType()))
+    if (DbIsBinaryFieldType(Field->DataType()))
         return DbHexLiteral(*stored);
-    if (DbIsNumericFieldType(field->DataType()) && DbIsNumberText(QByteArrayView(*stored)))
+    if (DbIsNumericFieldType(Field->DataType()) && DbIsNumberText(QByteArrayView(*stored)))
         return QString::fromLatin1(*stored);
-    return DbQuoteString(session ? session->Decode(*stored) : QString::fromUtf8(*stored), session);
+    // The stored bytes are in the session's character set: escaped as they are, decoded once.
+    const QByteArray escaped = DbEscapeBytes(*stored, session);
+    return QLatin1Char('\'') + (session ? session->Decode(escaped) : QString::fromUtf8(escaped)) + QLatin1Char('\'');
+}
+
+const std::vector<TfmMyImportWizard::TLogColumn> &TfmMyImportWizard::LogColumns(TZorbin2 *Component,
+                                                                                 const TZorbinRow &Row) const
+{
+    const DbDataSet *data = Component->DataSet();
+    bool same = data == m_logDataSet && m_logTableName == TableName() && m_logColumns.size() == size_t(Row.Count());
+    for (int i = 0; same && i < Row.Count(); ++i) {
+        const TLogColumn &cached = m_logColumns[size_t(i)];
+        // A data set opened again has new fields: the one at the same place must still be it (the
+        // kept pointer is read only once the data set shows it is alive).
+        same = Row[i].Name == cached.Name &&
+               (!cached.Field ||
+                (cached.FieldIndex < data->FieldCount() && data->Field(cached.FieldIndex) == cached.Field &&
+                 cached.Field->FieldName().compare(cached.Name, Qt::CaseInsensitive) == 0));
+    }
+    if (same)
+        return m_logColumns;
+
+    const TStringList &keyColumns = Component->KeyColumns();
+    m_logColumns.clear();
+    m_logColumns.reserve(size_t(Row.Count()));
+    for (const auto &col : Row) {
+        TLogColumn &c = m_logColumns.emplace_back();
+        c.Name = col->Name;
+        c.Quoted = Quote(col->Name);
+        for (int k = 0; k < keyColumns.Count() && !c.Key; ++k)
+            c.Key = keyColumns[k].compare(col->Name, Qt::CaseInsensitive) == 0;
+        c.Field = data ? data->FindField(col->Name) : nullptr;
+        c.FieldIndex = c.Field ? c.Field->Index() : -1;
+    }
+    m_logDataSet = data;
+    m_logTableName = TableName();
+    m_logTable = Quote(m_logTableName);
+    return m_logColumns;
 }
 
 QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &Row) const
@@ -203,47 +241,61 @@ QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &R
     const TImportAction action = Component->LastAction();
     if (action != iaInsert && action != iaUpdate && action != iaDelete)
         return QString();
-    const TStringList &keyColumns = Component->KeyColumns();
-    const auto isKey = [&keyColumns](const QString &Name) {
-        for (int i = 0; i < keyColumns.Count(); ++i)
-            if (keyColumns[i].compare(Name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
+    const std::vector<TLogColumn> &columns = LogColumns(Component, Row);
+    // Parts joined as they come: names and values for an INSERT, SET items and keys for the others.
+    QString names, values, sets, wheres;
+    const auto add = [](QString &List, QStringView Separator, QStringView Name, QStringView Op, QStringView Value) {
+        if (!List.isEmpty())
+            List.append(Separator);
+        List.append(Name).append(Op).append(Value);
     };
-    QStringList names, values, sets, wheres;
-    for (const auto &col : Row) {
-        if (col->ColumnIndex < 0)
+    const QStringView comma(u", "), setSeparator(u",\r\n       "), andSeparator(u"\r\nAND    ");
+    for (int i = 0; i < Row.Count(); ++i) {
+        const TZorbinCol &col = Row[i];
+        if (col.ColumnIndex < 0)
             continue;
+        const TLogColumn &c = columns[size_t(i)];
         bool skip = false;
-        const QString value = ValueText(Component, *col, &skip);
-        const QString name = Quote(col->Name);
-        if (isKey(col->Name)) {
+        const QString value = ValueText(Component, col, c.Field, &skip);
+        if (action == iaInsert) {
+            add(names, comma, c.Quoted, {}, {});
+            add(values, comma, skip ? QStringView(u"DEFAULT") : QStringView(value), {}, {});
+        } else if (c.Key) {
             // A key that is NULL matches only by IS NULL.
-            wheres << (skip || value == QLatin1String("NULL") ? name + QStringLiteral(" IS NULL")
-                                                               : name + QStringLiteral(" = ") + value);
+            if (skip || value == QLatin1String("NULL"))
+                add(wheres, andSeparator, c.Quoted, u" IS NULL", {});
+            else
+                add(wheres, andSeparator, c.Quoted, u" = ", value);
         } else if (!skip) {
-            sets << name + QStringLiteral(" = ") + value;
+            add(sets, setSeparator, c.Quoted, u" = ", value);
         }
-        names << name;
-        values << (skip ? QStringLiteral("DEFAULT") : value);
     }
-    const QString table = Quote(TableName());
+    QString statement;
+    const auto put = [&statement](std::initializer_list<QStringView> Parts) {
+        qsizetype size = statement.size();
+        for (QStringView part : Parts)
+            size += part.size();
+        statement.reserve(size);
+        for (QStringView part : Parts)
+            statement.append(part);
+    };
     switch (action) {
     case iaInsert:
         if (names.isEmpty())
             return QString();
-        return QStringLiteral("INSERT INTO %1 (%2)\r\n  VALUES (%3);\r\n\r\n")
-            .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+        put({u"INSERT INTO ", m_logTable, u" (", names, u")\r\n  VALUES (", values, u");\r\n\r\n"});
+        return statement;
     case iaUpdate:
         // Only key columns: nothing changes, and an empty SET would be no statement.
         if (sets.isEmpty() || wheres.isEmpty())
             return QString();
-        return QStringLiteral("UPDATE %1\r\nSET    %2 \r\nWHERE  %3;\r\n\r\n")
-            .arg(table, sets.join(QStringLiteral(",\r\n       ")), wheres.join(QStringLiteral("\r\nAND    ")));
+        put({u"UPDATE ", m_logTable, u"\r\nSET    ", sets, u" \r\nWHERE  ", wheres, u";\r\n\r\n"});
+        return statement;
     case iaDelete:
         if (wheres.isEmpty())
             return QString();
-        return QStringLiteral("DELETE\r\nFROM   %1\r\nWHERE  %2;\r\n\r\n").arg(table, wheres.join(QStringLiteral("\r\nAND    ")));
+        put({u"DELETE\r\nFROM   ", m_logTable, u"\r\nWHERE  ", wheres, u";\r\n\r\n"});
+        return statement;
     default: return QString();
     }
 }

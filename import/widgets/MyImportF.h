@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QString>
 #include <memory>
+#include <vector>
 
+class DbDataSet;
+class DbField;
 class TMyDatabase;
 class TZorbinCol;
 
@@ -36,14 +39,30 @@ protected:
     void DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row) override;
 
 private:
+    // What the log needs of one of the row's columns: its quoted name, whether it is a key column
+    // and its field in the destination (none when the data set has no such field).
+    struct TLogColumn {
+        QString Name;
+        QString Quoted;
+        bool Key = false;
+        const DbField *Field = nullptr;
+        int FieldIndex = -1;
+    };
+    // The row's columns as the log writes them. Worked out once and kept while the row's columns
+    // and the data set's fields stay the same, since every row of a run asks again.
+    const std::vector<TLogColumn> &LogColumns(TZorbin2 *Component, const TZorbinRow &Row) const;
     // The SQL literal of a column's text as the destination got it.
-    QString ValueText(TZorbin2 *Component, const TZorbinCol &Col, bool *Skip) const;
+    QString ValueText(TZorbin2 *Component, const TZorbinCol &Col, const DbField *Field, bool *Skip) const;
     QString Quote(const QString &Name) const;
     void OpenLog(TZorbin2 *Component);
     void WriteLog(const QString &Text);
     void CloseLog();
 
     TMyDatabase *m_database = nullptr;
+    mutable std::vector<TLogColumn> m_logColumns;
+    mutable const DbDataSet *m_logDataSet = nullptr;
+    mutable QString m_logTableName;
+    mutable QString m_logTable;
     std::unique_ptr<QFile> m_log;
     QByteArray m_logBuffer;
     // The destination query's text when the run started; restored when it ends.

@@ -191,6 +191,9 @@ void TfmZorbin2ProgressDlg::FormShow()
 
 void TfmZorbin2ProgressDlg::HandleProgress(int Kind, int Value)
 {
+    // Whatever else comes finds the rows counted so far drawn.
+    if (Kind != pkRecord)
+        ShowProgress();
     switch (Kind) {
     case pkState:
         setState(quint8(Value & 0xFF));
@@ -216,6 +219,12 @@ void TfmZorbin2ProgressDlg::HandleProgress(int Kind, int Value)
             break;
         default:
             return;
+        }
+        if (m_deferRows) {
+            if (m_position < m_total)
+                ++m_position;
+            m_rowsPending = true;
+            break;
         }
         showCounts();
         step();
@@ -314,6 +323,16 @@ void TfmZorbin2ProgressDlg::step()
         ++m_position;
         prbImport->setValue(m_position);
     }
+    showPercent();
+}
+
+void TfmZorbin2ProgressDlg::ShowProgress()
+{
+    if (!m_rowsPending)
+        return;
+    m_rowsPending = false;
+    showCounts();
+    prbImport->setValue(m_position);
     showPercent();
 }
 

@@ -109,6 +109,11 @@ public:
     void HandleProgress(int Kind, int Value);
     // Shows every value.
     void FormShow();
+    // While set, a row's notice only counts the row, and ShowProgress draws what the rows changed:
+    // a run that lets its notices through in batches draws once a batch, not once a row.
+    void SetDeferRows(bool Value) { m_deferRows = Value; }
+    // Draws the counts, the bar and the percentage that rows' notices changed since the last time.
+    void ShowProgress();
     // Renews the running time from the clock.
     void TimerTimer();
     // Asks the importer to stop; its run asks the user.
@@ -147,6 +152,9 @@ private:
     int m_position = 0;
     // The button ends the window (after kind 5) instead of cancelling.
     bool m_ended = false;
+    bool m_deferRows = false;
+    // Rows were counted that ShowProgress has not drawn yet.
+    bool m_rowsPending = false;
 
     TClock m_clock;
     // Time measured over the running states: what earlier stretches summed to, and when the

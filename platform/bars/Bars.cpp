@@ -758,12 +758,28 @@ QWidget *TBarCombo::createWidget(QWidget *Parent)
     m_syncing = true;
     combo->setEditable(m_editable);
     combo->addItems(m_items);
+    showImages(combo);
     combo->setCurrentIndex(m_itemIndex);
     if (m_editable)
         combo->setEditText(m_text);
     combo->setFixedWidth(m_width);
     m_syncing = false;
     return combo;
+}
+
+void TBarCombo::showImages(QComboBox *Combo)
+{
+    if (!OnGetItemIcon)
+        return;
+    for (int i = 0; i < Combo->count(); ++i)
+        Combo->setItemIcon(i, OnGetItemIcon(this, i));
+}
+
+void TBarCombo::RefreshItemImages()
+{
+    for (QWidget *w : createdWidgets())
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            showImages(combo);
 }
 
 bool TBarCombo::eventFilter(QObject *Watched, QEvent *Event)
@@ -787,6 +803,7 @@ void TBarCombo::syncAll()
         if (shown != m_items) {
             combo->clear();
             combo->addItems(m_items);
+            showImages(combo);
         }
         combo->setCurrentIndex(m_itemIndex);
         if (m_editable && combo->currentText() != m_text)

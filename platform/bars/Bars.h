@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QDockWidget;
 class QMainWindow;
 class QMenuBar;
@@ -377,6 +378,10 @@ public:
     std::function<void(TBarCombo *Sender)> OnChange;
     // Raised when one of its combo boxes loses the focus.
     std::function<void(TBarCombo *Sender)> OnExit;
+    // The picture beside an item (an image combo); a null icon for none. Asked whenever the items
+    // are shown anew; RefreshItemImages asks again.
+    std::function<QIcon(TBarCombo *Sender, int Index)> OnGetItemIcon;
+    void RefreshItemImages();
 
     // Its combo boxes, one per bar it shows in.
     QList<QWidget *> Controls() const { return createdWidgets(); }
@@ -388,6 +393,7 @@ protected:
 private:
     void syncAll();
     void changed();
+    void showImages(QComboBox *Combo);
 
     QStringList m_items;
     int m_itemIndex = -1;

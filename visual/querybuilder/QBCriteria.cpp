@@ -81,32 +81,45 @@ QString TQBCriterion::OperandText(const TQBFunctionDef *Item) const
 
 QString TQBCriterion::GetText() const
 {
-    if (SubCount() > 0)
-        return m_subCriteria->GetSQL();
-    QString values;
-    const bool inGroup = dynamic_cast<const TQBCriterions *>(Collection()) != nullptr;
+    QString s;
+    AppendText(s, dynamic_cast<const TQBCriterions *>(Collection()) != nullptr);
+    return s;
+}
+
+void TQBCriterion::AppendText(QString &Out, bool InGroup) const
+{
+    if (SubCount() > 0) {
+        m_subCriteria->AppendSQL(Out);
+        return;
+    }
+    Out += OperandText(&m_expression);
+    Out += QLatin1Char(' ');
+    Out += FormatKeyword(m_operator);
+    // The operands follow after a blank; without any the blank goes again.
+    const qsizetype bare = Out.size();
+    Out += QLatin1Char(' ');
     const int count = m_values.Count();
-    if (!Parser() || !inGroup) {
-        values = m_values.GetSQL();
+    if (!Parser() || !InGroup) {
+        Out += m_values.GetSQL();
     } else if (const TQBOperator *op = Parser()->Operators()->FindByCaption(m_operator)) {
+        Out += op->Prefix;
         if (op->CommaList) {
-            QStringList operands;
-            for (int i = 0; i < count; ++i)
-                operands << OperandText(m_values.Items(i));
-            values = operands.join(QLatin1Char(','));
+            for (int i = 0; i < count; ++i) {
+                if (i)
+                    Out += QLatin1Char(',');
+                Out += OperandText(m_values.Items(i));
+            }
         } else {
             for (int i = 0; i < op->Count; ++i) {
-                values += i < count ? OperandText(m_values.Items(i)) : QStringLiteral(" ");
+                Out += i < count ? OperandText(m_values.Items(i)) : QStringLiteral(" ");
                 if (i < count - 1)
-                    values += QLatin1Char(' ') + FormatKeyword(op->Relate) + QLatin1Char(' ');
+                    Out += QLatin1Char(' ') + FormatKeyword(op->Relate) + QLatin1Char(' ');
             }
         }
-        values = op->Prefix + values + op->Postfix;
+        Out += op->Postfix;
     }
-    const QString left = OperandText(&m_expression);
-    if (values.isEmpty())
-        return left + QLatin1Char(' ') + FormatKeyword(m_operator);
-    return left + QLatin1Char(' ') + FormatKeyword(m_operator) + QLatin1Char(' ') + values;
+    if (Out.size() == bare + 1)
+        Out.truncate(bare);
 }
 
 void TQBCriterion::Assign(const TPersistent *Source)
@@ -139,8 +152,15 @@ TQBCriterions::~TQBCriterions()
 
 QString TQBCriterions::GetSQL() const
 {
+    QString s;
+    AppendSQL(s);
+    return s;
+}
+
+void TQBCriterions::AppendSQL(QString &Out) const
+{
     if (Count() == 0)
-        return QString();
+        return;
     const TQBSelectParser *parser = Parser();
     const bool always = !parser || parser->ScriptFormat()->AlwaysBracketConditions;
     QString link;
@@ -157,27 +177,32 @@ QString TQBCriterions::GetSQL() const
     if (parser)
         link = parser->FormatKeyword(link);
     // A lone NOT binds to the first condition only: a group after it keeps its brackets.
-    const bool loneNot = IsNegated(m_groupKind) && Count() == 1;
-    QString s;
+    const bool negated = IsNegated(m_groupKind);
+    const bool loneNot = negated && Count() == 1;
+    if (negated) {
+        Out += parser ? parser->FormatKeyword(QStringLiteral("NOT")) : QStringLiteral("NOT");
+        Out += Count() > 1 ? QStringLiteral(" (") : QStringLiteral(" ");
+    }
+    // Written into one text from the outermost group down: nested groups are not copied upwards.
     for (int i = 0; i < Count(); ++i) {
         if (i)
-            s += CRLF + QStringLiteral("  ");
+            Out += CRLF + QStringLiteral("  ");
         const TQBCriterion *item = Items(i);
         const TQBCriterions *sub = item->SubCriteriaIfAny();
         const bool group = sub && sub->Count() >= 2;
         const bool bracket = always || (group && (sub->GroupKind() == qgkAny || loneNot));
-        const QString text = item->GetText();
-        s += bracket ? QLatin1Char('(') + text + QLatin1Char(')') : text;
+        if (bracket)
+            Out += QLatin1Char('(');
+        item->AppendText(Out, true);
+        if (bracket)
+            Out += QLatin1Char(')');
         if (i < Count() - 1)
-            s += link;
+            Out += link;
     }
-    if (IsNegated(m_groupKind)) {
-        const QString word = parser ? parser->FormatKeyword(QStringLiteral("NOT")) : QStringLiteral("NOT");
-        s = Count() > 1 ? word + QStringLiteral(" (") + s + QLatin1Char(')') : word + QLatin1Char(' ') + s;
-    }
+    if (negated && Count() > 1)
+        Out += QLatin1Char(')');
     if (!dynamic_cast<const TQBCriterion *>(m_owner))
-        s += CRLF;
-    return s;
+        Out += CRLF;
 }
 
 void TQBCriterions::Assign(const TPersistent *Source)
@@ -190,11 +215,12 @@ void TQBCriterions::Assign(const TPersistent *Source)
 namespace {
 QString ConditionClause(const TQBCriterions &Group, const QString &Word)
 {
-    const QString text = Group.TQBCriterions::GetSQL();
-    if (text.isEmpty())
-        return text;
-    const QString keyword = Group.Parser() ? Group.Parser()->FormatKeyword(Word) : Word;
-    return keyword + CRLF + QStringLiteral("  ") + text;
+    if (Group.Count() == 0)
+        return QString();
+    QString s = Group.Parser() ? Group.Parser()->FormatKeyword(Word) : Word;
+    s += CRLF + QStringLiteral("  ");
+    Group.AppendSQL(s);
+    return s;
 }
 } // namespace
 

@@ -51,6 +51,8 @@ private:
     friend class TQBCriterions;
     // The sub-conditions when there are any, without making the list.
     const TQBCriterions *SubCriteriaIfAny() const { return m_subCriteria.get(); }
+    // GetText written at the end of Out; InGroup: the condition stands in a group.
+    void AppendText(QString &Out, bool InGroup) const;
     int SubCount() const;
 
     mutable std::unique_ptr<TQBCriterions> m_subCriteria;
@@ -77,6 +79,8 @@ public:
     TQBCriterion *Items(int Index) const { return static_cast<TQBCriterion *>(TCollection::Items(Index)); }
 
     virtual QString GetSQL() const;
+    // This group's own GetSQL written at the end of Out.
+    void AppendSQL(QString &Out) const;
     void Assign(const TPersistent *Source) override;
 
 private:

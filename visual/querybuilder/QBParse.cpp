@@ -107,8 +107,15 @@ void TQBSelectParser::SetSQL(const QString &Text)
 void TQBSelectParser::Parse()
 {
     m_valid = true;
-    const QString text = m_scanner->Text();
-    Clear();
+    {
+        // The scanner keeps its text and what it found in it: setting it again would scan it twice.
+        m_keepText = true;
+        struct TKeep {
+            bool &Flag;
+            ~TKeep() { Flag = false; }
+        } keep{m_keepText};
+        Clear();
+    }
     m_state = psStart;
     m_lastTableName.clear();
     m_lastAlias.clear();
@@ -120,7 +127,10 @@ void TQBSelectParser::Parse()
     m_fromCount = 0;
     bool failed = false;
     try {
-        m_scanner->SetText(text);
+        // Names are quoted once each while the statement is read (the scanner's settings cannot change).
+        const TRenderScope names(*this);
+        QString first;
+        m_scanner->First(first);
         m_tokens = std::make_unique<TQBTokenStream>(m_scanner.get());
         if (Cur().IsEnd())
             CheckTrailing(); // nothing but a ";" may stand before the statement ends

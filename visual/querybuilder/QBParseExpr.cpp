@@ -42,8 +42,8 @@ bool IsNiladicFunction(const TQBToken &T)
 
 QString TQBSelectParser::NameText(const QString &Qualifier, const QString &Name) const
 {
-    const QString name = Name == QLatin1String("*") ? Name : m_scanner->QuoteName(DotsToTabs(Name));
-    return Qualifier.isEmpty() ? name : m_scanner->QuoteName(Qualifier) + QLatin1Char('.') + name;
+    const QString name = Name == QLatin1String("*") ? Name : QuoteName(DotsToTabs(Name));
+    return Qualifier.isEmpty() ? name : QuoteName(Qualifier) + QLatin1Char('.') + name;
 }
 
 namespace {
@@ -367,10 +367,17 @@ TQBExprNode TQBSelectParser::ReadName(TQBExprContext Context)
     // A keyword or function word is a name only next to a qualifier's dot.
     if (!(dotted ? IsNameWord(at) : IsPlainName(at)))
         Fail(at);
-    QStringList parts;
-    parts << at.Text;
+    // The parts before the last one make the qualifier (a dot inside a part as TAB).
+    QString qualifier;
+    QString last = at.Text;
+    bool qualified = false;
+    const auto moveToQualifier = [&] {
+        if (qualified)
+            qualifier += QLatin1Char('.');
+        qualifier += DotsToTabs(last);
+        qualified = true;
+    };
     Next();
-    QString name;
     while (CurIsDelimiter('.') && Cur().Blanks == 0) {
         const TQBToken &part = m_tokens->Peek();
         if (part.Blanks != 0)
@@ -378,26 +385,23 @@ TQBExprNode TQBSelectParser::ReadName(TQBExprContext Context)
         if (!part.Quoted && part.Has(qtkArithmetic) && part.Text == QLatin1String("*")) {
             Next();
             Next();
-            name = QStringLiteral("*");
+            moveToQualifier();
+            last = QStringLiteral("*");
             break;
         }
         if (!IsNameWord(part))
             Fail(part);
         Next();
-        parts << Cur().Text;
+        moveToQualifier();
+        last = Cur().Text;
         Next();
     }
-    if (name.isEmpty())
-        name = parts.takeLast();
-    QStringList tabbed;
-    for (const QString &part : std::as_const(parts))
-        tabbed << DotsToTabs(part);
     TQBExprNode node;
     node.Kind = qfkField;
-    node.Name = name;
-    node.Qualifier = tabbed.join(QLatin1Char('.'));
-    node.Qualified = !parts.isEmpty();
-    node.Text = NameText(node.Qualifier, name);
+    node.Name = last;
+    node.Qualifier = qualifier;
+    node.Qualified = qualified;
+    node.Text = NameText(node.Qualifier, last);
     if (node.Qualified)
         NoteQualifier(node, node.Qualifier, at);
     return node;

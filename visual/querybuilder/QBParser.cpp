@@ -114,7 +114,8 @@ void TQBSelectParser::Clear()
     m_havingItems->Clear();
     m_havingItems->SetGroupKind(qgkAll);
     m_orderByItems->Clear();
-    m_scanner->SetText(QString());
+    if (!m_keepText)
+        m_scanner->SetText(QString());
     m_valid = true;
 }
 

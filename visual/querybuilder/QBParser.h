@@ -222,6 +222,8 @@ private:
     // Table defs made for a qualifier of the select list, with the token that named them.
     std::vector<std::pair<TQBTableDef *, TRefusal>> m_qualifierTables;
     int m_nesting = 0;
+    // Set while Parse empties the model: the scanner's text stays.
+    bool m_keepText = false;
     int m_selectCount = 0;
     int m_fromCount = 0;
     TRefusal m_failure;

@@ -6,6 +6,8 @@
 #include "visual/querybuilder/QBUtils.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace {
 constexpr char16_t CR = 13;
@@ -44,6 +46,13 @@ void TQBSortedList::SetList(const QStringList &list)
 {
     m_list = list;
     std::stable_sort(m_list.begin(), m_list.end(), LessNoCase);
+    m_upperMade = false;
+}
+
+void TQBSortedList::Clear()
+{
+    m_list.clear();
+    m_upperMade = false;
 }
 
 void TQBSortedList::SetCommaText(const QString &text)
@@ -60,10 +69,82 @@ void TQBSortedList::Add(const QString &s)
 {
     const auto at = std::upper_bound(m_list.begin(), m_list.end(), s, LessNoCase);
     m_list.insert(at, s);
+    m_upperMade = false;
+}
+
+namespace {
+// S upper-cased into Out when every character is ASCII (NUL excluded); false otherwise.
+bool AsciiUpper(QStringView S, std::string &Out)
+{
+    Out.resize(size_t(S.size()));
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char16_t u = S[i].unicode();
+        if (u == 0 || u >= 0x80)
+            return false;
+        Out[size_t(i)] = char(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
+    }
+    return true;
+}
+
+// FNV-1a, steps of one byte.
+quint32 HashStep(quint32 Hash, char C)
+{
+    return (Hash ^ quint8(C)) * 16777619u;
+}
+constexpr quint32 HashStart = 2166136261u;
+} // namespace
+
+std::optional<bool> TQBSortedList::FindAscii(const QString &S) const
+{
+    if (!m_upperMade) {
+        m_upper.clear();
+        m_slots.clear();
+        m_allAscii = true;
+        for (const QString &entry : m_list) {
+            std::string upper;
+            m_allAscii = m_allAscii && AsciiUpper(entry, upper);
+            m_upper.push_back(std::move(upper));
+        }
+        size_t size = 16;
+        while (size < m_upper.size() * 2)
+            size *= 2;
+        m_slots.assign(size, 0);
+        for (size_t i = 0; i < m_upper.size(); ++i) {
+            quint32 hash = HashStart;
+            for (const char c : m_upper[i])
+                hash = HashStep(hash, c);
+            size_t slot = hash & (size - 1);
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & (size - 1);
+            m_slots[slot] = qint32(i + 1);
+        }
+        m_upperMade = true;
+    }
+    // Words of a statement are short; a longer one takes the general path.
+    char buffer[64];
+    if (!m_allAscii || S.size() > qsizetype(sizeof buffer))
+        return std::nullopt;
+    quint32 hash = HashStart;
+    for (qsizetype i = 0; i < S.size(); ++i) {
+        const char16_t u = S[i].unicode();
+        if (u == 0 || u >= 0x80)
+            return std::nullopt;
+        buffer[i] = char(u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u);
+        hash = HashStep(hash, buffer[i]);
+    }
+    const std::string_view word(buffer, size_t(S.size()));
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = hash & mask; m_slots[slot] != 0; slot = (slot + 1) & mask)
+        if (m_upper[size_t(m_slots[slot] - 1)] == word)
+            return true;
+    return false;
 }
 
 bool TQBSortedList::Find(const QString &S, int *Index) const
 {
+    if (!Index)
+        if (const std::optional<bool> found = FindAscii(S))
+            return *found;
     const auto at = std::lower_bound(m_list.begin(), m_list.end(), S, LessNoCase);
     if (Index)
         *Index = int(at - m_list.begin());
@@ -80,8 +161,15 @@ bool TQBScanner::IsLetter(QChar c) const
 
 bool TQBScanner::IsDelimiter(QChar c) const
 {
-    static const QString delimiters = QStringLiteral(".,/\\;:(){}[]*+-<=>!~\r");
-    return !c.isNull() && delimiters.contains(c);
+    // .,/\;:(){}[]*+-<=>!~ and CR, as bits by character code: every character of a statement is asked.
+    static constexpr auto table = [] {
+        std::array<bool, 128> t{};
+        for (const char d : std::string_view(".,/\\;:(){}[]*+-<=>!~\r"))
+            t[size_t(d)] = true;
+        return t;
+    }();
+    const char16_t u = c.unicode();
+    return u < 128 && table[u];
 }
 
 bool TQBScanner::IsDigit(QChar c) const
@@ -167,14 +255,27 @@ void TQBScanner::FindRegions()
     m_parenDepth.clear();
     const int n = TextLength();
     m_statementEnd = n;
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_text.constData());
     for (int p = 1; p <= n; ++p) {
-        const QChar c = At(p);
-        if (c.unicode() == LF || (c.unicode() == CR && At(p + 1).unicode() != LF))
+        const char16_t c = text[p - 1];
+        if (c == LF || (c == CR && (p == n || text[p] != LF)))
             m_lineStarts.push_back(p + 1);
+    }
+    // The ASCII characters that may start a comment or a quote, end the statement or are brackets;
+    // the others are passed over without asking.
+    std::array<bool, 128> special{};
+    for (char16_t u = 0; u < 128; ++u) {
+        const QChar c(u);
+        special[u] = MayStartComment(c) || IsQuoteMark(c) || EndsStatement(c) || IsOpenBracket(c) || IsCloseBracket(c);
     }
     int depth = 0;
     for (int p = 1; p <= n;) {
-        const QChar c = At(p);
+        const char16_t u = text[p - 1];
+        if (u < 128 && !special[u]) {
+            ++p;
+            continue;
+        }
+        const QChar c(u);
         bool runs = false;
         if (const int length = CommentAt(p, &runs)) {
             TRegion r;
@@ -576,8 +677,15 @@ int TQBSQLScanner::QuoteCloseAt(int Open) const
     return 0;
 }
 
+bool TQBSQLScanner::MayStartComment(QChar c) const
+{
+    return c == QLatin1Char('#') || c == QLatin1Char('-') || c == QLatin1Char('/');
+}
+
 int TQBSQLScanner::CommentAt(int Pos, bool *Runs) const
 {
+    if (!MayStartComment(At(Pos)))
+        return 0;
     DbTokenKind kind = DbTokenKind::Comment;
     const int length = int(DbCommentAt(Text(), Pos - 1, &kind));
     if (Runs)
@@ -795,6 +903,11 @@ TQBTokenKinds TQBSQLScanner::ReadToken(QString &S, int &TokenStart)
         if (c.unicode() == CR && m_s.Position <= m_s.Stop && At(m_s.Position).unicode() == LF)
             ++m_s.Position;
         return {qtkLineBreak};
+    }
+    if (IsBlank(c) && !IsDelimiter(c)) {
+        // Skipped by every caller: no text is made for it.
+        ++m_s.Position;
+        return {qtkBlank};
     }
     if (IsDelimiter(c) || IsBlank(c)) {
         S = c;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The query builder's scanner: cuts the text of one SELECT statement into tokens for the parser and
@@ -48,12 +50,23 @@ public:
     void SetCommaText(const QString &text);
     QString CommaText() const;
     void Add(const QString &s);
-    void Clear() { m_list.clear(); }
+    void Clear();
     // Whether the list holds S in any letter case; Index receives its place (or where it would go).
     bool Find(const QString &S, int *Index = nullptr) const;
 
 private:
+    // Whether the list holds a plain ASCII word, from the upper-cased copy; nullopt when that copy
+    // cannot answer (a word or an entry beyond ASCII, where case folding may join other letters).
+    std::optional<bool> FindAscii(const QString &S) const;
+
     QStringList m_list;
+    // The entries upper-cased in a hash table (open addressing: an index into m_upper plus one, 0
+    // empty), made on the first lookup after a change: the scanner asks for every word of a
+    // statement, which a search by folded comparisons makes slow.
+    mutable std::vector<std::string> m_upper;
+    mutable std::vector<qint32> m_slots;
+    mutable bool m_upperMade = false;
+    mutable bool m_allAscii = false;
 };
 
 // The character machinery: text, position, parenthesis depth and quote state; no token rules.
@@ -106,6 +119,8 @@ protected:
     virtual int QuoteCloseAt(int Open) const;
     // The length of the comment that starts at Pos (0: none); Runs tells a comment the server runs.
     virtual int CommentAt(int /*Pos*/, bool * /*Runs*/) const { return 0; }
+    // Whether a comment may start with c (CommentAt is asked only there).
+    virtual bool MayStartComment(QChar /*c*/) const { return true; }
     // Whether c ends the statement where it stands outside quotes and comments; nothing after it is read.
     virtual bool EndsStatement(QChar /*c*/) const { return false; }
 
@@ -233,6 +248,7 @@ protected:
     bool IsQuoteMark(QChar c) const override { return IsQuote(c) || IsIdentQuote(c); }
     int QuoteCloseAt(int Open) const override;
     int CommentAt(int Pos, bool *Runs) const override;
+    bool MayStartComment(QChar c) const override;
     bool EndsStatement(QChar c) const override { return c == QLatin1Char(';'); }
     // A name may start with this character.
     virtual bool IsIdentStart(QChar c) const;

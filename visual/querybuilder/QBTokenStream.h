@@ -22,7 +22,9 @@ struct TQBToken {
     // A word outside quotes, compared without regard to case.
     bool IsWord(const char *Word) const
     {
-        return !Quoted && !IsEnd() && Text.compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
+        // Lengths first: most tokens are checked against many words.
+        const QLatin1String word(Word);
+        return !Quoted && Text.size() == word.size() && !IsEnd() && Text.compare(word, Qt::CaseInsensitive) == 0;
     }
     bool IsDelimiter(char C) const
     {

@@ -1,8 +1,13 @@
 // The MySQL import wizard's runs against the test server: Finish under the progress window, the
 // commits on the destination's session, the SQL log and what a run leaves behind.
 #include "import/Zorbin2.h"
+#include "import/ADO_Zorbin2Access.h"
 #include "import/Zorbin2ASCII.h"
+#include "import/Zorbin2DBF.h"
+#include "import/Zorbin2XLS.h"
+#include "import/Zorbin2XML.h"
 #include "import/widgets/MyImportF.h"
+#include "import/widgets/Zorbin2TXTView.h"
 #include "import/widgets/fuZorbin2ProgressDlg.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
@@ -13,10 +18,15 @@
 #include "shell/RegControls.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/platform/DbFixture.h"
+#include "tests/support/AccessFixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStackedWidget>
 #include <QFile>
 #include <QLineEdit>
@@ -65,16 +75,21 @@ protected:
                                "born DATE, seen DATETIME, note TEXT) ENGINE=InnoDB"));
         query.SetSQL(kViewSQL);
         query.Open();
-        W.SetDataSet(&query);
-        // No database is current here: plain names stay bare in the log, as QuoteName leaves them.
-        W.SetTableName(QStringLiteral("t"));
-        W.ShortDateFormat = QStringLiteral("yyyy-MM-dd");
-        W.DateSeparator = QLatin1Char('-');
-        W.TimeSeparator = QLatin1Char(':');
-        W.DecimalSeparator = QLatin1Char('.');
-        W.ThousandSeparator = QLatin1Char(' ');
-        W.show();
+        Configure(W, query, QStringLiteral("t"));
         SetApplicationErrorBox([this](const QString &Message) { Errors << Message; });
+    }
+    // A wizard on screen over Query, the view of Table, with the formats of the tests' files.
+    static void Configure(TfmMyImportWizard &Wizard, DbQueryDataSet &Query, const QString &Table)
+    {
+        Wizard.SetDataSet(&Query);
+        // No database is current here: plain names stay bare in the log, as QuoteName leaves them.
+        Wizard.SetTableName(Table);
+        Wizard.ShortDateFormat = QStringLiteral("yyyy-MM-dd");
+        Wizard.DateSeparator = QLatin1Char('-');
+        Wizard.TimeSeparator = QLatin1Char(':');
+        Wizard.DecimalSeparator = QLatin1Char('.');
+        Wizard.ThousandSeparator = QLatin1Char(' ');
+        Wizard.show();
     }
     void TearDown() override { SetApplicationErrorBox(nullptr); }
 
@@ -94,24 +109,35 @@ protected:
         W.SetFileName(Write(QStringLiteral("rows.csv"), Rows));
         W.SetStep(1);
         QTest::mouseClick(W.buCSVAutoFill, Qt::LeftButton);
+        EXPECT_EQ(W.lstCSVFields->topLevelItem(0)->text(1), QStringLiteral("1")) << "the columns are mapped";
         W.SetStep(2);
         W.SetStep(3);
     }
-    // Presses Finish and closes the progress window with its button once the run has ended.
-    void Finish()
+    // What a failed run left to read: the error box's texts, the rows' errors and the end states.
+    QString RunReport() const
+    {
+        return QStringLiteral("error box: [%1]; row errors: [%2]; ended: [%3]")
+            .arg(Errors.join(QStringLiteral(" | ")), W.impASCII->Errors().Text().trimmed(), States.join(QLatin1Char(',')));
+    }
+    // Presses Finish and closes the progress window with its button once the run has ended; the
+    // status and the processed count it showed then go to States and Processed.
+    void Finish() { Finish(W); }
+    void Finish(TfmMyImportWizard &Wizard)
     {
         QTimer close;
-        QObject::connect(&close, &QTimer::timeout, [this] {
-            TfmZorbin2ProgressDlg *progress = W.ProgressDlg();
+        QObject::connect(&close, &QTimer::timeout, [this, &Wizard] {
+            TfmZorbin2ProgressDlg *progress = Wizard.ProgressDlg();
             const bool ended = progress && progress->bCancel->text() == QLatin1String("OK") &&
                                (progress->State() == zpsFinished || progress->State() == zpsAborted);
             if (ended) {
                 States << progress->laStatusValue->text();
+                Processed << progress->laProcessedValue->text();
                 QTest::mouseClick(progress->bCancel, Qt::LeftButton);
             }
         });
         close.start(20);
-        QTest::mouseClick(W.buFinish, Qt::LeftButton);
+        ASSERT_TRUE(Wizard.buFinish->isEnabled()) << Errors.join('\n').toStdString();
+        QTest::mouseClick(Wizard.buFinish, Qt::LeftButton);
     }
     QString LogText() const
     {
@@ -148,6 +174,7 @@ protected:
     RecordingWizard W;
     QStringList Errors;
     QStringList States;
+    QStringList Processed;
 };
 
 // The whole road by keys and mouse: a CSV file with quotes, backslashes, dates, times and a null
@@ -291,12 +318,12 @@ TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
     };
     Finish();
 
-    EXPECT_EQ(answered, (QStringList{QStringLiteral("Are you sure..."), QStringLiteral("Are you sure...")}));
+    EXPECT_EQ(answered, (QStringList{QStringLiteral("Are you sure..."), QStringLiteral("Are you sure...")})) << RunReport().toStdString();
     EXPECT_EQ(statusAfterNo, QStringList{QStringLiteral("Importing...")});
-    EXPECT_EQ(States, QStringList{QStringLiteral("Aborted")});
+    EXPECT_EQ(States, QStringList{QStringLiteral("Aborted")}) << RunReport().toStdString();
     const int seen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt();
     EXPECT_EQ(seen % 10, 0);
-    EXPECT_GE(seen, 20);
+    EXPECT_GE(seen, 20) << RunReport().toStdString();
     EXPECT_LT(seen, 60);
     EXPECT_TRUE(W.isVisible());
 }
@@ -354,6 +381,198 @@ TEST_F(MyImportRun, AnUncreatableLogFolderEndsTheRun)
     EXPECT_EQ(W.ProgressDlg(), nullptr);
     EXPECT_EQ(query.SQL(), kViewSQL);
     EXPECT_TRUE(query.Active());
+}
+
+// ---- each source kind ------------------------------------------------------------------
+
+// The rows every source of the next test holds: id, name, amount, born, seen, note.
+const std::vector<QStringList> kSourceRows = {
+    {"1", "O'Brien", "12.50", "2024-01-15", "2024-01-15 13:45:10", "it's \"quoted\""},
+    {"2", "back\\slash", "0.05", "1999-12-31", "1999-12-31 23:59:59", "ends with \\"},
+    {"3", "plain", "7.00", "2000-02-29", "2000-02-29 00:00:01", "x"},
+};
+const QStringList kSourceColumns = {"ID", "NAME", "AMOUNT", "BORN", "SEEN", "NOTE"};
+
+QString XmlText(const QString &Text)
+{
+    return Text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+}
+
+// Runs a program that writes a source file; its output on failure.
+QString RunWriter(const QString &Program, const QStringList &Arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(Program, Arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return Program + QStringLiteral(": ") + QString::fromUtf8(p.readAll()) + p.errorString();
+    return QString();
+}
+
+void PickItem(QTreeWidget *List, QTreeWidgetItem *Item)
+{
+    ASSERT_TRUE(Item);
+    List->scrollToItem(Item);
+    QTest::mouseClick(List->viewport(), Qt::LeftButton, {}, List->visualItemRect(Item).center());
+}
+
+// Fixed width (columns set in the viewer), dBASE written by python3-dbf, XML, an Excel workbook
+// written by ssconvert and the Fruit table of an Access database, each by keys and mouse to OK:
+// the progress window counts the source's rows and ends "Finished", and a second session finds
+// exactly those rows. (CSV goes the same road in the first test.)
+TEST_F(MyImportRun, EachSourceKindByKeysAndMouse)
+{
+    QStringList expected;
+    for (const QStringList &row : kSourceRows)
+        expected << row.join(QLatin1Char('|'));
+
+    // Fixed width: the columns' widths, a blank between each.
+    const int widths[] = {2, 11, 6, 11, 20, 14};
+    QByteArray fixed;
+    for (const QStringList &row : kSourceRows) {
+        for (int c = 0; c < 6; ++c)
+            fixed += row[c].leftJustified(widths[c]).toUtf8();
+        fixed += "\r\n";
+    }
+    // dBASE III by python3-dbf; SEEN as text (the format has no date and time).
+    QJsonArray dbfRows;
+    for (const QStringList &row : kSourceRows)
+        dbfRows.append(QJsonArray::fromStringList(row));
+    const QString dbf = dir.filePath(QStringLiteral("people.dbf"));
+    const QString dbfScript = QStringLiteral(
+        "import dbf, datetime, decimal, json, sys\n"
+        "t = dbf.Table(sys.argv[1], 'ID N(5,0); NAME C(40); AMOUNT N(10,2); BORN D; SEEN C(19); NOTE C(40)',"
+        " dbf_type='db3', codepage='cp1252')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "for r in json.loads(sys.argv[2]):\n"
+        "    t.append((int(r[0]), r[1], decimal.Decimal(r[2]), datetime.date.fromisoformat(r[3]), r[4], r[5]))\n"
+        "t.close()\n");
+    // XML: a data packet of text fields.
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>\n";
+    for (const QString &c : kSourceColumns)
+        xml += "<FIELD attrname=\"" + c.toUtf8() + "\" fieldtype=\"string\" WIDTH=\"40\"/>\n";
+    xml += "</FIELDS></METADATA><ROWDATA>\n";
+    for (const QStringList &row : kSourceRows) {
+        xml += "<ROW";
+        for (int c = 0; c < 6; ++c)
+            xml += " " + kSourceColumns[c].toUtf8() + "=\"" + XmlText(row[c]).toUtf8() + "\"";
+        xml += "/>\n";
+    }
+    xml += "</ROWDATA></DATAPACKET>\n";
+    // Excel: text cells in columns A to F, written by gnumeric's converter.
+    QByteArray cells;
+    for (int r = 0; r < int(kSourceRows.size()); ++r)
+        for (int c = 0; c < 6; ++c)
+            cells += QStringLiteral("<gnm:Cell Row=\"%1\" Col=\"%2\" ValueType=\"60\">%3</gnm:Cell>\n")
+                         .arg(r).arg(c).arg(XmlText(kSourceRows[size_t(r)][c])).toUtf8();
+    const QString gnumeric = Write(QStringLiteral("people.gnumeric"),
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                   "<gnm:Workbook xmlns:gnm=\"http://www.gnumeric.org/v10.dtd\">\n"
+                                   "<gnm:SheetNameIndex><gnm:SheetName>People</gnm:SheetName></gnm:SheetNameIndex>\n"
+                                   "<gnm:Sheets><gnm:Sheet><gnm:Name>People</gnm:Name><gnm:Cells>\n" +
+                                       cells + "</gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>\n");
+    const QString xls = dir.filePath(QStringLiteral("people.xls"));
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("ssconvert")).isEmpty())
+        << "ssconvert (gnumeric) is missing: scripts/install-deps installs it";
+    ASSERT_EQ(RunWriter(QStringLiteral("ssconvert"), {gnumeric, xls}), QString());
+    ASSERT_EQ(RunWriter(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-c"), dbfScript, dbf, QString::fromUtf8(QJsonDocument(dbfRows).toJson())}),
+              QString());
+
+    // The Access table's rows as mdbtools' own export gives them.
+    const QString mdb = tidewell::test::FruitMdb();
+    QProcess export_;
+    export_.start(QStringLiteral("mdb-export"),
+                  {QStringLiteral("-H"), QStringLiteral("-Q"), QStringLiteral("-d"), QStringLiteral("|"), mdb, QStringLiteral("Fruit")});
+    ASSERT_TRUE(export_.waitForFinished(60000));
+    QStringList fruit = QString::fromUtf8(export_.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    fruit.sort();
+    ASSERT_EQ(fruit.size(), 37);
+    db.exec(QStringLiteral("CREATE TABLE fruit (Fruit VARCHAR(50) PRIMARY KEY, Fiber INT, Fat INT, Protien INT, Sugar INT, "
+                           "`Vit A` INT, `Vit C` INT, `Vit B1` INT, `Vit B2` INT, `Vit B6` INT, `Vit E` INT) ENGINE=InnoDB"));
+
+    const struct Case {
+        const char *Name;
+        QRadioButton *TfmImportWizard::*Radio;
+        QString File;
+        std::function<void(TfmMyImportWizard &)> Map;
+    } cases[] = {
+        {"fixed width", &TfmImportWizard::raTXT, Write(QStringLiteral("people.txt"), fixed),
+         [&widths](TfmMyImportWizard &w) {
+             TZorbin2TXTViewer *viewer = w.TXTViewer;
+             QWidget *port = viewer->viewport();
+             const int y = port->height() / 2;
+             int at = 0;
+             std::vector<int> starts;
+             for (int width : widths) {
+                 starts.push_back(at);
+                 QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(at), y));
+                 at += width;
+             }
+             QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(at), y));
+             for (int c = 0; c < 6; ++c) {
+                 PickItem(w.lstTXTFields, w.lstTXTFields->topLevelItem(c));
+                 QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(starts[size_t(c)] + 1) + 2, y));
+             }
+         }},
+        {"dBASE", &TfmImportWizard::raDBF, dbf, [](TfmMyImportWizard &w) { QTest::mouseClick(w.DBFPage.buAutoFill, Qt::LeftButton); }},
+        {"XML", &TfmImportWizard::raXML, Write(QStringLiteral("people.xml"), xml),
+         [](TfmMyImportWizard &w) { QTest::mouseClick(w.XMLPage.buAutoFill, Qt::LeftButton); }},
+        {"Excel", &TfmImportWizard::raXLS, xls, [](TfmMyImportWizard &w) { QTest::mouseClick(w.buXLSAutoFillCols, Qt::LeftButton); }},
+        {"Access", &TfmImportWizard::raAccess, mdb,
+         [](TfmMyImportWizard &w) {
+             PickItem(w.lstAccessTables, w.lstAccessTables->findItems(QStringLiteral("Fruit"), Qt::MatchExactly).value(0));
+             QTest::mouseClick(w.buNext, Qt::LeftButton);
+             QTest::mouseClick(w.AccessPage.buAutoFill, Qt::LeftButton);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool access = c.Radio == &TfmImportWizard::raAccess;
+        const QString table = access ? QStringLiteral("fruit") : QStringLiteral("t");
+        db.exec(QStringLiteral("DELETE FROM t"));
+        session.Commit();
+        DbQueryDataSet view(&session);
+        view.SetSQL(QStringLiteral("SELECT * FROM %1").arg(table));
+        view.Open();
+        TfmMyImportWizard w;
+        Configure(w, view, table);
+        QRadioButton *radio = w.*(c.Radio);
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
+        w.edImportFile->clear();
+        QTest::keyClicks(w.edImportFile, c.File);
+        QTest::mouseClick(w.buNext, Qt::LeftButton);
+        ASSERT_EQ(w.Step(), 1) << Errors.join('\n').toStdString();
+        c.Map(w);
+        for (int guard = 0; guard < 5 && w.buNext->isEnabled(); ++guard)
+            QTest::mouseClick(w.buNext, Qt::LeftButton);
+        ASSERT_EQ(w.pcWizard->currentWidget(), w.tsImportOptions) << Errors.join('\n').toStdString();
+        States.clear();
+        Processed.clear();
+        Finish(w);
+
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+        EXPECT_EQ(w.impASCII->Errors().Text() + w.impDBF->Errors().Text() + w.impXML->Errors().Text() +
+                      w.impXLS->Errors().Text() + w.impAccess->Errors().Text(),
+                  QString());
+        EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
+        EXPECT_EQ(Processed, QStringList{QString::number(access ? fruit.size() : qsizetype(kSourceRows.size()))});
+        if (access) {
+            const QString all = db.scalar(QStringLiteral(
+                "SELECT GROUP_CONCAT(CONCAT_WS('|', Fruit, IFNULL(Fiber, ''), IFNULL(Fat, ''), IFNULL(Protien, ''), "
+                "IFNULL(Sugar, ''), IFNULL(`Vit A`, ''), IFNULL(`Vit C`, ''), IFNULL(`Vit B1`, ''), IFNULL(`Vit B2`, ''), "
+                "IFNULL(`Vit B6`, ''), IFNULL(`Vit E`, '')) SEPARATOR '\\n') FROM fruit"));
+            QStringList seen = all.split(QLatin1Char('\n'));
+            seen.sort();
+            EXPECT_EQ(seen, fruit);
+        } else {
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', id, name, amount, born, seen, note) "
+                                               "ORDER BY id SEPARATOR '\\n') FROM t"))
+                          .split(QLatin1Char('\n')),
+                      expected);
+        }
+        Errors.clear();
+    }
 }
 
 } // namespace

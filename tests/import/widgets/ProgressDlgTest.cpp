@@ -130,6 +130,33 @@ TEST(ImportProgress, UnknownTotalKeepsTheBarHiddenWhileRowsCount)
     EXPECT_EQ(dialog.laProcessedValue->text(), "8");
 }
 
+// Deferred rows are counted at once but drawn only by ShowProgress or by the next other notice,
+// so a batch of rows draws once and the window is exact after it.
+TEST(ImportProgress, DeferredRowsDrawOnceABatch)
+{
+    TfmZorbin2ProgressDlg dialog(nullptr, nullptr);
+    dialog.SetDeferRows(true);
+    post(dialog, 1, 1);
+    post(dialog, 6, 4);
+    for (int i = 0; i < 2; ++i)
+        post(dialog, 3, iaInsert);
+    EXPECT_EQ(dialog.InsertedCount(), 2);
+    EXPECT_EQ(dialog.laProcessedValue->text(), "0");
+    EXPECT_EQ(dialog.prbImport->value(), 0);
+    dialog.ShowProgress();
+    expectShown(dialog, {1, "Importing...", "2", "2", "0", "0", "0", "0", "Cancel", true, true, "50%"});
+    EXPECT_EQ(dialog.prbImport->value(), 2);
+
+    // Another kind draws the rows before it: a commit counts them all, the end shows them.
+    post(dialog, 3, iaUpdate);
+    post(dialog, 4, 0);
+    expectShown(dialog, {1, "Importing...", "3", "2", "1", "0", "0", "3", "Cancel", true, true, "75%"});
+    post(dialog, 3, iaDelete);
+    post(dialog, 5, 0);
+    post(dialog, 1, 3);
+    expectShown(dialog, {3, "Finished", "4", "2", "1", "1", "0", "3", "OK", false, true, "100%"});
+}
+
 TEST(ImportProgress, PercentRoundsHalvesToEven)
 {
     const struct {
