@@ -4,6 +4,7 @@
 #include "editors/GrantManagerF.h"
 #include "editors/reports/ReportOpeners.h"
 #include "editors/server/ServerPropsF.h"
+#include "editors/wizards/WizardOpeners.h"
 #include "export/ExportF.h"
 #include "import/widgets/MyImportF.h"
 #include "platform/classes/Application.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
     InstallDDLFrameOpeners();
     InstallVisualDD();
     InstallGrantManagerOpeners();
+    InstallWizardOpeners();
     InstallServerToolOpeners();
     InstallReportOpeners();
     CreateApplicationForms();

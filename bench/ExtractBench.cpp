@@ -6,10 +6,12 @@
 // NULLs; texts with quotes, backslashes and line breaks; BLOBs with a foreign key to the first.
 // The extractor runs as the extract wizard sets it up (comments, DROP TABLE, foreign-key checks off,
 // blocks of 500 rows, or those of --block, with COMMIT). Its peak memory is the process's maximum resident set size
-// after the runs, beside the size before the first run.
+// after the runs, beside the size before the first run. A third run goes through the progress
+// handlers of the Extract Metadata wizard (shown offscreen), which keep its window alive.
 #include "bench/BenchSupport.h"
+#include "editors/wizards/ExtractMetaF.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -35,8 +37,9 @@ Settings ReadArguments(const QStringList &args)
     return s;
 }
 
-// Connect, write every table's definition and rows into the file, disconnect.
-qint64 Extract(const Settings &s, const QString &file)
+// Connect, write every table's definition and rows into the file, disconnect; with a wizard, its
+// progress handlers see every object and row.
+qint64 Extract(const Settings &s, const QString &file, TfmExtractMeta *wizard = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -54,6 +57,14 @@ qint64 Extract(const Settings &s, const QString &file)
     meta.DisableForeignKeyChecks = true;
     meta.BlockSize = s.block;
     meta.AddCommit = true;
+    if (wizard) {
+        meta.OnProgress = [wizard](TMyMetaData *, const QString &name, bool &abort) {
+            wizard->ExtractMetadataProgress(name, abort);
+        };
+        meta.OnDataProgress = [wizard](TMyMetaData *, const QString &name, qint64 row, bool &abort) {
+            wizard->ExtractDataProgress(name, row, abort);
+        };
+    }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(file));
@@ -68,7 +79,9 @@ qint64 Extract(const Settings &s, const QString &file)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const Settings s = ReadArguments(app.arguments());
     try {
         if (s.rows > 0) {
@@ -83,10 +96,17 @@ int main(int argc, char **argv)
         const long before = bench::PeakKiB();
         const auto [model, dumped] = bench::AlternateMedians(
             s.runs, [&] { return Extract(s, ours); }, [&] { return peer.Run({}, theirs); });
+        TfmExtractMeta wizard;
+        wizard.Create();
+        wizard.show();
+        const auto [handled, dumpedAgain] = bench::AlternateMedians(
+            s.runs, [&] { return Extract(s, ours, &wizard); }, [&] { return peer.Run({}, theirs); });
         std::printf("database %s: %lld rows\n", qPrintable(s.database), s.rows);
         std::printf("extractor:    %6lld ms median of %d, %lld bytes\n", model, s.runs, QFileInfo(ours).size());
         std::printf("mariadb-dump: %6lld ms median of %d, %lld bytes\n", dumped, s.runs, QFileInfo(theirs).size());
         std::printf("ratio extractor/dump: %.2f\n", dumped > 0 ? double(model) / double(dumped) : 0.0);
+        std::printf("wizard:       %6lld ms median of %d (mariadb-dump %lld ms beside it)\n", handled, s.runs, dumpedAgain);
+        std::printf("ratio wizard/dump: %.2f\n", dumpedAgain > 0 ? double(handled) / double(dumpedAgain) : 0.0);
         std::printf("extractor peak memory: %ld KiB maximum resident set (%ld KiB before the first run)\n", bench::PeakKiB(),
                     before);
     } catch (const Exception &e) {

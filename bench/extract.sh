@@ -2,7 +2,8 @@
 # The extractor writing a database of ROWS rows (numbers, texts with quotes and line breaks, BLOBs,
 # NULLs, dates) to a file beside `mariadb-dump` of the same database, both over TCP; prints the
 # ratio (goal: at most 1.2) and the extractor's peak memory, once for each table size, so that the
-# memory shows it does not grow with the tables.
+# memory shows it does not grow with the tables. The extraction is timed a second time through the
+# Extract Metadata wizard's progress handlers (offscreen), with its own ratio.
 #   bench/extract.sh [ROWS... [-- RUNS]]      (default: 100000 500000, 3 runs)
 # Uses the server named by TIDEWELL_TEST_HOST/PORT/USER/PASSWORD when they are set, else starts a
 # sandbox server of its own (bench/server.sh) and stops it at the end.

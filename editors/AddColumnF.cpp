@@ -9,6 +9,7 @@
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/ImagesDm.h"
 #include "shell/InspF.h"
 #include "shell/LocalizedMessage.h"
@@ -87,10 +88,7 @@ const TColumnTypeRule &TypeRule(TMyFieldType Type)
     return kTypeRules[Type <= myftUnknown ? Type : myftUnknown];
 }
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QString::fromLatin1(Key), QString::fromLatin1(Default));
-}
+using localized::msg;
 
 QStringList Members(const QString &List)
 {
@@ -468,8 +466,8 @@ QString TfmAddColumn::DefaultEditorText() const
 void TfmAddColumn::EditValues()
 {
     QString result;
-    if (!ShowValuesEditor(edValues->text(), QString(), Msg("sValue", "Value"), Msg("sValues", "Values"),
-                          Msg("sValuesList", "Values List"), 5, false, kValuesImage, result))
+    if (!ShowValuesEditor(edValues->text(), QString(), msg("sValue", "Value"), msg("sValues", "Values"),
+                          msg("sValuesList", "Values List"), 5, false, kValuesImage, result))
         return;
     edValues->setText(result);
     if (auto *list = qobject_cast<QComboBox *>(m_defaultEditor)) {
@@ -487,8 +485,8 @@ void TfmAddColumn::EditDefaultSet()
     if (!edit)
         return;
     QString result;
-    if (ShowValuesEditor(edit->text(), edValues->text(), Msg("sValue", "Value"), Msg("sValues", "Values"),
-                         Msg("sValuesList", "Values List"), 6, false, kValuesImage, result))
+    if (ShowValuesEditor(edit->text(), edValues->text(), msg("sValue", "Value"), msg("sValues", "Values"),
+                         msg("sValuesList", "Values List"), 6, false, kValuesImage, result))
         edit->setText(result);
 }
 
@@ -552,8 +550,8 @@ void TfmAddColumn::EditUnionTables()
         for (int i = 0; i < all->Count(); ++i)
             tables << all->GetItem(i)->GetName();
     QString result;
-    if (ShowValuesEditor(edUnionTables->text(), tables.join(QLatin1Char(',')), Msg("sUnionTable", "Union Table"),
-                         Msg("sUnionTables", "Union Tables"), Msg("sUnionTablesList", "Union Tables List"), 6, false,
+    if (ShowValuesEditor(edUnionTables->text(), tables.join(QLatin1Char(',')), msg("sUnionTable", "Union Table"),
+                         msg("sUnionTables", "Union Tables"), msg("sUnionTablesList", "Union Tables List"), 6, false,
                          ObjectImage::Table, result))
         edUnionTables->setText(result);
 }
@@ -581,8 +579,8 @@ void TfmAddColumn::PageChange()
     buNext->setEnabled(index < pcMain->count() - 1);
     if (m_mode == cdmCreateTable) {
         KeepOwnCaption();
-        setWindowTitle(Msg("sonNewTable", "Create Table") + QStringLiteral(" (")
-                       + FormatMessage(Msg("sStep", "Step %d/%d"), {QString::number(index + 1), QString::number(pcMain->count())})
+        setWindowTitle(msg("sonNewTable", "Create Table") + QStringLiteral(" (")
+                       + FormatMessage(msg("sStep", "Step %d/%d"), {QString::number(index + 1), QString::number(pcMain->count())})
                        + QLatin1Char(')'));
     }
 }
@@ -607,6 +605,10 @@ void TfmAddColumn::CenterOkCancel()
 
 void TfmAddColumn::FitHeight()
 {
+    // The radio groups are placed at designed heights that some styles and fonts outgrow.
+    formcontrols::growToContents(rgTableType);
+    formcontrols::growToContents(rgInsertMode);
+    paInsertMode->resize(paInsertMode->width(), std::max(paInsertMode->height(), cbFields->geometry().bottom() + 6));
     int bottom = 0;
     if (m_mode == cdmAddColumn)
         bottom = paInsertMode->geometry().bottom() + 4;
@@ -629,7 +631,7 @@ bool TfmAddColumn::PrepareAddColumn(const QString &TableName, TMyDatabase *Datab
     m_insertPosition = InsertPosition;
     m_mode = cdmAddColumn;
     KeepOwnCaption();
-    setWindowTitle(Msg("sAddFieldCaption", "Add new field"));
+    setWindowTitle(msg("sAddFieldCaption", "Add new field"));
     edTable->setText(TableName);
     m_editedTable = FindTableFresh(Database, TableName);
     if (!m_editedTable)
@@ -653,7 +655,7 @@ bool TfmAddColumn::PrepareEditColumn(const QString &TableName, const QString &Fi
     SetDatabase(Database);
     m_mode = cdmEditColumn;
     KeepOwnCaption();
-    setWindowTitle(FormatMessage(Msg("sEditFieldCaption", "Edit field '%s'"), {FieldName}));
+    setWindowTitle(FormatMessage(msg("sEditFieldCaption", "Edit field '%s'"), {FieldName}));
     m_editedTable = FindTableFresh(Database, TableName);
     m_editedField = m_editedTable ? m_editedTable->FindField(FieldName) : nullptr;
     if (!m_editedField)
@@ -703,12 +705,12 @@ bool TfmAddColumn::PrepareTableProperties(const QString &TableName, TMyDatabase 
     m_mode = cdmTableProperties;
     edTable->setText(TableName);
     KeepOwnCaption();
-    setWindowTitle(FormatMessage(Msg("sTablePropsCaption", "Table '%s' properties"), {TableName}));
+    setWindowTitle(FormatMessage(msg("sTablePropsCaption", "Table '%s' properties"), {TableName}));
     m_editedTable = FindTableFresh(Database, TableName);
     if (!m_editedTable)
         return false;
     edColumn->setText(m_editedTable->Fields()->Count() > 0 ? m_editedTable->Fields()->GetItem(0)->GetName()
-                                                           : Msg("sNone", "(none)"));
+                                                           : msg("sNone", "(none)"));
     LoadTableOptions();
     ShowOnlyPage(tsTable);
     if (rgTableType->isEnabled())
@@ -753,7 +755,7 @@ void TfmAddColumn::PrepareCreateTable(TMyDatabase *Database)
         rgTableType->SetItemIndex(0);
     }
     KeepOwnCaption();
-    setWindowTitle(Msg("sonNewTable", "Create Table"));
+    setWindowTitle(msg("sonNewTable", "Create Table"));
     edTable->setText(MakeUniqueName(Database ? Database->Tables() : nullptr, QStringLiteral("table"), 1));
     edTable->setEnabled(true);
     cbRowFormat->setCurrentIndex(0);
@@ -1001,13 +1003,16 @@ void InstallColumnDialogOpeners()
     editor.EditTableProperties = EditTableProperties;
     editor.ShowReorderColumnsDialog = ShowReorderColumnsDialog;
     editor.RunCreateTableWizard = ::RunCreateTableWizard;
-    // The explorer's commands run the same dialogs and need no answer.
+    // The explorer's commands run the same dialogs.
     TShellOpeners &shell = ShellOpeners();
     shell.AddTableField = [](const QString &TableName, TMyDatabase *Database, int Position) {
         TableEditorOpeners().AddTableField(TableName, Database, Position);
     };
     shell.EditTableField = [](const QString &TableName, const QString &FieldName, TMyDatabase *Database) {
-        TableEditorOpeners().EditTableField(TableName, FieldName, Database);
+        return TableEditorOpeners().EditTableField(TableName, FieldName, Database);
+    };
+    shell.EditTableProperties = [](const QString &TableName, TMyDatabase *Database) {
+        return TableEditorOpeners().EditTableProperties(TableName, Database);
     };
     shell.CreateNewTable = [](TMyDatabase *Database, bool ShowEditor) { CreateNewTable(Database, ShowEditor); };
 }

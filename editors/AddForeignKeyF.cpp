@@ -21,10 +21,7 @@ namespace {
 
 constexpr int kHelpContext = 920;
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 QString Quoted(const QString &Name)
 {

@@ -29,10 +29,7 @@ constexpr int kHelpContext = 250;
 // The server's limit for an identifier.
 constexpr int kNameLength = 64;
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 QString ErrorText(const std::exception &e)
 {
@@ -486,6 +483,6 @@ void InstallIndexDialog()
         AddTableIndex(TableName, IndexName, Database);
     };
     ShellOpeners().EditTableIndex = [](const QString &TableName, const QString &IndexName, TMyDatabase *Database) {
-        EditTableIndex(TableName, IndexName, Database);
+        return EditTableIndex(TableName, IndexName, Database);
     };
 }

@@ -47,10 +47,7 @@ constexpr int kReloadDelay = 400;
 constexpr int kUserManagerType = 6;
 constexpr int kUserManagerClosed = 5;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 QIcon ObjectIcon(int Image)
 {
@@ -200,7 +197,7 @@ TfmGrantManager::TfmGrantManager(QWidget *Owner) : TfmChild(Owner), m_host(std::
 {
     setObjectName(QStringLiteral("fmGrantManager"));
     KeepOwnCaption();
-    setWindowTitle(Msg("sGrantManager", "Grant Manager"));
+    setWindowTitle(msg("sGrantManager", "Grant Manager"));
     resize(764, 399);
     gGrantManager = this;
 
@@ -565,10 +562,10 @@ void TfmGrantManager::ApplyNodeLook()
         caption += QLatin1Char('.') + database->GetName();
     if (level == 2)
         caption += QLatin1Char('.') + node->text();
-    setWindowTitle(FormatMessage(Msg("sGrantManagerCaption", "Grant Manager - [%s]"), {caption}));
+    setWindowTitle(FormatMessage(msg("sGrantManagerCaption", "Grant Manager - [%s]"), {caption}));
 
-    md->SetNameCaption(level == 0 ? Msg("sDatabases", "Databases") : level == 1 ? Msg("sTables", "Tables")
-                                                                                 : Msg("sFields", "Fields"));
+    md->SetNameCaption(level == 0 ? msg("sDatabases", "Databases") : level == 1 ? msg("sTables", "Tables")
+                                                                                 : msg("sFields", "Fields"));
     for (int f = 0; f < GrantFieldCount; ++f) {
         if (f == gfTmp || f == gfLock)
             continue;

@@ -42,19 +42,11 @@ TfmLoadData::TfmLoadData(QWidget *Owner) : TfmServiceExpert(Owner)
         {QStringLiteral("General"), QStringLiteral("Fields"), QStringLiteral("Options"), QStringLiteral("Load Data")});
     ExpertTree->SetItemIndex(0);
 
-    pcWizard = new QStackedWidget;
-    pcWizard->setObjectName(QStringLiteral("pcWizard"));
-    const auto page = [this](const char *Name) {
-        auto *p = new QWidget;
-        p->setObjectName(QLatin1String(Name));
-        pcWizard->addWidget(p);
-        return p;
-    };
-    tsGeneral = page("tsGeneral");
-    tsFields = page("tsFields");
-    tsOptions = page("tsOptions");
-    tsOutput = page("tsOutput");
-    AddToWorkArea(pcWizard);
+    pcWizard = AddPageStack();
+    tsGeneral = AddWizardPage(pcWizard, "tsGeneral");
+    tsFields = AddWizardPage(pcWizard, "tsFields");
+    tsOptions = AddWizardPage(pcWizard, "tsOptions");
+    tsOutput = AddWizardPage(pcWizard, "tsOutput");
 
     // General
     edFileName = Named(new TBrowseEdit(TBrowseEdit::TKind::FileOpen, tsGeneral), "edFileName", QRect(8, 26, 396, 22));

@@ -23,10 +23,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 // Thin lines between the cells.
 class TGridLineDelegate : public QStyledItemDelegate

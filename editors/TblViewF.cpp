@@ -15,6 +15,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
@@ -34,21 +35,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
-
-QWidget *addPage(QTabWidget *Pages, const QString &Name, const QString &Caption)
-{
-    auto *w = new QWidget;
-    w->setObjectName(Name);
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Pages->addTab(w, Caption);
-    return w;
-}
+using localized::msg;
 
 QWidget *addPanel(QWidget *Page, const QString &Name)
 {
@@ -99,21 +86,21 @@ void TfmTableView::BuildComponents()
     Pages->tabBar()->setProperty("HotTrack", true);
     client->addWidget(Pages);
 
-    tsFields = addPage(Pages, QStringLiteral("tsFields"), QStringLiteral("&Fields"));
+    tsFields = formcontrols::tabPage(Pages, QStringLiteral("tsFields"), QStringLiteral("&Fields"));
     paFields = addPanel(tsFields, QStringLiteral("paFields"));
-    tsIndices = addPage(Pages, QStringLiteral("tsIndices"), QStringLiteral("I&ndices"));
+    tsIndices = formcontrols::tabPage(Pages, QStringLiteral("tsIndices"), QStringLiteral("I&ndices"));
     paIndices = addPanel(tsIndices, QStringLiteral("paIndices"));
-    tsForeign = addPage(Pages, QStringLiteral("tsForeign"), QStringLiteral("Foreign &Keys"));
+    tsForeign = formcontrols::tabPage(Pages, QStringLiteral("tsForeign"), QStringLiteral("Foreign &Keys"));
     paForeign = addPanel(tsForeign, QStringLiteral("paForeign"));
-    tsData = addPage(Pages, QStringLiteral("tsData"), QStringLiteral("D&ata"));
-    tsDescription = addPage(Pages, QStringLiteral("tsDescription"), QStringLiteral("Descr&iption"));
+    tsData = formcontrols::tabPage(Pages, QStringLiteral("tsData"), QStringLiteral("D&ata"));
+    tsDescription = formcontrols::tabPage(Pages, QStringLiteral("tsDescription"), QStringLiteral("Descr&iption"));
     mmDesc = new QPlainTextEdit(tsDescription);
     mmDesc->setObjectName(QStringLiteral("mmDesc"));
     mmDesc->setFont(QFont(QStringLiteral("Tahoma"), 8));
     mmDesc->setProperty("Tag", TAG_SYSTEM_FONT_MEMO);
     mmDesc->setContextMenuPolicy(Qt::CustomContextMenu);
     tsDescription->layout()->addWidget(mmDesc);
-    tsDDL = addPage(Pages, QStringLiteral("tsDDL"), QStringLiteral("DD&L"));
+    tsDDL = formcontrols::tabPage(Pages, QStringLiteral("tsDDL"), QStringLiteral("DD&L"));
     paDDL = addPanel(tsDDL, QStringLiteral("paDDL"));
     Pages->setCurrentIndex(pgFields);
 

@@ -32,10 +32,7 @@ constexpr int kHelpContext = 160;
 constexpr int kManualCreateFunction = 1;
 constexpr int kNameLength = 64;
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 } // namespace
 

@@ -271,7 +271,9 @@ int TMyDatabase::GetFontCharset() const
 
 bool TMyDatabase::IsSystemDatabase() const
 {
-    return GetName() == QLatin1String("mysql");
+    const QString name = GetName();
+    return name == QLatin1String("mysql") || name == QLatin1String("performance_schema") || name == QLatin1String("sys")
+           || name.compare(QLatin1String("information_schema"), Qt::CaseInsensitive) == 0;
 }
 
 // ---- connect and disconnect ----
@@ -518,6 +520,8 @@ void TMyDatabase::CheckConnection()
 
 void TMyDatabase::ShutdownServer()
 {
+    const TConnectScope connection(m_connection);
+    const TConnectScope session(m_transaction);
     m_transaction.Shutdown();
 }
 

@@ -97,7 +97,8 @@ public:
     int GetFontCharset() const;
 
     bool GetConnected() const override { return m_connection.Connected(); }
-    // True for the server's own database "mysql" (exactly so written).
+    // True for the server's own databases: "mysql", "performance_schema" and "sys" exactly so
+    // written, "information_schema" in any letter case (the server reads it so).
     bool IsSystemDatabase() const override;
 
     // Runs one statement as it is, or a script statement by statement, on Transaction: the

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -97,6 +98,22 @@ void TfmExpert::AddToWorkArea(QWidget *Control)
         delete layout->takeAt(0);
     Control->setParent(paWorkArea);
     layout->insertWidget(layout->count() - 1, Control, 1);
+}
+
+QStackedWidget *TfmExpert::AddPageStack()
+{
+    auto *pages = new QStackedWidget;
+    pages->setObjectName(QStringLiteral("pcWizard"));
+    AddToWorkArea(pages);
+    return pages;
+}
+
+QWidget *AddWizardPage(QStackedWidget *Pages, const char *Name)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QLatin1String(Name));
+    Pages->addWidget(page);
+    return page;
 }
 
 void TfmExpert::buHelpClick(QObject *Sender)

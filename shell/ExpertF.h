@@ -4,6 +4,7 @@
 
 class QFrame;
 class QPushButton;
+class QStackedWidget;
 class TsohoExpertTree;
 
 // The base of the program's step wizards: the step list on the left, a work area for the
@@ -29,6 +30,8 @@ public:
 
     // Puts a wizard's page control into the work area, filling it above the buttons.
     void AddToWorkArea(QWidget *Control);
+    // A page control "pcWizard" with tabs hidden, put into the work area; AddWizardPage fills it.
+    QStackedWidget *AddPageStack();
 
     // Asks the help system for the form's help context.
     void buHelpClick(QObject *Sender);
@@ -36,3 +39,6 @@ public:
     // only while Back is, never to the current step (NextPage is set back to it when refused).
     bool ExpertTreeChanging(QObject *Sender, int &NextPage);
 };
+
+// Appends a page named Name to a wizard's page control.
+QWidget *AddWizardPage(QStackedWidget *Pages, const char *Name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <optional>
 
 class QAction;
@@ -52,6 +53,18 @@ public:
     // Captions the table and function toolbar buttons after the ControlBtnsAction option; nothing
     // for a main window without them.
     virtual void UpdateControlButtonCaptions() {}
+    // A bar of the main window by name ("Database", "Tools", ...), or nullptr.
+    virtual TBar *MainBar(const QString &Name) const
+    {
+        Q_UNUSED(Name)
+        return nullptr;
+    }
+    // The explorer mirrors its state in the main window's buttons: the explorer window shown
+    // (the DB Explorer button), its own toolbar shown (the explorer-toolbar button) and its SQL
+    // Assistant shown (the SQL Assistant button). Nothing for a main window without them.
+    virtual void SetExplorerDown(bool Down) { Q_UNUSED(Down) }
+    virtual void SetExplorerToolBarDown(bool Down) { Q_UNUSED(Down) }
+    virtual void SetAssistantDown(bool Down) { Q_UNUSED(Down) }
 };
 
 // The explorer's parts.
@@ -64,6 +77,12 @@ public:
     // Whether the explorer shows its Windows page.
     virtual bool WindowsPageShown() const = 0;
     virtual void RefreshWindowsPage() = 0;
+    // The explorer's own toolbar and its SQL Assistant: shown or not, and showing or hiding them
+    // (the main window's explorer-toolbar and SQL Assistant buttons call these).
+    virtual bool ToolBarVisible() const { return false; }
+    virtual void SetToolBarVisible(bool Visible) { Q_UNUSED(Visible) }
+    virtual bool AssistantVisible() const { return false; }
+    virtual void SetAssistantVisible(bool Visible) { Q_UNUSED(Visible) }
 };
 
 // nullptr removes the host.

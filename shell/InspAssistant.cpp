@@ -78,6 +78,9 @@ std::unique_ptr<TExplorerObject> CopyRecord(const TExplorerObject *Record)
 void TfmDBExplorer::CreateAssistant()
 {
     paAssistant = new QWidget(this);
+    // In the MDI style the panel lives in the main window's container, which may delete it
+    // before the explorer: the explorer must not reach it afterwards.
+    connect(paAssistant, &QObject::destroyed, this, [this] { paAssistant = nullptr; });
     paAssistant->setObjectName(QStringLiteral("paAssistant"));
     auto *layout = new QVBoxLayout(paAssistant);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -194,7 +197,7 @@ TBar *TfmDBExplorer::GetToolBar() const
     return bmDBExplorer ? bmDBExplorer->BarByName(QStringLiteral("Tool Bar")) : nullptr;
 }
 
-TBar *TfmDBExplorer::GetAssistantBar() const
+TBar *TfmDBExplorer::GetSQLAssistantBar() const
 {
     return bmDBExplorer ? bmDBExplorer->BarByName(QLatin1String(kAssistantBar)) : nullptr;
 }
@@ -266,7 +269,7 @@ void TfmDBExplorer::ChangeTimerTimer()
     }
 
     TExplorerTree *tree = m_currentTree;
-    TBar *bar = GetAssistantBar();
+    TBar *bar = GetSQLAssistantBar();
     if (!tree || !bar || !bar->Visible())
         return;
     TExplorerNode *node = tree->FocusedNode();
@@ -398,14 +401,16 @@ void TfmDBExplorer::FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Ki
             if (TMyFields *fields = database->GetTableFields(table, true))
                 for (int i = 0; i < fields->Count(); ++i) {
                     const TMyField *field = fields->GetItem(i);
-                    AddItem(List, field->GetName(), IMAGE_FIELD)->setText(1, LocaleUpper(field->GetNativeType()));
+                    AddItem(List, field->GetName(), IMAGE_FIELD, NewExplorerRecord(field->GetName(), IMAGE_FIELD, database))
+                        ->setText(1, LocaleUpper(field->GetNativeType()));
                 }
             break;
         case OptTypes::tdIndices:
             if (TMyIndices *indices = database->GetTableIndices(table, true))
                 for (int i = 0; i < indices->Count(); ++i) {
                     const TMyIndex *index = indices->GetItem(i);
-                    AddItem(List, index->GetName(), IMAGE_INDEX)->setText(1, index->GetFieldList());
+                    AddItem(List, index->GetName(), IMAGE_INDEX, NewExplorerRecord(index->GetName(), IMAGE_INDEX, database))
+                        ->setText(1, index->GetFieldList());
                 }
             break;
         case OptTypes::tdStatus: {
@@ -535,14 +540,12 @@ void TfmDBExplorer::pcInspectorChange()
 
 void TfmDBExplorer::aToggleSQLAExecute()
 {
-    if (TBar *bar = GetAssistantBar())
-        bar->SetVisible(!bar->Visible());
-    PlaceAssistantSplitters();
+    SetAssistantVisible(!AssistantVisible());
 }
 
 void TfmDBExplorer::PlaceAssistantSplitters()
 {
-    TBar *bar = GetAssistantBar();
+    TBar *bar = GetSQLAssistantBar();
     const bool visible = bar && bar->Visible();
     spBottom->SetVisible(visible && bar->DockControl() == spBottom->Dock());
     if (spBottom->Visible())
@@ -554,26 +557,31 @@ void TfmDBExplorer::PlaceAssistantSplitters()
 
 void TfmDBExplorer::FitAssistantWidth()
 {
-    TBar *bar = GetAssistantBar();
+    TBar *bar = GetSQLAssistantBar();
     if (bar && bar->DockControl())
         paAssistant->resize(qMax(0, bar->DockControl()->Width() - 12), paAssistant->height());
 }
 
 void TfmDBExplorer::spBottomCanResize(int &NewSize, bool &Accept)
 {
-    Accept = ResizeBarInDock(GetAssistantBar(), spBottom->Dock(), NewSize, GetBarDockExtent(GetToolBar()) + 4, 4);
+    Accept = ResizeBarInDock(GetSQLAssistantBar(), spBottom->Dock(), NewSize, GetBarDockExtent(GetToolBar()) + 4, 4);
 }
 
 void TfmDBExplorer::spTopCanResize(int &NewSize, bool &Accept)
 {
-    Accept = ResizeBarInDock(GetAssistantBar(), spTop->Dock(), NewSize, spTop->Dock()->Height(), 0);
+    Accept = ResizeBarInDock(GetSQLAssistantBar(), spTop->Dock(), NewSize, spTop->Dock()->Height(), 0);
 }
 
 void TfmDBExplorer::bmBarVisibleChange(TBar *Bar)
 {
-    if (!Bar)
+    // The style step hides and shows the bars itself.
+    if (!Bar || m_styling)
         return;
+    IMainFormHost *main = MainFormHost();
     if (Bar->ItemLinks().IndexOf(bccSQLAssistant) >= 0) {
+        // While the assistant lives in the main window, its empty bar says nothing about it.
+        if (AssistantHostedOutside())
+            return;
         if (!Bar->Visible()) {
             // The panel lives on while its bar is hidden.
             bccSQLAssistant->SetControl(nullptr);
@@ -584,7 +592,11 @@ void TfmDBExplorer::bmBarVisibleChange(TBar *Bar)
         }
         paAssistant->setVisible(Bar->Visible());
         aToggleSQLA->setChecked(Bar->Visible());
+        if (main)
+            main->SetAssistantDown(Bar->Visible());
     } else {
+        if (Bar == GetToolBar() && main)
+            main->SetExplorerToolBarDown(Bar->Visible());
         FitAssistantWidth();
     }
     PlaceAssistantSplitters();

@@ -203,6 +203,8 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     CreateFindDialog();
     CreateInteraction();
     CreateAssistant();
+    CreateObjectCommands();
+    CreateLayoutStorage();
 
     gExplorer = this;
     SetExplorerHost(this);
@@ -250,6 +252,13 @@ bool TfmDBExplorer::eventFilter(QObject *Watched, QEvent *Event)
 
 TfmDBExplorer::~TfmDBExplorer()
 {
+    // The assistant may live in the main window's container: it goes with the explorer. It is not
+    // moved back here, since that container may be half torn down already (the explorer is then
+    // being deleted as one of its children); a container that goes first deletes it itself.
+    if (paAssistant && !isAncestorOf(paAssistant))
+        paAssistant->deleteLater();
+    if (m_layoutRestored)
+        RunGuarded([this] { SaveBarLayout(); });
     if (ExplorerHost() == this)
         SetExplorerHost(nullptr);
     if (gExplorer == this)
@@ -745,6 +754,8 @@ void InstallExplorerOpeners()
             auto *explorer = new TfmDBExplorer(panel);
             if (panel->layout())
                 panel->layout()->addWidget(explorer);
+            explorer->ApplyEnvironmentStyle();
+            explorer->LoadBarLayout();
             explorer->show();
             return;
         }
@@ -752,6 +763,8 @@ void InstallExplorerOpeners()
         auto *explorer = new TfmDBExplorer(MainFormHost() ? MainFormHost()->MainForm() : nullptr);
         explorer->setWindowFlag(Qt::Tool);
         explorer->setWindowTitle(GetLocalizedMessage(QStringLiteral("sDBExplorer"), QStringLiteral("DB Explorer")));
+        explorer->ApplyEnvironmentStyle();
+        explorer->LoadBarLayout();
         explorer->show();
     };
     ShellOpeners().ConnectDatabase = [](TMyDatabase *Database) {

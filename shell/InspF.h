@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QSplitter>
 #include <QWidget>
 
 class QAction;
@@ -15,7 +16,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMovie;
-class QSplitter;
 class QTabWidget;
 class QTimer;
 class TfmChild;
@@ -26,6 +26,7 @@ class TBar;
 class TBarContainerItem;
 class TDockSplitter;
 class TBarManager;
+class TFormStorage;
 class TMyDatabase;
 class TfmRegisterHost;
 class Registry;
@@ -143,8 +144,9 @@ public:
     void FocusNodeByCaption(const QString &Caption);
     void ShowExplorer(bool Show);
     void ActivatePageByIndex(int Index);
-    // Drops the object of a node (asking first when Ask and drops are confirmed).
-    void DropObjectNode(TExplorerNode *Node, bool Ask);
+    // Drops the object of a node (asking first when Ask and drops are confirmed); True when the
+    // node was freed on the way (its object was gone from the model).
+    bool DropObjectNode(TExplorerNode *Node, bool Ask);
     // 1: the Project tree beside the Databases tree on one page; 0: each on its page.
     void SetPageMode(int Mode);
     int PageMode() const { return m_pageMode; }
@@ -218,6 +220,45 @@ public:
     TExplorerTree *CurrentTree() const { return m_currentTree; }
     void SetCurrentTree(TExplorerTree *Tree) { m_currentTree = Tree; }
 
+    // ---- commands on objects ----
+    // Duplicate Object: the focused table or function of the Databases tree copied under a name
+    // the user gives; the copy's editor opened and its group reloaded.
+    void DuplicateObjectExecute();
+    // Object Properties of the focused table of the current tree; Grants for Object of the
+    // focused table of the Databases tree.
+    void aObjPropsExecute();
+    void aGrantsExecute();
+    // The data commands of the focused table (0 export, 1 export as INSERT, 2 import, 3 load
+    // data), run by that table's own editor; another object's editor only opens.
+    void RunTableDataCommand(int Kind);
+    // The SQL Assistant's commands on its selected items.
+    void aEditObjectsExecute();
+    void aDropObjectsExecute();
+
+    // ---- layout ----
+    // The explorer's placement storage (FORMS_KEY, section "DBExplorer").
+    TFormStorage *FormStorage = nullptr;
+    // When made: placed below the main window, placement restored, the bars' stored layout
+    // loaded (floating style, this program file's layout only), the main window's buttons set.
+    void LoadBarLayout();
+    // When freed (floating style only): placement and bar layout stored.
+    void SaveBarLayout();
+    // Floating style: the window's top 2 pixels below the main window, its left at the work
+    // area's left edge, the Databases page shown.
+    void PlaceBelowMainWindow();
+    // MDI style: the progress panel and the SQL Assistant go into the main window's explorer
+    // container (the assistant below a splitter) and the main window's "Database" bar takes the
+    // view-mode and refresh buttons. Floating style: they come back into the explorer.
+    void ApplyEnvironmentStyle();
+    // The splitter above the assistant in the main window's explorer container (MDI style), or
+    // nullptr.
+    QSplitter *AssistantSplitter() const { return m_assistantSplitter; }
+    // The explorer's own toolbar and its SQL Assistant shown, and showing or hiding them.
+    bool ToolBarVisible() const override;
+    void SetToolBarVisible(bool Visible) override;
+    bool AssistantVisible() const override;
+    void SetAssistantVisible(bool Visible) override;
+
     // ---- the handlers ----
     void pmOperationsPopup();
     void ActionListUpdate();
@@ -257,8 +298,9 @@ public:
     TDockSplitter *spBottom = nullptr;
     // The frame showing a selected function's CREATE text; nullptr when none.
     QWidget *DDLFrame = nullptr;
+    // The bars "Tool Bar" and "SQL Assistant".
     TBar *GetToolBar() const;
-    TBar *GetAssistantBar() const;
+    TBar *GetSQLAssistantBar() const;
     // The view code of the layout the list shows (0: none yet).
     int AssistantViewCode() const;
     void FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Kind, TExplorerNode *Node);
@@ -306,8 +348,27 @@ private:
     bool HasOpenWindowOf(TMyDatabase *Database) const;
     TExplorerNode *CopyNode(const TExplorerNode *Node) const;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
+    void CreateLayoutStorage();
+    void CreateObjectCommands();
+    // Opens the editor of a node; a table through OpenTable when given.
+    void OpenObjectEditor(TExplorerNode *Node, const std::function<void(const QString &, TMyDatabase *)> &OpenTable);
+    // The first selected item of the SQL Assistant, or nullptr.
+    TExplorerNode *FirstAssistantSelection() const;
+    // The table whose fields or indices the assistant lists: the Databases tree's focused node
+    // when it is a table; empty otherwise.
+    QString AssistantTable() const;
+    // Whether the assistant lives in the main window's explorer container (MDI style).
+    bool AssistantHostedOutside() const { return m_assistantSplitter != nullptr; }
+    // The main window's buttons follow the bars.
+    void MirrorBarsInMainWindow();
 
     QPointer<TExplorerTree> m_currentTree;
+    QPointer<QSplitter> m_assistantSplitter;
+    // Bars hidden or moved by the style step, not by the user.
+    bool m_styling = false;
+    bool m_layoutRestored = false;
     // Nodes can go while the find dialog is open: held by persistent index.
     QPersistentModelIndex m_findStart;
     QPersistentModelIndex m_lastFound;

@@ -189,6 +189,12 @@ void TfmDBExplorer::RemoveNode(TExplorerNode *Node)
 
 void TfmDBExplorer::OpenObjectEditor(TExplorerNode *Node)
 {
+    OpenObjectEditor(Node, nullptr);
+}
+
+void TfmDBExplorer::OpenObjectEditor(TExplorerNode *Node,
+                                     const std::function<void(const QString &, TMyDatabase *)> &OpenTable)
+{
     if (!Node)
         return;
     if (Node->treeWidget() == tlObjects) {
@@ -222,7 +228,7 @@ void TfmDBExplorer::OpenObjectEditor(TExplorerNode *Node)
     switch (kind) {
     case IMAGE_TABLE:
         openChecked(otTable, [&](TStrings *List) { database->GetTableNames(List, true); },
-                    ShellOpeners().OpenTableEditor);
+                    OpenTable ? OpenTable : ShellOpeners().OpenTableEditor);
         break;
     case IMAGE_UDF:
         openChecked(otUDF, [&](TStrings *List) { database->GetUDFNames(List, true); }, ShellOpeners().OpenUDFEditor);
@@ -431,7 +437,8 @@ void TfmDBExplorer::ActionListUpdate()
                   (image == IMAGE_TABLE && open.CreateNewTable) || (image == IMAGE_UDF && open.OpenNewUDFEditor)
                       || ((image == IMAGE_FIELD || image == IMAGE_FOLDER) && open.AddTableField)
                       || ((image == IMAGE_INDEX || image == IMAGE_FOLDER) && open.AddTableIndex));
-    EnableCommand(aGrants, tableInGroup);
+    EnableCommand(aGrants, tableInGroup, bool(open.ShowObjectGrants));
+    miDuplicate->setEnabled(bool(open.DuplicateObject));
     aGrants->setText(tableInGroup ? FormatMessage(Msg("sGrantsForTable", "Grants for Table %s..."), {node->Caption()})
                                   : Msg("sGrants", "Grants..."));
 
@@ -454,8 +461,10 @@ void TfmDBExplorer::ActionListUpdate()
         aDeleteObject->setText(Msg("sRemoveObject", "Remove Object"));
     }
 
-    EnableCommand(aObjProps, currentNode && currentNode->treeWidget() == tlObjects && currentNode->Level() == LevelObject
-                                 && currentImage == IMAGE_TABLE);
+    EnableCommand(aObjProps,
+                  currentNode && currentNode->treeWidget() == tlObjects && currentNode->Level() == LevelObject
+                      && currentImage == IMAGE_TABLE,
+                  bool(open.EditTableProperties));
     EnableCommand(aConnectToDb, currentDatabase && currentImage == 1);
     EnableCommand(aDisconnectFromDB, currentDatabase && currentDatabase->GetConnected());
     EnableCommand(aUnregisterDb, current == tlObjects && currentDatabase);
@@ -469,7 +478,7 @@ void TfmDBExplorer::ActionListUpdate()
     const bool tableData = current == tlObjects && currentNode && currentNode->Level() == LevelObject
                            && currentImage == IMAGE_TABLE;
     for (TAction *a : {aExportData, aExportAsInsert, aImportData, aLoadData})
-        EnableCommand(a, tableData);
+        EnableCommand(a, tableData, bool(open.ExecuteTableDataAction));
 
     const TExplorerNode *windowNode = tlWindows->FocusedNode();
     const bool windowsFocusable = tlWindows->isEnabled() && tlWindows->isVisible();
@@ -491,10 +500,8 @@ void TfmDBExplorer::ActionListUpdate()
                                             && (details == OptTypes::tdIndices
                                                 || (details == OptTypes::tdFields && tlAssistant->topLevelItemCount() > 1)))));
 
-    TBar *toolBar = GetToolBar();
-    aToggleToolbar->setChecked(toolBar && toolBar->Visible());
-    TBar *assistant = GetAssistantBar();
-    aToggleSQLA->setChecked(assistant && assistant->Visible());
+    aToggleToolbar->setChecked(ToolBarVisible());
+    aToggleSQLA->setChecked(AssistantVisible());
     aHideDisconnected->setChecked(HideDisconnected);
     TMyDatabases *list = RegisteredDatabases();
     EnableCommand(bbDBs, list && list->Count() > 1);
@@ -712,18 +719,16 @@ void TfmDBExplorer::aDeleteObjectExecute()
 
 void TfmDBExplorer::aToggleToolbarExecute()
 {
-    TBar *bar = bmDBExplorer ? bmDBExplorer->BarByName(QStringLiteral("Tool Bar")) : nullptr;
-    if (bar)
-        bar->SetVisible(!bar->Visible());
+    SetToolBarVisible(!ToolBarVisible());
 }
 
 // ---- dropping, page mode, the connection check ------------------------------------------------
 
-void TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
+bool TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
 {
     TMyDatabase *database = DatabaseOf(Node);
     if (!database)
-        return;
+        return false;
     const int image = Node->ImageIndex();
     QString word;
     QString table;
@@ -745,11 +750,11 @@ void TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
         } else {
             const TExplorerNode *focused = tlObjects->FocusedNode();
             if (!focused || focused->ImageIndex() != IMAGE_TABLE)
-                return;
+                return false;
             table = focused->Caption();
         }
         if (table.isEmpty())
-            return;
+            return false;
         if (image == IMAGE_FIELD)
             collection = database->GetTableFields(table, false);
         else
@@ -757,17 +762,17 @@ void TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
         break;
     }
     default:
-        return;
+        return false;
     }
     const QString caption = Node->Caption();
     if (Ask && DropsConfirmed()
         && !ConfirmYesNo(FormatMessage(Msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"), {word, caption})))
-        return;
+        return false;
     const int at = collection ? collection->IndexOfName(caption) : -1;
     if (at < 0) {
         // The tree was out of date.
         RemoveNode(Node);
-        return;
+        return true;
     }
     try {
         collection->DeleteItem(at, true);
@@ -785,6 +790,7 @@ void TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
     } else {
         RefreshTableSubObjects(table, database);
     }
+    return false;
 }
 
 void TfmDBExplorer::SetPageMode(int Mode)

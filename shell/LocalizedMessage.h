@@ -13,6 +13,15 @@ class TQCustomLanguageSource;
 // installed, no language is active or the language lacks the key. Never fails.
 QString GetLocalizedMessage(const QString &Key, const QString &Default);
 
+namespace localized {
+// GetLocalizedMessage for a key and a default written in the source (the default in UTF-8); the
+// windows bring it into their own files with "using localized::msg;".
+inline QString msg(const char *Key, const char *Default)
+{
+    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
+}
+} // namespace localized
+
 // Installs the program's language source (the global data module does, when it is made);
 // nullptr removes it. A source that is freed is removed by itself.
 void SetLocalizedMessageSource(TQCustomLanguageSource *Source);

@@ -6,6 +6,7 @@
 #include "kit/SoUtils.h"
 #include "model/MySQLDatabase.h"
 #include "shell/DBDependF.h"
+#include "shell/InspF.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
@@ -55,6 +56,7 @@ constexpr int kStartDelay = 500;
 constexpr int kExplorerWidth = 250;
 constexpr int kMainHelpContext = 670;
 constexpr int kContentsTopic = 670;
+constexpr int kWhatsNewTopic = 1220;
 constexpr char kPlacementSection[] = "MainForm";
 constexpr char kApplicationTitle[] = "Korvane Tidewell";
 constexpr char kAdditionalHelpFolder[] = "Additional Help Files";
@@ -125,6 +127,8 @@ TfmMain::TfmMain(QWidget *Owner) : TBaseForm(Owner)
     layout->addWidget(m_mdiArea);
 
     createActions();
+    createCommands();
+    createServerMenus();
     createBars();
     createMenus();
 
@@ -186,14 +190,7 @@ void TfmMain::createActions()
     aViewObjExplorer->OnExecute = [](TAction *) { ToggleActiveObjExplorer(); };
 
     const auto add = [this](const char *Name, const QString &Caption, const QKeySequence &Key, auto Execute) {
-        TAction *a = alMain->AddAction(QLatin1String(Name), Caption, Key);
-        QString hint = Caption;
-        hint.remove(QLatin1Char('&'));
-        if (hint.endsWith(QLatin1String("...")))
-            hint.chop(3);
-        a->setToolTip(hint);
-        a->OnExecute = [Execute](TAction *Sender) { Execute(Sender); };
-        return a;
+        return newAction(Name, Caption, Key, Execute);
     };
     const auto managerHasWindows = [](TAction *Sender) { Sender->setEnabled(WindowsManager && WindowsManager->Count() > 0); };
 
@@ -281,23 +278,34 @@ void TfmMain::createActions()
             WindowsManager->Cascade();
     });
     aMinimize = add("aMinimize", QStringLiteral("Minimize All"), {}, [](TAction *) { WindowsManager->MinimizeAll(); });
-    aTileHor = add("aTileHor", QStringLiteral("Tile Horizontal"), {}, [this](TAction *) {
-        if (!MdiArea()) {
-            WindowsManager->TileHorizontal();
-            return;
-        }
-        // One row per window, each as wide as the area.
+    // The frame has one tiling only: rows (horizontal) and columns (vertical) are laid out here.
+    const auto tile = [this](bool Rows) {
         const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
+        if (windows.isEmpty())
+            return;
         const QSize area = m_mdiArea->viewport()->size();
-        const int height = windows.isEmpty() ? 0 : area.height() / int(windows.size());
-        for (int i = 0; i < windows.size(); ++i) {
+        const int n = int(windows.size());
+        for (int i = 0; i < n; ++i) {
             windows[i]->showNormal();
-            windows[i]->setGeometry(0, i * height, area.width(), height);
+            // The last row or column takes what the division leaves over.
+            if (Rows) {
+                const int top = area.height() * i / n;
+                windows[i]->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
+            } else {
+                const int left = area.width() * i / n;
+                windows[i]->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
+            }
         }
-    });
-    aTileVert = add("aTileVert", QStringLiteral("Tile Vertical"), {}, [this](TAction *) {
+    };
+    aTileHor = add("aTileHor", QStringLiteral("Tile Horizontal"), {}, [this, tile](TAction *) {
         if (MdiArea())
-            m_mdiArea->tileSubWindows();
+            tile(true);
+        else
+            WindowsManager->TileHorizontal();
+    });
+    aTileVert = add("aTileVert", QStringLiteral("Tile Vertical"), {}, [this, tile](TAction *) {
+        if (MdiArea())
+            tile(false);
         else
             WindowsManager->TileVertical();
     });
@@ -308,6 +316,19 @@ void TfmMain::createActions()
                       [](TAction *) { WindowsManager->NextWindow(); });
     for (TAction *a : {aCascade, aMinimize, aTileHor, aTileVert, aCloseAll, aPrevWindow, aNextWindow})
         a->OnUpdate = managerHasWindows;
+}
+
+TAction *TfmMain::newAction(const char *Name, const QString &Caption, const QKeySequence &Key,
+                            std::function<void(TAction *)> Execute)
+{
+    TAction *a = alMain->AddAction(QLatin1String(Name), Caption, Key);
+    QString hint = Caption;
+    hint.remove(QLatin1Char('&'));
+    if (hint.endsWith(QLatin1String("...")))
+        hint.chop(3);
+    a->setToolTip(hint);
+    a->OnExecute = std::move(Execute);
+    return a;
 }
 
 void TfmMain::createBars()
@@ -321,13 +342,35 @@ void TfmMain::createBars()
     TBar *tools = bmMain->AddBar(QStringLiteral("Tools"), QStringLiteral("Tools"), dcMain, toolbar);
     TBar *windows = bmMain->AddBar(QStringLiteral("Windows"), QStringLiteral("Windows"), dcMain, toolbar);
     bmMain->AddBar(QStringLiteral("Control"), QStringLiteral("Control"), dcMain, toolbar);
+    TBar *database = GetBar(QStringLiteral("Database"));
+    database->ItemLinks().Add(bbRegister);
+    database->ItemLinks().Add(bbUnregister);
+    database->ItemLinks().Add(bbRegHost, true);
+    database->ItemLinks().Add(bbUnregHost);
+    database->ItemLinks().Add(bbConnect, true);
+    database->ItemLinks().Add(bbDisconnect);
+    database->ItemLinks().Add(bbCreateDB, true);
+    TBar *options = GetBar(QStringLiteral("Options"));
+    for (TAction *a : {aEnvOpt, aEditorOpt, aExtTools, aKeyTempl})
+        options->ItemLinks().Add(a);
     tools->ItemLinks().Add(aSQLEditor);
     tools->ItemLinks().Add(aNewSQLEditor);
     tools->ItemLinks().Add(bbQueryBuilder, true);
     tools->ItemLinks().Add(aSQLMonitor, true);
     tools->ItemLinks().Add(aSQLScript);
+    tools->ItemLinks().Add(aExtractMetaData, true);
+    tools->ItemLinks().Add(aPrintMetadata);
+    tools->ItemLinks().Add(aHTMLReport);
+    tools->ItemLinks().Add(aReportDesigner);
+    tools->ItemLinks().Add(aVisualDD, true);
+    tools->ItemLinks().Add(aUserManager, true);
+    tools->ItemLinks().Add(aGrantManager);
+    windows->ItemLinks().Add(aWindowList);
     for (TAction *a : {aCascade, aTileHor, aTileVert, aCloseAll, aPrevWindow, aNextWindow})
-        windows->ItemLinks().Add(a, a == aCloseAll || a == aPrevWindow);
+        windows->ItemLinks().Add(a, a == aCascade || a == aCloseAll || a == aPrevWindow);
+    TBar *control = GetBar(QStringLiteral("Control"));
+    control->ItemLinks().Add(bbTable);
+    control->ItemLinks().Add(bbUDF);
 }
 
 void TfmMain::createMenus()
@@ -346,7 +389,21 @@ void TfmMain::createMenus()
     siDatabase = sub("siDatabase", QStringLiteral("&Database"));
     bbExit = button("bbExit", QStringLiteral("E&xit"), [this] { close(); });
     bbExit->SetShortCut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    siDatabase->ItemLinks().Add(bbExit);
+    {
+        TBarItemLinks &links = siDatabase->ItemLinks();
+        links.Add(bbRegister);
+        links.Add(bbUnregister);
+        links.Add(bbRegistrationInfo);
+        links.Add(bbRegHost, true);
+        links.Add(bbUnregHost);
+        links.Add(bbConnect, true);
+        links.Add(bbDisconnect);
+        links.Add(bbCreateDB, true);
+        links.Add(aDropDB);
+        links.Add(aNewObject, true);
+        links.Add(aDuplObject);
+        links.Add(bbExit, true);
+    }
 
     siView = sub("siView", QStringLiteral("&View"));
     bbDBInspector = bmMain->AddItem<TBarButton>(QStringLiteral("bbDBInspector"));
@@ -360,6 +417,7 @@ void TfmMain::createMenus()
         b->OnClick = [this, bar](TBarItem *Sender) { setToolbarVisible(bar, static_cast<TBarButton *>(Sender)->Down()); };
         siToolbars->ItemLinks().Add(b);
     }
+    siToolbars->ItemLinks().Add(bbInspectorTB, true);
     bbDatabaseTB = static_cast<TBarButton *>(bmMain->ItemByName(QStringLiteral("bbDatabaseTB")));
     bbToolsTB = static_cast<TBarButton *>(bmMain->ItemByName(QStringLiteral("bbToolsTB")));
     bbNavigationTB = static_cast<TBarButton *>(bmMain->ItemByName(QStringLiteral("bbNavigationTB")));
@@ -367,17 +425,46 @@ void TfmMain::createMenus()
     bbOptionsTB = static_cast<TBarButton *>(bmMain->ItemByName(QStringLiteral("bbOptionsTB")));
     siView->ItemLinks().Add(bbDBInspector);
     siView->ItemLinks().Add(siToolbars);
+    siView->ItemLinks().Add(bbDBAssistant);
+    // The active window's object explorer pane: shown while that window has one.
+    siView->ItemLinks().Add(aViewObjExplorer);
     siView->ItemLinks().Add(aToDo, true);
 
     siTools = sub("siTools", QStringLiteral("&Tools"));
-    siTools->ItemLinks().Add(aSQLEditor);
-    siTools->ItemLinks().Add(aNewSQLEditor);
-    siTools->ItemLinks().Add(aQueryBuilder, true);
-    siTools->ItemLinks().Add(bbNewQueryBuilder);
-    siTools->ItemLinks().Add(aSQLMonitor, true);
-    siTools->ItemLinks().Add(aSQLScript);
-    siExternalTools = sub("siExternalTools", QStringLiteral("External Tools"));
-    siTools->ItemLinks().Add(siExternalTools, true);
+    {
+        TBarItemLinks &links = siTools->ItemLinks();
+        links.Add(aSQLEditor);
+        links.Add(aNewSQLEditor);
+        links.Add(aQueryBuilder);
+        links.Add(bbNewQueryBuilder);
+        links.Add(aSQLMonitor, true);
+        links.Add(aSQLScript);
+        links.Add(aExtractMetaData, true);
+        links.Add(aPrintMetadata);
+        links.Add(aHTMLReport);
+        links.Add(aReportDesigner);
+        links.Add(aTransferDB, true);
+        links.Add(aUserManager, true);
+        links.Add(aGrantManager);
+        links.Add(aVisualDD, true);
+        siExternalTools = sub("siExternalTools", QStringLiteral("External Tools"));
+        links.Add(siExternalTools, true);
+    }
+
+    siServices = sub("siServices", QStringLiteral("&Services"));
+    {
+        TBarItemLinks &links = siServices->ItemLinks();
+        links.Add(aBackup);
+        links.Add(aRestore);
+        links.Add(siFlush, true);
+        links.Add(aAnalyze);
+        links.Add(aCheck);
+        links.Add(aRepair);
+        links.Add(aOptimize);
+        links.Add(aServerProperties, true);
+        links.Add(aPingServer, true);
+        links.Add(aShutdownServer);
+    }
 
     siPlugins = sub("siPlugins", QStringLiteral("Plugins"));
 
@@ -386,34 +473,55 @@ void TfmMain::createMenus()
     siOptions->ItemLinks().Add(aEditorOpt);
     siOptions->ItemLinks().Add(aVisualOptions);
     siOptions->ItemLinks().Add(aExtTools);
-    siOptions->ItemLinks().Add(aKeyTempl);
+    siOptions->ItemLinks().Add(aKeyTempl, true);
     siOptions->ItemLinks().Add(aPlugOptions, true);
     siOptions->ItemLinks().Add(aSaveSettings, true);
     siOptions->ItemLinks().Add(aSelectLanguage, true);
 
     siWindows = sub("siWindows", QStringLiteral("&Windows"));
-    siWindows->ItemLinks().Add(aCascade);
+    siWindows->ItemLinks().Add(aWindowList);
+    siWindows->ItemLinks().Add(aCascade, true);
     siWindows->ItemLinks().Add(aMinimize);
     siWindows->ItemLinks().Add(aTileHor);
     siWindows->ItemLinks().Add(aTileVert);
+    siWindows->ItemLinks().Add(aSetDefaults);
     siWindows->ItemLinks().Add(aCloseAll, true);
+    siWindows->ItemLinks().Add(siClose);
     siWindows->ItemLinks().Add(aPrevWindow, true);
     siWindows->ItemLinks().Add(aNextWindow);
 
     siHelp = sub("siHelp", QStringLiteral("&Help"));
     bbTipsDay = button("bbTipsDay", QStringLiteral("Tip of the Day"), [this] { ShowTips(true); });
+    bbWhatsNew = button("bbWhatsNew", QStringLiteral("&What's New?"), [] { ShowHelpTopic(kWhatsNewTopic); });
     bbContents = button("bbContents", QStringLiteral("&Contents"), [] { ShowHelpTopic(kContentsTopic); });
     siAdditionalHelp = sub("siAdditionalHelp", QStringLiteral("Additional Help Files"));
+    // The links open in the desktop's browser and mail program.
+    const auto open = [](const QString &Link) {
+        QString error;
+        ShellExecuteFile(Link, QString(), SW_SHOWNORMAL, false, error);
+        if (!error.isEmpty())
+            ShowErrorBox(error);
+    };
+    bbSQLReference = button("bbSQLReference", QStringLiteral("MySQL Reference"),
+                            [open] { open(ReferenceManualUrl(GetToolDatabase())); });
+    bbTidewellHome = button("bbTidewellHome", QStringLiteral("&Korvane Tidewell Home Page"),
+                            [open] { open(QLatin1String(TIDEWELL_HOME_PAGE)); });
     bbTidewellDirect = button("bbTidewellDirect", QStringLiteral("Tidewell Direct"), [] { TMainInfoServices::TidewellDirectClick(); });
+    bbSendBugReports = button("bbSendBugReports", QStringLiteral("&Send bug reports to..."),
+                              [open] { open(BugReportLink(GetAppFileVersion())); });
     bbAbout = button("bbAbout", QStringLiteral("&About..."), [] { ShowSplash(true); });
     siHelp->ItemLinks().Add(bbTipsDay);
+    siHelp->ItemLinks().Add(bbWhatsNew);
     siHelp->ItemLinks().Add(bbContents);
     siHelp->ItemLinks().Add(siAdditionalHelp);
-    siHelp->ItemLinks().Add(bbTidewellDirect, true);
+    siHelp->ItemLinks().Add(bbSQLReference, true);
+    siHelp->ItemLinks().Add(bbTidewellHome, true);
+    siHelp->ItemLinks().Add(bbTidewellDirect);
+    siHelp->ItemLinks().Add(bbSendBugReports);
     siHelp->ItemLinks().Add(bbAbout, true);
 
     TBar *menu = bmMain->BarByName(QStringLiteral("MainMenu"));
-    for (TBarSubItem *s : {siDatabase, siView, siTools, siPlugins, siOptions, siWindows, siHelp})
+    for (TBarSubItem *s : {siDatabase, siView, siTools, siServices, siPlugins, siOptions, siWindows, siHelp})
         menu->ItemLinks().Add(s);
 
     // The Database menu carries the painted strip with the program's title at its left.
@@ -451,6 +559,7 @@ void TfmMain::FormCreate()
         if (m_explorerNote)
             delete m_explorerNote;
     }
+    BindExplorerItems();
     // 8. ".sql" files open with the program unless another program has claimed them.
     if (gRegisterFileType) {
         try {
@@ -465,6 +574,8 @@ void TfmMain::FormCreate()
     SetApplicationHelpFile(ProgramHelpFolder());
     if (dmGlobal)
         ApplyEditorColors(dmGlobal->SQLPars, AppSettings().GetEditorColors());
+    // 12.
+    UpdateControlButtonCaptions();
     // 13. The code-completion delay.
     if (dmGlobal && AppSettings().GetCodeCompletion())
         dmGlobal->SetSmartTimerDelay(AppSettings().GetCodeDelay());
@@ -706,11 +817,14 @@ void TfmMain::ApplyEnvironmentStyle()
                 form->MakeTopLevel();
         removeExplorerBar();
         m_mdiArea->hide();
+        // The explorer's own toolbar is a View item of the floating style only.
+        bbInspectorTB->setVisible(true);
         FixFloatingHeight();
         return;
     }
     m_mdiArea->show();
     createExplorerBar();
+    bbInspectorTB->setVisible(false);
     FixFloatingHeight();
 }
 
@@ -803,6 +917,11 @@ void TfmMain::updateToolbarChecks()
         if (item && bar)
             item->SetDown(bar->Visible());
     }
+}
+
+void TfmMain::SetExplorerDown(bool Down)
+{
+    aDBExplorer->setChecked(Down);
 }
 
 void TfmMain::dbExplorerExecute()

@@ -14,6 +14,7 @@ class TAction;
 class TActionList;
 class TFormStorage;
 class TMainInfoServices;
+class TMyDatabase;
 
 // A button of the "External Tools" submenu: the tool's program (or document), its parameters and
 // its working folder; caption, shortcut and image are the item's own.
@@ -83,6 +84,31 @@ public:
     TAction *aCloseAll = nullptr;
     TAction *aPrevWindow = nullptr;
     TAction *aNextWindow = nullptr;
+    TAction *aWindowList = nullptr;
+    TAction *aSetDefaults = nullptr;
+    // The windows and wizards other modules install (ShellOpeners); each command waits for its
+    // entry.
+    TAction *aPrintMetadata = nullptr;
+    TAction *aExtractMetaData = nullptr;
+    TAction *aUserManager = nullptr;
+    TAction *aGrantManager = nullptr;
+    TAction *aHTMLReport = nullptr;
+    TAction *aVisualDD = nullptr;
+    TAction *aReportDesigner = nullptr;
+    TAction *aTransferDB = nullptr;
+    TAction *aNewObject = nullptr;
+    TAction *aDuplObject = nullptr;
+    TAction *aBackup = nullptr;
+    TAction *aRestore = nullptr;
+    TAction *aAnalyze = nullptr;
+    TAction *aCheck = nullptr;
+    TAction *aRepair = nullptr;
+    TAction *aOptimize = nullptr;
+    TAction *aServerProperties = nullptr;
+    // The server commands the main window carries out itself.
+    TAction *aDropDB = nullptr;
+    TAction *aPingServer = nullptr;
+    TAction *aShutdownServer = nullptr;
 
     TBarSubItem *siDatabase = nullptr;
     TBarSubItem *siView = nullptr;
@@ -94,6 +120,36 @@ public:
     TBarSubItem *siHelp = nullptr;
     TBarSubItem *siExternalTools = nullptr;
     TBarSubItem *siAdditionalHelp = nullptr;
+    TBarSubItem *siServices = nullptr;
+    // "Flush": bbFlush0 .. bbFlush5, tagged 0 to 5 (hosts, logs, privileges, tables, tables with
+    // read lock, status).
+    TBarSubItem *siFlush = nullptr;
+    QList<TBarButton *> FlushItems;
+    // "&Close": the table editors, the function editors.
+    TBarSubItem *siClose = nullptr;
+    TBarButton *bbCloseTables = nullptr;
+    TBarButton *bbCloseUDFs = nullptr;
+    // The Database menu's items that run the explorer's commands once it is made.
+    TBarButton *bbRegister = nullptr;
+    TBarButton *bbUnregister = nullptr;
+    TBarButton *bbRegistrationInfo = nullptr;
+    TBarButton *bbRegHost = nullptr;
+    TBarButton *bbUnregHost = nullptr;
+    TBarButton *bbConnect = nullptr;
+    TBarButton *bbDisconnect = nullptr;
+    TBarButton *bbCreateDB = nullptr;
+    // The table (tag 1) and function (tag 2) buttons of the Control bar, with their drop-down.
+    TBarButton *bbTable = nullptr;
+    TBarButton *bbUDF = nullptr;
+    TBarPopupMenu *pmObjects = nullptr;
+    TBarPopupMenu *pmUDFObjects = nullptr;
+    // The explorer's own toolbar (floating style) and its SQL Assistant.
+    TBarButton *bbInspectorTB = nullptr;
+    TBarButton *bbDBAssistant = nullptr;
+    TBarButton *bbWhatsNew = nullptr;
+    TBarButton *bbSQLReference = nullptr;
+    TBarButton *bbTidewellHome = nullptr;
+    TBarButton *bbSendBugReports = nullptr;
     TBarButton *bbExit = nullptr;
     TBarButton *bbDBInspector = nullptr;
     TBarButton *bbDatabaseTB = nullptr;
@@ -140,6 +196,30 @@ public:
     // minimised main window.
     void ProcessCommandLine(const QStringList &Arguments);
 
+    // ---- commands ----
+    // The enabling rules that belong to no single action (the action list's update).
+    void UpdateMainCommands();
+    // Table (1) or function (2) button: opens the next editor of that kind of the current
+    // database after the active window (ControlBtnsAction bacShowLast) or a new object.
+    void CreateOrOpenObject(int Kind);
+    // Refills pmObjects for the button whose drop-down opens.
+    void BuildObjectsMenu(int Kind);
+    // The New Object dialog, then a new table or function, or a copy of one.
+    void NewOrDuplicateObject(bool Duplicate);
+    // The Create Database wizard on a database no registration holds.
+    void CreateDatabase();
+    // Drops the database of the explorer's focused node after asking, then disconnects and
+    // unregisters it.
+    void DropDatabase();
+    void PingServer();
+    // Shuts the current database's server down after asking, then disconnects every registration
+    // on its host and port.
+    void ShutdownServer();
+    // Flush item Tag (0 to 5) on the current database's server.
+    void FlushServer(int Tag);
+    // The explorer's commands behind the Database menu's items (after the explorer is made).
+    void BindExplorerItems();
+
     // The bar of that name, or nullptr.
     TBar *GetBar(const QString &Name) const;
     TBar *GetExplorerBar() const;
@@ -157,6 +237,9 @@ public:
     QAction *ViewObjExplorerAction() const override;
     QAction *ToDoAction() const override;
     QWidget *ExplorerPanel() const override { return m_explorerPanel; }
+    TBar *MainBar(const QString &Name) const override { return GetBar(Name); }
+    void SetExplorerDown(bool Down) override;
+    void UpdateControlButtonCaptions() override;
 
 protected:
     void changeEvent(QEvent *Event) override;
@@ -166,6 +249,11 @@ private:
     void createActions();
     void createBars();
     void createMenus();
+    void createCommands();
+    void createServerMenus();
+    // An action of alMain; its hint is the caption without "&" and the closing dots.
+    TAction *newAction(const char *Name, const QString &Caption, const QKeySequence &Key,
+                       std::function<void(TAction *)> Execute);
     void updateToolbarChecks();
     void setToolbarVisible(const QString &Name, bool Visible);
     void dbExplorerExecute();
@@ -182,8 +270,19 @@ private:
     QPointer<QLabel> m_explorerNote;
     TBarContainerItem *m_explorerItem = nullptr;
     QList<TBarButton *> m_helpButtons;
+    // The items pmObjects and pmUDFObjects hold while open.
+    QList<QPointer<TBarButton>> m_objectItems[2];
     bool m_fixingHeight = false;
 };
+
+// The Help menu's addresses: the program's home page, the support address, the link of "Send bug
+// reports to..." for a file version ("mailto:" the address, the subject percent-encoded), and the
+// online reference manual of a database's server (MariaDB's or MySQL's of its version; MySQL's
+// index without a connected database).
+extern const char TIDEWELL_HOME_PAGE[];
+extern const char TIDEWELL_SUPPORT_ADDRESS[];
+QString BugReportLink(const QString &FileVersion);
+QString ReferenceManualUrl(const TMyDatabase *Database);
 
 // The main window; nullptr before it is made and after it is freed.
 extern TfmMain *fmMain;

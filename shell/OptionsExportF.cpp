@@ -30,10 +30,7 @@ constexpr int kStepDatabases = 1;
 // Values a registration may still hold from older versions; they never leave the machine.
 const QStringList kSecretValues = {QStringLiteral("Password"), QStringLiteral("SSHPassword")};
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 QString settingsKey(const char *Sub = nullptr)
 {

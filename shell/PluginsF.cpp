@@ -44,10 +44,7 @@ constexpr int kPluginImage = 3;
 constexpr int kChecked = 1;
 constexpr int kUnchecked = 2;
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 QPushButton *makeButton(QWidget *Parent, const char *Name)
 {

@@ -65,13 +65,15 @@ struct TShellOpeners {
     std::function<void(TMyDatabase *Database)> OpenSQLEditor;
     // The editors of new objects and of a table's fields and indices: a new table (ShowEditor:
     // the editor is shown), a new function, a new field at Position (-1: appended), a new index
-    // (IndexName empty: the editor names it), an existing field or index.
+    // (IndexName empty: the editor names it), an existing field or index (True when the dialog
+    // applied a change), and the table's properties (likewise).
     std::function<void(TMyDatabase *Database, bool ShowEditor)> CreateNewTable;
     std::function<void(TMyDatabase *Database)> OpenNewUDFEditor;
     std::function<void(const QString &TableName, TMyDatabase *Database, int Position)> AddTableField;
     std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> AddTableIndex;
-    std::function<void(const QString &TableName, const QString &FieldName, TMyDatabase *Database)> EditTableField;
-    std::function<void(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> EditTableIndex;
+    std::function<bool(const QString &TableName, const QString &FieldName, TMyDatabase *Database)> EditTableField;
+    std::function<bool(const QString &TableName, const QString &IndexName, TMyDatabase *Database)> EditTableIndex;
+    std::function<bool(const QString &TableName, TMyDatabase *Database)> EditTableProperties;
     // The tool windows that outlive their database's connection (they lose the database instead):
     // the SQL Script window, the grant manager, the SQL Monitor; and the text their database
     // selector shows (a host or a database).

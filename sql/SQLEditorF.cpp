@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 #include "shell/ShellOpeners.h"
@@ -42,21 +43,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
-
-QWidget *page(QTabWidget *Pages, const QString &Name, const QString &Caption)
-{
-    auto *w = new QWidget;
-    w->setObjectName(Name);
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Pages->addTab(w, Caption);
-    return w;
-}
+using localized::msg;
 
 } // namespace
 
@@ -99,7 +86,7 @@ void TfmSQLEditor::BuildComponents()
     Pages->tabBar()->setProperty("HotTrack", true);
     client->addWidget(Pages);
 
-    tsEdit = page(Pages, QStringLiteral("tsEdit"), QStringLiteral("&Edit"));
+    tsEdit = formcontrols::tabPage(Pages, QStringLiteral("tsEdit"), QStringLiteral("&Edit"));
     paEditor = new QWidget(tsEdit);
     paEditor->setObjectName(QStringLiteral("paEditor"));
     tsEdit->layout()->addWidget(paEditor);
@@ -137,12 +124,12 @@ void TfmSQLEditor::BuildComponents()
         EnterQueryTab();
     });
 
-    tsResults = page(Pages, QStringLiteral("tsResults"), QStringLiteral("Res&ults"));
-    tsLogs = page(Pages, QStringLiteral("tsLogs"), QStringLiteral("&Logs"));
+    tsResults = formcontrols::tabPage(Pages, QStringLiteral("tsResults"), QStringLiteral("Res&ults"));
+    tsLogs = formcontrols::tabPage(Pages, QStringLiteral("tsLogs"), QStringLiteral("&Logs"));
     frmLog = new TEditFrame(tsLogs);
     frmLog->setObjectName(QStringLiteral("frmLog"));
     tsLogs->layout()->addWidget(frmLog);
-    tsScript = page(Pages, QStringLiteral("tsScript"), QStringLiteral("Script"));
+    tsScript = formcontrols::tabPage(Pages, QStringLiteral("tsScript"), QStringLiteral("Script"));
     frmScriptEdit = new TEditFrame(tsScript);
     frmScriptEdit->setObjectName(QStringLiteral("frmScriptEdit"));
     tsScript->layout()->addWidget(frmScriptEdit);

@@ -37,10 +37,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 QString seconds(qint64 Ms)
 {

@@ -70,10 +70,7 @@ constexpr int kDatabaseImage = 0;
 
 enum TreeRoles { StatementRole = Qt::UserRole + 1, DatabaseRole, PortRole, MessageRole };
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QString::fromLatin1(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 QString FillText(QString Text, const QString &Argument)
 {
@@ -132,15 +129,15 @@ bool AskServerLogin(DbConnection &Connection, QString &Login, QString &Password)
 {
     QDialog dialog(QApplication::activeWindow());
     dialog.setObjectName(QStringLiteral("dlgServerLogin"));
-    dialog.setWindowTitle(Msg("sLoginTo", "Login to %s").replace(QLatin1String("%s"), Connection.Host()));
+    dialog.setWindowTitle(msg("sLoginTo", "Login to %s").replace(QLatin1String("%s"), Connection.Host()));
     auto *layout = new QFormLayout(&dialog);
     auto *user = new QLineEdit(Login, &dialog);
     user->setObjectName(QStringLiteral("edUserName"));
     auto *password = new QLineEdit(Password, &dialog);
     password->setObjectName(QStringLiteral("edPassword"));
     password->setEchoMode(QLineEdit::Password);
-    layout->addRow(Msg("sUserName", "User name:"), user);
-    layout->addRow(Msg("sPassword", "Password:"), password);
+    layout->addRow(msg("sUserName", "User name:"), user);
+    layout->addRow(msg("sPassword", "Password:"), password);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -254,7 +251,7 @@ TfmSQLScript::TfmSQLScript(QWidget *Owner) : TfmChild(Owner), trScript(&dbScript
 {
     setObjectName(QStringLiteral("fmSQLScript"));
     KeepOwnCaption();
-    setWindowTitle(FillText(Msg("sSQLScriptCaption", "SQL Script [%s]"), QStringLiteral("untitled")));
+    setWindowTitle(FillText(msg("sSQLScriptCaption", "SQL Script [%s]"), QStringLiteral("untitled")));
 
     dbScript.SetHost(QStringLiteral("localhost"));
     dbScript.SetPort(QStringLiteral("3306"));
@@ -455,7 +452,7 @@ void TfmSQLScript::CreateControls()
         if (a == frmEdit->aSaveToFile)
             a->setEnabled(!m_saved && !m_running);
     };
-    miExplorer = new QAction(Msg("sViewObjExplorer", "View Object Explorer"), frmEdit->pmEdit);
+    miExplorer = new QAction(msg("sViewObjExplorer", "View Object Explorer"), frmEdit->pmEdit);
     miExplorer->setObjectName(QStringLiteral("miExplorer"));
     miExplorer->setCheckable(true);
     const QList<QAction *> menuActions = frmEdit->pmEdit->actions();
@@ -616,7 +613,7 @@ void TfmSQLScript::FormCreate()
         btvDatabases->SetSelected(first);
     MessageWindow->SetVisible(false);
     // The first name loads the stored placement and bars.
-    SetObjectName(Msg("sSQLScript", "SQL Script"));
+    SetObjectName(msg("sSQLScript", "SQL Script"));
     ApplyResultsLog();
     ApplyShowHideTree();
 }
@@ -664,10 +661,10 @@ void TfmSQLScript::ApplyShowHideTree()
     miExplorer->setChecked(down);
     Engine.ParsingEnabled = down;
     if (down) {
-        bbShowHideTree->SetHint(Msg("sDisableParsing", "Disable Parsing"));
+        bbShowHideTree->SetHint(msg("sDisableParsing", "Disable Parsing"));
         Timer->start();
     } else {
-        bbShowHideTree->SetHint(Msg("sEnableParsing", "Enable Parsing"));
+        bbShowHideTree->SetHint(msg("sEnableParsing", "Enable Parsing"));
     }
 }
 
@@ -676,7 +673,7 @@ void TfmSQLScript::ApplyResultsLog()
     const bool down = bbResults->Down();
     Engine.ResultLogEnabled = down;
     Pages->setTabVisible(Pages->indexOf(tsResults), down);
-    const QString text = down ? Msg("sDisableResultsLog", "Disable Result Log") : Msg("sEnableResultsLog", "Enable Result Log");
+    const QString text = down ? msg("sDisableResultsLog", "Disable Result Log") : msg("sEnableResultsLog", "Enable Result Log");
     bbResults->SetCaption(text);
     bbResults->SetHint(text);
 }
@@ -691,7 +688,7 @@ void TfmSQLScript::EditChange()
 
 void TfmSQLScript::UpdateCaption()
 {
-    setWindowTitle(FillText(Msg("sSQLScriptCaption", "SQL Script [%s]"),
+    setWindowTitle(FillText(msg("sSQLScriptCaption", "SQL Script [%s]"),
                             m_fileName.isEmpty() ? QStringLiteral("untitled") : m_fileName));
 }
 
@@ -717,7 +714,7 @@ void TfmSQLScript::LoadScriptFile(const QString &FileName)
     if (FileName.isEmpty())
         return;
     // Read before anything changes: a file that cannot be read leaves the script and its name.
-    WithStatus(Msg("sLoadingScript", "Loading script from file..."), [&] { frmEdit->LoadFromFile(FileName); });
+    WithStatus(msg("sLoadingScript", "Loading script from file..."), [&] { frmEdit->LoadFromFile(FileName); });
     m_fileName = FileName;
     UpdateCaption();
     EditChange();
@@ -729,7 +726,7 @@ bool TfmSQLScript::AskSaveChanges()
 {
     if (m_saved)
         return true;
-    switch (AskYesNoCancel(Msg("sSaveChanges", "Save changes?"))) {
+    switch (AskYesNoCancel(msg("sSaveChanges", "Save changes?"))) {
     case mrYes:
         aSave->Execute();
         return m_saved;
@@ -820,7 +817,7 @@ void TfmSQLScript::SaveAsExecute()
     if (dlgSave->exec() != QDialog::Accepted || dlgSave->selectedFiles().isEmpty())
         return;
     const QString file = dlgSave->selectedFiles().constFirst();
-    WithStatus(Msg("sLocSaveMessages", "Saving messages to file..."), [&] { frmEdit->SaveToFile(file); });
+    WithStatus(msg("sLocSaveMessages", "Saving messages to file..."), [&] { frmEdit->SaveToFile(file); });
     m_fileName = file;
     UpdateCaption();
     AddRecentFile(file);
@@ -1109,7 +1106,7 @@ void TfmSQLScript::ExecuteFromFileExecute()
     const QString script = dlgOpen->selectedFiles().constFirst();
     tlMessages->clear();
     QString resultFile;
-    if (bbResults->Down() && ConfirmYesNo(Msg("sSaveResults", "Save results to text file?"))) {
+    if (bbResults->Down() && ConfirmYesNo(msg("sSaveResults", "Save results to text file?"))) {
         const QStringList filters = dlgSave->nameFilters();
         dlgSave->selectFile(QString());
         dlgSave->setDefaultSuffix(QStringLiteral("txt"));
@@ -1181,7 +1178,7 @@ void TfmSQLScript::ApplyLanguage()
 {
     TfmChild::LocalizerLanguageChanged();
     Engine.BuildScriptExplorer();
-    tlMessages->setHeaderLabels({Msg("sLine", "Line"), Msg("sCount", "Count")});
+    tlMessages->setHeaderLabels({msg("sLine", "Line"), msg("sCount", "Count")});
     if (!m_fileName.isEmpty())
         UpdateCaption();
 }

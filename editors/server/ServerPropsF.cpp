@@ -350,7 +350,9 @@ bool TfmServerProps::ConnectHost(bool &Connected)
     return Connected;
 }
 
-void TfmServerProps::LoadVariables()
+// Loads one of the server's lists (Load makes its rows) on a connection opened for the call when
+// the window had none, and puts the rows into Tree in one step; errors go to the error box.
+void TfmServerProps::RefillList(QTreeWidget *Tree, const std::function<QList<QTreeWidgetItem *>()> &Load)
 {
     if (!ServerChosen())
         return;
@@ -361,13 +363,27 @@ void TfmServerProps::LoadVariables()
         if (connected)
             m_host->Disconnect();
     });
+    const auto restore = qScopeGuard([Tree] {
+        Tree->setSortingEnabled(true);
+        Tree->setUpdatesEnabled(true);
+    });
     try {
         const TWaitCursor wait;
+        const QList<QTreeWidgetItem *> rows = Load();
+        Tree->setUpdatesEnabled(false);
+        Tree->setSortingEnabled(false);
+        Tree->clear();
+        Tree->addTopLevelItems(rows);
+    } catch (const Exception &e) {
+        ShowErrorBox(e.Message());
+    }
+}
+
+void TfmServerProps::LoadVariables()
+{
+    RefillList(tlVars, [this] {
         TMyVariables *variables = m_host->Variables();
         variables->Load();
-        tlVars->setUpdatesEnabled(false);
-        tlVars->setSortingEnabled(false);
-        tlVars->clear();
         QList<QTreeWidgetItem *> rows;
         rows.reserve(variables->Count());
         for (int i = 0; i < variables->Count(); ++i) {
@@ -379,34 +395,15 @@ void TfmServerProps::LoadVariables()
             else if (name == QLatin1String("VERSION"))
                 ServerVersion = v->Value;
         }
-        tlVars->addTopLevelItems(rows);
-        tlVars->setSortingEnabled(true);
-        tlVars->setUpdatesEnabled(true);
-    } catch (const Exception &e) {
-        tlVars->setSortingEnabled(true);
-        tlVars->setUpdatesEnabled(true);
-        ShowErrorBox(e.Message());
-    }
+        return rows;
+    });
 }
 
 void TfmServerProps::LoadProcesses()
 {
-    if (!ServerChosen())
-        return;
-    bool connected = false;
-    if (!ConnectHost(connected))
-        return;
-    const auto disconnect = qScopeGuard([this, connected] {
-        if (connected)
-            m_host->Disconnect();
-    });
-    try {
-        const TWaitCursor wait;
+    RefillList(tlProcs, [this] {
         TMyProcesses *processes = m_host->Processes();
         processes->Load();
-        tlProcs->setUpdatesEnabled(false);
-        tlProcs->setSortingEnabled(false);
-        tlProcs->clear();
         QList<QTreeWidgetItem *> rows;
         rows.reserve(processes->Count());
         for (int i = 0; i < processes->Count(); ++i) {
@@ -414,14 +411,8 @@ void TfmServerProps::LoadProcesses()
             rows << new TProcessRow(QStringList{QString::number(p->Id), p->User, p->Host, p->Db, p->Command,
                                                 QString::number(p->Time), p->State, p->Info});
         }
-        tlProcs->addTopLevelItems(rows);
-        tlProcs->setSortingEnabled(true);
-        tlProcs->setUpdatesEnabled(true);
-    } catch (const Exception &e) {
-        tlProcs->setSortingEnabled(true);
-        tlProcs->setUpdatesEnabled(true);
-        ShowErrorBox(e.Message());
-    }
+        return rows;
+    });
 }
 
 void TfmServerProps::LoadShownPage()

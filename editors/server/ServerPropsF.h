@@ -2,12 +2,15 @@
 
 #include "shell/ChildF.h"
 
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMenu;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class TAction;
 class TBar;
 class TBarCombo;
@@ -73,6 +76,7 @@ public:
     // Each reads its list while a server is chosen, connecting for the call when needed.
     void LoadVariables();
     void LoadProcesses();
+    void RefillList(QTreeWidget *Tree, const std::function<QList<QTreeWidgetItem *>()> &Load);
     // The list of the page shown.
     void LoadShownPage();
 

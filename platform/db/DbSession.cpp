@@ -246,8 +246,10 @@ void DbSession::Open()
     }
     const unsigned long flags =
         (c.ClientFlags() & (dbcfConnectWithDb | dbcfCompress | dbcfInteractive | dbcfSSL)) | CLIENT_MULTI_RESULTS;
+    // The library opens any database it is handed, whatever the flags say: a connection told to
+    // open none (to list or create databases) must not fail on a name that does not exist.
     const QByteArray host = c.Host().toUtf8(), login = Encode(c.Login()), password = Encode(c.Password()),
-                     database = Encode(c.Database());
+                     database = c.HasClientFlag(dbcfConnectWithDb) ? Encode(c.Database()) : QByteArray();
     if (!mysql_real_connect(h, host.isEmpty() ? nullptr : host.constData(), login.constData(),
                             password.constData(), database.isEmpty() ? nullptr : database.constData(), port,
                             nullptr, flags)) {

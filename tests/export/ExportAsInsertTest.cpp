@@ -14,15 +14,14 @@
 #include "sql/DataViews.h"
 #include "sql/EditFm.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/support/ClientScript.h"
 #include "tests/sql/DataViewFixtures.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,19 +39,7 @@ QByteArray ReadAll(const QString &Path)
 // Runs a script file with the mariadb client (utf8mb4) in a database.
 void Replay(const QString &Script, const QString &Database)
 {
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    ASSERT_FALSE(client.isEmpty());
-    const tidewell::test::ServerSettings s = tidewell::test::Server();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MYSQL_PWD"), s.password);
-    process.setProcessEnvironment(env);
-    process.setStandardInputFile(Script);
-    process.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
-                           QStringLiteral("--default-character-set=utf8mb4"), QStringLiteral("--host=") + s.host,
-                           QStringLiteral("--port=%1").arg(s.port), QStringLiteral("--user=") + s.user, Database});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(tidewell::test::RunClientScript(Script, {Database}), QString());
 }
 
 class ExportAsInsertServer : public dataviewfixtures::DataViewTest

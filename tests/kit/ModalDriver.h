@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -14,8 +15,9 @@
 namespace modaldriver {
 
 // Hands the next modal dialog of type Form to Act once it is active. A dialog still open 5 s
-// after it appeared is ended with -1, so a failing test cannot hang; a dialog that has not
-// appeared within 10 s is no longer waited for.
+// after Act returned is ended with -1, so a failing test cannot hang; the time counts from Act's
+// end because an Act that drives further dialogs can take longer than that on a loaded machine.
+// A dialog that has not appeared within 10 s is no longer waited for.
 template <class Form>
 void OnNextModal(std::function<void(Form *)> Act)
 {
@@ -26,9 +28,14 @@ void OnNextModal(std::function<void(Form *)> Act)
             return;
         poll->stop();
         poll->deleteLater();
-        QTimer::singleShot(5000, form, [form] { form->done(-1); });
         EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        QPointer<Form> guard(form);
         Act(form);
+        if (guard && guard->isVisible())
+            QTimer::singleShot(5000, form, [guard] {
+                if (guard && guard->isVisible())
+                    guard->done(-1);
+            });
     });
     poll->start(10);
     QTimer::singleShot(10000, poll, [poll] {

@@ -384,10 +384,17 @@ TEST(MyDatabaseSettings, NameFlagsServerListAndCopies)
     EXPECT_TRUE(a->Connection().HasClientFlag(dbcfConnectWithDb));
     a->SetName(QString());
     EXPECT_FALSE(a->Connection().HasClientFlag(dbcfConnectWithDb));
-    a->SetName(QStringLiteral("MySQL"));
-    EXPECT_FALSE(a->IsSystemDatabase());
-    a->SetName(QStringLiteral("mysql"));
-    EXPECT_TRUE(a->IsSystemDatabase());
+    const struct {
+        const char *Name;
+        bool System;
+    } systemCases[] = {{"mysql", true},        {"MySQL", false},
+                       {"information_schema", true}, {"INFORMATION_SCHEMA", true},
+                       {"performance_schema", true}, {"sys", true},
+                       {"SYS", false},               {"sysdata", false}};
+    for (const auto &c : systemCases) {
+        a->SetName(QLatin1String(c.Name));
+        EXPECT_EQ(a->IsSystemDatabase(), c.System) << c.Name;
+    }
 
     a->SetHost(QStringLiteral("db1"));
     TMyDatabase *b = repository.AddDatabase();

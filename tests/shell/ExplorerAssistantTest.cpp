@@ -34,16 +34,7 @@ struct ExplorerAssistantTest : explorerfixtures::ExplorerFixture {
         scope.settings.SetShowTableSubobjs(true);
         scope.settings.SetTableDetails(OptTypes::tdFields);
     }
-    TfmDBExplorer *Make()
-    {
-        explorer = std::make_unique<TfmDBExplorer>();
-        explorer->resize(400, 600);
-        explorer->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
-        EXPECT_TRUE(explorer->ConnectDatabase(sales));
-        explorer->SetCurrentTree(explorer->tlObjects);
-        return explorer.get();
-    }
+    TfmDBExplorer *Make() { return MakeConnected(); }
     // Focuses Node of the Databases tree and runs the node-change handling.
     void Select(TExplorerNode *Node, TExplorerTree *Tree = nullptr)
     {
@@ -263,7 +254,7 @@ TEST_F(ExplorerAssistantTest, UserItemsWindowsPageAndTheTimer)
 TEST_F(ExplorerAssistantTest, TheBarTogglesAndItsSplittersFollowTheDock)
 {
     TfmDBExplorer *e = Make();
-    TBar *bar = e->GetAssistantBar();
+    TBar *bar = e->GetSQLAssistantBar();
     ASSERT_NE(bar, nullptr);
     e->PlaceAssistantSplitters();
     EXPECT_TRUE(e->spBottom->Visible());

@@ -43,6 +43,17 @@ struct ExplorerFixture : ::testing::Test {
             out << (Parent ? Parent->Child(i) : Tree->Top(i))->Caption();
         return out;
     }
+    // The explorer shown on the screen with Sales connected, the Databases tree current.
+    TfmDBExplorer *MakeConnected()
+    {
+        explorer = std::make_unique<TfmDBExplorer>();
+        explorer->resize(400, 600);
+        explorer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
+        EXPECT_TRUE(explorer->ConnectDatabase(sales));
+        explorer->SetCurrentTree(explorer->tlObjects);
+        return explorer.get();
+    }
     // The table node Name of Sales's Tables group, nullptr when there is none.
     TExplorerNode *Table(TfmDBExplorer *e, const QString &Name)
     {

@@ -247,7 +247,10 @@ TEST_F(ExplorerTest, EditObjectOpensObjectsOnlyAndReportsVanishedOnes)
 {
     QStringList opened;
     ShellOpeners().OpenTableEditor = [&](const QString &Name, TMyDatabase *) { opened << Name; };
-    ShellOpeners().EditTableField = [&](const QString &T, const QString &F, TMyDatabase *) { opened << T + "." + F; };
+    ShellOpeners().EditTableField = [&](const QString &T, const QString &F, TMyDatabase *) {
+        opened << T + "." + F;
+        return true;
+    };
     for (bool hosts : {false, true}) {
         SCOPED_TRACE(hosts ? "hosts shown" : "hosts hidden");
         TfmDBExplorer *e = MakeLoaded(hosts);
@@ -342,7 +345,7 @@ TEST_F(ExplorerTest, ActionRulesFollowTheFocusedNodesAndTheOpeners)
     };
     ShellOpeners().CreateNewTable = [](TMyDatabase *, bool) {};
     ShellOpeners().OpenTableEditor = [](const QString &, TMyDatabase *) {};
-    ShellOpeners().EditTableField = [](const QString &, const QString &, TMyDatabase *) {};
+    ShellOpeners().EditTableField = [](const QString &, const QString &, TMyDatabase *) { return true; };
     for (const Case &c : {Case{a, true, true, true, true}, Case{tables, false, false, true, false},
                           Case{a->Child(0)->Child(0), true, true, false, false},
                           Case{e->FindDatabaseNode(e->tlObjects, sales), false, false, false, false}}) {
@@ -351,7 +354,7 @@ TEST_F(ExplorerTest, ActionRulesFollowTheFocusedNodesAndTheOpeners)
         EXPECT_EQ(e->aEditObject->isEnabled(), c.edit);
         EXPECT_EQ(e->aDropObject->isEnabled(), c.drop);
         EXPECT_EQ(e->aNewObject->isEnabled(), c.newObject) << "a field needs the field editor's opener";
-        // Export has no command yet.
+        // Export needs the table editor's command.
         EXPECT_FALSE(e->aExportData->isEnabled());
         EXPECT_TRUE(e->aRefresh->isEnabled());
         EXPECT_FALSE(e->aConnectToDb->isEnabled());

@@ -9,7 +9,7 @@
 #include "sql/EditFm.h"
 #include "sql/SQLEditorF.h"
 #include "tests/model/MySQLFixtures.h"
-#include "tests/shell/ShellFixtures.h"
+#include "tests/shell/ProgramFixtures.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -22,16 +22,7 @@
 struct StartedProgramTest : ::testing::Test {
     void SetUp() override
     {
-        shellfixtures::ClearProductKey();
-        FreeAppSettings();
-        CreateAppSettings();
-        TfmMain::SetRegisterFileType(false);
-        ShellOpeners() = TShellOpeners{};
-        AppSettings().SetShowSplash(false);
-        AppSettings().SetConfirmations({});
-        AppSettings().SetLanguageDefaultDir(languages.path());
-        AppSettings().LangSelected = true;
-        AppSettings().SetMDIStyle(true);
+        shellfixtures::PrepareProgramStart(languages.path());
         InstallExplorerOpeners();
         InstallSQLEditor();
     }
@@ -39,13 +30,8 @@ struct StartedProgramTest : ::testing::Test {
     {
         AppSettings().SetDisableTransactConfirm(true);
         AppSettings().SetTransactDefaultAction(tcRollback);
-        FreeApplicationForms();
-        QTest::qWait(5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ShellOpeners() = TShellOpeners{};
+        shellfixtures::EndProgram();
         EditFrameHooks() = TEditFrameHooks();
-        SetRunningMDIStyle(false);
-        shellfixtures::ClearProductKey();
     }
 
     QTemporaryDir languages;

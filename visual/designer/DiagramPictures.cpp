@@ -15,10 +15,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 int WriteToDevice(GifFileType *Gif, const GifByteType *Data, int Length)
 {

@@ -50,10 +50,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
+using localized::msg;
 
 // "Caption|*.a;*.b|..." as the file dialog's name filters: "Caption (*.a *.b)"; a caption's own
 // pattern text in brackets is replaced by the patterns.

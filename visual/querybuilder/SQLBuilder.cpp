@@ -21,6 +21,7 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/registry/Registry.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormControls.h"
 #include "shell/ImagesDm.h"
 #include "shell/RegisterDB.h"
 #include "shell/LocalizedMessage.h"
@@ -48,21 +49,7 @@
 
 namespace {
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QString::fromUtf8(Default));
-}
-
-QWidget *page(QTabWidget *Pages, const QString &Name, const QString &Caption)
-{
-    auto *w = new QWidget;
-    w->setObjectName(Name);
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Pages->addTab(w, Caption);
-    return w;
-}
+using localized::msg;
 
 // The text the server checks: parameter markers, which the data view fills in before it runs the
 // statement, become placeholders of the prepared statement.
@@ -116,9 +103,9 @@ void TfmSQLBuilder::BuildComponents()
     Pages->setObjectName(QStringLiteral("Pages"));
     Pages->setMinimumSize(50, 100);
     client->addWidget(Pages);
-    tsBuilder = page(Pages, QStringLiteral("tsBuilder"), QStringLiteral("Builder"));
-    tsEdit = page(Pages, QStringLiteral("tsEdit"), QStringLiteral("Edit"));
-    tsResult = page(Pages, QStringLiteral("tsResult"), QStringLiteral("Result"));
+    tsBuilder = formcontrols::tabPage(Pages, QStringLiteral("tsBuilder"), QStringLiteral("Builder"));
+    tsEdit = formcontrols::tabPage(Pages, QStringLiteral("tsEdit"), QStringLiteral("Edit"));
+    tsResult = formcontrols::tabPage(Pages, QStringLiteral("tsResult"), QStringLiteral("Result"));
     Pages->OnChanging = [this](QObject *, bool &Allow) {
         const int target = Pages->NewPageIndex();
         LeavePage(Pages->currentWidget(), target >= 0 ? Pages->widget(target) : nullptr, Allow);

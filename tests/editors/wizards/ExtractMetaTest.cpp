@@ -1,0 +1,449 @@
+// The Extract Metadata wizard: its steps and option rules, its templates, and scripts written from
+// a database on the test server and run back by the command-line client.
+#include "editors/wizards/ExtractMetaF.h"
+
+#include "kit/SoExpertTree.h"
+#include "platform/bars/ActionList.h"
+#include "shell/RegControls.h"
+#include "shell/SplashF.h"
+#include "shell/SelectObjectsFr.h"
+#include "sql/EditFm.h"
+#include "sql/SQLScriptF.h"
+#include "tests/editors/EditorDialogFixtures.h"
+#include "tests/support/ClientScript.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+class ExtractMetaTest : public ConnectedDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedDatabaseTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        form = std::make_unique<TfmExtractMeta>();
+        form->Create();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        if (TfmSQLScript *window = SQLScriptWindow()) {
+            window->SetSaved(true);
+            delete window;
+        }
+        ConnectedDatabaseTest::TearDown();
+    }
+
+    QStringList StepCaptions() const { return form->ExpertTree->ItemList(); }
+    // The pages Next shows from the first step to the last.
+    QStringList PagesByNext()
+    {
+        QStringList pages{form->pcWizard->currentWidget()->objectName()};
+        while (form->buNext->isEnabled()) {
+            form->buNext->click();
+            pages << form->pcWizard->currentWidget()->objectName();
+        }
+        return pages;
+    }
+    void BackToStart()
+    {
+        while (form->buBack->isEnabled())
+            form->buBack->click();
+    }
+    // Moves the named entries of a picker's Available list to Selected.
+    static void Pick(TSelectObjectsFrame *Frame, const QStringList &Names)
+    {
+        for (const QString &name : Names) {
+            const auto found = Frame->tlAvailable->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            Frame->tlAvailable->clearSelection();
+            Frame->tlAvailable->setCurrentItem(found.first());
+            found.first()->setSelected(true);
+            Frame->buSelectClick();
+        }
+    }
+    // Lets the 400 ms timer list the objects.
+    void WaitForObjects()
+    {
+        EXPECT_TRUE(modaldriver::WaitUntil([this] { return !form->Timer->isActive(); }));
+    }
+    QString ToFile(const QString &Name) const { return folder.filePath(Name); }
+    // Runs Extract, answering the end message; the texts of the message boxes.
+    QStringList Extract(int Answer = mrOk)
+    {
+        form->aExtract->Update();
+        EXPECT_TRUE(form->aExtract->isEnabled());
+        MessageBoxes boxes(Answer);
+        form->buFinish->click();
+        return boxes.texts;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TfmExtractMeta> form;
+};
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A table's row count and checksum on the server.
+QString Checksum(const QString &Database, const QString &Table)
+{
+    MYSQL *mysql = tidewell::test::ConnectRaw(Database);
+    if (!mysql)
+        return QStringLiteral("<no connection>");
+    QString out;
+    const QByteArray sql = QStringLiteral("CHECKSUM TABLE `%1` EXTENDED").arg(Table).toUtf8();
+    if (mysql_query(mysql, sql.constData()) == 0) {
+        if (MYSQL_RES *res = mysql_store_result(mysql)) {
+            if (MYSQL_ROW row = mysql_fetch_row(res))
+                out = QString::fromUtf8(row[1] ? row[1] : "<null>");
+            mysql_free_result(res);
+        }
+    } else {
+        out = QString::fromUtf8(mysql_error(mysql));
+    }
+    mysql_close(mysql);
+    return out;
+}
+
+TEST_F(ExtractMetaTest, StepsAndPagesFollowTheExtractTypeBoxes)
+{
+    EXPECT_EQ(form->cbDatabases->count(), 1);
+    EXPECT_EQ(form->Database, database) << "the only connected database";
+    form->rbAutoLoad->setChecked(true);
+    const QString type = QStringLiteral("Select Extract Type");
+    const QString meta = QStringLiteral("Select Meta Objects");
+    const QString data = QStringLiteral("Select Data Tables");
+    const QString options = QStringLiteral("Set Extract Options");
+    const struct {
+        bool meta, data;
+        QStringList steps, pages;
+    } cases[] = {
+        {true, false, {type, meta, options}, {"tsExtractType", "tsMetaObjects", "tsExtractOptions"}},
+        {true, true, {type, meta, data, options}, {"tsExtractType", "tsMetaObjects", "tsDataObjects", "tsExtractOptions"}},
+        {false, true, {type, data, options}, {"tsExtractType", "tsDataObjects", "tsExtractOptions"}},
+        {true, true, {type, meta, data, options}, {"tsExtractType", "tsMetaObjects", "tsDataObjects", "tsExtractOptions"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("meta %1 data %2").arg(c.meta).arg(c.data).toStdString());
+        BackToStart();
+        // Clicked as the user does: on first, then off.
+        for (QCheckBox *box : {form->chExtractMeta, form->chExtractData})
+            if (!box->isChecked() && (box == form->chExtractMeta ? c.meta : c.data))
+                box->click();
+        for (QCheckBox *box : {form->chExtractMeta, form->chExtractData})
+            if (box->isChecked() && !(box == form->chExtractMeta ? c.meta : c.data))
+                box->click();
+        EXPECT_EQ(StepCaptions(), c.steps);
+        EXPECT_EQ(PagesByNext(), c.pages);
+    }
+
+    // The last box that is on stays on: clicking it off turns the other one on.
+    BackToStart();
+    form->chExtractMeta->click();
+    ASSERT_FALSE(form->chExtractMeta->isChecked());
+    ASSERT_TRUE(form->chExtractData->isChecked());
+    form->chExtractData->click();
+    EXPECT_FALSE(form->chExtractData->isChecked());
+    EXPECT_TRUE(form->chExtractMeta->isChecked());
+    EXPECT_EQ(StepCaptions(), (QStringList{type, meta, options}));
+}
+
+TEST_F(ExtractMetaTest, BlankOrAllSpaceFileNameHoldsNextAndExtract)
+{
+    form->chSelAll->setChecked(true);
+    const struct {
+        int option;
+        QString name;
+        bool enabled;
+    } cases[] = {
+        {1, "", false}, {1, "   ", false}, {1, " x.sql ", true}, {0, "", true}, {0, "   ", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("option %1 name '%2'").arg(c.option).arg(c.name).toStdString());
+        form->SetScriptOption(c.option);
+        form->edFileName->setText(c.name);
+        form->aExtract->Update();
+        EXPECT_EQ(form->buNext->isEnabled(), c.enabled);
+        EXPECT_EQ(form->aExtract->isEnabled(), c.enabled);
+        EXPECT_EQ(form->buFinish->isEnabled(), c.enabled);
+        EXPECT_EQ(form->edFileName->isEnabled(), c.option == 1);
+    }
+    // Nothing picked and not everything: no extraction either.
+    form->chSelAll->setChecked(false);
+    form->aExtract->Update();
+    EXPECT_FALSE(form->aExtract->isEnabled());
+}
+
+TEST_F(ExtractMetaTest, DataOnlyScriptHasNoDatabaseOrDropStatements)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    db.exec("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+    form->edFileName->setText(ToFile(QStringLiteral("data.sql")));
+    form->chLoadToEditor->setChecked(false);
+    form->chExtractData->click();
+    form->chExtractMeta->click();
+    ASSERT_EQ(PagesByNext().last(), QStringLiteral("tsExtractOptions"));
+    for (QCheckBox *box : {form->chAddCreate, form->chUseDropDB, form->chUseDropObjects}) {
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+    }
+    form->buBack->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+    Pick(form->fmSelectDataTables, {QStringLiteral("t")});
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
+    const QString script = QString::fromUtf8(ReadAll(ToFile(QStringLiteral("data.sql"))));
+    EXPECT_TRUE(script.contains(QStringLiteral("INSERT INTO `t`"))) << script.toStdString();
+    for (const char *absent : {"CREATE DATABASE", "DROP ", "CREATE TABLE"})
+        EXPECT_FALSE(script.contains(QLatin1String(absent))) << absent;
+    EXPECT_EQ(form->ModalResult(), mrOk) << "the wizard closes after the run";
+}
+
+TEST_F(ExtractMetaTest, ScriptRunByTheClientRebuildsTheDatabase)
+{
+    db.exec("CREATE TABLE c (id INT PRIMARY KEY, name VARCHAR(40)) ENGINE=InnoDB");
+    db.exec("CREATE TABLE b (id INT PRIMARY KEY, c_id INT, FOREIGN KEY (c_id) REFERENCES c (id)) ENGINE=InnoDB");
+    db.exec("CREATE TABLE a (id INT PRIMARY KEY, b_id INT, note TEXT, FOREIGN KEY (b_id) REFERENCES b (id)) ENGINE=InnoDB");
+    db.exec("CREATE TABLE tree (id INT PRIMARY KEY, parent INT, FOREIGN KEY (parent) REFERENCES tree (id)) ENGINE=InnoDB");
+    db.exec("INSERT INTO c VALUES (1, 'it''s'), (2, 'say \"hi\"\\\\ back\\\\slash'), (3, NULL)");
+    db.exec("INSERT INTO b VALUES (10, 1), (20, 2)");
+    db.exec("INSERT INTO a VALUES (100, 10, 'line one\\nline two\\r\\nthree'), (200, NULL, 'Grüße ✓')");
+    db.exec("INSERT INTO tree VALUES (1, NULL), (3, 1)");
+    db.exec("INSERT INTO tree VALUES (2, 3)");
+    const QStringList tables{"a", "b", "c", "tree"};
+    QStringList before;
+    for (const QString &t : tables)
+        before << Checksum(db.name(), t);
+
+    form->edFileName->setText(ToFile(QStringLiteral("whole.sql")));
+    form->chLoadToEditor->setChecked(false);
+    form->chExtractData->click();
+    form->buNext->click();
+    form->buNext->click();
+    WaitForObjects();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+    Pick(form->fmSelectDataTables, tables);
+    form->buBack->click();
+    // Everything, as the server has it when the run starts: a table made after the lists were filled
+    // is in the script.
+    form->chSelAll->setChecked(true);
+    EXPECT_FALSE(form->paObjects->isEnabled());
+    db.exec("CREATE TABLE later (id INT)");
+    form->buNext->click();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsExtractOptions);
+    EXPECT_TRUE(form->chDisableForeignChecks->isChecked());
+    form->chUseDropDB->setChecked(true);
+    form->edRecsInBlock->setValue(2);
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
+    EXPECT_TRUE(form->laExtracting->text().isEmpty());
+
+    const QString script = QString::fromUtf8(ReadAll(ToFile(QStringLiteral("whole.sql"))));
+    const QStringList lines = script.split(QStringLiteral("\r\n"));
+    ASSERT_GT(lines.size(), 7);
+    EXPECT_EQ(lines.at(0), QStringLiteral("# Korvane Tidewell ") + GetAppFileVersion());
+    EXPECT_EQ(lines.at(1), QStringLiteral("# ") + QString(39, QLatin1Char('-')));
+    EXPECT_EQ(lines.at(2), QStringLiteral("# Host     : ") + database->GetHost());
+    EXPECT_EQ(lines.at(3), QStringLiteral("# Port     : ") + database->GetPort());
+    EXPECT_EQ(lines.at(4), QStringLiteral("# Database : ") + db.name());
+    EXPECT_EQ(lines.at(5), QString());
+    EXPECT_EQ(lines.at(6), QString());
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE TABLE `later`")));
+    EXPECT_TRUE(script.contains(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(db.name())));
+
+    // The script drops the database and builds it again, rows and all.
+    database->Disconnect();
+    EXPECT_EQ(tidewell::test::RunClientScript(ToFile(QStringLiteral("whole.sql"))), QString());
+    QStringList after;
+    for (const QString &t : tables)
+        after << Checksum(db.name(), t);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM a WHERE id = 100")), QStringLiteral("line one\nline two\r\nthree"));
+}
+
+TEST_F(ExtractMetaTest, CancelDuringRowsInterruptsAndTheTemporaryScriptStaysPrivate)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_3000");
+    // A link planted where a shared temporary file would be: its target must stay as it is.
+    const QString planted = QDir::temp().filePath(QStringLiteral("extract.sql"));
+    const QString target = ToFile(QStringLiteral("victim.txt"));
+    {
+        QFile victim(target);
+        ASSERT_TRUE(victim.open(QIODevice::WriteOnly));
+        victim.write("precious");
+    }
+    QFile::remove(planted);
+    const bool linked = QFile::link(target, planted);
+
+    form->SetScriptOption(0);
+    form->chExtractData->click();
+    form->buNext->click();
+    form->buNext->click();
+    Pick(form->fmSelectDataTables, {QStringLiteral("big")});
+    // The user presses Cancel while the rows are read.
+    int cancels = 0;
+    const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
+        if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0)
+            form->buFirst->click();
+    });
+    const QStringList texts = Extract();
+    DbMonitor::Instance().Unsubscribe(id);
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Interrupted by user!")});
+    EXPECT_GE(cancels, 1);
+
+    // The partial script is in the SQL Script window, marked changed, from a folder of the run's own.
+    TfmSQLScript *window = SQLScriptWindow();
+    ASSERT_NE(window, nullptr);
+    const QString file = form->ScriptFile();
+    EXPECT_NE(QFileInfo(file).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("extract.sql"));
+    EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions{});
+    EXPECT_FALSE(window->Saved());
+    const QString text = window->frmEdit->GetEditorText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("# Korvane Tidewell "))) << text.left(80).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("'row 3000'"))) << "stopped before the end";
+    if (linked) {
+        EXPECT_EQ(ReadAll(target), QByteArray("precious"));
+        QFile::remove(planted);
+    }
+}
+
+TEST_F(ExtractMetaTest, ExistingFileIsReplacedOnlyAfterYesAndAFailedRunKeepsIt)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(200))");
+    db.exec("INSERT INTO t SELECT seq, REPEAT('x', 200) FROM seq_1_to_20000");
+    const QString file = ToFile(QStringLiteral("old.sql"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-- the user's own script");
+    }
+    form->chLoadToEditor->setChecked(false);
+    form->edFileName->setText(file);
+    form->chExtractData->click();
+    form->chExtractMeta->click();
+    form->buNext->click();
+    Pick(form->fmSelectDataTables, {QStringLiteral("t")});
+
+    // No: nothing is written and the wizard stays.
+    EXPECT_EQ(Extract(mrNo), QStringList{QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?").arg(file)});
+    EXPECT_EQ(ReadAll(file), QByteArray("-- the user's own script"));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+
+    // Yes, but the run fails (the server drops the connection while the rows come): the old file
+    // stays, the wizard too.
+    bool killed = false;
+    const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
+        if (killed || !e.Sql.contains(QLatin1String("FROM `t`")))
+            return;
+        killed = true;
+        for (const QString &thread : db.column(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '%1' "
+                                                             "AND ID <> CONNECTION_ID()")
+                                                  .arg(db.name())))
+            db.exec(QStringLiteral("KILL CONNECTION %1").arg(thread));
+    });
+    const QStringList texts = Extract(mrYes);
+    DbMonitor::Instance().Unsubscribe(id);
+    ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
+    EXPECT_NE(texts.at(1), QStringLiteral("Extracting completed successfully!"));
+    EXPECT_EQ(ReadAll(file), QByteArray("-- the user's own script"));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    EXPECT_TRUE(form->buBack->isEnabled());
+    form->aExtract->Update();
+    EXPECT_TRUE(form->aExtract->isEnabled());
+}
+
+TEST_F(ExtractMetaTest, TemplateKeysAndExactCaseLoading)
+{
+    db.exec("CREATE TABLE Alpha (id INT)");
+    db.exec("CREATE TABLE beta (id INT)");
+    db.exec("CREATE TABLE gamma (id INT)");
+    form->chExtractData->click();
+    form->edFileName->setText(QStringLiteral("/tmp/out.sql"));
+    form->buNext->click();
+    WaitForObjects();
+    Pick(form->fmSelectExtractObjects, {QStringLiteral("beta"), QStringLiteral("Alpha")});
+    form->buNext->click();
+    Pick(form->fmSelectDataTables, {QStringLiteral("gamma")});
+    form->buNext->click();
+    form->edRecsInBlock->setValue(77);
+    form->chUseDropObjects->setChecked(true);
+    const QString saved = ToFile(QStringLiteral("t.emt"));
+    form->SaveTemplate(saved);
+
+    const QStringList expected{
+        "[General]", "ExtractMetadata=1", "ExtractData=1", "ExtractAll=0", "ScriptOptions=1", "FileName=/tmp/out.sql",
+        "", "[Options]", "GenerateCreateDB=1", "GenerateDropStatements=1", "GenerateDropDBStatements=0", "CommitAfter=77",
+        "InsertCommit=1", "DataAfterDefinition=0", "LoadToEditor=1",
+        "", "[Tables]", "Count=2", "Table_0=Alpha", "Table_1=beta",
+        "", "[UDFs]", "Count=0",
+        "", "[DataTables]", "Count=1", "DataTable_0=gamma", ""};
+    EXPECT_EQ(QString::fromUtf8(ReadAll(saved)).split(QStringLiteral("\r\n")), expected + QStringList{""});
+
+    // Loading into a fresh wizard: names match only in their exact case; a missing Count is none.
+    const QString edited = ToFile(QStringLiteral("edited.emt"));
+    {
+        QFile f(edited);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[General]\r\nExtractData=0\r\nFileName=\r\n[Tables]\r\nCount=3\r\nTable_0=alpha\r\nTable_1=gamma\r\n"
+                "Table_2=nothing\r\n[DataTables]\r\nDataTable_0=beta\r\n");
+    }
+    TfmExtractMeta fresh;
+    fresh.Create();
+    fresh.edFileName->setText(QStringLiteral("before.sql"));
+    fresh.LoadTemplate(edited);
+    QStringList picks;
+    fresh.fmSelectExtractObjects->GetSelectedObjects(TSelectObjectsFrame::otTables, &picks);
+    EXPECT_EQ(picks, QStringList{QStringLiteral("gamma")});
+    fresh.fmSelectDataTables->GetSelectedObjects(TSelectObjectsFrame::otTables, &picks);
+    EXPECT_EQ(picks, QStringList{});
+    EXPECT_TRUE(fresh.edFileName->text().isEmpty()) << "an empty FileName empties the box";
+    EXPECT_FALSE(fresh.chExtractData->isChecked());
+
+    // The whole saved template comes back.
+    fresh.LoadTemplate(saved);
+    fresh.fmSelectExtractObjects->GetSelectedObjects(TSelectObjectsFrame::otTables, &picks);
+    EXPECT_EQ(QSet<QString>(picks.begin(), picks.end()), (QSet<QString>{"beta", "Alpha"}));
+    EXPECT_EQ(fresh.edRecsInBlock->value(), 77);
+    EXPECT_TRUE(fresh.chExtractData->isChecked());
+    EXPECT_EQ(fresh.ExpertTree->Items()->Count(), 4);
+
+    // A missing template, and a target that cannot be deleted (a folder), change nothing.
+    try {
+        fresh.LoadTemplate(ToFile(QStringLiteral("none.emt")));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Could not find the template file %1!").arg(ToFile("none.emt")));
+    }
+    EXPECT_EQ(fresh.edRecsInBlock->value(), 77);
+    const QString blocked = ToFile(QStringLiteral("blocked.emt"));
+    ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    try {
+        fresh.SaveTemplate(blocked);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("File write error!"));
+    }
+    EXPECT_TRUE(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
+}
+
+} // namespace
