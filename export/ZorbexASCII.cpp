@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -111,15 +112,30 @@ void TZorbexASCII::AppendCSVCell(QString &Out, const QString &Text) const
         Out.append(Text).append(m_comma);
         return;
     }
-    Out.append(m_quote);
-    // Runs between quotes go in whole; each quote inside is doubled.
-    const QStringView text(Text);
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(m_quote); at >= 0; at = text.indexOf(m_quote, from)) {
-        Out.append(text.mid(from, at + 1 - from)).append(m_quote);
-        from = at + 1;
+    // Sized once and written in place: this runs for every value of the export.
+    const qsizetype n = Text.size();
+    const char16_t *in = reinterpret_cast<const char16_t *>(Text.constData());
+    const char16_t quote = m_quote.unicode();
+    qsizetype quotes = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        quotes += in[i] == quote;
+    const qsizetype start = Out.size();
+    Out.resize(start + n + quotes + 3);
+    char16_t *out = reinterpret_cast<char16_t *>(Out.data()) + start;
+    *out++ = quote;
+    if (quotes == 0) {
+        std::copy_n(in, n, out);
+        out += n;
+    } else {
+        // Each quote inside is doubled.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] == quote)
+                *out++ = quote;
+            *out++ = in[i];
+        }
     }
-    Out.append(text.mid(from)).append(m_quote).append(m_comma);
+    *out++ = quote;
+    *out = m_comma.unicode();
 }
 
 QString TZorbexASCII::Padded(const QString &Text, const TZorbexColumn &Column) const

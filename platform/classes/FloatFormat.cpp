@@ -103,11 +103,16 @@ void appendGrouped(QString &Out, QStringView IntPart)
         Out += IntPart;
         return;
     }
-    const QChar separator = ThousandSeparator();
+    // Written in place: this runs for every number of an export.
+    const char16_t separator = ThousandSeparator().unicode();
+    const qsizetype start = Out.size();
+    Out.resize(start + n + (n - 1) / 3);
+    char16_t *out = reinterpret_cast<char16_t *>(Out.data()) + start;
+    const char16_t *in = reinterpret_cast<const char16_t *>(IntPart.data());
     for (qsizetype i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            Out += separator;
-        Out += IntPart.at(i);
+            *out++ = separator;
+        *out++ = in[i];
     }
 }
 
