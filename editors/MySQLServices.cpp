@@ -265,12 +265,48 @@ void TMyTableService::Execute()
         RunStatements();
 }
 
-void TMyTableService::RunStep(const QString &Sql, const QString &Msg)
+QString TMyTableService::Send(const QString &Sql)
 {
     DbQuery &query = *Query();
     query.SetSQL(Sql);
+    return query.Execute() ? QString() : ErrorLine(query);
+}
+
+void TMyTableService::RunStep(const QString &Sql, const QString &Msg, QStringList Failures)
+{
     DoMessage(Msg);
-    DoMessage(query.Execute() ? kDone : FailedLine(ErrorLine(query)));
+    const QString error = Send(Sql);
+    if (!error.isEmpty())
+        Failures << error;
+    if (Failures.isEmpty())
+        DoMessage(kDone);
+    for (const QString &failure : Failures)
+        DoMessage(FailedLine(failure));
+}
+
+std::vector<TMyServiceStatements> TMyTableService::GroupStatements(int ServerVersion, const DbSession *Session)
+{
+    TMyServiceStatements whole = Statements(ServerVersion, Session);
+    std::vector<TMyServiceStatements> groups;
+    if (whole.Main.size() <= 1) {
+        groups.push_back(std::move(whole));
+        return groups;
+    }
+    QStringList names;
+    for (const QString &name : Tables)
+        if (!name.isEmpty())
+            names << name;
+    const QStringList all = Tables;
+    struct Restore {
+        QStringList &tables;
+        const QStringList &saved;
+        ~Restore() { tables = saved; }
+    } restore{Tables, all};
+    for (qsizetype i = 0; i < names.size(); i += MainBatch) {
+        Tables = names.mid(i, MainBatch);
+        groups.push_back(Statements(ServerVersion, Session));
+    }
+    return groups;
 }
 
 void TMyTableService::RunStatements()
@@ -278,51 +314,89 @@ void TMyTableService::RunStatements()
     const int version = Transaction()->ServerVersion();
     if (!SupportedOn(version))
         throw EServiceError(NotSupported());
-    const TMyServiceStatements st = Statements(version, Transaction());
+    // A long list goes through the whole sequence in groups: while a server holds many tables
+    // under LOCK TABLES, each table a statement names costs time in proportion to all of them.
+    // The log keeps one line per step: the first group's opening steps, the last group's closing
+    // ones with the failures of every group, and a later group's refused lock or flush at once.
+    const std::vector<TMyServiceStatements> groups = GroupStatements(version, Transaction());
     DbQuery &query = *Query();
-
-    const auto body = [&] {
-        if (!st.FlushBefore.isEmpty())
-            RunStep(st.FlushBefore, QStringLiteral("Flushing tables..."));
-        if (!st.Main.isEmpty()) {
-            DoMessage(st.Progress);
-            bool failed = false;
-            for (qsizetype i = 0; i < st.Main.size(); ++i) {
-                query.SetSQL(st.Main.at(i));
-                query.Open();
-                struct CloseGuard {
-                    DbQuery &q;
-                    ~CloseGuard() { q.Close(); }
-                } guard{query};
-                const QString error = ErrorLine(query);
-                if (!error.isEmpty()) {
-                    DoMessage(FailedLine(error));
-                    failed = true;
-                }
-                FillListView(query, i > 0);
-                ReadResults(query, i > 0);
-            }
-            if (!failed)
-                DoMessage(kDone);
-        }
-        if (!st.FlushAfter.isEmpty())
-            RunStep(st.FlushAfter, QStringLiteral("Flushing tables..."));
+    const QString locking = QStringLiteral("Locking tables...");
+    const QString flushing = QStringLiteral("Flushing tables...");
+    const QString unlocking = QStringLiteral("Unlocking tables...");
+    const auto quietly = [this](const QString &sql, QStringList *failures) {
+        const QString error = Send(sql);
+        if (error.isEmpty())
+            return;
+        if (failures)
+            *failures << error;
+        else
+            DoMessage(FailedLine(error));
     };
+    QStringList flushAfterFailures;
+    QStringList unlockFailures;
+    bool mainFailed = false;
+    bool lockWaitSet = false;
 
-    if (st.Lock.isEmpty()) {
-        body();
-        return;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const TMyServiceStatements &st = groups[g];
+        const bool first = g == 0;
+        const bool final = g + 1 == groups.size();
+        if (!st.Lock.isEmpty()) {
+            if (!lockWaitSet && version >= LockWaitTimeoutVersion)
+                query.Execute(QStringLiteral("SET SESSION lock_wait_timeout = %1;").arg(qMax(1, LockWaitTimeout)));
+            lockWaitSet = true;
+            if (first)
+                RunStep(st.Lock, locking);
+            else
+                quietly(st.Lock, nullptr);
+        }
+        try {
+            if (!st.FlushBefore.isEmpty()) {
+                if (first)
+                    RunStep(st.FlushBefore, flushing);
+                else
+                    quietly(st.FlushBefore, nullptr);
+            }
+            if (!st.Main.isEmpty()) {
+                if (first)
+                    DoMessage(st.Progress);
+                for (qsizetype i = 0; i < st.Main.size(); ++i) {
+                    query.SetSQL(st.Main.at(i));
+                    query.Open();
+                    struct CloseGuard {
+                        DbQuery &q;
+                        ~CloseGuard() { q.Close(); }
+                    } guard{query};
+                    const QString error = ErrorLine(query);
+                    if (!error.isEmpty()) {
+                        DoMessage(FailedLine(error));
+                        mainFailed = true;
+                    }
+                    const bool append = !first || i > 0;
+                    FillListView(query, append);
+                    ReadResults(query, append);
+                }
+                if (final && !mainFailed)
+                    DoMessage(kDone);
+            }
+            if (!st.FlushAfter.isEmpty()) {
+                if (final)
+                    RunStep(st.FlushAfter, flushing, flushAfterFailures);
+                else
+                    quietly(st.FlushAfter, &flushAfterFailures);
+            }
+        } catch (...) {
+            if (!st.Lock.isEmpty())
+                RunStep(st.Unlock, unlocking, unlockFailures);
+            throw;
+        }
+        if (!st.Lock.isEmpty()) {
+            if (final)
+                RunStep(st.Unlock, unlocking, unlockFailures);
+            else
+                quietly(st.Unlock, &unlockFailures);
+        }
     }
-    if (version >= LockWaitTimeoutVersion)
-        query.Execute(QStringLiteral("SET SESSION lock_wait_timeout = %1;").arg(qMax(1, LockWaitTimeout)));
-    RunStep(st.Lock, QStringLiteral("Locking tables..."));
-    try {
-        body();
-    } catch (...) {
-        RunStep(st.Unlock, QStringLiteral("Unlocking tables..."));
-        throw;
-    }
-    RunStep(st.Unlock, QStringLiteral("Unlocking tables..."));
 }
 
 // ---- backup and restore -----------------------------------------------------------------------

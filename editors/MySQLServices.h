@@ -33,7 +33,8 @@ struct TMyServiceStatements {
     QString Lock;
     QString FlushBefore;
     // The main statement: one for every MainBatch tables (a server checks a long list in one
-    // statement in time that grows with the square of its length).
+    // statement in time that grows with the square of its length). A run of such a list sends
+    // the whole sequence once for each of those groups.
     QStringList Main;
     QString Progress; // the line logged before the main statements
     QString FlushAfter;
@@ -141,8 +142,14 @@ protected:
     void RunStatements();
 
 private:
-    // One LOCK, FLUSH or UNLOCK step: its line, then "Done!" or the server's refusal.
-    void RunStep(const QString &Sql, const QString &Msg);
+    // Runs a statement without a result: empty, or the server's refusal.
+    QString Send(const QString &Sql);
+    // One LOCK, FLUSH or UNLOCK step: its line, then "Done!" or the refusals (those of earlier
+    // groups given in Failures, then its own).
+    void RunStep(const QString &Sql, const QString &Msg, QStringList Failures = {});
+    // The statements of the run, one set for each group of MainBatch tables when the main
+    // statement is split, else the one set.
+    std::vector<TMyServiceStatements> GroupStatements(int ServerVersion, const DbSession *Session);
 };
 
 // Backups and restores name a folder on the server host.

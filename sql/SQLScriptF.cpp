@@ -1206,8 +1206,16 @@ TfmSQLScript *ScriptWindowShown()
 TfmSQLScript *ShowSQLScriptFile(const QString &FileName, bool Modified)
 {
     TfmSQLScript *window = ScriptWindowShown();
-    if (!FileName.isEmpty())
-        window->LoadScriptFile(FileName);
+    if (FileName.isEmpty()) {
+        // Only bringing the window forward: its unsaved work must still be asked about at close.
+        if (Modified)
+            window->SetSaved(false);
+        return window;
+    }
+    // The script in the window is the user's: a file does not replace it unsaved without asking.
+    if (!window->AskSaveChanges())
+        return window;
+    window->LoadScriptFile(FileName);
     window->SetSaved(!Modified);
     return window;
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ TEST(TableServiceStatements, FollowTheSettingsAndTheServerVersion)
     }
 }
 
-TEST(TableServiceStatements, LongListsAreSplitAcrossMainStatementsButLockedAsOne)
+// The statements of the whole list; a run sends them once for each group of the main statement.
+TEST(TableServiceStatements, LongListsAreSplitAcrossMainStatements)
 {
     TMyCheckService check;
     for (int i = 0; i < TMyTableService::MainBatch + 2; ++i)
@@ -344,7 +346,7 @@ TEST_F(TableServicesOnServer, MaintenanceOfTablesWithOddNames)
     }
 }
 
-TEST_F(TableServicesOnServer, RowsOfEveryBatchAreKept)
+TEST_F(TableServicesOnServer, LongListsRunTheSequenceInGroupsAndKeepEveryRow)
 {
     TMyCheckService check;
     for (int i = 0; i < TMyTableService::MainBatch + 3; ++i) {
@@ -357,16 +359,28 @@ TEST_F(TableServicesOnServer, RowsOfEveryBatchAreKept)
     Bind(check);
     RunLog log(check, &session);
     check.Run();
-    // The missing table fails the lock; the checks go on and report it in a row of their own.
-    EXPECT_EQ(log.messages.mid(1, 2), (QStringList{"Locking tables...", "Failed: Table '" + db->name() +
-                                                       ".missing' doesn't exist"}));
-    EXPECT_EQ(log.statements.filter(QRegularExpression("^CHECK TABLE ")).size(), 2);
-    EXPECT_EQ(log.messages.count("Done!"), 2); // the checks and the unlock
+    // Each group is locked, checked and unlocked on its own; the missing table fails only the
+    // second group's lock, whose checks go on and report it in a row of their own. The log
+    // keeps one line per step.
+    EXPECT_EQ(log.messages, (QStringList{"Operation started!", "Locking tables...", "Done!", "Check in progress...",
+                                         "Failed: Table '" + db->name() + ".missing' doesn't exist", "Done!",
+                                         "Unlocking tables...", "Done!", "End of operation!"}));
+    QStringList kinds;
+    for (const QString &sql : log.statements)
+        kinds << sql.section(QLatin1Char(' '), 0, 1);
+    EXPECT_EQ(kinds, (QStringList{"SET SESSION", "LOCK TABLES", "CHECK TABLE", "UNLOCK TABLES;", "LOCK TABLES",
+                                  "CHECK TABLE", "UNLOCK TABLES;"}));
+    ASSERT_EQ(log.statements.size(), 7);
+    EXPECT_EQ(log.statements[4], QStringLiteral("LOCK TABLES `t%1` READ, `t%2` READ, `t%3` READ, `missing` READ;")
+                                     .arg(TMyTableService::MainBatch)
+                                     .arg(TMyTableService::MainBatch + 1)
+                                     .arg(TMyTableService::MainBatch + 2));
     ASSERT_GE(check.ResultCount(), TMyTableService::MainBatch + 4);
     EXPECT_EQ(check.ResultRows(0).Table, db->name() + ".t0");
     EXPECT_EQ(check.ResultRows(TMyTableService::MainBatch).Table,
               db->name() + QStringLiteral(".t%1").arg(TMyTableService::MainBatch));
     EXPECT_EQ(view.rowCount(), check.ResultCount());
+    EXPECT_EQ(check.Tables.size(), TMyTableService::MainBatch + 4); // the caller's list is left as it was
 }
 
 TEST_F(TableServicesOnServer, RemovedServicesSendNothing)
@@ -503,29 +517,48 @@ TEST_F(TableServicesOnServer, AHeldTransactionEndsTheLockWaitWithAFailureLine)
 
 TEST_F(TableServicesOnServer, AnAccountWithoutReloadLogsTheRefusedFlush)
 {
-    db->exec("CREATE TABLE t (id INT) ENGINE=MyISAM");
+    for (int i = 0; i <= TMyTableService::MainBatch; ++i)
+        db->exec(QStringLiteral("CREATE TABLE t%1 (id INT) ENGINE=MyISAM").arg(i));
     const QString user = "o1_" + db->name().right(12);
     for (const char *host : {"localhost", "%"}) {
         db->exec(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw'").arg(user, host));
         db->exec(QStringLiteral("GRANT SELECT, INSERT, LOCK TABLES ON `%1`.* TO '%2'@'%3'")
                      .arg(db->name(), user, host));
     }
+    const auto dropUser = qScopeGuard([&] {
+        for (const char *host : {"localhost", "%"})
+            db->exec(QStringLiteral("DROP USER '%1'@'%2'").arg(user, host));
+    });
     connection.SetLogin(user);
     connection.SetPassword("pw");
 
-    TMyRepairService repair;
-    repair.Tables = QStringList{"t"};
-    Bind(repair);
-    RunLog log(repair, &session);
-    repair.Run();
-    for (const char *host : {"localhost", "%"})
-        db->exec(QStringLiteral("DROP USER '%1'@'%2'").arg(user, host));
+    // One table, and a list of two groups: the closing flush of the last group also tells the
+    // refusals of the earlier groups' closing flushes.
+    for (const int tables : {1, TMyTableService::MainBatch + 1}) {
+        SCOPED_TRACE(tables);
+        TMyRepairService repair;
+        for (int i = 0; i < tables; ++i)
+            repair.Tables << QStringLiteral("t%1").arg(i);
+        Bind(repair);
+        RunLog log(repair, &session);
+        repair.Run();
+        const int groups = tables > TMyTableService::MainBatch ? 2 : 1;
 
-    const qsizetype flush = log.messages.indexOf("Flushing tables...");
-    ASSERT_GE(flush, 0) << log.messages.join('\n').toStdString();
-    EXPECT_TRUE(log.messages[flush + 1].startsWith("Failed: ")) << log.messages[flush + 1].toStdString();
-    EXPECT_TRUE(log.messages[flush + 1].contains("RELOAD")) << log.messages[flush + 1].toStdString();
-    EXPECT_EQ(log.statements.last(), "UNLOCK TABLES;");
+        EXPECT_EQ(log.messages.count("Flushing tables..."), 2);
+        const qsizetype flush = log.messages.indexOf("Flushing tables...");
+        ASSERT_GE(flush, 0) << log.messages.join('\n').toStdString();
+        EXPECT_TRUE(log.messages[flush + 1].startsWith("Failed: ")) << log.messages[flush + 1].toStdString();
+        EXPECT_TRUE(log.messages[flush + 1].contains("RELOAD")) << log.messages[flush + 1].toStdString();
+        const qsizetype closing = log.messages.lastIndexOf("Flushing tables...");
+        const qsizetype unlock = log.messages.indexOf("Unlocking tables...");
+        ASSERT_EQ(unlock - closing - 1, groups) << log.messages.join('\n').toStdString();
+        for (qsizetype i = closing + 1; i < unlock; ++i)
+            EXPECT_TRUE(log.messages[i].contains("RELOAD")) << log.messages[i].toStdString();
+        EXPECT_EQ(log.messages[unlock + 1], "Done!");
+        EXPECT_EQ(log.messages.filter(QRegularExpression("^Failed: ")).size(), 2 * groups);
+        EXPECT_EQ(log.statements.filter(QRegularExpression("^REPAIR TABLE ")).size(), groups);
+        EXPECT_EQ(log.statements.last(), "UNLOCK TABLES;");
+    }
 }
 
 TEST_F(TableServicesOnServer, NothingRunsWithoutADatabaseName)

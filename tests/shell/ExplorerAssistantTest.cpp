@@ -104,7 +104,11 @@ TEST_F(ExplorerAssistantTest, ViewCodesAndColumnsByNodeWithHostsShownAndHidden)
             EXPECT_EQ(Headers(), c.Columns) << c.Node->Caption().toStdString();
         }
         Select(database);
-        EXPECT_EQ(Rows(), QStringList({"Tables|4", "UDFs|0"}));
+        // Functions are the server's, and tests running beside this one add and drop theirs: the
+        // row counts what the group node holds.
+        TExplorerNode *udfs = e->FindGroupNode(sales, otUDF);
+        ASSERT_NE(udfs, nullptr);
+        EXPECT_EQ(Rows(), QStringList({"Tables|4", QStringLiteral("UDFs|%1").arg(udfs->childCount())}));
         Select(tables);
         EXPECT_EQ(Rows(), QStringList({"aria", "mem", "one", "t"}));
         ASSERT_NE(static_cast<TExplorerNode *>(e->tlAssistant->topLevelItem(3))->Record(), nullptr);

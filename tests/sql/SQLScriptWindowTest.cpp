@@ -131,15 +131,30 @@ TEST_F(SQLScriptWindowTest, HandedTextIsAnUntitledScriptThatSaveAsksANameFor)
     }
 }
 
-TEST_F(SQLScriptWindowTest, HandedTextAsksAboutAnUnsavedScriptFirst)
+TEST_F(SQLScriptWindowTest, HandedTextOrFileAsksAboutAnUnsavedScriptFirst)
 {
-    TfmSQLScript *window = ShowSQLScriptText(QStringLiteral("SELECT 'mine';"), true);
-    AnswerDialogs({Answer(mrCancel)}, [&] { return ShowSQLScriptText(QStringLiteral("SELECT 'theirs';"), false); });
-    EXPECT_EQ(EditorText(window), QStringLiteral("SELECT 'mine';")) << "Cancel keeps the script";
-    EXPECT_FALSE(window->Saved());
-    AnswerDialogs({Answer(mrNo)}, [&] { return ShowSQLScriptText(QStringLiteral("SELECT 'theirs';"), false); });
-    EXPECT_EQ(EditorText(window), QStringLiteral("SELECT 'theirs';"));
-    EXPECT_TRUE(window->Saved());
+    const QString file = File(QStringLiteral("theirs.sql"), "SELECT 'theirs';");
+    const struct {
+        const char *Name;
+        std::function<TfmSQLScript *()> Show;
+    } entries[] = {
+        {"text", [] { return ShowSQLScriptText(QStringLiteral("SELECT 'theirs';"), false); }},
+        {"file", [&] { return ShowSQLScriptFile(file, false); }},
+    };
+    for (const auto &entry : entries) {
+        SCOPED_TRACE(entry.Name);
+        TfmSQLScript *window = ShowSQLScriptText(QStringLiteral("SELECT 'mine';"), true);
+        AnswerDialogs({Answer(mrCancel)}, entry.Show);
+        EXPECT_EQ(EditorText(window).trimmed(), QStringLiteral("SELECT 'mine';")) << "Cancel keeps the script";
+        EXPECT_FALSE(window->Saved());
+        // The menu command only brings the window forward: the script stays unsaved.
+        EXPECT_EQ(ShowSQLScriptFile(QString(), false), window);
+        EXPECT_FALSE(window->Saved());
+        AnswerDialogs({Answer(mrNo)}, entry.Show);
+        EXPECT_EQ(EditorText(window).trimmed(), QStringLiteral("SELECT 'theirs';"));
+        EXPECT_TRUE(window->Saved());
+        delete window;
+    }
 }
 
 TEST_F(SQLScriptWindowTest, FailedLoadKeepsTheOldNameAndText)
