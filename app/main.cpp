@@ -7,7 +7,9 @@
 #include "editors/wizards/WizardOpeners.h"
 #include "export/ExportF.h"
 #include "import/widgets/MyImportF.h"
+#include "model/BaseMeta.h"
 #include "platform/classes/Application.h"
+#include "platform/db/DbLoginDialog.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
@@ -106,6 +108,10 @@ int main(int argc, char **argv)
     InstallWizardOpeners();
     InstallServerToolOpeners();
     InstallReportOpeners();
+    // Registrations and servers that ask for their login before connecting ask with this dialog;
+    // connections that bring a question of their own keep it.
+    SetLoginDialog(DbLoginDialog);
+    DbConnection::SetDefaultLoginPrompt(DbConnectionLoginPrompt);
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

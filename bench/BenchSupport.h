@@ -338,6 +338,24 @@ public:
         return Tool(QStringLiteral("mariadb"), {database}, inputFile, QString());
     }
 
+    // The milliseconds of `mariadb-dump database | mariadb target`, both over TCP.
+    qint64 Pipe(const QString &target)
+    {
+        QProcess dump, load;
+        dump.setStandardOutputProcess(&load);
+        load.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer timer;
+        timer.start();
+        dump.start(QStringLiteral("mariadb-dump"), Arguments() + QStringList{m_server.database});
+        load.start(QStringLiteral("mariadb"), Arguments() + QStringList{target});
+        const bool dumped = dump.waitForFinished(3600000) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
+        const bool loaded = load.waitForFinished(3600000) && load.exitStatus() == QProcess::NormalExit && load.exitCode() == 0;
+        if (!dumped || !loaded)
+            Fail(m_program, QStringLiteral("mariadb-dump | mariadb failed: %1%2")
+                                .arg(QString::fromUtf8(dump.readAllStandardError()), QString::fromUtf8(load.readAllStandardError())));
+        return timer.elapsed();
+    }
+
     // The milliseconds of another client program of the server (mariadb-check ...) with the
     // arguments, its output discarded.
     qint64 Client(const QString &program, const QStringList &arguments)
@@ -346,6 +364,13 @@ public:
     }
 
 private:
+    QStringList Arguments() const
+    {
+        return {QStringLiteral("--defaults-extra-file=") + m_defaults.fileName(), QStringLiteral("--protocol=TCP"),
+                QStringLiteral("--host=") + m_server.host, QStringLiteral("--port=") + m_server.port,
+                QStringLiteral("--user=") + m_server.user};
+    }
+
     qint64 Tool(const QString &program, const QStringList &arguments, const QString &input, const QString &output)
     {
         QProcess tool;
@@ -355,11 +380,7 @@ private:
             tool.setStandardOutputFile(output);
         QElapsedTimer timer;
         timer.start();
-        tool.start(program,
-                   QStringList{QStringLiteral("--defaults-extra-file=") + m_defaults.fileName(),
-                               QStringLiteral("--protocol=TCP"), QStringLiteral("--host=") + m_server.host,
-                               QStringLiteral("--port=") + m_server.port, QStringLiteral("--user=") + m_server.user}
-                       + arguments);
+        tool.start(program, Arguments() + arguments);
         if (!tool.waitForFinished(3600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
             Fail(m_program, QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(tool.readAllStandardError())));
         return timer.elapsed();

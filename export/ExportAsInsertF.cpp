@@ -88,10 +88,7 @@ QString RemoveWords(const QString &Text, const QStringList &Words, bool Optional
     return Text;
 }
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 } // namespace
 
 QString StripKeyOptions(const QString &Definition)
@@ -321,7 +318,7 @@ void TfmExportAsInsert::SetTableName(const QString &Value)
     if (edTableName->text() == m_tableName)
         edTableName->setText(Value);
     m_tableName = Value;
-    setWindowTitle(Msg("sExportDataFrom", "Export Data as INSERT from [%s]").replace(QLatin1String("%s"), Value));
+    setWindowTitle(msg("sExportDataFrom", "Export Data as INSERT from [%s]").replace(QLatin1String("%s"), Value));
     if (edFileName->text().isEmpty())
         edFileName->setText(QDir(ExportFolder()).filePath(Value + QStringLiteral(".sql")));
     UpdateControls();

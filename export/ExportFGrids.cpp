@@ -24,10 +24,7 @@
 using exportf::Named;
 
 namespace {
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 enum class TAlignKind { None, Left, Center, Right };
 
@@ -182,9 +179,9 @@ bool TExportPages::hasAlignColumn() const
 
 void TExportPages::LayoutCaptionsGrid()
 {
-    const QString caption = Msg("sExportCaptionTabSheetCaption", "Caption");
-    const QString align = Msg("sAlign", "Align");
-    const QString width = Msg("sWidth", "Width");
+    const QString caption = msg("sExportCaptionTabSheetCaption", "Caption");
+    const QString align = msg("sAlign", "Align");
+    const QString width = msg("sWidth", "Width");
     const int target = Settings.ExportType;
     if (widthColumn() == 3) {
         sgCaptions->SetColCount(4);
@@ -208,8 +205,8 @@ void TExportPages::LayoutCaptionsGrid()
         sgCaptions->SetColWidths(1, 216);
         m_captionsCaption = caption;
     }
-    sgCaptions->SetCells(0, 0, Msg("sExportCaptionGridFieldName", "Field Name"));
-    sgCaptions->SetCells(1, 0, Msg("sExportCaptionGridColumnCaption", "Column Caption"));
+    sgCaptions->SetCells(0, 0, msg("sExportCaptionGridFieldName", "Field Name"));
+    sgCaptions->SetCells(1, 0, msg("sExportCaptionGridColumnCaption", "Column Caption"));
     tsCaptions->setWindowTitle(m_captionsCaption);
 
     if (!m_dataSet)
@@ -222,13 +219,13 @@ void TExportPages::LayoutCaptionsGrid()
         if (hasAlignColumn()) {
             switch (DefaultAlign(field->DataType())) {
             case TAlignKind::Left:
-                sgCaptions->SetCells(2, row, Msg("sLeft", "Left"));
+                sgCaptions->SetCells(2, row, msg("sLeft", "Left"));
                 break;
             case TAlignKind::Center:
-                sgCaptions->SetCells(2, row, Msg("sCenter", "Center"));
+                sgCaptions->SetCells(2, row, msg("sCenter", "Center"));
                 break;
             case TAlignKind::Right:
-                sgCaptions->SetCells(2, row, Msg("sRight", "Right"));
+                sgCaptions->SetCells(2, row, msg("sRight", "Right"));
                 break;
             case TAlignKind::None:
                 break;
@@ -382,10 +379,10 @@ QStringList TExportPages::FormatsOfType(const QString &TypeText) const
 
 void TExportPages::FillUserFormatsGrid()
 {
-    sgUserFormats->SetCells(0, 0, Msg("sExportUserFormatGridFieldName", "Field Name"));
-    sgUserFormats->SetCells(1, 0, Msg("sExportUserFormatGridFieldType", "Field Type"));
-    sgUserFormats->SetCells(2, 0, Msg("sExportUserFormatGridFormat", "Format"));
-    sgUserFormats->SetCells(3, 0, Msg("sExportUserFormatGridSample", "Sample"));
+    sgUserFormats->SetCells(0, 0, msg("sExportUserFormatGridFieldName", "Field Name"));
+    sgUserFormats->SetCells(1, 0, msg("sExportUserFormatGridFieldType", "Field Type"));
+    sgUserFormats->SetCells(2, 0, msg("sExportUserFormatGridFormat", "Format"));
+    sgUserFormats->SetCells(3, 0, msg("sExportUserFormatGridSample", "Sample"));
     struct Row {
         QString Name, Type, Sample;
     };

@@ -44,10 +44,7 @@ namespace {
 // record is not.
 constexpr qint64 kPumpIntervalMs = 50;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 QStringList Lines(const QPlainTextEdit *Memo)
 {
@@ -84,8 +81,8 @@ bool ConfirmReplaceFile(const QString &FileName)
     if (FileName.isEmpty() || !QFileInfo::exists(FileName))
         return true;
     return AskYesNoDefaultNo(
-        Msg("sConfirmation", "Confirmation"),
-        Msg("sFileExistsReplace", "The file \"%s\" already exists.\nDo you want to replace it?")
+        msg("sConfirmation", "Confirmation"),
+        msg("sFileExistsReplace", "The file \"%s\" already exists.\nDo you want to replace it?")
             .replace(QLatin1String("%s"), QDir::toNativeSeparators(FileName)));
 }
 
@@ -319,11 +316,11 @@ namespace {
 // The component's alignment letter of an align cell ("Left", "Center", "Right" as localized).
 QString AlignLetter(const QString &Cell)
 {
-    if (Cell.compare(Msg("sCenter", "Center"), Qt::CaseInsensitive) == 0)
+    if (Cell.compare(msg("sCenter", "Center"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("C");
-    if (Cell.compare(Msg("sRight", "Right"), Qt::CaseInsensitive) == 0)
+    if (Cell.compare(msg("sRight", "Right"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("R");
-    if (Cell.compare(Msg("sLeft", "Left"), Qt::CaseInsensitive) == 0)
+    if (Cell.compare(msg("sLeft", "Left"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("L");
     return QString();
 }

@@ -52,10 +52,7 @@ const QString sXLSStyle = QStringLiteral("XLS_STYLE_");
 const char *const kPDFFontSections[] = {"PDF_OPTION_HEADER", "PDF_OPTION_CAPTION", "PDF_OPTION_DATA",
                                         "PDF_OPTION_FOOTER"};
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 // A value the profile reader would trim or unquote goes in quotes, which the reader removes.
 QString QuoteValue(const QString &Value)
@@ -521,7 +518,7 @@ void TfmExport::applyTemplate(const TMemIniFile &Ini)
             return QString::number(ok && width >= 0 ? width : 0);
         });
     if (IsTarget(type, {tgWord, tgRTF, tgHTML, tgText})) {
-        const QStringList aligns = {Msg("sLeft", "Left"), Msg("sCenter", "Center"), Msg("sRight", "Right")};
+        const QStringList aligns = {msg("sLeft", "Left"), msg("sCenter", "Center"), msg("sRight", "Right")};
         loadColumn(sAlign, 2, aligns.at(0), [aligns](const QString &V) {
             for (const QString &a : aligns)
                 if (a.compare(V, Qt::CaseInsensitive) == 0)
@@ -608,14 +605,14 @@ void TfmExport::applyTemplate(const TMemIniFile &Ini)
         p.Write(h.UseMultiFile, perFile > 0);
         p.Write(h.FileRecCount, perFile);
         p.Write(h.GenerateIndex, rb(html, "GenerateIndex", true));
-        p.Write(h.IndexLinkTemplate, rd(html, "IndexLinkTemplate", Msg("sExportHTMLIndexLinkTemplate", "Page_")));
+        p.Write(h.IndexLinkTemplate, rd(html, "IndexLinkTemplate", msg("sExportHTMLIndexLinkTemplate", "Page_")));
         p.Write(h.NavigationOnTop, rb(html, "NavigationOnTop", true));
         p.Write(h.NavigationOnBottom, rb(html, "NavigationOnBottom", true));
-        p.Write(h.IndexLinkTitle, rd(html, "IndexLinkTitle", Msg("sExportHTMLIndexLinkTitle", "Index")));
-        p.Write(h.FirstLinkTitle, rd(html, "FirstLinkTitle", Msg("sExportHTMLFirstLinkTitle", "First")));
-        p.Write(h.PriorLinkTitle, rd(html, "PriorLinkTitle", Msg("sExportHTMLPriorLinkTitle", "Prior")));
-        p.Write(h.NextLinkTitle, rd(html, "NextLinkTitle", Msg("sExportHTMLNextLinkTitle", "Next")));
-        p.Write(h.LastLinkTitle, rd(html, "LastLinkTitle", Msg("sExportHTMLLastLinkTitle", "Last")));
+        p.Write(h.IndexLinkTitle, rd(html, "IndexLinkTitle", msg("sExportHTMLIndexLinkTitle", "Index")));
+        p.Write(h.FirstLinkTitle, rd(html, "FirstLinkTitle", msg("sExportHTMLFirstLinkTitle", "First")));
+        p.Write(h.PriorLinkTitle, rd(html, "PriorLinkTitle", msg("sExportHTMLPriorLinkTitle", "Prior")));
+        p.Write(h.NextLinkTitle, rd(html, "NextLinkTitle", msg("sExportHTMLNextLinkTitle", "Next")));
+        p.Write(h.LastLinkTitle, rd(html, "LastLinkTitle", msg("sExportHTMLLastLinkTitle", "Last")));
         p.Write(h.FontName, rd(html, "FontName", QStringLiteral("Arial")));
         p.Write(h.BackgroundFile, rd(html, "BackgroundFile", QString()));
         p.Write(h.BodyAdvanced, rd(html, "BodyAdvanced", QString()));

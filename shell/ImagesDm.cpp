@@ -209,6 +209,13 @@ std::vector<std::pair<int, Picture>> menuPictures()
              p.translate(4, 4);
              function(p);
          }},
+        {MenuImage::Generate,
+         [](QPainter &p) {
+             sheet(p, QRectF(1.5, 1.5, 10, 13));
+             p.setPen(pen(kGreen.darker(140)));
+             p.setBrush(kGreen);
+             p.drawPolygon(QPolygonF({QPointF(8.5, 7.5), QPointF(15, 11.25), QPointF(8.5, 15)}));
+         }},
         {MenuImage::PrintPreview,
          [](QPainter &p) {
              sheet(p, QRectF(1.5, 1.5, 10, 13));

@@ -38,6 +38,7 @@ namespace MenuImage {
 inline constexpr int DatabaseConnected = 3;
 inline constexpr int ShowTables = 13;
 inline constexpr int ShowUDFs = 14;
+inline constexpr int Generate = 17;
 inline constexpr int PrintPreview = 18;
 inline constexpr int Refresh = 34;
 inline constexpr int Print = 35;

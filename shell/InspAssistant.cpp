@@ -34,10 +34,7 @@
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 const char kAssistantBar[] = "SQL Assistant";
 const char kTagProperty[] = "Tag";
@@ -52,7 +49,7 @@ QString LocaleUpper(const QString &Text)
 QString StatusTime(const QDateTime &Value)
 {
     if (!Value.isValid())
-        return Msg("sNone", "(none)");
+        return msg("sNone", "(none)");
     const QLocale locale;
     return locale.toString(Value.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + locale.toString(Value.time(), QLocale::LongFormat);
@@ -281,7 +278,7 @@ void TfmDBExplorer::ChangeTimerTimer()
     if (node->Level() == LevelObject && (kind == IMAGE_TABLE || kind == IMAGE_UDF)) {
         const QString caption = node->Record()->Caption;
         if (!ObjectOnServer(database, kind, caption)) {
-            ShowInfoBox(FormatMessage(Msg("sObjectUnavailable", "%s '%s' is unavailable in the database. Push the "
+            ShowInfoBox(FormatMessage(msg("sObjectUnavailable", "%s '%s' is unavailable in the database. Push the "
                                                                 "Refresh button or F5 key to refresh the database tree."),
                                       {GetObjectKindCaption(kind), caption}));
             if (TfmDBDepend *window = FindObjectWindow(caption, ImageIndexToObjectType(kind), database))
@@ -419,7 +416,7 @@ void TfmDBExplorer::FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Ki
                 break;
             const TMyTableOptions *options = t->Options();
             const auto row = [&](const char *Key, const char *Caption, const QString &Value) {
-                AddItem(List, Msg(Key, Caption), -1)->setText(1, Value);
+                AddItem(List, msg(Key, Caption), -1)->setText(1, Value);
             };
             // The engine as the server names it (Aria, MEMORY, ...), not one of the old type names.
             row("sType", "Type", t->Engine());
@@ -454,7 +451,7 @@ void TfmDBExplorer::SetupAssistantColumns(int ViewCode, int IsProject)
     header->setStretchLastSection(false);
     QList<QPair<QString, int>> columns;
     const auto column = [&](const char *Key, const char *Caption, int Width) {
-        columns.append({Key ? Msg(Key, Caption) : QString(), Width});
+        columns.append({Key ? msg(Key, Caption) : QString(), Width});
     };
     const int kind = base % 1000;
     if (IsProject && (kind < IMAGE_TABLE || kind == IMAGE_FOLDER)) {

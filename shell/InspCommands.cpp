@@ -20,10 +20,7 @@
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 TMyDatabase *DatabaseOf(const TExplorerNode *Node)
 {
@@ -72,7 +69,7 @@ void TfmDBExplorer::DuplicateObjectExecute()
         return;
     const QString source = node->Caption();
     QString name = source + QStringLiteral("_new");
-    if (!ShowInputQuery(FormatMessage(Msg("sDuplicateObjectCaption", "Duplicate object [%s]"), {source}),
+    if (!ShowInputQuery(FormatMessage(msg("sDuplicateObjectCaption", "Duplicate object [%s]"), {source}),
                         QStringLiteral("Name"), name))
         return;
     name = name.trimmed();
@@ -197,23 +194,23 @@ void TfmDBExplorer::aDropObjectsExecute()
         QString word;
         switch (image) {
         case IMAGE_TABLE:
-            word = Msg("sTables", "Tables");
+            word = msg("sTables", "Tables");
             break;
         case IMAGE_UDF:
-            word = Msg("sUDFs", "UDFs");
+            word = msg("sUDFs", "UDFs");
             break;
         case IMAGE_FIELD:
-            word = Msg("sFields", "Fields");
+            word = msg("sFields", "Fields");
             break;
         case IMAGE_INDEX:
-            word = Msg("sIndices", "Indices");
+            word = msg("sIndices", "Indices");
             break;
         default:
-            word = Msg("sObjects", "Objects");
+            word = msg("sObjects", "Objects");
             break;
         }
         if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject)
-            && !ConfirmYesNo(FormatMessage(Msg("sAreYouSureDropSelObjs", "Are you sure to drop selected %s?"),
+            && !ConfirmYesNo(FormatMessage(msg("sAreYouSureDropSelObjs", "Are you sure to drop selected %s?"),
                                            {word.toLower()})))
             return;
         // The selected items leave the list first, in selection order: a drop lets events run,

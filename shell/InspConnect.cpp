@@ -31,10 +31,7 @@
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 TMyDatabase *DatabaseOf(const TExplorerNode *Node)
 {
@@ -76,7 +73,7 @@ bool TfmDBExplorer::DropOtherTunnels(TMyDatabase *Database)
             continue;
         if (!asked) {
             asked = true;
-            if (!ConfirmYesNo(Msg("sPrevSSHActive", "Previous SSH connection is currently active. Do you want to drop it?")))
+            if (!ConfirmYesNo(msg("sPrevSSHActive", "Previous SSH connection is currently active. Do you want to drop it?")))
                 return false;
         }
         DisconnectDatabase(other);
@@ -87,11 +84,17 @@ bool TfmDBExplorer::DropOtherTunnels(TMyDatabase *Database)
 bool TfmDBExplorer::ConnectDatabase(TMyDatabase *Database)
 {
     // Filling the trees moves the focus: the tree the commands act on is put back on every way out.
+    // With none yet (the databases marked for it connect at start-up, before any tree had the
+    // focus) the tree that shows the connected node stays current, so its commands are on.
     const QPointer<TExplorerTree> active = m_currentTree;
     struct RestoreTree {
         TfmDBExplorer *Explorer;
         const QPointer<TExplorerTree> &Tree;
-        ~RestoreTree() { Explorer->m_currentTree = Tree; }
+        ~RestoreTree()
+        {
+            if (Tree)
+                Explorer->m_currentTree = Tree;
+        }
     } restoreTree{this, active};
     if (!Database || !FindDatabaseNode(tlObjects, Database))
         return false;
@@ -111,7 +114,7 @@ bool TfmDBExplorer::ConnectDatabase(TMyDatabase *Database)
     } finally{this};
     paProcess->show();
     paProcess->raise();
-    ShowProgress(FormatMessage(Msg("sConnectingToDB", "Connecting to %s on %s..."),
+    ShowProgress(FormatMessage(msg("sConnectingToDB", "Connecting to %s on %s..."),
                                {Database->GetName(), FormatHostAndPort(Database->GetHost(), Database->GetPort())}));
 
     bool tunnel = false;
@@ -153,8 +156,9 @@ bool TfmDBExplorer::ConnectDatabase(TMyDatabase *Database)
             host->setExpanded(true);
         node->setExpanded(true);
         tlObjects->FocusNode(node);
+        if (!active)
+            m_currentTree = tlObjects;
     }
-    m_currentTree = active;
     if (AppSettings().GetSaveDesktop() && WindowsManager)
         WindowsManager->RestoreDatabaseDesktop(Database);
     ChangeTimer->stop();
@@ -182,7 +186,7 @@ bool TfmDBExplorer::CheckDatabaseConnection(TMyDatabase *Database)
     }
     // The server ended the old session: whatever it held is gone, and a later COMMIT would
     // report success for work the server rolled back.
-    ShowInfoBox(FormatMessage(Msg("sConnectionRestored",
+    ShowInfoBox(FormatMessage(msg("sConnectionRestored",
                                   "The connection to %s was lost and has been made again.\r\nUncommitted changes, "
                                   "table locks, temporary tables and session settings of the old session are lost."),
                               {Database->Alias()}));
@@ -288,7 +292,7 @@ void TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
     TMyDatabases *list = RegisteredDatabases();
     if (!Database || !list)
         return;
-    if (Ask && !ConfirmYesNo(FormatMessage(Msg("sUnregisterDB", "Unregister database \"%s\"?"), {Database->Alias()})))
+    if (Ask && !ConfirmYesNo(FormatMessage(msg("sUnregisterDB", "Unregister database \"%s\"?"), {Database->Alias()})))
         return;
     if (Database->GetConnected())
         DisconnectDatabase(Database);
@@ -329,7 +333,7 @@ void TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
 void TfmDBExplorer::UnregisterHost(const QString &Host, const QString &Port, bool Ask)
 {
     if (Ask
-        && !ConfirmYesNo(FormatMessage(Msg("sUnregisterDatabase", "Are you sure you want to unregister host '%s'?"),
+        && !ConfirmYesNo(FormatMessage(msg("sUnregisterDatabase", "Are you sure you want to unregister host '%s'?"),
                                        {Host})))
         return;
     TMyDatabases *list = RegisteredDatabases();

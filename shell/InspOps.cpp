@@ -38,10 +38,7 @@ QString TfmDBExplorer::FindText;
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 TMyDatabase *DatabaseOf(const TExplorerNode *Node)
 {
@@ -218,7 +215,7 @@ void TfmDBExplorer::OpenObjectEditor(TExplorerNode *Node,
                 Open(caption, database);
             return;
         }
-        ShowInfoBox(FormatMessage(Msg("sObjectUnavailable", "%s '%s' is unavailable in the database. Push the "
+        ShowInfoBox(FormatMessage(msg("sObjectUnavailable", "%s '%s' is unavailable in the database. Push the "
                                                             "Refresh button or F5 key to refresh the database tree."),
                                   {GetObjectKindCaption(kind), caption}));
         if (TfmDBDepend *window = FindObjectWindow(caption, TypeCode, database))
@@ -316,7 +313,7 @@ void TfmDBExplorer::ShowExplorer(bool Show)
     if (!Show && !mdi)
         window->hide();
     if (!window->isVisible() && Show && !mdi) {
-        window->setWindowTitle(Msg("sDBExplorer", "DB Explorer"));
+        window->setWindowTitle(msg("sDBExplorer", "DB Explorer"));
         window->show();
         window->raise();
     } else if (mdi && MainFormHost()) {
@@ -357,10 +354,10 @@ void TfmDBExplorer::pmOperationsPopup()
     const int level = node->Level();
     const int image = node->ImageIndex();
     const auto generic = [&] {
-        aEditObject->setText(Msg("sEditObject", "Edit Object..."));
-        aDropObject->setText(Msg("sDropObject", "Drop Object"));
-        aRenameObject->setText(Msg("sRenameObject", "Rename Object..."));
-        aObjProps->setText(Msg("sObjectProps", "Object Properties..."));
+        aEditObject->setText(msg("sEditObject", "Edit Object..."));
+        aDropObject->setText(msg("sDropObject", "Drop Object"));
+        aRenameObject->setText(msg("sRenameObject", "Rename Object..."));
+        aObjProps->setText(msg("sObjectProps", "Object Properties..."));
     };
     if (level == LevelObject || level == LevelSubObject) {
         miDuplicate->setVisible(image == IMAGE_TABLE || image == IMAGE_UDF);
@@ -376,7 +373,7 @@ void TfmDBExplorer::pmOperationsPopup()
             aNewObject->setText(GetLocalizedMessage(QLatin1String(it->Keys[0]), QLatin1String(it->Defaults[0])));
         generic();
     } else {
-        aNewObject->setText(Msg("sNewObject", "New Object..."));
+        aNewObject->setText(msg("sNewObject", "New Object..."));
         generic();
     }
     if (DropsConfirmed())
@@ -439,8 +436,8 @@ void TfmDBExplorer::ActionListUpdate()
                       || ((image == IMAGE_INDEX || image == IMAGE_FOLDER) && open.AddTableIndex));
     EnableCommand(aGrants, tableInGroup, bool(open.ShowObjectGrants));
     miDuplicate->setEnabled(bool(open.DuplicateObject));
-    aGrants->setText(tableInGroup ? FormatMessage(Msg("sGrantsForTable", "Grants for Table %s..."), {node->Caption()})
-                                  : Msg("sGrants", "Grants..."));
+    aGrants->setText(tableInGroup ? FormatMessage(msg("sGrantsForTable", "Grants for Table %s..."), {node->Caption()})
+                                  : msg("sGrants", "Grants..."));
 
     const bool removable = inProject && currentImage != 0 && currentImage != 1 && currentImage != IMAGE_INDEX;
     EnableCommand(aDeleteObject, removable);
@@ -454,11 +451,11 @@ void TfmDBExplorer::ActionListUpdate()
         };
         const auto it = removeTexts.find(currentImage);
         aDeleteObject->setText(it == removeTexts.end()
-                                   ? Msg("sRemoveObject", "Remove Object")
+                                   ? msg("sRemoveObject", "Remove Object")
                                    : FormatMessage(GetLocalizedMessage(QLatin1String(it->first), QLatin1String(it->second)),
                                                    {QLatin1Char('"') + currentNode->Caption() + QLatin1Char('"')}));
     } else {
-        aDeleteObject->setText(Msg("sRemoveObject", "Remove Object"));
+        aDeleteObject->setText(msg("sRemoveObject", "Remove Object"));
     }
 
     EnableCommand(aObjProps,
@@ -667,7 +664,7 @@ void TfmDBExplorer::NewFolder(bool SubFolder)
         if (!parent)
             return;
     }
-    const QString base = Msg("sprjNewFolder", "New Folder");
+    const QString base = msg("sprjNewFolder", "New Folder");
     QString name = base;
     const int count = parent ? parent->childCount() : tree->TopCount();
     int at = count;
@@ -710,8 +707,8 @@ void TfmDBExplorer::aDeleteObjectExecute()
     if (!node)
         return;
     const QString question = node->ImageIndex() == IMAGE_FOLDER
-                                 ? Msg("sDeleteProjectFolder", "Are you sure you wish to delete folder \"%s\"?")
-                                 : Msg("sRemoveProjectObject",
+                                 ? msg("sDeleteProjectFolder", "Are you sure you wish to delete folder \"%s\"?")
+                                 : msg("sRemoveProjectObject",
                                        "Are you sure you wish to remove object \"%s\" from Project View?");
     if (ConfirmOkCancel(FormatMessage(question, {node->Caption()})))
         RemoveNode(node);
@@ -766,7 +763,7 @@ bool TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
     }
     const QString caption = Node->Caption();
     if (Ask && DropsConfirmed()
-        && !ConfirmYesNo(FormatMessage(Msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"), {word, caption})))
+        && !ConfirmYesNo(FormatMessage(msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"), {word, caption})))
         return false;
     const int at = collection ? collection->IndexOfName(caption) : -1;
     if (at < 0) {

@@ -25,10 +25,7 @@
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 TMyDatabase *DatabaseOf(const TExplorerNode *Node)
 {
@@ -62,7 +59,7 @@ bool ValidFolderName(const QString &Name)
 {
     if (!Name.isEmpty() && !Name.contains(QLatin1Char('\\')))
         return true;
-    ShowErrorBox(Msg("sBadFolderName", "A folder name must not be empty or contain a backslash (\\)."));
+    ShowErrorBox(msg("sBadFolderName", "A folder name must not be empty or contain a backslash (\\)."));
     return false;
 }
 
@@ -196,7 +193,7 @@ void TfmDBExplorer::tlObjectsChangeNode()
     TMyDatabase *database = DatabaseOf(node);
     if (database && database->GetConnected() && dmGlobal)
         dmGlobal->SetCurrentDatabase(database);
-    const QString caption = database ? database->GetName() : Msg("sDBExplorer", "DB Explorer");
+    const QString caption = database ? database->GetName() : msg("sDBExplorer", "DB Explorer");
     if (isWindow())
         setWindowTitle(caption);
     setProperty("Caption", caption);
@@ -294,7 +291,7 @@ void TfmDBExplorer::tlRecentDblClick(TExplorerNode *Node)
 QString TfmDBExplorer::ConnectionHint(TMyDatabase *Database) const
 {
     const auto line = [](const char *Key, const char *Label, const QString &Value) {
-        return QLatin1Char(' ') + Msg(Key, Label) + QStringLiteral(": ") + Value;
+        return QLatin1Char(' ') + msg(Key, Label) + QStringLiteral(": ") + Value;
     };
     // One line each, the line break of this platform after the blank.
     return QStringList{line("sAlias", "Alias", Database->Alias()),
@@ -393,8 +390,8 @@ void TfmDBExplorer::aRenameObjectExecute()
         return;
     EditOldName = node->Caption();
     QString name = EditOldName;
-    if (!ShowInputQuery(Msg("sRenameObject", "Rename Object..."),
-                        FormatMessage(Msg("sRenameObjectPrompt", "Enter new name for the table '%s':"), {name}), name))
+    if (!ShowInputQuery(msg("sRenameObject", "Rename Object..."),
+                        FormatMessage(msg("sRenameObjectPrompt", "Enter new name for the table '%s':"), {name}), name))
         return;
     tlObjectsEdited(node, name);
 }
@@ -405,7 +402,7 @@ void TfmDBExplorer::aRenameFolderExecute()
     if (!node || node->ImageIndex() != IMAGE_FOLDER)
         return;
     QString name = node->Caption();
-    if (!ShowInputQuery(Msg("sRename", "Rename"), Msg("sNewFolderName", "New folder name"), name)
+    if (!ShowInputQuery(msg("sRename", "Rename"), msg("sNewFolderName", "New folder name"), name)
         || !ValidFolderName(name))
         return;
     node->SetCaption(name);

@@ -29,10 +29,7 @@ const char TIDEWELL_SUPPORT_ADDRESS[] = "support@tidewell.example";
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 TMyDatabase *CurrentDatabase()
 {
@@ -213,8 +210,8 @@ void TfmMain::UpdateMainCommands()
 void TfmMain::UpdateControlButtonCaptions()
 {
     const bool showLast = AppSettings().GetControlBtnsAction() == bacShowLast;
-    bbTable->SetCaption(showLast ? Msg("sOpenLastTable", "Open last table") : Msg("sCreateNewTable", "Create new table"));
-    bbUDF->SetCaption(showLast ? Msg("sOpenLastUDF", "Open last UDF") : Msg("sCreateNewUDF", "Create new UDF"));
+    bbTable->SetCaption(showLast ? msg("sOpenLastTable", "Open last table") : msg("sCreateNewTable", "Create new table"));
+    bbUDF->SetCaption(showLast ? msg("sOpenLastUDF", "Open last UDF") : msg("sCreateNewUDF", "Create new UDF"));
     bbTable->SetHint(bbTable->Caption());
     bbUDF->SetHint(bbUDF->Caption());
 }
@@ -266,7 +263,7 @@ void TfmMain::BuildObjectsMenu(int Kind)
         }, false);
     }
     const bool showLast = AppSettings().GetControlBtnsAction() == bacShowLast;
-    add(showLast ? Msg("sShowNext", "Show next...") : Msg("sCreateNew", "Create new..."),
+    add(showLast ? msg("sShowNext", "Show next...") : msg("sCreateNew", "Create new..."),
         [this, Kind] { CreateOrOpenObject(Kind); }, true);
 }
 
@@ -320,7 +317,7 @@ void TfmMain::CreateDatabase()
     if (!ShellOpeners().CreateDatabaseWizard(database, registerAfter))
         return;
     if (!registerAfter) {
-        ShowInfoBox(Msg("sDBCreated", "New Database has been created."));
+        ShowInfoBox(msg("sDBCreated", "New Database has been created."));
         return;
     }
     if (TfmDBExplorer *explorer = TfmDBExplorer::Instance())
@@ -338,10 +335,10 @@ void TfmMain::DropDatabase()
     if (!database)
         return;
     if (database->IsSystemDatabase()) {
-        ShowInfoBox(Msg("sDroppingSysDBNotAllowed", "Dropping the system database is not allowed!"));
+        ShowInfoBox(msg("sDroppingSysDBNotAllowed", "Dropping the system database is not allowed!"));
         return;
     }
-    if (!ConfirmOkCancel(FormatMessage(Msg("sSureToDropBase", "Are you sure you want to drop the Database \"%s\"?"),
+    if (!ConfirmOkCancel(FormatMessage(msg("sSureToDropBase", "Are you sure you want to drop the Database \"%s\"?"),
                                        {database->Alias()})))
         return;
     // Each step runs only when the one before it succeeded; a refused disconnect has been told by
@@ -369,7 +366,7 @@ void TfmMain::PingServer()
         ShowErrorBox(e.Message());
         return;
     }
-    ShowInfoBox(Msg("sConnectionAlive", "Success! Connection is alive."));
+    ShowInfoBox(msg("sConnectionAlive", "Success! Connection is alive."));
 }
 
 void TfmMain::ShutdownServer()
@@ -378,7 +375,7 @@ void TfmMain::ShutdownServer()
     if (!database)
         return;
     const QString caption = FormatHostAndPort(database->GetHost(), database->GetPort());
-    if (!ConfirmYesNo(FormatMessage(Msg("sCloseAllConnections", "This operation will close all connections to host '%s'. Continue?"),
+    if (!ConfirmYesNo(FormatMessage(msg("sCloseAllConnections", "This operation will close all connections to host '%s'. Continue?"),
                                     {caption})))
         return;
     const QString host = database->GetHost();
@@ -396,7 +393,7 @@ void TfmMain::ShutdownServer()
         if (other->GetConnected() && other->GetHost() == host && other->GetPort() == port && ShellOpeners().DisconnectDatabase)
             ShellOpeners().DisconnectDatabase(other);
     }
-    ShowInfoBox(FormatMessage(Msg("sServerShutDown", "Server on host '%s' has been successfully shut down!"), {caption}));
+    ShowInfoBox(FormatMessage(msg("sServerShutDown", "Server on host '%s' has been successfully shut down!"), {caption}));
 }
 
 void TfmMain::FlushServer(int Tag)
@@ -415,7 +412,7 @@ void TfmMain::FlushServer(int Tag)
         return;
     // The global read lock blocks every write on the server while the session holds it: it is
     // held until the user lets it go.
-    ShowInfoBox(Msg("sTablesReadLocked", "The tables are flushed and locked for reading: writes on the server wait "
+    ShowInfoBox(msg("sTablesReadLocked", "The tables are flushed and locked for reading: writes on the server wait "
                                          "until the lock is released.\r\nPress OK to unlock the tables."));
     try {
         database->ExecSQL(QStringLiteral("UNLOCK TABLES"));

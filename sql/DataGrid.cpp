@@ -157,7 +157,8 @@ void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
         const int size = int(std::min<qint64>(f->Size(), 1 << 20));
         switch (f->DataType()) {
         case DbFieldType::Float:
-        case DbFieldType::BCD:
+            // A DECIMAL (BCD) field keeps the server's exact text with its own scale: the float
+            // format would round it through a double and pad or cut its decimals.
             f->SetDisplayFormat(floatFormat);
             f->SetDisplayWidth(std::max(int(floatFormat.size()), size));
             break;

@@ -37,13 +37,8 @@
 namespace {
 
 constexpr int kHelpContext = 950;
-// The menu image of the Generate command.
-constexpr int kGenerateImage = 17;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 void ProcessPendingEvents()
 {
@@ -224,7 +219,7 @@ TfmHTMLReport::TfmHTMLReport(QWidget *Owner) : TfmDBDepend(Owner)
     setWindowTitle(QStringLiteral("HTML Report"));
     resize(468, 386);
 
-    actGenerate = ObjectActions()->AddAction(QStringLiteral("actGenerate"), QStringLiteral("Generate"), {}, kGenerateImage);
+    actGenerate = ObjectActions()->AddAction(QStringLiteral("actGenerate"), QStringLiteral("Generate"), {}, MenuImage::Generate);
     actGenerate->setToolTip(QStringLiteral("Generate HTML Report"));
     actGenerate->OnExecute = [this](TAction *) { actGenerateExecute(); };
     actGenerate->OnUpdate = [this](TAction *) { actGenerateUpdate(); };
@@ -420,7 +415,7 @@ void TfmHTMLReport::SetDatabase(TMyDatabase *Database)
 void TfmHTMLReport::FormCreate()
 {
     TfmDBDepend::FormCreate();
-    SetObjectName(Msg("sHTMLReport", "HTML Report"));
+    SetObjectName(msg("sHTMLReport", "HTML Report"));
     SetPath(DefaultPath());
     SetPageCharset(QStringLiteral("iso-8859-1"));
     SetShowReport(true);

@@ -37,10 +37,7 @@ constexpr int kFunction = 3;
 constexpr int KindRole = Qt::UserRole + 1;
 constexpr int ItemRole = Qt::UserRole + 2;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 QTreeWidget *ObjectList(QWidget *Parent, const char *Name)
 {
@@ -291,7 +288,7 @@ QString TfmPrintMetadata::GetStorageSection() const
 void TfmPrintMetadata::FormCreate()
 {
     TfmChild::FormCreate();
-    SetObjectName(Msg("sPrintMetadata", "Print Metadata"));
+    SetObjectName(msg("sPrintMetadata", "Print Metadata"));
     m_printList.clear();
     m_showAll = false;
 }
@@ -319,7 +316,7 @@ void TfmPrintMetadata::SetDatabase(TMyDatabase *Database)
     const bool changed = Database != GetDatabase() || !m_filled;
     TfmChild::SetDatabase(Database);
     if (Database)
-        setWindowTitle(FormatMessage(Msg("sPrintMetaCaption", "Print Metadata - [%s]"), {Database->Alias()}));
+        setWindowTitle(FormatMessage(msg("sPrintMetaCaption", "Print Metadata - [%s]"), {Database->Alias()}));
     else
         setWindowTitle(GetObjectName());
     if (!changed)
@@ -430,14 +427,14 @@ void TfmPrintMetadata::FillObjects(int Kind)
     }
 
     if (m_showAll) {
-        paAllObjectsHeader->setText(Msg("sAvailableObjects", "Available objects"));
-        paPrintObjectsHeader->setText(Msg("sObjectsForPrinting", "Objects for printing"));
+        paAllObjectsHeader->setText(msg("sAvailableObjects", "Available objects"));
+        paPrintObjectsHeader->setText(msg("sObjectsForPrinting", "Objects for printing"));
     } else if (Kind == kTable) {
-        paAllObjectsHeader->setText(Msg("sAvailableTables", "Available tables"));
-        paPrintObjectsHeader->setText(Msg("sTablesForPrinting", "Tables for printing"));
+        paAllObjectsHeader->setText(msg("sAvailableTables", "Available tables"));
+        paPrintObjectsHeader->setText(msg("sTablesForPrinting", "Tables for printing"));
     } else {
-        paAllObjectsHeader->setText(Msg("sAvailableUDFs", "Available UDFs"));
-        paPrintObjectsHeader->setText(Msg("sUDFsForPrinting", "UDFs for printing"));
+        paAllObjectsHeader->setText(msg("sAvailableUDFs", "Available UDFs"));
+        paPrintObjectsHeader->setText(msg("sUDFsForPrinting", "UDFs for printing"));
     }
 
     for (QCheckBox *box : {chFields, chIndices}) {

@@ -19,10 +19,7 @@
 
 namespace {
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 } // namespace
 
@@ -97,7 +94,7 @@ bool TfmReportDesigner::Modified() const
 
 void TfmReportDesigner::UpdateCaption()
 {
-    QString caption = Msg("sReportDesigner", "Report Designer");
+    QString caption = msg("sReportDesigner", "Report Designer");
     if (!m_reportName.isEmpty())
         caption += QStringLiteral(" - [%1]").arg(QFileInfo(m_reportName).fileName());
     if (edLayout && edLayout->isModified())
@@ -118,7 +115,7 @@ void TfmReportDesigner::buOpenClick()
         return;
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        ShowErrorBox(FormatMessage(Msg("sCannotOpenFile", "Cannot open file \"%s\": %s"), {file, in.errorString()}));
+        ShowErrorBox(FormatMessage(msg("sCannotOpenFile", "Cannot open file \"%s\": %s"), {file, in.errorString()}));
         return;
     }
     SetLayoutText(QString::fromUtf8(in.readAll()), file);
@@ -151,7 +148,7 @@ void TfmReportDesigner::FormCloseQuery(bool &CanClose)
     TfmDialog::FormCloseQuery(CanClose);
     if (!CanClose || !Modified())
         return;
-    switch (SohoMessageDlg(Msg("sSaveReportChanges", "Save changes to the report?"), mtConfirmation,
+    switch (SohoMessageDlg(msg("sSaveReportChanges", "Save changes to the report?"), mtConfirmation,
                            {mbYes, mbNo, mbCancel}, 0)) {
     case mrYes:
         CanClose = Save(false);
@@ -228,9 +225,9 @@ bool TdmReportTool::frDesignerSaveReport(const QString &Text, QString &ReportNam
     if (m_savedOnce && !SaveAs) {
         WriteReportFile(m_fileName, Text);
     } else {
-        dlgSave->setNameFilter(Msg("sReportFiles", "Report Files") + QStringLiteral(" (*.frf)"));
+        dlgSave->setNameFilter(msg("sReportFiles", "Report Files") + QStringLiteral(" (*.frf)"));
         dlgSave->setDefaultSuffix(QStringLiteral("frf"));
-        dlgSave->setWindowTitle(Msg("sSaveReportAs", "Save Report As"));
+        dlgSave->setWindowTitle(msg("sSaveReportAs", "Save Report As"));
         if (!m_fileName.isEmpty())
             dlgSave->selectFile(m_fileName);
         else if (!ReportName.isEmpty())

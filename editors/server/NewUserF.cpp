@@ -25,10 +25,7 @@ constexpr int kAllTag = 1;
 constexpr int kGrantTag = 2;
 const QString kGlobal = QStringLiteral("*.*");
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 // The "All privileges" box: shown grayed by the program, but a click only checks or unchecks it.
 class TAllCheckBox : public QCheckBox
@@ -232,12 +229,12 @@ void TfmNewUser::SetEditMode(bool Edit)
 {
     m_editMode = Edit;
     if (Edit) {
-        setWindowTitle(FormatMessage(Msg("sEditUser", "Edit User '%s'@'%s'"),
+        setWindowTitle(FormatMessage(msg("sEditUser", "Edit User '%s'@'%s'"),
                                      {User ? User->GetName() : QString(), User ? User->GetHost() : QString()}));
         edPassword->setText(PasswordPlaceholder());
         edPasswordConfirm->setText(PasswordPlaceholder());
     } else {
-        setWindowTitle(Msg("sAddUser", "Add User"));
+        setWindowTitle(msg("sAddUser", "Add User"));
         edPassword->clear();
         edPasswordConfirm->clear();
     }
@@ -315,7 +312,7 @@ void TfmNewUser::FormCloseQuery(bool &CanClose)
     if (ModalResult() != mrOk || !User)
         return;
     if (edPassword->text() != edPasswordConfirm->text()) {
-        ShowErrorBox(Msg("sPasswordDoesNotMatch", "Password confirmation doesn't match password!"));
+        ShowErrorBox(msg("sPasswordDoesNotMatch", "Password confirmation doesn't match password!"));
         CanClose = false;
         return;
     }
@@ -326,7 +323,7 @@ void TfmNewUser::FormCloseQuery(bool &CanClose)
             for (int i = 0; i < users->Count(); ++i) {
                 const TMyUser *other = users->GetItem(i);
                 if (other != User && other->GetName() == name && other->GetHost() == host) {
-                    ShowErrorBox(FormatMessage(Msg("sUserAlreadyExists", "User '%s'@'%s' already exists!"), {name, host}));
+                    ShowErrorBox(FormatMessage(msg("sUserAlreadyExists", "User '%s'@'%s' already exists!"), {name, host}));
                     CanClose = false;
                     return;
                 }

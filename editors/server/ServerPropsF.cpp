@@ -34,10 +34,7 @@ constexpr int kHelpContext = 560;
 constexpr int kProcIdColumn = 0;
 constexpr int kProcTimeColumn = 5;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 // A process row: ID and Time sort as numbers.
 class TProcessRow : public QTreeWidgetItem
@@ -91,7 +88,7 @@ TfmServerProps::TfmServerProps(QWidget *Owner) : TfmChild(Owner)
 {
     setObjectName(QStringLiteral("fmServerProps"));
     KeepOwnCaption();
-    setWindowTitle(Msg("sServerProps", "Server Properties"));
+    setWindowTitle(msg("sServerProps", "Server Properties"));
     resize(560, 420);
 
     UpTimer = new QTimer(this);
@@ -239,7 +236,7 @@ void TfmServerProps::FormCreate()
     FormStorage()->AddStoredProp(QStringLiteral("Pages.ActivePage"));
     // The Variables page unless the stored state names the other one.
     Pages->setCurrentWidget(tsVar);
-    SetObjectName(Msg("sServerProps", "Server Properties"));
+    SetObjectName(msg("sServerProps", "Server Properties"));
     const auto change = std::exchange(bcbHosts->OnChange, nullptr);
     bcbHosts->SetItems(ServerChoiceItems());
     bcbHosts->SetItemIndex(0);
@@ -329,7 +326,7 @@ void TfmServerProps::bcbHostsChange()
     m_host->SetLoginPrompt(false);
     LoadVariables();
     LoadProcesses();
-    stServer->SetPanelText(0, FormatMessage(Msg("sServerVer", "Server Version: %s"), {ServerVersion}));
+    stServer->SetPanelText(0, FormatMessage(msg("sServerVer", "Server Version: %s"), {ServerVersion}));
     ShowUptime();
     UpTimer->start();
 }
@@ -425,7 +422,7 @@ void TfmServerProps::LoadShownPage()
 
 void TfmServerProps::ShowUptime()
 {
-    stServer->SetPanelText(1, FormatMessage(Msg("sUptime", "Uptime: %s"), {FormatUptime(Uptime)}));
+    stServer->SetPanelText(1, FormatMessage(msg("sUptime", "Uptime: %s"), {FormatUptime(Uptime)}));
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -465,7 +462,7 @@ void TfmServerProps::ExportList(QTreeWidget *List, const QString &Suffix, const 
         return;
     const QString host = m_host->GetHost();
     ShellOpeners().ExportTreeList(List, List->topLevelItemCount(), host + Suffix,
-                                  FormatMessage(Msg(TitleKey, Title), {host}));
+                                  FormatMessage(msg(TitleKey, Title), {host}));
 }
 
 void TfmServerProps::aExportVarsExecute()

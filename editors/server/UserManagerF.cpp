@@ -29,10 +29,7 @@ constexpr int kHelpContext = 410;
 constexpr int kAccountsType = 6;
 constexpr int kAccountsClosed = 5;
 
-QString Msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 struct ColumnInfo {
     const char *Name;
@@ -287,7 +284,7 @@ void TfmUserManager::FormCreate()
     ColumnWidths.fill(0, tlUsers->columnCount());
     m_host = std::make_unique<TMyHost>();
     BindServerTunnel(*m_host, [this] { return TunnelRegistration(bcbServers->Text(), GetDatabase()); });
-    SetObjectName(Msg("sUserManager", "User Manager"));
+    SetObjectName(msg("sUserManager", "User Manager"));
     const auto change = std::exchange(bcbServers->OnChange, nullptr);
     bcbServers->SetItems(ServerChoiceItems());
     bcbServers->SetItemIndex(0);
@@ -510,7 +507,7 @@ void TfmUserManager::aEditExecute()
         return;
     TMyUser *user = m_host->Users()->FindUser(name, host);
     if (!user) {
-        ShowErrorBox(Msg("sUserNotFound", "Specified user not found!"));
+        ShowErrorBox(msg("sUserNotFound", "Specified user not found!"));
     } else if (EditUserDialog(user, m_host->GetServerVersion() > 40007)) {
         ApplyUser(user);
     }
@@ -523,7 +520,7 @@ void TfmUserManager::aDeleteExecute()
     if (!row)
         return;
     const QString name = row->text(0), host = row->text(1);
-    if (!ConfirmYesNo(Msg("sDeleteUser", "Do you really want to delete this user?")))
+    if (!ConfirmYesNo(msg("sDeleteUser", "Do you really want to delete this user?")))
         return;
     if (!ConnectHost())
         return;

@@ -1,5 +1,7 @@
 #include "editors/wizards/ExtractMetaF.h"
 
+#include "editors/wizards/WizardSteps.h"
+
 #include "kit/SoExpertTree.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
@@ -48,10 +50,7 @@ constexpr int kTimerInterval = 400;
 constexpr int kPumpIntervalMs = 20;
 const QString kTemporaryName = QStringLiteral("extract.sql");
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 // The private folders of the scripts handed to the SQL Script window: the window keeps the file's
 // name, so the folders stay until the program ends.
@@ -127,12 +126,7 @@ TfmExtractMeta::TfmExtractMeta(QWidget *Owner) : TfmExpert(Owner)
     ExpertTree->OnChange = [this](QObject *) { ExpertTreeChange(); };
 
     // The finish button is the extract action's.
-    connect(aExtract, &QAction::changed, buFinish, [this] { buFinish->setEnabled(aExtract->isEnabled()); });
-    connect(buFinish, &QPushButton::clicked, this, [this] {
-        aExtract->Update();
-        if (aExtract->isEnabled())
-            aExtract->Execute();
-    });
+    wizardsteps::FinishRunsAction(buFinish, aExtract);
 }
 
 TfmExtractMeta::~TfmExtractMeta()
@@ -221,33 +215,10 @@ void TfmExtractMeta::buildPages()
 
 void TfmExtractMeta::buildLeftPanel()
 {
-    auto *clientLayout = static_cast<QHBoxLayout *>(paClient->layout());
-    auto *paLeft = new QWidget(paClient);
-    paLeft->setObjectName(QStringLiteral("paLeft"));
-    paLeft->setFixedWidth(ExpertTree->width());
-    auto *leftLayout = new QVBoxLayout(paLeft);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(4);
-    clientLayout->removeWidget(ExpertTree);
-    ExpertTree->setParent(paLeft);
-    leftLayout->addWidget(ExpertTree, 1);
-
-    paProgress = new QWidget(paLeft);
-    paProgress->setObjectName(QStringLiteral("paProgress"));
-    auto *progressLayout = new QVBoxLayout(paProgress);
-    progressLayout->setContentsMargins(4, 2, 4, 2);
-    progressLayout->setSpacing(2);
-    const auto line = [this, progressLayout](const char *Name) {
-        auto *l = new QLabel(paProgress);
-        l->setObjectName(QLatin1String(Name));
-        l->setTextFormat(Qt::PlainText);
-        progressLayout->addWidget(l);
-        return l;
-    };
-    laExtracting = line("laExtracting");
-    laObjectName = line("laObjectName");
-    laRecCounter = line("laRecCounter");
-    leftLayout->addWidget(paProgress);
+    QVBoxLayout *leftLayout = wizardsteps::StepColumnWithProgress(
+        this, {{&laExtracting, "laExtracting"}, {&laObjectName, "laObjectName"}, {&laRecCounter, "laRecCounter"}});
+    QWidget *paLeft = leftLayout->parentWidget();
+    paProgress = laExtracting->parentWidget();
 
     const auto button = [this, paLeft, leftLayout](const char *Name, TAction *Action) {
         auto *b = new QPushButton(Action->text(), paLeft);
@@ -260,7 +231,6 @@ void TfmExtractMeta::buildLeftPanel()
     };
     buLoadTemplate = button("buLoadTemplate", aLoadTemplate);
     buSaveTemplate = button("buSaveTemplate", aSaveTemplate);
-    clientLayout->insertWidget(0, paLeft);
 }
 
 void TfmExtractMeta::InitHelpContext()
@@ -341,16 +311,8 @@ void TfmExtractMeta::TimerTimer()
 
 void TfmExtractMeta::UpdateSteps()
 {
-    TStrings *steps = ExpertTree->Items();
-    steps->Delete(1);
-    if (steps->Count() == 3)
-        steps->Delete(1);
-    if (chExtractData->isChecked())
-        steps->Insert(1, msg("sSelectDataTables", "Select Data Tables"));
-    if (chExtractMeta->isChecked())
-        steps->Insert(1, msg("sSelectMetaObjects", "Select Meta Objects"));
-    ExpertTree->update();
-    ExpertTree->UpdateNavButtons();
+    wizardsteps::SetMiddleSteps(ExpertTree, chExtractMeta->isChecked(), chExtractData->isChecked());
+    const TStrings *steps = ExpertTree->Items();
     // A template loaded on a later step may take that step away, or change what it shows.
     if (ExpertTree->ItemIndex() >= steps->Count())
         ExpertTree->SetItemIndex(steps->Count() - 1);
@@ -371,24 +333,8 @@ void TfmExtractMeta::ExtractTypeClick(QCheckBox *Sender)
 
 void TfmExtractMeta::ExpertTreeChange()
 {
-    const bool meta = chExtractMeta->isChecked();
-    const bool both = meta && chExtractData->isChecked();
-    switch (ExpertTree->ItemIndex()) {
-    case 0:
-        pcWizard->setCurrentWidget(tsExtractType);
-        break;
-    case 1:
-        pcWizard->setCurrentWidget(meta ? tsMetaObjects : tsDataObjects);
-        break;
-    case 2:
-        pcWizard->setCurrentWidget(both ? tsDataObjects : tsExtractOptions);
-        break;
-    case 3:
-        pcWizard->setCurrentWidget(tsExtractOptions);
-        break;
-    default:
-        break;
-    }
+    wizardsteps::ShowStepPage(pcWizard, ExpertTree->ItemIndex(), chExtractMeta->isChecked(), chExtractData->isChecked(),
+                              tsExtractType, tsMetaObjects, tsDataObjects, tsExtractOptions);
     RunGuarded([this] { PrepareActivePage(); });
     if (ExpertTree->ItemIndex() == 0)
         rgScriptChange();

@@ -29,10 +29,7 @@ constexpr int kHelpContext = 57;
 // The kind of an entry: its image of the large object images (0 table, 1 function).
 constexpr int KindRole = Qt::UserRole + 1;
 
-QString msg(const char *Key, const char *Default)
-{
-    return GetLocalizedMessage(QLatin1String(Key), QLatin1String(Default));
-}
+using localized::msg;
 
 QIcon largeIcon(int Image)
 {

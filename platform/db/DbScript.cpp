@@ -9,6 +9,13 @@ void DbScript::Execute()
     m_statements.clear();
     m_errorCount = 0;
     m_stopped = false;
+    if (m_device) {
+        if (!m_session)
+            throw EDatabaseError(QStringLiteral("The script has no session"));
+        DbSqlStreamScanner scanner(m_device);
+        Run([&](DbStatementSpan &s) { return scanner.Next(s); }, true);
+        return;
+    }
     if (m_scriptFile.isEmpty()) {
         m_statements = DbSqlScanner::Split(m_script);
         if (!m_session)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class DbSession;
+class QIODevice;
 
 // Runs a script statement by statement on a connected session. The script is split by
 // DbSqlScanner, so a ";" inside a literal, a quoted name or a comment never splits. Statements are
@@ -16,7 +17,8 @@ class DbSession;
 // The script is a text (SetScript), or a file (SetScriptFile) read in chunks while it runs, so that
 // memory does not grow with the file; a file's statements go to the server as the bytes written in
 // it (in whatever character set the file uses, as the command-line client sends them), and are not
-// kept in Statements(). A file that cannot be opened raises EFOpenError before the run starts.
+// kept in Statements(). A file that cannot be opened raises EFOpenError before the run starts. An
+// open device (SetScriptDevice, not owned) is read like a file from where it stands.
 //
 // A refused statement stops the run: without an OnError handler Execute() raises EDatabaseError with
 // the server's text and the statement's number in StatementIndex(); with one, the handler gets the
@@ -34,12 +36,21 @@ public:
     {
         m_script = script;
         m_scriptFile.clear();
+        m_device = nullptr;
     }
     const QString &ScriptFile() const { return m_scriptFile; }
     void SetScriptFile(const QString &fileName)
     {
         m_scriptFile = fileName;
         m_script.clear();
+        m_device = nullptr;
+    }
+    QIODevice *ScriptDevice() const { return m_device; }
+    void SetScriptDevice(QIODevice *device)
+    {
+        m_device = device;
+        m_script.clear();
+        m_scriptFile.clear();
     }
 
     std::function<void(DbScript &)> BeforeExecute;
@@ -62,6 +73,7 @@ private:
     DbSession *m_session;
     QString m_script;
     QString m_scriptFile;
+    QIODevice *m_device = nullptr;
     QList<DbStatementSpan> m_statements;
     int m_errorCount = 0;
     bool m_stopped = false;

@@ -4,6 +4,7 @@
 #include "model/MySQLTables.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbError.h"
+#include "tests/support/LoginAnswers.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,32 @@ TEST_F(MyDatabaseTest, LoginPromptAsksOnce)
     // A cancelled prompt: Connect answers false and nothing connects.
     EXPECT_FALSE(database->Connect());
     EXPECT_FALSE(database->GetConnected());
+}
+
+TEST_F(MyDatabaseTest, LoginPromptConnectsThroughTheLoginDialog)
+{
+    // The program's dialog answered by typing, as the running program asks.
+    LoginDialogScope dialog(DbLoginDialog);
+    database->SetPassword(QString());
+    database->SetLoginPrompt(true);
+    {
+        LoginAnswers answers(true, tidewell::test::Server().password);
+        EXPECT_TRUE(database->Connect());
+        ASSERT_EQ(answers.shown.size(), 1);
+        EXPECT_EQ(answers.shown.front().database, db.name());
+        EXPECT_EQ(answers.shown.front().user, tidewell::test::Server().user);
+    }
+    EXPECT_TRUE(database->GetConnected());
+    EXPECT_TRUE(database->Transaction().Connected());
+    EXPECT_EQ(database->GetPassword(), tidewell::test::Server().password);
+    database->Disconnect();
+
+    // Cancelled, even with the right password typed: nothing connects.
+    LoginAnswers answers(false, tidewell::test::Server().password);
+    EXPECT_FALSE(database->Connect());
+    EXPECT_EQ(answers.shown.size(), 1);
+    EXPECT_FALSE(database->GetConnected());
+    EXPECT_FALSE(database->Transaction().Connected());
 }
 
 TEST_F(MyDatabaseTest, ExecSQLSendsTheTextAsItIsAndCommits)

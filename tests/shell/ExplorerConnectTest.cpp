@@ -119,6 +119,21 @@ TEST_F(ExplorerConnectTest, ConnectFillsTheTreesAndMakesTheDatabaseCurrent)
     EXPECT_FALSE(other->GetConnected());
 }
 
+TEST_F(ExplorerConnectTest, AConnectionBeforeAnyTreeHadTheFocusLeavesTheDatabasesTreeCurrent)
+{
+    // As at start-up, when the databases marked for it connect before the user touched a tree:
+    // the connected database's node is focused, and its commands are on without a click.
+    TfmDBExplorer *e = Make();
+    ASSERT_EQ(e->ActiveTree(), nullptr);
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    EXPECT_EQ(e->ActiveTree(), e->tlObjects);
+    e->alDBExplorer->UpdateActions();
+    EXPECT_TRUE(e->aDisconnectFromDB->isEnabled());
+    EXPECT_TRUE(e->aUnregisterDb->isEnabled());
+    EXPECT_TRUE(e->aRefresh->isEnabled());
+    EXPECT_FALSE(e->aConnectToDb->isEnabled());
+}
+
 TEST_F(ExplorerConnectTest, ACancelledLoginAndARefusedPasswordLeaveTheDatabaseDisconnected)
 {
     TfmDBExplorer *e = Make();

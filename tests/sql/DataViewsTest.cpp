@@ -454,3 +454,22 @@ TEST_F(DataViewsTest, NewDisplayFormatsReachTheGridsOfOpenWindows)
     AppSettings().SetGridIntFormat(saved);
     f->setParent(nullptr);
 }
+
+TEST_F(DataViewsTest, DecimalsShowTheirOwnScaleAndFloatsTheFloatFormat)
+{
+    db.exec(QStringLiteral("CREATE TABLE prices (id INT PRIMARY KEY, price DECIMAL(10,2), big DECIMAL(30,10), "
+                           "ratio DOUBLE) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO prices VALUES (1, 9.99, 12345678901234567890.0123456789, 9.99), "
+                           "(2, -1234.50, 0, 2.5)"));
+    const QString saved = AppSettings().GetGridFloatFormat();
+    AppSettings().SetGridFloatFormat(QStringLiteral("#,###,##0.000"));
+    TDataFrame *f = MakeFrame();
+    f->resize(900, 500);
+    f->SetTableName(QStringLiteral("prices"));
+    f->OpenData();
+    // A DECIMAL is exact: the server's digits, neither rounded through a float nor padded.
+    EXPECT_EQ(gridColumn(f, 1), QStringLiteral("9.99,-1234.50"));
+    EXPECT_EQ(gridColumn(f, 2), QStringLiteral("12345678901234567890.0123456789,0.0000000000"));
+    EXPECT_EQ(gridColumn(f, 3), QStringLiteral("9.990,2.500"));
+    AppSettings().SetGridFloatFormat(saved);
+}

@@ -148,17 +148,29 @@ void PlainClose(std::vector<PlainNode> &Nodes, bool Cols)
     }
 }
 
-// The group's cells by the plain rendering, from its members' order and links.
-std::vector<QPoint> PlainCells(TvArrGroup &Group)
+// The group's members as plain nodes at their current cells.
+std::vector<PlainNode> PlainNodes(TvArrGroup &Group)
 {
     std::vector<PlainNode> nodes(size_t(Group.Members.Count()));
     for (int k = 0; k < Group.Members.Count(); ++k) {
         TvArrTable *node = Group.Members.GetItem(k);
-        nodes[size_t(k)].col = k;
+        nodes[size_t(k)].col = node->Col;
+        nodes[size_t(k)].row = node->Row;
         for (int l = 0; l < node->LinkedCount(); ++l)
             for (int m = 0; m < Group.Members.Count(); ++m)
                 if (Group.Members.GetItem(m) == node->GetLinked(l))
                     nodes[size_t(k)].linked.push_back(m);
+    }
+    return nodes;
+}
+
+// The group's cells by the plain rendering, from its members' order and links.
+std::vector<QPoint> PlainCells(TvArrGroup &Group)
+{
+    std::vector<PlainNode> nodes = PlainNodes(Group);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+        nodes[k].col = int(k);
+        nodes[k].row = 0;
     }
     for (int pass = 0; pass < TvArrGroup::MaxPasses && PlainRelax(nodes); ++pass) {
     }
@@ -289,6 +301,78 @@ TEST(DiagramArrange, CellsMatchThePlainRelaxationOnRandomGraphs)
         for (int k = 0; k < group.Members.Count(); ++k)
             EXPECT_EQ(QPoint(group.Members.GetItem(k)->Col, group.Members.GetItem(k)->Row), expected[size_t(k)])
                 << "member " << k;
+    }
+}
+
+TEST(DiagramArrange, APassWhoseForcesNearlyCancelMovesAsThePlainPass)
+{
+    // Cells where one member's force sums to almost nothing (a few units in the last place, or
+    // exactly 0): summed in another order it would turn a sideways force into a push downwards,
+    // or not.
+    struct Case {
+        std::vector<std::pair<int, int>> links;
+        std::vector<QPoint> cells;
+    };
+    const Case cases[] = {
+        {{{0, 1}, {0, 2}, {0, 3}, {1, 4}}, {{-2, 0}, {0, 0}, {1, -6}, {2, -1}, {4, 0}}},
+        {{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}}, {{5, 1}, {1, -1}, {6, -3}, {3, 3}, {1, 1}, {2, 1}, {5, 0}}},
+        {{{0, 1}, {1, 2}, {2, 3}, {2, 4}}, {{7, 2}, {2, 0}, {-1, 0}, {3, 0}, {-2, 1}}},
+        {{{0, 1}, {1, 2}}, {{0, 0}, {1, 0}, {2, 0}}}, // one row: every vertical force is 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cells.size());
+        Graph g(int(c.cells.size()));
+        for (const auto &[a, b] : c.links)
+            g.Link(a, b);
+        TvQDArrange engine(g.List(), g.links);
+        ASSERT_EQ(engine.Groups.size(), 1u);
+        TvArrGroup &group = *engine.Groups.front();
+        for (int k = 0; k < group.Members.Count(); ++k) {
+            ASSERT_EQ(group.Members.GetItem(k)->Table, g.boxes[size_t(k)].get()) << "members in box order";
+            group.Members.GetItem(k)->Col = c.cells[size_t(k)].x();
+            group.Members.GetItem(k)->Row = c.cells[size_t(k)].y();
+        }
+        group.Members.PlaceCells();
+        std::vector<PlainNode> nodes = PlainNodes(group);
+        EXPECT_EQ(group.Relax(), PlainRelax(nodes));
+        for (int k = 0; k < group.Members.Count(); ++k)
+            EXPECT_EQ(QPoint(group.Members.GetItem(k)->Col, group.Members.GetItem(k)->Row),
+                      QPoint(nodes[size_t(k)].col, nodes[size_t(k)].row))
+                << "member " << k;
+    }
+}
+
+TEST(DiagramArrange, TheCellMapAgreesWithAPlainMapThroughInsertsAndRemovals)
+{
+    // Cells crowded into a small area, so that runs of taken slots form and removals must close
+    // them up without losing a later entry.
+    std::mt19937 rng(77);
+    std::vector<std::unique_ptr<TvArrTable>> nodes;
+    for (int k = 0; k < 64; ++k)
+        nodes.push_back(std::make_unique<TvArrTable>(nullptr, QList<TvArrLink>{}));
+    TvArrCellMap cells;
+    std::map<qint64, TvArrTable *> plain;
+    for (int step = 0; step < 20000; ++step) {
+        const qint64 key = (qint64(int(rng() % 13) - 6) << 32) | quint32(int(rng() % 9) - 4);
+        if (rng() % 3 == 0) {
+            cells.Remove(key);
+            plain.erase(key);
+        } else {
+            TvArrTable *node = nodes[rng() % nodes.size()].get();
+            cells.Insert(key, node);
+            plain[key] = node;
+        }
+        if (step % 997 == 0) {
+            cells.Clear();
+            plain.clear();
+        }
+        for (qint64 col = -7; col <= 7; ++col)
+            for (qint64 row = -5; row <= 5; ++row) {
+                const qint64 probe = (col << 32) | quint32(int(row));
+                const auto it = plain.find(probe);
+                ASSERT_EQ(cells.Value(probe), it == plain.end() ? nullptr : it->second)
+                    << "step " << step << " cell " << col << ", " << row;
+            }
     }
 }
 

@@ -10,7 +10,10 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -65,10 +68,10 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
         const int row = Row + sr * k;
         TvArrTable *taken = Group->At(col, row);
         if (!taken) {
-            Group->m_cells.remove(TvArrTables::Key(Col, Row));
+            Group->m_cells.Remove(TvArrTables::Key(Col, Row));
             Col = col;
             Row = row;
-            Group->m_cells.insert(TvArrTables::Key(Col, Row), this);
+            Group->m_cells.Insert(TvArrTables::Key(Col, Row), this);
             Changed = true;
             return;
         }
@@ -76,6 +79,78 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
         if (IsLinkedTo(taken))
             Changed = true;
     }
+}
+
+// ---- cells ----
+
+TvArrTable *TvArrCellMap::Value(qint64 Key) const
+{
+    if (m_count == 0)
+        return nullptr;
+    const size_t mask = m_keys.size() - 1;
+    for (size_t i = Slot(Key);; i = (i + 1) & mask) {
+        if (!m_nodes[i])
+            return nullptr;
+        if (m_keys[i] == Key)
+            return m_nodes[i];
+    }
+}
+
+void TvArrCellMap::Insert(qint64 Key, TvArrTable *Node)
+{
+    if (2 * (m_count + 1) > m_keys.size())
+        Grow();
+    const size_t mask = m_keys.size() - 1;
+    size_t i = Slot(Key);
+    while (m_nodes[i] && m_keys[i] != Key)
+        i = (i + 1) & mask;
+    if (!m_nodes[i])
+        ++m_count;
+    m_keys[i] = Key;
+    m_nodes[i] = Node;
+}
+
+void TvArrCellMap::Remove(qint64 Key)
+{
+    if (m_count == 0)
+        return;
+    const size_t mask = m_keys.size() - 1;
+    size_t i = Slot(Key);
+    while (m_nodes[i] && m_keys[i] != Key)
+        i = (i + 1) & mask;
+    if (!m_nodes[i])
+        return;
+    // Moves back every later entry of the run that the freed slot would cut off from its home.
+    for (size_t j = (i + 1) & mask; m_nodes[j]; j = (j + 1) & mask) {
+        const size_t home = Slot(m_keys[j]);
+        if (((j - home) & mask) >= ((j - i) & mask)) {
+            m_keys[i] = m_keys[j];
+            m_nodes[i] = m_nodes[j];
+            i = j;
+        }
+    }
+    m_nodes[i] = nullptr;
+    --m_count;
+}
+
+void TvArrCellMap::Clear()
+{
+    std::fill(m_nodes.begin(), m_nodes.end(), nullptr);
+    m_count = 0;
+}
+
+void TvArrCellMap::Grow()
+{
+    std::vector<qint64> keys = std::move(m_keys);
+    std::vector<TvArrTable *> nodes = std::move(m_nodes);
+    const size_t size = std::max<size_t>(16, 2 * keys.size());
+    m_keys.assign(size, 0);
+    m_nodes.assign(size, nullptr);
+    m_shift = 64 - std::countr_zero(size);
+    m_count = 0;
+    for (size_t k = 0; k < nodes.size(); ++k)
+        if (nodes[k])
+            Insert(keys[k], nodes[k]);
 }
 
 // ---- node lists ----
@@ -96,8 +171,8 @@ TvArrTable *TvArrTables::GetItem(int Index) const
 void TvArrTables::Remove(TvArrTable *Node)
 {
     m_items.removeOne(Node);
-    if (m_cells.value(Key(Node->Col, Node->Row)) == Node)
-        m_cells.remove(Key(Node->Col, Node->Row));
+    if (m_cells.Value(Key(Node->Col, Node->Row)) == Node)
+        m_cells.Remove(Key(Node->Col, Node->Row));
 }
 
 void TvArrTables::Append(TvArrTable *Node)
@@ -121,9 +196,9 @@ void TvArrTables::ResolveLinks()
 
 void TvArrTables::PlaceCells()
 {
-    m_cells.clear();
+    m_cells.Clear();
     for (TvArrTable *node : std::as_const(m_items))
-        m_cells.insert(Key(node->Col, node->Row), node);
+        m_cells.Insert(Key(node->Col, node->Row), node);
 }
 
 // ---- groups ----
@@ -201,49 +276,172 @@ const TvArrGroup::Term &TvArrGroup::TermAt(int DX, int DY)
     return t;
 }
 
-bool TvArrGroup::Relax()
+namespace {
+
+struct RepulsionSum {
+    double X = 0;
+    double Y = 0;
+};
+
+// Sum over all cells of dx * Force / r² and dy * Force / r² against (Col, Row), in any order and
+// with vector registers: an estimate of the repulsion whose error Relax bounds. A cell equal to
+// (Col, Row) adds exactly 0: the tiny addend keeps r² from being 0 and leaves every other r²
+// (at least 1) as it is.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+RepulsionSum SumRepulsion(const double *Cols, const double *Rows, int N, double Col, double Row)
+{
+    using v8d = double __attribute__((vector_size(64)));
+    constexpr double force = TvArrGroup::Force;
+    constexpr double tiny = 1e-300;
+    v8d sx = {}, sy = {};
+    int j = 0;
+    for (; j + 8 <= N; j += 8) {
+        v8d c, r;
+        std::memcpy(&c, Cols + j, sizeof c);
+        std::memcpy(&r, Rows + j, sizeof r);
+        const v8d dx = c - Col;
+        const v8d dy = r - Row;
+        const v8d w = force / (dx * dx + dy * dy + tiny);
+        sx += dx * w;
+        sy += dy * w;
+    }
+    RepulsionSum s;
+    for (int k = 0; k < 8; ++k) {
+        s.X += sx[k];
+        s.Y += sy[k];
+    }
+    for (; j < N; ++j) {
+        const double dx = Cols[j] - Col;
+        const double dy = Rows[j] - Row;
+        const double w = force / (dx * dx + dy * dy + tiny);
+        s.X += dx * w;
+        s.Y += dy * w;
+    }
+    return s;
+}
+
+} // namespace
+
+void TvArrGroup::Prepare()
 {
     const int n = Members.Count();
-    if (int(m_linkStamp.size()) < n)
-        m_linkStamp.assign(size_t(n), 0);
-    // The cells in plain arrays for the inner loop; only the node whose turn it is moves.
-    m_cols.resize(size_t(n));
-    m_rows.resize(size_t(n));
+    bool same = int(m_slotNodes.size()) == n;
+    for (int k = 0; same && k < n; ++k)
+        same = m_slotNodes[size_t(k)] == Members.GetItem(k);
+    if (same)
+        return;
+    m_slotNodes.resize(size_t(n));
     QHash<const TvArrTable *, int> slot;
     slot.reserve(n);
     for (int k = 0; k < n; ++k) {
-        TvArrTable *node = Members.GetItem(k);
+        m_slotNodes[size_t(k)] = Members.GetItem(k);
+        slot.insert(Members.GetItem(k), k);
+    }
+    // Each member's linked members once, itself left out: the set the pass pulls with.
+    m_linkStart.assign(1, 0);
+    m_linkSlots.clear();
+    for (int k = 0; k < n; ++k) {
+        const TvArrTable *node = m_slotNodes[size_t(k)];
+        const auto first = m_linkSlots.size();
+        for (int l = 0; l < node->LinkedCount(); ++l) {
+            const int j = slot.value(node->GetLinked(l), -1);
+            if (j >= 0 && j != k &&
+                std::find(m_linkSlots.begin() + std::ptrdiff_t(first), m_linkSlots.end(), j) == m_linkSlots.end())
+                m_linkSlots.push_back(j);
+        }
+        m_linkStart.push_back(int(m_linkSlots.size()));
+    }
+    m_linkStamp.assign(size_t(n), 0);
+    m_cols.resize(size_t(n));
+    m_rows.resize(size_t(n));
+    m_colsD.resize(size_t(n));
+    m_rowsD.resize(size_t(n));
+}
+
+bool TvArrGroup::Relax()
+{
+    const int n = Members.Count();
+    Prepare();
+    // The cells in plain arrays for the inner loops; only the node whose turn it is moves.
+    for (int k = 0; k < n; ++k) {
+        TvArrTable *node = m_slotNodes[size_t(k)];
         node->ForceX = 0;
         node->ForceY = 0;
         m_cols[size_t(k)] = node->Col;
         m_rows[size_t(k)] = node->Row;
-        slot.insert(node, k);
+        m_colsD[size_t(k)] = node->Col;
+        m_rowsD[size_t(k)] = node->Row;
     }
     const int *cols = m_cols.data();
     const int *rows = m_rows.data();
+    constexpr double u = std::numeric_limits<double>::epsilon() / 2;
     bool result = false;
     for (int i = 0; i < n; ++i) {
-        TvArrTable *me = Members.GetItem(i);
-        ++m_stamp;
-        for (int k = 0; k < me->LinkedCount(); ++k)
-            m_linkStamp[size_t(slot.value(me->GetLinked(k)))] = m_stamp;
-        const int *stamps = m_linkStamp.data();
+        TvArrTable *me = m_slotNodes[size_t(i)];
         const int ci = cols[i];
         const int ri = rows[i];
-        double fx = 0;
-        double fy = 0;
-        for (int j = 0; j < n; ++j) {
-            const int dx = cols[j] - ci;
-            const int dy = rows[j] - ri;
-            if (dx == 0 && dy == 0) // the node itself
+        const int *linked = m_linkSlots.data() + m_linkStart[size_t(i)];
+        const int linkedCount = m_linkStart[size_t(i) + 1] - m_linkStart[size_t(i)];
+
+        // The estimate: every other member pushes; a linked one's push is taken back and its pull
+        // (the very term of the in-order sum) added.
+        const RepulsionSum push = SumRepulsion(m_colsD.data(), m_rowsD.data(), n, ci, ri);
+        double ax = -push.X;
+        double ay = -push.Y;
+        double pullX = 0, pullY = 0;
+        for (int e = 0; e < linkedCount; ++e) {
+            const int dx = cols[linked[e]] - ci;
+            const int dy = rows[linked[e]] - ri;
+            if (dx == 0 && dy == 0)
                 continue;
             const Term &t = TermAt(dx, dy);
-            if (stamps[j] == m_stamp) {
-                fx += t.Fx * dx * dx;
-                fy += t.Fy * dy * dy;
-            } else {
-                fx += -t.Fx;
-                fy += -t.Fy;
+            const double tx = t.Fx * dx * dx;
+            const double ty = t.Fy * dy * dy;
+            const double w = Force / double(dx * dx + dy * dy);
+            ax += tx + dx * w;
+            ay += ty + dy * w;
+            pullX += std::abs(tx);
+            pullY += std::abs(ty);
+        }
+        // How far the estimate can be from the in-order sum: the rounding of either sum (at most k
+        // addends; a push at most 1001, a pull's correction at most the pull plus 1001) and the
+        // gap between a push here and the same push by the given expressions (under 10^4 u each,
+        // their 1 - c of a near-horizontal offset losing most); doubled to cover the rounding of
+        // the comparisons themselves.
+        const double k = double(n + 2 * linkedCount + 2);
+        auto bound = [&](double Pulls) {
+            return 2 * (2.02 * k * u * (1001 * k + 3 * Pulls) + 1e4 * u * k + u * Pulls);
+        };
+        const double bx = bound(pullX);
+        const double by = bound(pullY);
+        double fx = ax;
+        double fy = ay;
+        // Every decision below compares with -1, 0 or 1; only near one of them is the exact sum
+        // needed, summed as given: in member order, each term by the given expressions.
+        const bool sure = std::abs(ax - 1) > bx && std::abs(ax + 1) > bx && std::abs(ay - 1) > by &&
+                          std::abs(ay + 1) > by && std::abs(ay) > by;
+        if (!sure) {
+            ++m_stamp;
+            for (int e = 0; e < linkedCount; ++e)
+                m_linkStamp[size_t(linked[e])] = m_stamp;
+            const int *stamps = m_linkStamp.data();
+            fx = 0;
+            fy = 0;
+            for (int j = 0; j < n; ++j) {
+                const int dx = cols[j] - ci;
+                const int dy = rows[j] - ri;
+                if (dx == 0 && dy == 0) // the node itself
+                    continue;
+                const Term &t = TermAt(dx, dy);
+                if (stamps[j] == m_stamp) {
+                    fx += t.Fx * dx * dx;
+                    fy += t.Fy * dy * dy;
+                } else {
+                    fx += -t.Fx;
+                    fy += -t.Fy;
+                }
             }
         }
         me->ForceX = fx;
@@ -264,45 +462,97 @@ bool TvArrGroup::Relax()
             me->MoveY(-1, result);
         m_cols[size_t(i)] = me->Col;
         m_rows[size_t(i)] = me->Row;
+        m_colsD[size_t(i)] = me->Col;
+        m_rowsD[size_t(i)] = me->Row;
     }
     return result;
 }
 
 namespace {
 
-// The members' cells after a pass, for spotting a layout met before.
-struct CellState {
-    std::vector<int> Cells; // col, row of each member in order
-    size_t Hash = 0;        // of the cells relative to the first member's
+// The members' cells after every pass that changed something, kept as each pass's steps: a pass
+// moves a member by at most one cell each way, so a step fits in a byte, and the history of the
+// longest layout stays small (memory for a copy of all cells per pass is slow to come by).
+class CellHistory
+{
+public:
+    explicit CellHistory(const TvArrTables &Members) : m_n(Members.Count())
+    {
+        m_first.resize(size_t(2 * m_n));
+        Read(Members, m_first);
+        m_last = m_first;
+        m_hashes.push_back(Hash(m_first));
+    }
+    int Count() const { return int(m_hashes.size()); }
+    size_t HashAt(int Pass) const { return m_hashes[size_t(Pass)]; }
+    // Records the members' cells as the next state; false when a member moved further than a step.
+    bool Add(const TvArrTables &Members)
+    {
+        m_now.resize(size_t(2 * m_n));
+        Read(Members, m_now);
+        const size_t base = m_steps.size();
+        m_steps.resize(base + size_t(m_n));
+        for (int k = 0; k < m_n; ++k) {
+            const int dc = m_now[size_t(2 * k)] - m_last[size_t(2 * k)];
+            const int dr = m_now[size_t(2 * k + 1)] - m_last[size_t(2 * k + 1)];
+            if (dc < -1 || dc > 1 || dr < -1 || dr > 1)
+                return false;
+            m_steps[base + size_t(k)] = quint8((dc + 1) * 3 + dr + 1);
+        }
+        m_last.swap(m_now);
+        m_hashes.push_back(Hash(m_last));
+        return true;
+    }
+    const std::vector<int> &Last() const { return m_last; }
+    // The cells of an earlier state, replayed from the first.
+    std::vector<int> At(int Pass) const
+    {
+        std::vector<int> cells = m_first;
+        for (int p = 1; p <= Pass; ++p) {
+            const quint8 *steps = m_steps.data() + size_t(p - 1) * size_t(m_n);
+            for (int k = 0; k < m_n; ++k) {
+                cells[size_t(2 * k)] += steps[k] / 3 - 1;
+                cells[size_t(2 * k + 1)] += steps[k] % 3 - 1;
+            }
+        }
+        return cells;
+    }
+    // The cells relative to the first member's, so that a shifted layout hashes alike.
+    static size_t Hash(const std::vector<int> &Cells)
+    {
+        size_t h = 1469598103934665603ull;
+        for (size_t k = 0; k < Cells.size(); k += 2) {
+            h = (h ^ size_t(quint32(Cells[k] - Cells[0]))) * 1099511628211ull;
+            h = (h ^ size_t(quint32(Cells[k + 1] - Cells[1]))) * 1099511628211ull;
+        }
+        return h;
+    }
+
+private:
+    void Read(const TvArrTables &Members, std::vector<int> &Cells) const
+    {
+        for (int k = 0; k < m_n; ++k) {
+            Cells[size_t(2 * k)] = Members.GetItem(k)->Col;
+            Cells[size_t(2 * k + 1)] = Members.GetItem(k)->Row;
+        }
+    }
+
+    int m_n;
+    std::vector<int> m_first;
+    std::vector<int> m_last;
+    std::vector<int> m_now;
+    std::vector<quint8> m_steps;
+    std::vector<size_t> m_hashes;
 };
 
-CellState Snapshot(const TvArrTables &Members)
+bool SameUpToShift(const std::vector<int> &A, const std::vector<int> &B)
 {
-    CellState s;
-    const int n = Members.Count();
-    s.Cells.resize(size_t(2 * n));
-    const int c0 = n ? Members.GetItem(0)->Col : 0;
-    const int r0 = n ? Members.GetItem(0)->Row : 0;
-    size_t h = 1469598103934665603ull;
-    for (int k = 0; k < n; ++k) {
-        const TvArrTable *node = Members.GetItem(k);
-        s.Cells[size_t(2 * k)] = node->Col;
-        s.Cells[size_t(2 * k + 1)] = node->Row;
-        h = (h ^ size_t(quint32(node->Col - c0))) * 1099511628211ull;
-        h = (h ^ size_t(quint32(node->Row - r0))) * 1099511628211ull;
-    }
-    s.Hash = h;
-    return s;
-}
-
-bool SameUpToShift(const CellState &A, const CellState &B)
-{
-    if (A.Cells.size() != B.Cells.size() || A.Cells.empty())
-        return A.Cells.size() == B.Cells.size();
-    const int sc = B.Cells[0] - A.Cells[0];
-    const int sr = B.Cells[1] - A.Cells[1];
-    for (size_t k = 0; k < A.Cells.size(); k += 2)
-        if (B.Cells[k] - A.Cells[k] != sc || B.Cells[k + 1] - A.Cells[k + 1] != sr)
+    if (A.size() != B.size() || A.empty())
+        return A.size() == B.size();
+    const int sc = B[0] - A[0];
+    const int sr = B[1] - A[1];
+    for (size_t k = 0; k < A.size(); k += 2)
+        if (B[k] - A[k] != sc || B[k + 1] - A[k + 1] != sr)
             return false;
     return true;
 }
@@ -325,10 +575,10 @@ bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
 
     // Every state after a pass that changed something; a pass depends only on the cells up to a
     // shift, so a repeated state repeats its whole cycle until the pass limit.
-    std::vector<CellState> states;
+    CellHistory history(Members);
+    bool watching = true;
     std::unordered_multimap<size_t, int> seen;
-    states.push_back(Snapshot(Members));
-    seen.emplace(states.back().Hash, 0);
+    seen.emplace(history.HashAt(0), 0);
     while (Passes < MaxPasses) {
         if (Progress) {
             bool abort = false;
@@ -339,17 +589,22 @@ bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
         ++Passes;
         if (!Relax())
             break;
-        CellState now = Snapshot(Members);
+        if (!watching)
+            continue;
+        if (!history.Add(Members)) {
+            watching = false;
+            continue;
+        }
+        const std::vector<int> &now = history.Last();
         int earlier = -1;
-        auto range = seen.equal_range(now.Hash);
+        auto range = seen.equal_range(history.HashAt(Passes));
         for (auto it = range.first; it != range.second; ++it)
-            if (SameUpToShift(states[size_t(it->second)], now)) {
+            if (SameUpToShift(history.At(it->second), now)) {
                 earlier = it->second;
                 break;
             }
         if (earlier < 0) {
-            seen.emplace(now.Hash, Passes);
-            states.push_back(std::move(now));
+            seen.emplace(history.HashAt(Passes), Passes);
             continue;
         }
         // States earlier, ..., Passes - 1 repeat, each round shifted by the same cells.
@@ -357,13 +612,14 @@ bool TvArrGroup::LayOut(const TvArrProgressEvent &Progress)
         const qint64 rest = MaxPasses - Passes;
         const qint64 rounds = (rest + (Passes - earlier)) / period;
         const int phase = int((rest + (Passes - earlier)) % period);
-        const CellState &base = states[size_t(earlier + phase)];
-        const qint64 sc = qint64(now.Cells[0]) - states[size_t(earlier)].Cells[0];
-        const qint64 sr = qint64(now.Cells[1]) - states[size_t(earlier)].Cells[1];
+        const std::vector<int> base = history.At(earlier + phase);
+        const std::vector<int> first = history.At(earlier);
+        const qint64 sc = qint64(now[0]) - first[0];
+        const qint64 sr = qint64(now[1]) - first[1];
         for (int k = 0; k < n; ++k) {
             TvArrTable *node = Members.GetItem(k);
-            node->Col = int(base.Cells[size_t(2 * k)] + sc * rounds);
-            node->Row = int(base.Cells[size_t(2 * k + 1)] + sr * rounds);
+            node->Col = int(base[size_t(2 * k)] + sc * rounds);
+            node->Row = int(base[size_t(2 * k + 1)] + sr * rounds);
         }
         Members.PlaceCells();
         Passes = MaxPasses;

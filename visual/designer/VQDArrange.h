@@ -9,12 +9,14 @@
 // The engine sees the boxes through IvArrBox and the links as pairs of boxes, so it runs without
 // the work area.
 //
-// A pass computes a force term for every ordered pair of a group's members. A term depends only on
-// the pair's cell offset and on whether they are linked, so the terms are computed once per offset
-// by the same expressions and summed in the same order, which keeps every sum bit for bit. Since a
-// pass depends only on the cells up to a common shift, a layout that comes back to an earlier one
-// (shifted or not) repeats from there, and the state after the last pass follows without running
-// the rest.
+// A pass computes a force term for every ordered pair of a group's members, and each member's sum
+// only decides whether it moves: by comparing with -1, 0 and 1. So the sum is first estimated in
+// vector registers, in any order, with a bound on its distance from the sum as given; only when a
+// threshold lies within that bound is the sum taken in member order, each term by the given
+// expressions (cached per cell offset, on which a term depends), which keeps every move as given.
+// Since a pass depends only on the cells up to a common shift, a layout that comes back to an
+// earlier one (shifted or not) repeats from there, and the state after the last pass follows
+// without running the rest.
 
 #include <QHash>
 #include <QList>
@@ -44,6 +46,26 @@ struct TvArrLink {
 };
 
 class TvArrTables;
+class TvArrTable;
+
+// The nodes of a list by cell: open addressing, as a pass looks cells up for every move.
+class TvArrCellMap
+{
+public:
+    TvArrTable *Value(qint64 Key) const;
+    void Insert(qint64 Key, TvArrTable *Node);
+    void Remove(qint64 Key);
+    void Clear();
+
+private:
+    size_t Slot(qint64 Key) const { return size_t((quint64(Key) * 0x9E3779B97F4A7C15ull) >> m_shift); }
+    void Grow();
+
+    std::vector<qint64> m_keys;
+    std::vector<TvArrTable *> m_nodes; // nullptr: the slot is free
+    size_t m_count = 0;
+    int m_shift = 64;
+};
 
 class TvArrTable
 {
@@ -56,6 +78,7 @@ public:
     TvArrTables *Group = nullptr;
     int Col = 0;
     int Row = 0;
+    // The forces of the current pass (an estimate when it was far enough from every threshold).
     double ForceX = 0;
     double ForceY = 0;
 
@@ -93,7 +116,7 @@ public:
     void ResolveLinks();
 
     // The node at a cell, nullptr when the cell is free (kept up to date by the nodes' moves).
-    TvArrTable *At(int Col, int Row) const { return m_cells.value(Key(Col, Row), nullptr); }
+    TvArrTable *At(int Col, int Row) const { return m_cells.Value(Key(Col, Row)); }
     void PlaceCells();
 
 private:
@@ -103,7 +126,7 @@ private:
     void Append(TvArrTable *Node);
 
     QList<TvArrTable *> m_items;
-    QHash<qint64, TvArrTable *> m_cells;
+    TvArrCellMap m_cells;
 };
 
 // Called between passes; setting Abort stops the arrangement before any box moves.
@@ -145,12 +168,20 @@ private:
     const Term &TermAt(int DX, int DY);
     void CloseEmptyLines();
 
+    // The members by slot and each one's linked slots, rebuilt when the members change.
+    void Prepare();
+
     // Repulsion terms by cell offset, filled on first use (NaN until then).
     std::vector<Term> m_terms;
     int m_reachX = 0;
     int m_reachY = 0;
+    std::vector<TvArrTable *> m_slotNodes;
+    std::vector<int> m_linkStart;
+    std::vector<int> m_linkSlots;
     std::vector<int> m_cols;
     std::vector<int> m_rows;
+    std::vector<double> m_colsD;
+    std::vector<double> m_rowsD;
     std::vector<int> m_linkStamp;
     int m_stamp = 0;
 };

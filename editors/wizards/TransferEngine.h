@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/db/DbScript.h"
+
+#include <QBuffer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class DbSession;
+class TMyDatabase;
+
+// Copies a connected source database into the database a destination session has open: the
+// extractor writes each object's definition and each block of rows into ScriptBuffer, and the
+// buffer is run on the destination each time the extractor moves on to a new object or a new block
+// (it flushes before each of its events, so the buffer then holds exactly what precedes that object
+// or block). The destination is built step by step in the extractor's dependency order, each
+// table's rows right after its definition.
+//
+// Statements reach the destination as the UTF-8 bytes the extractor wrote; Execute() sets the
+// destination session's names to utf8mb4 first, so a session of its own should be given (the
+// script's head also changes FOREIGN_KEY_CHECKS and SQL_MODE, which its tail restores only when the
+// run gets there).
+//
+// The rows of a block go to the destination while the next block is read: the block's statements
+// are sent with the client library's non-blocking calls and answered between rows; the run waits
+// for them before anything else is sent, so the destination sees the script in order.
+//
+// No widgets: the window follows the run through OnLog (the operation log's lines), OnStatus (the
+// three progress lines) and StopRequested (asked at each event; true ends the extraction, what is
+// buffered still runs).
+class TTransferEngine
+{
+public:
+    enum class TStage { Transferring, Metadata, Data };
+
+    TTransferEngine();
+    ~TTransferEngine();
+    TTransferEngine(const TTransferEngine &) = delete;
+    TTransferEngine &operator=(const TTransferEngine &) = delete;
+
+    TMyDatabase *Source = nullptr;
+    DbSession *Destination = nullptr;
+    // The objects whose definitions are copied, and the tables whose rows are.
+    QStringList TableNames;
+    QStringList UDFNames;
+    QStringList DataTables;
+    bool DisableForeignKeyChecks = false;
+    bool DropObjects = false;
+    // COMMIT after each block of rows (where the source has transactions).
+    bool CommitAfterBlock = false;
+    int RecordsInBlock = 500;
+
+    std::function<void(const QString &Line)> OnLog;
+    // Stage Data comes for every row, with its number counted from 1 within the table; the others
+    // with 0.
+    std::function<void(TStage Stage, const QString &ObjectName, qint64 RecordNumber)> OnStatus;
+    std::function<bool()> StopRequested;
+
+    // Runs the transfer; errors of the source, the destination and the extraction pass to the
+    // caller, the buffer emptied.
+    void Execute();
+    // Set when the run was stopped by StopRequested.
+    bool Aborted() const { return m_aborted; }
+
+    QBuffer &ScriptBuffer() { return m_buffer; }
+    DbScript &Script() { return m_script; }
+
+    // The extractor's events.
+    void TransferMetadataProgress(const QString &ObjectName, bool &Abort);
+    void TransferDataProgress(const QString &TableName, qint64 RecordNumber, bool &Abort);
+
+private:
+    void log(const QString &Line);
+    void status(TStage Stage, const QString &ObjectName, qint64 RecordNumber);
+    bool bufferHoldsText() const { return !m_buffer.data().isEmpty(); }
+    // Runs what the buffer holds on the destination and empties it (after what is still being
+    // sent); with Overlap the statements are only started.
+    void runBuffer(bool Overlap = false);
+    void clearBuffer();
+    void checkAbort(bool &Abort);
+
+    class TPendingScript;
+
+    QBuffer m_buffer;
+    DbScript m_script;
+    std::unique_ptr<TPendingScript> m_pending;
+    qint64 m_rowsSincePoll = 0;
+    int m_logLines = 0;
+    bool m_aborted = false;
+};
+
+// Refuses (EDatabaseError) a destination that is the source database itself: the same server
+// (the source holds a lock of a random name, which the destination session then sees held) and the
+// same database name by the server's rule for names. Name is the database the destination opens.
+void CheckDestinationIsNotSource(TMyDatabase &Source, DbSession &Destination, const QString &Name);

@@ -1,0 +1,514 @@
+// The Transfer Database wizard: its destination lists and option rules offscreen, and transfers
+// between databases of the test server seen through the SQL monitor.
+#include "editors/wizards/TransferDBF.h"
+
+#include "kit/SoExpertTree.h"
+#include "platform/bars/ActionList.h"
+#include "platform/classes/RadioGroup.h"
+#include "platform/db/DbMonitor.h"
+#include "platform/db/DbQuery.h"
+#include "shell/RegisterDB.h"
+#include "shell/SelectObjectsFr.h"
+#include "tests/editors/EditorDialogFixtures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+#include <memory>
+
+namespace {
+
+// One cell of a query's first row on a fixture's connection.
+QString Cell(tidewell::test::TestDatabase &In, const QString &Sql, int Column)
+{
+    MYSQL *h = In.handle();
+    const QByteArray sql = Sql.toUtf8();
+    if (mysql_real_query(h, sql.constData(), static_cast<unsigned long>(sql.size())) != 0)
+        return QStringLiteral("<error> ") + QString::fromUtf8(mysql_error(h));
+    MYSQL_RES *res = mysql_store_result(h);
+    MYSQL_ROW row = res ? mysql_fetch_row(res) : nullptr;
+    const QString text = row ? QString::fromUtf8(row[Column] ? row[Column] : "<null>") : QStringLiteral("<no row>");
+    if (res)
+        mysql_free_result(res);
+    return text;
+}
+
+QString Quoted(const QString &Name)
+{
+    return QLatin1Char('`') + QString(Name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+}
+
+QString CreateText(tidewell::test::TestDatabase &In, const QString &Table)
+{
+    return Cell(In, QStringLiteral("SHOW CREATE TABLE ") + Quoted(Table), 1);
+}
+
+QString Checksum(tidewell::test::TestDatabase &In, const QString &Table)
+{
+    return Cell(In, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(Quoted(Table)), 1);
+}
+
+// The statements that build or fill a destination, by their leading words, as the monitor saw them.
+class Statements
+{
+public:
+    Statements()
+    {
+        m_id = DbMonitor::Instance().Subscribe([this](const DbMonitorEvent &e) {
+            static const QRegularExpression kinds(QStringLiteral("^(INSERT|CREATE TABLE|DROP TABLE|CREATE DATABASE)"));
+            const QRegularExpressionMatch m = kinds.match(e.Sql);
+            if (m.hasMatch())
+                seen << m.captured(1);
+            if (OnStatement)
+                OnStatement(e);
+        });
+    }
+    ~Statements() { DbMonitor::Instance().Unsubscribe(m_id); }
+    QStringList seen;
+    std::function<void(const DbMonitorEvent &)> OnStatement;
+
+private:
+    int m_id = 0;
+};
+
+class TransferDBTest : public ConnectedDatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        ConnectedDatabaseTest::SetUp();
+        dest = repository.AddDatabase();
+        dest->SetAlias(QStringLiteral("dest"));
+        ConfigureRegistration(dest, second.name());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        dest->Disconnect();
+        ConnectedDatabaseTest::TearDown();
+    }
+    void Make()
+    {
+        form = std::make_unique<TfmTransferDB>();
+        form->Create();
+    }
+    QList<TMyDatabase *> Destinations() const
+    {
+        QList<TMyDatabase *> out;
+        for (int i = 0; i < form->cbRegDBs->count(); ++i)
+            out << DatabaseOfItem(form->cbRegDBs, i);
+        return out;
+    }
+    static void Pick(TSelectObjectsFrame *Frame, const QStringList &Names)
+    {
+        for (const QString &name : Names) {
+            const auto found = Frame->tlAvailable->findItems(name, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1) << name.toStdString();
+            Frame->tlAvailable->clearSelection();
+            Frame->tlAvailable->setCurrentItem(found.first());
+            found.first()->setSelected(true);
+            Frame->buSelectClick();
+        }
+    }
+    // Next to the options page: every object, and the named data tables (all for none).
+    void ToOptions(const QStringList &Data = {})
+    {
+        for (int guard = 0; guard < 5 && form->pcWizard->currentWidget() != form->tsOptions; ++guard) {
+            QWidget *page = form->pcWizard->currentWidget();
+            if (page == form->tsMetaObjects)
+                form->chSelAll->setChecked(true);
+            if (page == form->tsDataObjects) {
+                if (Data.isEmpty())
+                    form->fmSelectDataTables->buSelectAllClick();
+                else
+                    Pick(form->fmSelectDataTables, Data);
+            }
+            ASSERT_TRUE(form->buNext->isEnabled()) << page->objectName().toStdString();
+            form->buNext->click();
+        }
+        ASSERT_EQ(form->pcWizard->currentWidget(), form->tsOptions);
+    }
+    // Transfer, the message boxes answered; their texts.
+    QStringList Transfer()
+    {
+        form->aTransfer->Update();
+        EXPECT_TRUE(form->buFinish->isEnabled());
+        MessageBoxes boxes(mrOk);
+        form->buFinish->click();
+        return boxes.texts;
+    }
+    QStringList Log() const { return form->mmOutput->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+    void TypeDestination(const QString &Database, const QString &Password)
+    {
+        const tidewell::test::ServerSettings s = tidewell::test::Server();
+        form->rgDestination->SetItemIndex(1);
+        form->cbNonRegHosts->setEditText(s.host);
+        form->edPort->setValue(int(s.port));
+        form->edLogin->setText(s.user);
+        form->edPassword->setText(Password);
+        form->cbNonRegDBs->setEditText(Database);
+    }
+    int ForeignKeyChecks(TMyDatabase *Database)
+    {
+        DbQuery q(&Database->Transaction());
+        q.Open(QStringLiteral("SELECT @@FOREIGN_KEY_CHECKS"));
+        return q.AsString(0).toInt();
+    }
+
+    tidewell::test::TestDatabase second;
+    TMyDatabase *dest = nullptr;
+    std::unique_ptr<TfmTransferDB> form;
+};
+
+// What may differ between a table and its copy in another database: the database a foreign key
+// names, and RESTRICT or NO ACTION, the server's default.
+QString Comparable(QString Text, const QString &SourceDatabase)
+{
+    Text.replace(QStringLiteral("REFERENCES `%1`.").arg(SourceDatabase), QStringLiteral("REFERENCES "));
+    static const QRegularExpression actions(QStringLiteral(" ON (DELETE|UPDATE) (RESTRICT|NO ACTION)"));
+    return Text.remove(actions);
+}
+
+} // namespace
+
+TEST_F(TransferDBTest, DestinationsNeverHoldTheSourceAlsoAfterASourceChange)
+{
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    ASSERT_EQ(form->cbSourceDB->count(), 2);
+    ASSERT_EQ(form->SourceDatabase, database);
+    EXPECT_EQ(form->cbRegHosts->count(), 1) << "one server";
+    EXPECT_EQ(Destinations(), QList<TMyDatabase *>{dest});
+    EXPECT_TRUE(form->buNext->isEnabled());
+
+    form->cbSourceDB->setCurrentIndex(1);
+    ASSERT_EQ(form->SourceDatabase, dest);
+    EXPECT_EQ(Destinations(), QList<TMyDatabase *>{database});
+    form->cbSourceDB->setCurrentIndex(0);
+    EXPECT_EQ(Destinations(), QList<TMyDatabase *>{dest});
+}
+
+TEST_F(TransferDBTest, NextNeedsATypedHostAndDatabaseThatAreNotBlank)
+{
+    Make();
+    form->rgDestination->SetItemIndex(1);
+    EXPECT_TRUE(form->paNonRegistered->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->paRegistered->isVisibleTo(form.get()));
+    const struct {
+        const char *host, *database;
+        bool next;
+    } cases[] = {{"", "", false},       {"  ", "db", false}, {"host", "", false},
+                 {"host", "  ", false}, {"host", "db", true}, {" host ", " db ", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.host) + "|" + c.database);
+        form->cbNonRegHosts->setEditText(QString::fromLatin1(c.host));
+        form->cbNonRegDBs->setEditText(QString::fromLatin1(c.database));
+        EXPECT_EQ(form->buNext->isEnabled(), c.next);
+    }
+    // Back to the registered destination: the source is the only registered database that is
+    // connected, "dest" is on its server.
+    form->rgDestination->SetItemIndex(0);
+    EXPECT_TRUE(form->buNext->isEnabled());
+}
+
+TEST_F(TransferDBTest, OptionBoxesFollowTheTransferKinds)
+{
+    Make();
+    EXPECT_TRUE(form->chDisableForeignChecks->isEnabled());
+    EXPECT_TRUE(form->chDisableForeignChecks->isChecked());
+    const QString meta = QStringLiteral("Select Meta Objects"), data = QStringLiteral("Select Data Tables");
+    const struct {
+        bool objects, data;
+        QStringList steps;
+    } cases[] = {
+        {true, true, {"Databases", meta, data, "Options"}},
+        {false, true, {"Databases", data, "Options"}},
+        {true, false, {"Databases", meta, "Options"}},
+        {true, true, {"Databases", meta, data, "Options"}},
+    };
+    form->chDropObjects->setChecked(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("objects %1 data %2").arg(c.objects).arg(c.data).toStdString());
+        for (QCheckBox *box : {form->chTransferObjects, form->chTransferData})
+            if (!box->isChecked() && (box == form->chTransferObjects ? c.objects : c.data))
+                box->click();
+        for (QCheckBox *box : {form->chTransferObjects, form->chTransferData})
+            if (box->isChecked() && !(box == form->chTransferObjects ? c.objects : c.data))
+                box->click();
+        EXPECT_EQ(form->ExpertTree->ItemList(), c.steps);
+        EXPECT_EQ(form->chDropObjects->isEnabled(), c.objects);
+        EXPECT_EQ(form->edRecsInBlock->isEnabled(), c.data);
+        EXPECT_EQ(form->chCommit->isEnabled(), c.data);
+        if (!c.objects)
+            EXPECT_FALSE(form->chDropObjects->isChecked());
+        if (!c.data)
+            EXPECT_FALSE(form->chCommit->isChecked());
+    }
+    // Commit was cleared with the data off, and stays off when the data comes back.
+    EXPECT_FALSE(form->chCommit->isChecked());
+    // Both off: the data goes on.
+    form->chTransferData->click();
+    form->chTransferObjects->click();
+    EXPECT_TRUE(form->chTransferData->isChecked());
+    EXPECT_FALSE(form->chTransferObjects->isChecked());
+}
+
+TEST_F(TransferDBTest, ACopiedTableEqualsItsSource)
+{
+    const char *tables[] = {
+        "CREATE TABLE j (id INT PRIMARY KEY, doc JSON, k JSON NOT NULL DEFAULT '{}', CHECK (JSON_LENGTH(doc) < 10))",
+        "CREATE TABLE compressed (id INT PRIMARY KEY, b BLOB COMPRESSED, v VARCHAR(10) COMPRESSED CHARACTER SET latin1)",
+        "CREATE TABLE gen (id INT PRIMARY KEY, a INT, twice INT AS (a * 2) VIRTUAL, kept INT AS (a + 1) PERSISTENT,"
+        " KEY kk (kept))",
+        "CREATE TABLE bin (id INT PRIMARY KEY, b VARBINARY(20), c BINARY(8), KEY kb (b(4)), KEY kc (c(2))) CHARSET=binary",
+        "CREATE TABLE opts (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, t TEXT, v VARCHAR(200), KEY kt (t(10)),"
+        " KEY kv (v(20))) ENGINE=MyISAM PACK_KEYS=0 CHECKSUM=1 DELAY_KEY_WRITE=1 MAX_ROWS=1000 MIN_ROWS=10"
+        " AVG_ROW_LENGTH=100 ROW_FORMAT=DYNAMIC COMMENT='it''s \"opts\"'",
+        "CREATE TABLE c1 (id INT PRIMARY KEY, name VARCHAR(40))",
+        "CREATE TABLE c2 (id INT PRIMARY KEY, c1_id INT, FOREIGN KEY (c1_id) REFERENCES c1 (id) ON DELETE CASCADE)",
+        "CREATE TABLE c3 (id INT PRIMARY KEY, c2_id INT, CONSTRAINT to_c2 FOREIGN KEY (c2_id) REFERENCES c2 (id))",
+        "CREATE TABLE tree (id INT PRIMARY KEY, parent INT, FOREIGN KEY (parent) REFERENCES tree (id))",
+        "CREATE TABLE cy_a (id INT PRIMARY KEY, b_id INT)",
+        "CREATE TABLE cy_b (id INT PRIMARY KEY, a_id INT, FOREIGN KEY (a_id) REFERENCES cy_a (id))",
+        "ALTER TABLE cy_a ADD CONSTRAINT to_b FOREIGN KEY (b_id) REFERENCES cy_b (id)",
+        "CREATE TABLE `we ird``x` (`a b` INT PRIMARY KEY, `ç` VARCHAR(3), body MEDIUMTEXT, data LONGBLOB)",
+        "CREATE TABLE nokey (a INT, b VARCHAR(5))",
+    };
+    for (const char *sql : tables)
+        db.exec(QString::fromUtf8(sql));
+    db.exec("SET FOREIGN_KEY_CHECKS=0");
+    db.exec("INSERT INTO j VALUES (1, '{\"a\": [1, 2], \"b\": \"it''s\"}', '[]'), (2, NULL, '{}')");
+    db.exec("INSERT INTO compressed VALUES (1, REPEAT('xyz', 1000), 'café'), (2, NULL, NULL)");
+    db.exec("INSERT INTO gen (id, a) VALUES (1, 5), (2, NULL), (3, -7)");
+    db.exec("INSERT INTO bin VALUES (1, X'00275C0A0D1A22', X'FFFE'), (2, '', NULL)");
+    db.exec("INSERT INTO opts (t, v) VALUES ('line\\none\\r\\ntwo', 'a\\\\b''c\"d'), (NULL, ''), ('Grüße ✓', NULL)");
+    db.exec("INSERT INTO c1 VALUES (1, 'one'), (2, NULL)");
+    db.exec("INSERT INTO c2 VALUES (10, 1), (20, 2), (30, NULL)");
+    db.exec("INSERT INTO c3 VALUES (100, 10), (200, 30)");
+    db.exec("INSERT INTO tree VALUES (2, 3), (3, 1), (1, NULL)");
+    db.exec("INSERT INTO cy_a VALUES (1, 1), (2, NULL)");
+    db.exec("INSERT INTO cy_b VALUES (1, 2), (2, 1)");
+    db.exec("INSERT INTO `we ird``x` VALUES (1, 'ç;`', 'semi; colon -- not a comment\\n# nor this', X'00FF00'),"
+            " (2, NULL, '/* x */', NULL)");
+    db.exec("INSERT INTO nokey VALUES (1, 'a'), (1, 'a'), (NULL, NULL)");
+    db.exec("SET FOREIGN_KEY_CHECKS=1");
+
+    Make();
+    ASSERT_EQ(form->RegisteredDestination(), dest);
+    form->buNext->click();
+    ToOptions();
+    form->edRecsInBlock->setValue(2);
+    EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!")) << Log().join('\n').toStdString();
+    EXPECT_FALSE(dest->GetConnected()) << "connected for the transfer only";
+
+    const QStringList names =
+        db.column(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'").arg(db.name()));
+    ASSERT_EQ(names.size(), 13);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Comparable(CreateText(second, name), db.name()), CreateText(db, name));
+        EXPECT_EQ(Checksum(second, name), Checksum(db, name));
+    }
+}
+
+TEST_F(TransferDBTest, BlocksDropsAndTheDestinationsStateAsTheMonitorSeesThem)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_1200");
+    db.exec("CREATE TABLE three (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO three VALUES (1), (2), (3)");
+    const struct {
+        const char *name;
+        bool objects, drop, connected;
+        int block;
+        const char *table;
+        QStringList statements;
+        int dataLines;
+    } cases[] = {
+        {"1200 rows at 500", true, false, true, 500, "big", {"CREATE TABLE", "INSERT", "INSERT", "INSERT"}, 3},
+        {"block 1", true, false, false, 1, "three", {"CREATE TABLE", "INSERT", "INSERT", "INSERT"}, 3},
+        {"objects off", false, false, false, 500, "big", {"INSERT", "INSERT", "INSERT"}, 3},
+        {"drop on", true, true, true, 500, "three", {"DROP TABLE", "CREATE TABLE", "INSERT"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        second.exec(QStringLiteral("DROP TABLE IF EXISTS big, three"));
+        if (!c.objects || c.drop)
+            second.exec(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, v VARCHAR(20))").arg(table));
+        if (c.connected)
+            ASSERT_TRUE(dest->Connect());
+        else
+            dest->Disconnect();
+        Make();
+        if (!c.objects)
+            form->chTransferObjects->click();
+        form->buNext->click();
+        if (c.objects) {
+            Pick(form->fmSelectExtractObjects, {table});
+            form->buNext->click();
+        }
+        ToOptions({table});
+        form->chDropObjects->setChecked(c.drop);
+        form->edRecsInBlock->setValue(c.block);
+        QStringList statements;
+        {
+            Statements monitor;
+            EXPECT_EQ(Transfer(), QStringList{});
+            statements = monitor.seen;
+        }
+        EXPECT_EQ(statements, c.statements);
+        EXPECT_EQ(Log().filter(QStringLiteral("Extracting data for %1...").arg(table)).size(), c.dataLines)
+            << Log().join('\n').toStdString();
+        EXPECT_EQ(Checksum(second, table), Checksum(db, table));
+        EXPECT_EQ(dest->GetConnected(), c.connected);
+        if (c.connected)
+            EXPECT_EQ(ForeignKeyChecks(dest), 1) << "the script's settings stay off the registration's session";
+        form.reset();
+    }
+}
+
+TEST_F(TransferDBTest, AnExistingTableFailsWithTheServersTextAndLeavesTheDestinationSessionClean)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    second.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    form->buNext->click();
+    ToOptions();
+    const QStringList boxes = Transfer();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QLatin1String("already exists"))) << boxes.first().toStdString();
+    const QStringList log = Log();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.last(), QStringLiteral("Failed: ") + boxes.first());
+    EXPECT_TRUE(form->buFinish->isEnabled());
+    EXPECT_TRUE(form->buBack->isEnabled());
+    EXPECT_TRUE(form->laAction->text().isEmpty());
+    EXPECT_TRUE(dest->GetConnected());
+    EXPECT_EQ(ForeignKeyChecks(dest), 1) << "the failed script's head stays on a session that is gone";
+}
+
+TEST_F(TransferDBTest, ARefusedBlockOfRowsFailsWithTheServersText)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_1700");
+    second.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    second.exec("INSERT INTO big VALUES (1200, 'taken')");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    form->chTransferObjects->click();
+    form->buNext->click();
+    ToOptions({QStringLiteral("big")});
+    const QStringList boxes = Transfer();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first().contains(QLatin1String("Duplicate entry '1200'"))) << boxes.first().toStdString();
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Failed: ") + boxes.first());
+    EXPECT_EQ(second.scalar(QStringLiteral("SELECT COUNT(*) FROM big")), QStringLiteral("1001")) << "the two blocks before it and the row that was there";
+    EXPECT_TRUE(form->buFinish->isEnabled());
+    EXPECT_EQ(ForeignKeyChecks(dest), 1);
+}
+
+TEST_F(TransferDBTest, AWrongPasswordListsNoDatabasesAndShowsNothing)
+{
+    Make();
+    const tidewell::test::ServerSettings s = tidewell::test::Server();
+    TypeDestination(QString(), s.password + QStringLiteral("-wrong"));
+    MessageBoxes boxes;
+    form->cbNonRegDBsDropDown();
+    EXPECT_EQ(form->cbNonRegDBs->count(), 0);
+    form->edPassword->setText(s.password);
+    form->cbNonRegDBsDropDown();
+    QStringList names;
+    for (int i = 0; i < form->cbNonRegDBs->count(); ++i)
+        names << form->cbNonRegDBs->itemText(i);
+    EXPECT_TRUE(names.contains(second.name()));
+    QTest::qWait(30);
+    EXPECT_EQ(boxes.texts, QStringList{});
+}
+
+TEST_F(TransferDBTest, CancelDuringTheRowsInterruptsRunsWhatIsBufferedAndCloses)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_3000");
+    Make();
+    form->buNext->click();
+    ToOptions();
+    Statements monitor;
+    int cancels = 0;
+    monitor.OnStatement = [&](const DbMonitorEvent &e) {
+        if (e.Sql.startsWith(QLatin1String("INSERT")) && cancels++ == 0)
+            form->buFirst->click();
+    };
+    EXPECT_EQ(Transfer(), QStringList{QStringLiteral("Interrupted by user!")});
+    const QStringList log = Log();
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("Interrupted by user!"))) << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("Done!"));
+    EXPECT_EQ(form->ModalResult(), mrCancel);
+    const int copied = second.scalar(QStringLiteral("SELECT COUNT(*) FROM big")).toInt();
+    EXPECT_GE(copied, 500);
+    EXPECT_LT(copied, 3000);
+    EXPECT_EQ(copied % 500, 0) << "whole blocks only";
+}
+
+TEST_F(TransferDBTest, TheSourceUnderAnotherRegistrationOrTypedInIsRefused)
+{
+    db.exec("CREATE TABLE keep (id INT PRIMARY KEY, v VARCHAR(10))");
+    db.exec("INSERT INTO keep VALUES (1, 'a'), (2, 'b')");
+    const QString before = Checksum(db, QStringLiteral("keep"));
+    TMyDatabase *again = repository.AddDatabase();
+    again->SetAlias(QStringLiteral("again"));
+    ConfigureRegistration(again, db.name());
+
+    for (int typed = 0; typed < 2; ++typed) {
+        SCOPED_TRACE(typed ? "typed host and name" : "second registration");
+        Make();
+        if (typed) {
+            TypeDestination(db.name(), tidewell::test::Server().password);
+        } else {
+            int index = -1;
+            for (int i = 0; i < form->cbRegDBs->count(); ++i)
+                if (DatabaseOfItem(form->cbRegDBs, i) == again)
+                    index = i;
+            ASSERT_GE(index, 0);
+            form->cbRegDBs->setCurrentIndex(index);
+        }
+        form->buNext->click();
+        ToOptions();
+        form->chDropObjects->setChecked(true);
+        Statements monitor;
+        const QStringList boxes = Transfer();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().contains(QLatin1String("source database"))) << boxes.first().toStdString();
+        EXPECT_EQ(monitor.seen, QStringList{}) << "nothing sent";
+        EXPECT_EQ(Checksum(db, QStringLiteral("keep")), before);
+        EXPECT_FALSE(again->GetConnected());
+        form.reset();
+    }
+}
+
+TEST_F(TransferDBTest, ATypedDestinationCreatedNewUnderAnOddNameIsFilled)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    db.exec("INSERT INTO t VALUES (1, 'a'), (2, NULL)");
+    const QString name = db.name() + QStringLiteral("_n`ew x");
+    Make();
+    TypeDestination(name, tidewell::test::Server().password);
+    form->chCreateNew->setChecked(true);
+    form->buNext->click();
+    ToOptions();
+    EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
+    const QString copy = Quoted(name) + QStringLiteral(".t");
+    EXPECT_EQ(Cell(db, QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(copy), 1), Checksum(db, QStringLiteral("t")));
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
+    // The host that answered heads the recent hosts.
+    EXPECT_EQ(form->cbNonRegHosts->itemText(0), tidewell::test::Server().host);
+}
