@@ -92,7 +92,10 @@ Figures WizardRun(const bench::Server &s, const QString &path, const QString &lo
     f.rssAtEnd = w.RssAtLastRow;
     if (w.impASCII->ErrorCount() != 0 || w.impASCII->ImportedCount() != rows)
         bench::Fail(kProgram,
-                    QStringLiteral("imported %1 rows, %2 failed").arg(w.impASCII->ImportedCount()).arg(w.impASCII->ErrorCount()));
+                    QStringLiteral("imported %1 rows, %2 failed; first errors: %3")
+                        .arg(w.impASCII->ImportedCount())
+                        .arg(w.impASCII->ErrorCount())
+                        .arg(w.impASCII->Errors().Text().left(600)));
     return f;
 }
 

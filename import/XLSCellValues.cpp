@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace XLSFile {
@@ -18,6 +20,9 @@ namespace XLSFile {
 using namespace XLSFileConsts;
 
 namespace {
+// Significant digits of the general number form.
+constexpr int kGeneralDigits = 15;
+
 QString boolText(bool Value)
 {
     return Value ? QStringLiteral("true") : QStringLiteral("false");
@@ -42,8 +47,108 @@ bool IsNumberVariant(const QVariant &Value)
     }
 }
 
+namespace {
+// The general form written to Out straight from the shortest digits that read back as Value,
+// when there are at most 15 of them: the number of characters, or -1 when there are more (or
+// Value is not finite, or so small that it has fewer bits). Rounding 17 digits to 15 and
+// trimming the zeros, as the general form does, gives those same digits then: a normal double's
+// spacing is under a quarter of the 15th digit's, so Value lies well within half a 15th digit of
+// them. A sheet has a million numbers, and nearly all of them are short.
+int shortGeneralText(double Value, QChar Separator, char16_t *out)
+{
+    if (Value != 0 && !std::isnormal(Value))
+        return -1;
+    // Whole numbers, the most common, are their integer digits.
+    if (std::fabs(Value) < 1e15 && Value == std::trunc(Value)) {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, qint64(Value));
+        Q_UNUSED(error)
+        std::copy(digits, end, out);
+        return int(end - digits);
+    }
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific);
+    if (error != std::errc())
+        return -1;
+    // d[.ddd]e(+|-)xx
+    const char *e = std::find(buffer, end, 'e');
+    if (e == end)
+        return -1;
+    char digits[20];
+    int count = 0;
+    for (const char *p = buffer; p < e; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == kGeneralDigits)
+            return -1;
+        digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+    // The number of integer digits.
+    const int point = exponent + 1;
+    // At most a sign, 15 digits, 4 zeros, a separator or an exponent.
+    int n = 0;
+    const auto put = [&out, &n](char16_t c) { out[n++] = c; };
+    const auto putDigits = [&put, &digits](int From, int To) {
+        for (int i = From; i < To; ++i)
+            put(char16_t(digits[i]));
+    };
+    const auto putZeros = [&put](int Count) {
+        for (int i = 0; i < Count; ++i)
+            put(u'0');
+    };
+    if (Value < 0)
+        put(u'-');
+    if (Value == 0) {
+        put(u'0');
+    } else if (point > kGeneralDigits || point < -4) {
+        putDigits(0, 1);
+        if (count > 1) {
+            put(Separator.unicode());
+            putDigits(1, count);
+        }
+        put(u'E');
+        put(exponent < 0 ? u'-' : u'+');
+        char expDigits[8];
+        const auto [expEnd, expError] = std::to_chars(expDigits, expDigits + sizeof expDigits, std::abs(exponent));
+        Q_UNUSED(expError)
+        for (const char *p = expDigits; p < expEnd; ++p)
+            put(char16_t(*p));
+    } else if (point <= 0) {
+        put(u'0');
+        put(Separator.unicode());
+        putZeros(-point);
+        putDigits(0, count);
+    } else if (point >= count) {
+        putDigits(0, count);
+        putZeros(point - count);
+    } else {
+        putDigits(0, point);
+        put(Separator.unicode());
+        putDigits(point, count);
+    }
+    return n;
+}
+} // namespace
+
+int GeneralNumberChars(double Value, const TFormatSettings &Settings, char16_t *Out)
+{
+    const int n = shortGeneralText(Value, Settings.DecimalSeparator, Out);
+    if (n >= 0)
+        return n;
+    const QString text = GeneralNumberText(Value, Settings);
+    const int count = std::min(int(text.size()), kGeneralNumberChars);
+    std::copy_n(text.utf16(), count, Out);
+    return count;
+}
+
 QString GeneralNumberText(double Value, const TFormatSettings &Settings)
 {
+    char16_t chars[kGeneralNumberChars];
+    const int n = shortGeneralText(Value, Settings.DecimalSeparator, chars);
+    if (n >= 0)
+        return QString(reinterpret_cast<const QChar *>(chars), n);
     // The general form, with the workbook's decimal separator in place of the locale's.
     QString text = FloatToStr(Value);
     const QChar localeSeparator = DecimalSeparator();
@@ -58,7 +163,7 @@ QString GeneralNumberText(double Value, const TFormatSettings &Settings)
 // ---- TbiffCell ----
 
 TbiffCell::TbiffCell(TxlsSection *Section, quint16 Id, QByteArray Data, int MinSize)
-    : TbiffColRow(Section, Id, std::move(Data)), m_workSheet(dynamic_cast<TxlsWorkSheet *>(Section))
+    : TbiffColRow(Section, Id, std::move(Data))
 {
     RequireSize(std::max(6, MinSize));
     // A sheet has 256 columns.
@@ -121,22 +226,30 @@ void TbiffCell::SetAsVariant(const QVariant &)
     Refuse("Variant");
 }
 
+TxlsWorkSheet *TbiffCell::WorkSheet() const
+{
+    return Section() ? Section()->AsWorkSheet() : nullptr;
+}
+
 const TFormatSettings &TbiffCell::Settings() const
 {
-    if (m_workSheet && m_workSheet->Workbook())
-        return m_workSheet->Workbook()->FormatSettings();
+    const TxlsWorkSheet *sheet = WorkSheet();
+    if (sheet && sheet->Workbook())
+        return sheet->Workbook()->FormatSettings();
     static const TFormatSettings locale = TFormatSettings::Current();
     return locale;
 }
 
 bool TbiffCell::HasDateFormat() const
 {
-    return m_workSheet && m_workSheet->Workbook() && m_workSheet->Workbook()->Globals()->IsDateXF(XF());
+    const TxlsWorkSheet *sheet = WorkSheet();
+    return sheet && sheet->Workbook() && sheet->Workbook()->Globals()->IsDateXF(XF());
 }
 
 bool TbiffCell::Date1904() const
 {
-    return m_workSheet && m_workSheet->Workbook() && m_workSheet->Workbook()->Globals()->Date1904();
+    const TxlsWorkSheet *sheet = WorkSheet();
+    return sheet && sheet->Workbook() && sheet->Workbook()->Globals()->Date1904();
 }
 
 QString TbiffCell::NumberText(double Value) const

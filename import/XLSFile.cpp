@@ -221,6 +221,7 @@ TxlsWorkSheet::~TxlsWorkSheet()
 void TxlsWorkSheet::Clear()
 {
     m_lastFormula = nullptr;
+    m_rowCellCounts = {};
     m_cols.clear();
     m_rows.clear();
     m_sharedFormulas.clear();
@@ -273,7 +274,10 @@ void TxlsWorkSheet::AddCell(std::unique_ptr<TbiffCell> Cell)
             return;
         }
     }
-    if (!row.m_cells.empty() && row.m_cells.back()->Col() > c)
+    if (row.m_cells.empty() && size_t(r) < m_rowCellCounts.size())
+        row.m_cells.reserve(m_rowCellCounts[size_t(r)]);
+    // (A place inside the row's range that no cell holds yet.)
+    if (c < row.MaxIndex)
         row.m_sorted = false;
     row.m_cells.push_back(cell);
     row.Widen(r, c);
@@ -314,6 +318,16 @@ void TxlsWorkSheet::LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF>
         case biffShrFmla:
             m_sharedFormulas.push_back(downcast<TbiffShrFmla>(std::move(record)));
             break;
+        case biffRow:
+            // Only a hint: first and last column plus one; a damaged one merely wastes a little.
+            if (record->DataSize() >= 6) {
+                const int r = record->Word(0);
+                const int cells = std::clamp(record->Word(4) - record->Word(2), 0, kMaxCols);
+                if (m_rowCellCounts.size() <= size_t(r))
+                    m_rowCellCounts.resize(size_t(r) + 1, 0);
+                m_rowCellCounts[size_t(r)] = quint16(cells);
+            }
+            break;
         case biffString:
             if (!m_lastFormula)
                 fileInvalid();
@@ -322,6 +336,7 @@ void TxlsWorkSheet::LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF>
         case biffEOF:
             m_eof = downcast<TbiffEOF>(std::move(record));
             m_lastFormula = nullptr;
+            m_rowCellCounts = {};
             ExpandSharedFormulas();
             return;
         default:
@@ -529,11 +544,17 @@ void TxlsWorkbook::Clear()
     m_workSheets.clear();
     m_sheets.clear();
     m_globals->Clear();
+    // Only once no record views it.
+    m_streamBytes.clear();
 }
 
 void TxlsWorkbook::LoadFromStream(TxlsStream &Stream)
 {
     Clear();
+    // The records view the stream's bytes, held here: a sheet has a million cells, and a copy
+    // of each one's few bytes would be a million allocations.
+    m_streamBytes = Stream.Bytes();
+    Stream.SetShareBytes(true);
     Stream.Seek(0);
     bool globals = false;
     while (Stream.Remaining() >= 4) {

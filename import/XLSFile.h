@@ -6,7 +6,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QtEndian>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,6 +73,7 @@ enum : quint16 {
     biffNumber = 0x0203,
     biffBoolErr = 0x0205,
     biffString = 0x0207,
+    biffRow = 0x0208,
     biffBOF2 = 0x0209,
     biffArray = 0x0221,
     biffTable = 0x0236,
@@ -113,6 +117,10 @@ bool IsNumberVariant(const QVariant &Value);
 
 // A number in the general form (15 significant digits) with the decimal separator of Settings.
 QString GeneralNumberText(double Value, const TFormatSettings &Settings);
+// The same text written to Out (room for kGeneralNumberChars characters) without making a text:
+// the number of characters.
+inline constexpr int kGeneralNumberChars = 32;
+int GeneralNumberChars(double Value, const TFormatSettings &Settings, char16_t *Out);
 
 // True when a number format text shows a date or a time: it holds y, m, d, h or s in either case
 // outside quoted text, escaped characters (\x, _x, *x) and bracketed parts ([Red], [$-409],
@@ -126,6 +134,11 @@ class TxlsStream
 {
 public:
     explicit TxlsStream(QByteArray Data) : m_data(std::move(Data)) {}
+    // The whole stream.
+    const QByteArray &Bytes() const { return m_data; }
+    // Reads hand out views of the stream's bytes instead of copies (a view copies itself only
+    // when it is written to); the reader must keep Bytes() alive for as long as it keeps them.
+    void SetShareBytes(bool Value) { m_shareBytes = Value; }
     qint64 Size() const { return m_data.size(); }
     qint64 Position() const { return m_position; }
     void Seek(qint64 Position) { m_position = Position; }
@@ -140,6 +153,7 @@ public:
 private:
     QByteArray m_data;
     qint64 m_position = 0;
+    bool m_shareBytes = false;
 };
 
 // ---- strings ----
@@ -198,6 +212,11 @@ public:
     TbiffRecord(const TbiffRecord &) = delete;
     TbiffRecord &operator=(const TbiffRecord &) = delete;
 
+    // Records come from slabs shared by all records, returned to the system once the last
+    // record is gone: a sheet has a million cells, each one record.
+    static void *operator new(std::size_t Size);
+    static void operator delete(void *Pointer, std::size_t Size);
+
     TxlsSection *Section() const { return m_section; }
     quint16 Id() const { return m_id; }
     int DataSize() const { return int(m_data.size()); }
@@ -208,9 +227,28 @@ public:
 
     // Little-endian fields of the data; an offset past the data raises "Error reading record".
     quint8 Byte(int Offset) const;
-    quint16 Word(int Offset) const;
-    quint32 DWord(int Offset) const;
-    double Double(int Offset) const;
+    // (The compiler cannot tell that the check keeps an empty record's reads away.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    quint16 Word(int Offset) const
+    {
+        CheckField(Offset, 2);
+        return qFromLittleEndian<quint16>(m_data.constData() + Offset);
+    }
+    quint32 DWord(int Offset) const
+    {
+        CheckField(Offset, 4);
+        return qFromLittleEndian<quint32>(m_data.constData() + Offset);
+    }
+    double Double(int Offset) const
+    {
+        CheckField(Offset, 8);
+        const quint64 bits = qFromLittleEndian<quint64>(m_data.constData() + Offset);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+#pragma GCC diagnostic pop
 
     // The bytes from Position of this record to the end of its CONTINUE chain.
     qint64 BytesLeft(int Position) const { return qint64(DataSize()) - Position + m_chainAfter; }
@@ -219,9 +257,21 @@ public:
 
     std::function<void(TbiffRecord *)> OnDestroy;
 
+private:
+    void CheckField(int Offset, int Size) const
+    {
+        if (Offset < 0 || Offset > DataSize() - Size)
+            ReadError();
+    }
+    [[noreturn]] static void ReadError();
+
 protected:
     // Raises "Record with ID 0x.. is invalid" unless the data holds Size bytes.
-    void RequireSize(int Size) const;
+    void RequireSize(int Size) const
+    {
+        if (DataSize() < Size)
+            Invalid();
+    }
     [[noreturn]] void Invalid() const;
     QByteArray &MutableData() { return m_data; }
     void SetWord(int Offset, quint16 Value);
@@ -230,11 +280,12 @@ protected:
 
 private:
     TxlsSection *m_section;
-    quint16 m_id;
     QByteArray m_data;
     std::unique_ptr<TbiffContinue> m_continue;
     // The data bytes of the CONTINUE records after this one.
     qint64 m_chainAfter = 0;
+    // Last, so that a cell's own small fields fill the space after it (a sheet has a million).
+    quint16 m_id;
 };
 
 // Copies Count bytes at Position of Record into Destination (or skips them when it is null),
@@ -347,7 +398,7 @@ public:
     TbiffCell(TxlsSection *Section, quint16 Id, QByteArray Data, int MinSize);
     int XF() const { return Word(4); }
     // The worksheet that owns the cell, or nothing.
-    TxlsWorkSheet *WorkSheet() const { return m_workSheet; }
+    TxlsWorkSheet *WorkSheet() const;
 
     // 0 text, 1 boolean, 2 number, 3 date-time, 4 other.
     virtual int CellKind() const { return 4; }
@@ -386,7 +437,6 @@ protected:
 
 private:
     friend class TxlsWorkSheet;
-    TxlsWorkSheet *m_workSheet;
     int m_colSlot = -1; // position in its column's list
 };
 
@@ -577,6 +627,8 @@ public:
 
     TxlsWorkbook *Workbook() const { return m_workbook; }
     TbiffBOF *BOF() const { return m_bof.get(); }
+    // The section as a worksheet, or nothing when it is another kind.
+    virtual TxlsWorkSheet *AsWorkSheet() { return nullptr; }
     // (EOF is the C library's macro.)
     TbiffEOF *EOFRecord() const { return m_eof.get(); }
     std::function<void(TxlsSection *)> OnDestroy;
@@ -651,6 +703,7 @@ class TxlsWorkSheet : public TxlsSheet
 public:
     using TxlsSheet::TxlsSheet;
     ~TxlsWorkSheet() override;
+    TxlsWorkSheet *AsWorkSheet() override { return this; }
 
     // The name of the BOUNDSHEET record at this sheet's position (empty when there is none).
     QString SheetName() const;
@@ -678,6 +731,9 @@ private:
     TbiffShrFmlaList m_sharedFormulas;
     // The formula that a STRING record gives its text to.
     TbiffFormula *m_lastFormula = nullptr;
+    // While loading: how many cells each row's ROW record announces, so that a row's list is
+    // allocated once.
+    std::vector<quint16> m_rowCellCounts;
 };
 
 using TxlsSheetList = std::vector<std::unique_ptr<TxlsSheet>>;
@@ -708,6 +764,9 @@ public:
 private:
     TxlsFile *m_owner;
     TFormatSettings m_formatSettings;
+    // The stream the records were read from, whose bytes they view: declared first, so that it
+    // goes after every record.
+    QByteArray m_streamBytes;
     // Declared before the sheets, so that the cells go before the strings they show.
     std::unique_ptr<TxlsGlobals> m_globals;
     TxlsSheetList m_sheets;

@@ -6,10 +6,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace XLSFile {
 
@@ -185,7 +189,8 @@ bool TxlsStream::Read(qint64 Count, QByteArray &Bytes)
 {
     if (Count < 0 || Count > Remaining())
         return false;
-    Bytes = m_data.mid(m_position, Count);
+    Bytes = m_shareBytes ? QByteArray::fromRawData(m_data.constData() + m_position, qsizetype(Count))
+                         : m_data.mid(m_position, Count);
     m_position += Count;
     return true;
 }
@@ -314,8 +319,120 @@ TxlsSSTEntry::~TxlsSSTEntry()
 
 // ---- records ----
 
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false; // the sanitizer must see every record's own allocation
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Slabs carved into blocks of a few sizes (multiples of 8 bytes up to kLargest), each size with
+// a list of the blocks given back. All slabs go back to the system when no block is in use, so
+// that a closed workbook leaves nothing behind.
+class RecordPool
+{
+public:
+    static constexpr std::size_t kLargest = 256;
+
+    void *Allocate(std::size_t Size)
+    {
+        const std::size_t size = roundUp(Size);
+        const Lock lock(m_busy);
+        ++m_live;
+        FreeBlock *&list = m_free[size / 8];
+        if (list) {
+            FreeBlock *block = list;
+            list = block->Next;
+            return block;
+        }
+        if (std::size_t(m_end - m_next) < size) {
+            try {
+                m_slabs.reserve(m_slabs.size() + 1);
+                m_next = static_cast<char *>(::operator new(kSlabSize));
+            } catch (...) {
+                --m_live;
+                throw;
+            }
+            m_slabs.push_back(m_next);
+            m_end = m_next + kSlabSize;
+        }
+        void *block = m_next;
+        m_next += size;
+        return block;
+    }
+
+    void Release(void *Pointer, std::size_t Size)
+    {
+        const Lock lock(m_busy);
+        if (--m_live == 0) {
+            for (char *slab : m_slabs)
+                ::operator delete(slab);
+            m_slabs.clear();
+            m_slabs.shrink_to_fit();
+            std::fill(std::begin(m_free), std::end(m_free), nullptr);
+            m_next = m_end = nullptr;
+            return;
+        }
+        auto *block = static_cast<FreeBlock *>(Pointer);
+        FreeBlock *&list = m_free[roundUp(Size) / 8];
+        block->Next = list;
+        list = block;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock *Next;
+    };
+    // A spin lock: held for a few instructions, where a mutex would cost as much as the block.
+    struct Lock {
+        explicit Lock(std::atomic_flag &Flag) : m_flag(Flag)
+        {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Lock() { m_flag.clear(std::memory_order_release); }
+        std::atomic_flag &m_flag;
+    };
+    static constexpr std::size_t kSlabSize = 2 * 1024 * 1024;
+
+    static std::size_t roundUp(std::size_t Size) { return (std::max(Size, sizeof(FreeBlock)) + 7) & ~std::size_t(7); }
+
+    std::atomic_flag m_busy;
+    std::vector<char *> m_slabs;
+    FreeBlock *m_free[kLargest / 8 + 1] = {};
+    char *m_next = nullptr;
+    char *m_end = nullptr;
+    std::size_t m_live = 0;
+};
+
+RecordPool &recordPool()
+{
+    // Never destroyed: records may outlive static destruction order.
+    static RecordPool *pool = new RecordPool;
+    return *pool;
+}
+} // namespace
+
+void *TbiffRecord::operator new(std::size_t Size)
+{
+    if (!kPooled || Size > RecordPool::kLargest)
+        return ::operator new(Size);
+    return recordPool().Allocate(Size);
+}
+
+void TbiffRecord::operator delete(void *Pointer, std::size_t Size)
+{
+    if (!Pointer)
+        return;
+    if (!kPooled || Size > RecordPool::kLargest) {
+        ::operator delete(Pointer);
+        return;
+    }
+    recordPool().Release(Pointer, Size);
+}
+
 TbiffRecord::TbiffRecord(TxlsSection *Section, quint16 Id, QByteArray Data)
-    : m_section(Section), m_id(Id), m_data(std::move(Data))
+    : m_section(Section), m_data(std::move(Data)), m_id(Id)
 {
 }
 
@@ -340,6 +457,11 @@ void TbiffRecord::AddContinue(std::unique_ptr<TbiffContinue> Record)
 
 void TbiffRecord::ChainComplete()
 {
+    // Nearly every record stands alone.
+    if (!m_continue) {
+        m_chainAfter = 0;
+        return;
+    }
     std::vector<TbiffRecord *> chain;
     for (TbiffRecord *r = this; r; r = r->m_continue.get())
         chain.push_back(r);
@@ -350,35 +472,15 @@ void TbiffRecord::ChainComplete()
     }
 }
 
+void TbiffRecord::ReadError()
+{
+    errorReadingRecord();
+}
+
 quint8 TbiffRecord::Byte(int Offset) const
 {
-    if (Offset < 0 || Offset + 1 > DataSize())
-        errorReadingRecord();
+    CheckField(Offset, 1);
     return quint8(m_data.at(Offset));
-}
-
-quint16 TbiffRecord::Word(int Offset) const
-{
-    if (Offset < 0 || Offset + 2 > DataSize())
-        errorReadingRecord();
-    return qFromLittleEndian<quint16>(m_data.constData() + Offset);
-}
-
-quint32 TbiffRecord::DWord(int Offset) const
-{
-    if (Offset < 0 || Offset + 4 > DataSize())
-        errorReadingRecord();
-    return qFromLittleEndian<quint32>(m_data.constData() + Offset);
-}
-
-double TbiffRecord::Double(int Offset) const
-{
-    if (Offset < 0 || Offset + 8 > DataSize())
-        errorReadingRecord();
-    const quint64 bits = qFromLittleEndian<quint64>(m_data.constData() + Offset);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 void TbiffRecord::SetWord(int Offset, quint16 Value)
@@ -393,12 +495,6 @@ void TbiffRecord::SetDouble(int Offset, double Value)
     quint64 bits;
     std::memcpy(&bits, &Value, sizeof bits);
     qToLittleEndian(bits, m_data.data() + Offset);
-}
-
-void TbiffRecord::RequireSize(int Size) const
-{
-    if (DataSize() < Size)
-        Invalid();
 }
 
 void TbiffRecord::Invalid() const

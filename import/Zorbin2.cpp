@@ -283,6 +283,7 @@ bool TZorbin2::ConfirmCancel()
 
 void TZorbin2::ImportCurrentRow()
 {
+    m_rowLiterals.clear();
     switch (m_importMode) {
     case zimInsertAll:
         if (DoBeforePost())
@@ -325,6 +326,8 @@ void TZorbin2::ImportCurrentRow()
     if (m_lastAction == iaInsert || m_lastAction == iaUpdate) {
         WriteRowToDestination();
         PostDestinationRow();
+        if (m_target)
+            m_rowLiterals = m_target->TakeWrittenLiterals();
     }
     const bool posted = m_target && m_target->HeldCount() > heldBefore;
     if (posted || !m_held.empty()) {
@@ -356,6 +359,7 @@ void TZorbin2::FinishImport()
 void TZorbin2::ReleaseRun()
 {
     m_held.clear();
+    m_rowLiterals.clear();
     m_row.Clear();
     m_generators.Clear();
     if (m_destinationDisabled) {

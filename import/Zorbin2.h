@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DbDataSet;
@@ -202,6 +203,10 @@ public:
     int ImportedCount() const { return m_importedCount; }
     int TotalCount() const { return m_totalCount; }
     TImportAction LastAction() const { return m_lastAction; }
+    // The SQL literals the destination wrote the current row's fields with, by field index (no
+    // entry: the field was not written); empty when the row wrote nothing or the destination
+    // writes no statements. As Row and LastAction, set for the row whose events are firing.
+    const std::vector<std::optional<QString>> &RowLiterals() const { return m_rowLiterals; }
     bool Canceled() const { return m_canceled; }
     TZorbinRow &Row() { return m_row; }
     const TZorbinRow &Row() const { return m_row; }
@@ -314,6 +319,7 @@ private:
         std::vector<QString> Values;
         std::vector<bool> AsIs;
         TImportAction Action = iaNone;
+        std::vector<std::optional<QString>> Literals;
         // One of the destination's held rows: its outcome comes from SendHeld.
         bool Posted = false;
         std::exception_ptr Error;
@@ -370,4 +376,5 @@ private:
     bool m_destinationDisabled = false;
     std::unique_ptr<TZorbinTarget> m_target;
     std::vector<HeldRow> m_held;
+    std::vector<std::optional<QString>> m_rowLiterals;
 };

@@ -9,6 +9,7 @@
 #include "platform/db/DbText.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Zorbin2Consts;
 
@@ -323,6 +324,12 @@ void TZorbinDataSetTarget::Cancel()
     }
     if (m_dataSet->IsEditing())
         m_dataSet->Cancel();
+}
+
+std::vector<std::optional<QString>> TZorbinDataSetTarget::TakeWrittenLiterals()
+{
+    // Insert and Edit size the list afresh for the next row.
+    return m_server ? std::exchange(m_server->values, {}) : std::vector<std::optional<QString>>();
 }
 
 int TZorbinDataSetTarget::HeldCount() const

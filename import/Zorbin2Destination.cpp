@@ -203,6 +203,8 @@ void TZorbin2::HoldRow(bool Posted, std::exception_ptr Error)
         held.AsIs.push_back(col->AsIs);
     }
     held.Action = m_lastAction;
+    held.Literals = std::move(m_rowLiterals);
+    m_rowLiterals.clear();
     held.Posted = Posted;
     held.Error = std::move(Error);
     m_held.push_back(std::move(held));
@@ -212,7 +214,7 @@ void TZorbin2::SendHeldRows()
 {
     if (m_held.empty())
         return;
-    const std::vector<HeldRow> held = std::move(m_held);
+    std::vector<HeldRow> held = std::move(m_held);
     m_held.clear();
     std::vector<std::exception_ptr> outcomes;
     if (m_target)
@@ -220,18 +222,19 @@ void TZorbin2::SendHeldRows()
 
     // The current row comes back after the held rows' events.
     HoldRow(false, nullptr);
-    const HeldRow current = std::move(m_held.back());
+    HeldRow current = std::move(m_held.back());
     m_held.clear();
-    const auto restore = [this](const HeldRow &Row) {
+    const auto restore = [this](HeldRow &Row) {
         for (int i = 0; i < m_row.Count() && size_t(i) < Row.Values.size(); ++i) {
             m_row[i].Value = Row.Values[size_t(i)];
             m_row[i].AsIs = Row.AsIs[size_t(i)];
         }
         m_lastAction = Row.Action;
+        m_rowLiterals = std::move(Row.Literals);
     };
 
     size_t next = 0;
-    for (const HeldRow &row : held) {
+    for (HeldRow &row : held) {
         restore(row);
         std::exception_ptr error = row.Error;
         if (row.Posted)

@@ -53,6 +53,9 @@ public:
     virtual void Write() {}
     virtual void Post() {}
     virtual void Cancel() {}
+    // The SQL literals the row just posted was written with, by field index (no entry: the field
+    // was not written), handed over once; empty when the destination writes no statements.
+    virtual std::vector<std::optional<QString>> TakeWrittenLiterals() { return {}; }
 
     // Rows posted but held back to be sent together, and whether no more should join them.
     virtual int HeldCount() const { return 0; }
@@ -111,6 +114,7 @@ public:
     void Write() override;
     void Post() override;
     void Cancel() override;
+    std::vector<std::optional<QString>> TakeWrittenLiterals() override;
 
     int HeldCount() const override;
     bool HoldFull() const override;

@@ -116,7 +116,7 @@ void TXLSPreviewGrid::FitColumns()
     // A text's width as the sum of its characters' advances, each measured once: a full sheet
     // has over a million cells, and measuring each text whole would take seconds.
     std::vector<int> advances(size_t(0x10000), -1);
-    auto widthOf = [&](const QString &Text) {
+    auto widthOf = [&](QStringView Text) {
         int width = 0;
         for (const QChar c : Text) {
             int &advance = advances[c.unicode()];
@@ -141,6 +141,11 @@ void TXLSPreviewGrid::FitColumns()
                 if (found == sharedWidths.constEnd())
                     found = sharedWidths.insert(label->Entry(), widthOf(label->AsString()) + 10);
                 w = *found;
+            } else if (cell->CellKind() == 2) {
+                // Numbers, as XLSPreviewCellText writes them, without a text for each.
+                char16_t chars[kGeneralNumberChars];
+                const int n = GeneralNumberChars(cell->AsFloat(), m_settings, chars);
+                w = widthOf(QStringView(chars, n)) + 10;
             } else {
                 w = widthOf(XLSPreviewCellText(cell, m_settings)) + 10;
             }

@@ -32,8 +32,8 @@ namespace {
 
 enum : int { itXLS = 0, itDBF = 1, itTXT = 2, itCSV = 3, itAccess = 4, itXML = 5 };
 
-// How often a run lets its rows' notices reach the progress window: often enough that the counts
-// move smoothly and Cancel answers at once.
+// How often a run lets its rows' and commits' notices reach the progress window: often enough that
+// the counts move smoothly and Cancel answers at once.
 constexpr qint64 kRowEventsEveryMs = 30;
 
 // A position, size or column text as a number; Missing when it is none.
@@ -238,7 +238,7 @@ void TfmImportWizard::Post(TfmZorbin2ProgressDlg *Progress, int Kind, int Value)
     if (!Progress)
         return;
     PostZorbin2Progress(Progress, Kind, Value);
-    if (Kind == pkRecord && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kRowEventsEveryMs)
+    if ((Kind == pkRecord || Kind == pkCommit) && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kRowEventsEveryMs)
         return;
     QCoreApplication::processEvents();
     // The window may have been closed meanwhile (closing it is Cancel, not its end).

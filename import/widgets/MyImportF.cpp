@@ -122,9 +122,14 @@ void TfmMyImportWizard::DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *
         session->Commit();
     // The rows imported so far are not kept by the data set.
     if (auto *query = dynamic_cast<DbQueryDataSet *>(data); query && Component->ImportMode() == zimInsertAll) {
-        query->Close();
-        query->SetSQL(QStringLiteral("SELECT * FROM %1 %2;").arg(Quote(TableName()), QStringLiteral("LIMIT %1").arg(0)));
-        query->Open();
+        const QString empty = QStringLiteral("SELECT * FROM %1 %2;").arg(Quote(TableName()), QStringLiteral("LIMIT %1").arg(0));
+        // Rows reach a server table by statements of their own, so a query that already selects
+        // nothing still holds nothing: opening it again would only cost round trips.
+        if (!query->Active() || query->SQL() != empty || query->RecordCount() != 0) {
+            query->Close();
+            query->SetSQL(empty);
+            query->Open();
+        }
     }
     TfmImportWizard::DoNeedCommit(Progress, Component);
 }
@@ -210,7 +215,7 @@ const std::vector<TfmMyImportWizard::TLogColumn> &TfmMyImportWizard::LogColumns(
         const TLogColumn &cached = m_logColumns[size_t(i)];
         // A data set opened again has new fields: the one at the same place must still be it (the
         // kept pointer is read only once the data set shows it is alive).
-        same = Row[i].Name == cached.Name &&
+        same = Row[i].Name == cached.Name && (Row[i].ColumnIndex >= 0) == cached.Written &&
                (!cached.Field ||
                 (cached.FieldIndex < data->FieldCount() && data->Field(cached.FieldIndex) == cached.Field &&
                  cached.Field->FieldName().compare(cached.Name, Qt::CaseInsensitive) == 0));
@@ -229,10 +234,19 @@ const std::vector<TfmMyImportWizard::TLogColumn> &TfmMyImportWizard::LogColumns(
             c.Key = keyColumns[k].compare(col->Name, Qt::CaseInsensitive) == 0;
         c.Field = data ? data->FindField(col->Name) : nullptr;
         c.FieldIndex = c.Field ? c.Field->Index() : -1;
+        c.Written = col->ColumnIndex >= 0;
     }
     m_logDataSet = data;
     m_logTableName = TableName();
     m_logTable = Quote(m_logTableName);
+    // Every INSERT of the run names the same columns.
+    QStringList names;
+    for (const TLogColumn &c : m_logColumns)
+        if (c.Written)
+            names << c.Quoted;
+    m_logInsertHead = names.isEmpty() ? QString()
+                                      : QStringLiteral("INSERT INTO %1 (%2)\r\n  VALUES (")
+                                            .arg(m_logTable, names.join(QStringLiteral(", ")));
     return m_logColumns;
 }
 
@@ -242,24 +256,46 @@ QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &R
     if (action != iaInsert && action != iaUpdate && action != iaDelete)
         return QString();
     const std::vector<TLogColumn> &columns = LogColumns(Component, Row);
-    // Parts joined as they come: names and values for an INSERT, SET items and keys for the others.
-    QString names, values, sets, wheres;
+    // Parts joined as they come: the values for an INSERT, SET items and keys for the others.
+    QString values, sets, wheres;
+    if (action == iaInsert) {
+        if (m_logInsertHead.isEmpty())
+            return QString();
+        values.reserve(m_logInsertHead.size() + 32 * Row.Count());
+        values.append(m_logInsertHead);
+    }
+    bool firstValue = true;
     const auto add = [](QString &List, QStringView Separator, QStringView Name, QStringView Op, QStringView Value) {
         if (!List.isEmpty())
             List.append(Separator);
         List.append(Name).append(Op).append(Value);
     };
     const QStringView comma(u", "), setSeparator(u",\r\n       "), andSeparator(u"\r\nAND    ");
+    // The literals the destination's own statement carried, where it wrote one: the log says
+    // what the table got without converting every value a second time.
+    const std::vector<std::optional<QString>> &written = Component->RowLiterals();
+    QString converted;
     for (int i = 0; i < Row.Count(); ++i) {
         const TZorbinCol &col = Row[i];
         if (col.ColumnIndex < 0)
             continue;
         const TLogColumn &c = columns[size_t(i)];
         bool skip = false;
-        const QString value = ValueText(Component, col, c.Field, &skip);
+        QStringView value;
+        if (!written.empty() && c.FieldIndex >= 0) {
+            const std::optional<QString> *literal =
+                size_t(c.FieldIndex) < written.size() ? &written[size_t(c.FieldIndex)] : nullptr;
+            skip = !literal || !*literal;
+            if (!skip)
+                value = **literal;
+        } else {
+            converted = ValueText(Component, col, c.Field, &skip);
+            value = converted;
+        }
         if (action == iaInsert) {
-            add(names, comma, c.Quoted, {}, {});
-            add(values, comma, skip ? QStringView(u"DEFAULT") : QStringView(value), {}, {});
+            if (!std::exchange(firstValue, false))
+                values.append(comma);
+            values.append(skip ? QStringView(u"DEFAULT") : value);
         } else if (c.Key) {
             // A key that is NULL matches only by IS NULL.
             if (skip || value == QLatin1String("NULL"))
@@ -281,10 +317,8 @@ QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &R
     };
     switch (action) {
     case iaInsert:
-        if (names.isEmpty())
-            return QString();
-        put({u"INSERT INTO ", m_logTable, u" (", names, u")\r\n  VALUES (", values, u");\r\n\r\n"});
-        return statement;
+        values.append(u");\r\n\r\n");
+        return values;
     case iaUpdate:
         // Only key columns: nothing changes, and an empty SET would be no statement.
         if (sets.isEmpty() || wheres.isEmpty())

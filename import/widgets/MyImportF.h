@@ -47,6 +47,8 @@ private:
         bool Key = false;
         const DbField *Field = nullptr;
         int FieldIndex = -1;
+        // The column is written (it has a destination column).
+        bool Written = false;
     };
     // The row's columns as the log writes them. Worked out once and kept while the row's columns
     // and the data set's fields stay the same, since every row of a run asks again.
@@ -63,6 +65,8 @@ private:
     mutable const DbDataSet *m_logDataSet = nullptr;
     mutable QString m_logTableName;
     mutable QString m_logTable;
+    // "INSERT INTO table (columns)" up to the first value.
+    mutable QString m_logInsertHead;
     std::unique_ptr<QFile> m_log;
     QByteArray m_logBuffer;
     // The destination query's text when the run started; restored when it ends.

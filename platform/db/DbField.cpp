@@ -390,14 +390,45 @@ QTime ParseTime(const QString &text)
     return t;
 }
 
+// Digits written by hand: formatting by pattern costs more than the rest of a value's way to the
+// server, and every date and time of an import passes here.
+char *PutDigits(char *Out, int Value, int Width)
+{
+    for (int i = Width - 1; i >= 0; --i, Value /= 10)
+        Out[i] = char('0' + Value % 10);
+    return Out + Width;
+}
+
 QByteArray TimeText(const QTime &t)
 {
-    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")).toLatin1();
+    if (!t.isValid())
+        return t.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+    const int ms = t.msec();
+    QByteArray out(ms ? 12 : 8, Qt::Uninitialized);
+    char *p = PutDigits(out.data(), t.hour(), 2);
+    *p++ = ':';
+    p = PutDigits(p, t.minute(), 2);
+    *p++ = ':';
+    p = PutDigits(p, t.second(), 2);
+    if (ms) {
+        *p++ = '.';
+        PutDigits(p, ms, 3);
+    }
+    return out;
 }
 
 QByteArray DateText(const QDate &d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    const int year = d.isValid() ? d.year() : -1;
+    if (year < 0 || year > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+    QByteArray out(10, Qt::Uninitialized);
+    char *p = PutDigits(out.data(), year, 4);
+    *p++ = '-';
+    p = PutDigits(p, d.month(), 2);
+    *p++ = '-';
+    PutDigits(p, d.day(), 2);
+    return out;
 }
 } // namespace
 

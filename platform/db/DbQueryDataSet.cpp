@@ -350,6 +350,9 @@ QString DbQueryDataSet::Literal(int field, const DbValue &value) const
         return DbHexLiteral(*value);
     if (DbIsNumericFieldType(type) && DbIsNumberText(QByteArrayView(*value)))
         return QString::fromLatin1(*value);
+    if (m_session && m_session->Connected())
+        // The bytes are in the session's set already: escaped as they are and decoded once.
+        return QLatin1Char('\'') + m_session->Decode(DbEscapeBytes(*value, m_session)) + QLatin1Char('\'');
     return DbQuoteString(TextOf(*value), m_session);
 }
 

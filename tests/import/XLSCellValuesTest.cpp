@@ -2,6 +2,7 @@
 // and writes of each cell class.
 #include "import/XLSFile.h"
 #include "platform/classes/DateTime.h"
+#include "platform/classes/FloatFormat.h"
 #include "tests/import/XlsFixtures.h"
 #include "tests/support/LocaleScope.h"
 
@@ -10,7 +11,10 @@
 #include <QDate>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace XLSFile;
 using namespace tidewell::test;
@@ -183,6 +187,36 @@ TEST(XlsNumbers, TextFollowsTheRunsFormatsElseTheLocale)
     EXPECT_EQ(sheet.GetCell(0, 0)->AsString(), QStringLiteral("1,5"));
     EXPECT_EQ(sheet.GetCell(0, 1)->AsString(), QStringLiteral("1,5"));
     EXPECT_EQ(sheet.GetCell(0, 1)->AsVariant(), QVariant(1.5));
+}
+
+// The general text written from the shortest digits must be the very text of the platform's
+// general form, for short and long digit strings, both notations and both separators.
+TEST(XlsNumbers, GeneralTextMatchesThePlatformsGeneralForm)
+{
+    LocaleScope locale("en_US");
+    std::vector<double> values = {0.0, -0.0, 1, -1, 7, 10, 100, 123456, 2.5, 0.5, -2.5, 0.1, 0.2 + 0.1, 1.0 / 3,
+                                  2.345, 1e-4, 1.5e-5, 1e-5, 9.99e-6, 1e-6, 123456789012345.0, 999999999999999.0,
+                                  1e15, 1234567890123456.0, 1e16, 1.25e20, -3.5e-12, 9.9999999999999995e14,
+                                  0.30000000000000004, 5e-324, 2.5e-310, 2.2250738585072014e-308, 1.7976931348623157e308, 45352.5, 1.0 / 7 * 1e10,
+                                  std::numeric_limits<double>::infinity(), std::nan("")};
+    // Amounts with cents, counts, and arbitrary bit patterns.
+    std::mt19937_64 random(97);
+    for (int i = 0; i < 3000; ++i) {
+        values.push_back(double(qint64(random() % 20000000) - 10000000) / 100);
+        values.push_back(double(qint64(random() >> 12)) * (i % 2 ? 1 : -1));
+        const quint64 bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        values.push_back(any);
+    }
+    TFormatSettings dot = TFormatSettings::Current();
+    dot.DecimalSeparator = QLatin1Char('.');
+    const TFormatSettings comma = GermanFormats();
+    for (const double v : values) {
+        const QString expected = FloatToStr(v);
+        ASSERT_EQ(GeneralNumberText(v, dot), expected) << v;
+        ASSERT_EQ(GeneralNumberText(v, comma), QString(expected).replace(QLatin1Char('.'), QLatin1Char(','))) << v;
+    }
 }
 
 // One cell of each class, at row 4 from column 0.

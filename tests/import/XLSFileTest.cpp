@@ -494,6 +494,86 @@ TEST(XlsFile, GetCellLimitsAndOrder)
     }
 }
 
+// ROW records announce a row's first and last column plus one; the reader takes them only as a
+// hint for sizing the row, so wrong, short or lone ones change nothing that is read.
+TEST(XlsFile, RowRecordsOnlyHintTheirCells)
+{
+    const auto row = [](int r, int first, int last) { return Rec(0x0208, Bytes().u16(r).u16(first).u16(last).raw(QByteArray(10, 0))); };
+    Loader loader;
+    Book book;
+    book.sheets = {{QStringLiteral("S"), row(0, 0, 1) + row(1, 9, 2) + Rec(0x0208, Bytes().u16(2)) + row(7, 0, 256) +
+                                             Number(0, 4, 0, 4) + Number(0, 1, 0, 1) + Number(0, 0, 0, 0) + Number(0, 3, 0, 3) +
+                                             Number(1, 2, 0, 12) + Number(2, 0, 0, 20)}};
+    auto file = loader.Stream(book.Stream());
+    TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
+    // The ROW record of row 7, which has no cells, adds no row.
+    EXPECT_EQ(sheet.RowCount(), 3);
+    EXPECT_EQ(sheet.Rows(0).Count(), 4);
+    for (const int c : {0, 1, 3, 4})
+        EXPECT_EQ(sheet.GetCell(0, c)->AsFloat(), c);
+    EXPECT_EQ(sheet.GetCell(0, 2), nullptr);
+    EXPECT_EQ(sheet.GetCell(1, 2)->AsFloat(), 12);
+    EXPECT_EQ(sheet.GetCell(2, 0)->AsFloat(), 20);
+}
+
+// The cells read the workbook stream's own bytes: writing one copies its bytes first, so its
+// twin in the stream and a second load from the same bytes keep the value of the file.
+TEST(XlsFile, WritingACellLeavesTheStreamAlone)
+{
+    Loader loader;
+    Book book;
+    book.sheets = {{QStringLiteral("S"), Number(0, 0, 0, 2.5) + Number(0, 1, 0, 2.5)}};
+    const QByteArray stream = book.Stream();
+    auto file = loader.Stream(stream);
+    TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
+    sheet.GetCell(0, 0)->SetAsFloat(7);
+    EXPECT_EQ(sheet.GetCell(0, 0)->AsFloat(), 7);
+    EXPECT_EQ(sheet.GetCell(0, 1)->AsFloat(), 2.5);
+    auto again = loader.Stream(stream);
+    EXPECT_EQ(again->Workbook()->WorkSheets(0)->GetCell(0, 0)->AsFloat(), 2.5);
+    // The first workbook goes first; the second still reads its cells.
+    file.reset();
+    EXPECT_EQ(again->Workbook()->WorkSheets(0)->GetCell(0, 1)->AsFloat(), 2.5);
+}
+
+// Records of every size share blocks given back and taken again: interleaved lifetimes must
+// never hand one block to two records or mix up their sizes.
+TEST(XlsFile, RecordsOfManySizesLiveSideBySide)
+{
+    std::vector<std::unique_ptr<TbiffRecord>> records;
+    const auto make = [](int i) -> std::unique_ptr<TbiffRecord> {
+        switch (i % 4) {
+        case 0:
+            return CreateRecord(nullptr, biffNumber, Bytes().u16(i).u16(1).u16(0).f64(i).data);
+        case 1:
+            return CreateRecord(nullptr, biffRK, Bytes().u16(i).u16(2).u16(0).u32((quint32(i) << 2) | 2).data);
+        case 2:
+            return CreateRecord(nullptr, biffFormula, Bytes().u16(i).u16(3).u16(0).f64(i).u16(0).u32(0).u16(0).data);
+        default:
+            return CreateRecord(nullptr, 0x7777, QByteArray(i % 300, char(i)));
+        }
+    };
+    const auto check = [](const TbiffRecord &record, int i) {
+        switch (i % 4) {
+        case 0:
+        case 1:
+            return static_cast<const TbiffCell &>(record).Row() == i && static_cast<const TbiffCell &>(record).AsFloat() == i;
+        case 2:
+            return static_cast<const TbiffFormula &>(record).Value() == QVariant(double(i));
+        default:
+            return record.DataSize() == i % 300 && (i % 300 == 0 || record.Byte(i % 300 - 1) == quint8(i));
+        }
+    };
+    for (int i = 0; i < 4000; ++i)
+        records.push_back(make(i));
+    for (int i = 0; i < 4000; i += 3)
+        records[size_t(i)].reset();
+    for (int i = 0; i < 4000; i += 3)
+        records[size_t(i)] = make(i);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_TRUE(check(*records[size_t(i)], i)) << i;
+}
+
 TEST(XlsFile, ArrayFormulaMayStandBetweenAFormulaAndItsText)
 {
     Loader loader;

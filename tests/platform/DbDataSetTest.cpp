@@ -141,3 +141,30 @@ TEST_F(DbDataSetTest, FetchProgressMayStopTheFetchInEitherTransferMode)
     EXPECT_EQ(dataSet.ExecSQL(), 2u);
     EXPECT_FALSE(dataSet.Active());
 }
+
+// Dates and times go to the server as the column's own text, padded, with milliseconds only when
+// there are any; the years beyond four digits keep Qt's own writing.
+TEST_F(DbDataSetTest, DatesAndTimesEncodeAsColumnText)
+{
+    dataSet.Open();
+    const DbField &born = dataSet.FieldByName(QStringLiteral("born"));
+    const DbField &seen = dataSet.FieldByName(QStringLiteral("seen"));
+    const DbField &span = dataSet.FieldByName(QStringLiteral("span"));
+    const struct {
+        QDate date;
+        QTime time;
+        const char *dateText, *timeText;
+    } cases[] = {
+        {QDate(2024, 1, 15), QTime(13, 45, 10), "2024-01-15", "13:45:10"},
+        {QDate(999, 12, 31), QTime(0, 0, 0, 5), "0999-12-31", "00:00:00.005"},
+        {QDate(1, 2, 3), QTime(23, 59, 59, 999), "0001-02-03", "23:59:59.999"},
+        {QDate(9999, 12, 31), QTime(9, 8, 7, 60), "9999-12-31", "09:08:07.060"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(*born.Encode(c.date), QByteArray(c.dateText)) << c.dateText;
+        EXPECT_EQ(*span.Encode(c.time), QByteArray(c.timeText)) << c.timeText;
+        EXPECT_EQ(*seen.Encode(QDateTime(c.date, c.time)), QByteArray(c.dateText) + ' ' + c.timeText) << c.dateText;
+    }
+    const QDate far(12345, 6, 7);
+    EXPECT_EQ(*born.Encode(far), far.toString(QStringLiteral("yyyy-MM-dd")).toLatin1());
+}
