@@ -135,7 +135,12 @@ void TfmExport::postProgress(int Kind, bool Pump)
 {
     if (!m_progress)
         return;
-    PostZorbexProgress(m_progress, Kind);
+    // Records are counted at once (posting each would wake the event loop every time); the other
+    // kinds are posted and shown by the pass of the event loop that follows them.
+    if (Pump)
+        PostZorbexProgress(m_progress, Kind);
+    else
+        SendZorbexProgress(m_progress, Kind);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (Pump || now - m_lastPump >= kPumpIntervalMs) {
         m_lastPump = now;

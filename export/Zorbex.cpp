@@ -231,7 +231,7 @@ void TZorbex::FillRow()
     for (int i = 0; i < m_row->Count(); ++i) {
         const int column = m_row->Cells(i)->ColumnIndex;
         if (column >= 0 && column < m_columns->Count())
-            m_row->SetValueAt(i, SourceValue(column));
+            ::SourceReadValue(m_run, *m_columns->Items(column), m_skipRecCount, m_recordCounter, m_row->ValueToSet(i));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,23 +100,42 @@ QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
 
 QString TZorbexASCII::CSVCell(const QString &Text) const
 {
-    // One allocation a cell: this runs for every value of the export.
-    const bool quoting = m_quoteStrings && !m_quote.isNull();
     QString s;
     s.reserve(Text.size() + 3);
-    if (!quoting)
-        return s.append(Text).append(m_comma);
-    s.append(m_quote);
-    if (!Text.contains(m_quote)) {
-        s.append(Text);
+    AppendCSVCell(s, Text);
+    return s;
+}
+
+void TZorbexASCII::AppendCSVCell(QString &Out, const QString &Text) const
+{
+    if (!m_quoteStrings || m_quote.isNull()) {
+        Out.append(Text).append(m_comma);
+        return;
+    }
+    // Sized once and written in place: this runs for every value of the export.
+    const qsizetype n = Text.size();
+    const char16_t *in = reinterpret_cast<const char16_t *>(Text.constData());
+    const char16_t quote = m_quote.unicode();
+    qsizetype quotes = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        quotes += in[i] == quote;
+    const qsizetype start = Out.size();
+    Out.resize(start + n + quotes + 3);
+    char16_t *out = reinterpret_cast<char16_t *>(Out.data()) + start;
+    *out++ = quote;
+    if (quotes == 0) {
+        std::copy_n(in, n, out);
+        out += n;
     } else {
-        for (const QChar c : Text) {
-            if (c == m_quote)
-                s.append(c);
-            s.append(c);
+        // Each quote inside is doubled.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (in[i] == quote)
+                *out++ = quote;
+            *out++ = in[i];
         }
     }
-    return s.append(m_quote).append(m_comma);
+    *out++ = quote;
+    *out = m_comma.unicode();
 }
 
 QString TZorbexASCII::Padded(const QString &Text, const TZorbexColumn &Column) const
@@ -293,7 +313,14 @@ void TZorbexASCII::GetCaptionRowText(QString &Text)
 
 void TZorbexASCII::GetDataRowText(bool Formatted, QString &Text)
 {
-    TZorbexFormatText::GetDataRowText(Formatted, Text);
+    if (m_exportType == etCSV) {
+        // Each cell quoted straight into the row, as GetColData would give it (it is final).
+        Text.resize(0);
+        for (int i = 0; i < Row().Count(); ++i)
+            AppendCSVCell(Text, Row().Cells(i)->ConvertedValue(Formatted));
+    } else {
+        TZorbexFormatText::GetDataRowText(Formatted, Text);
+    }
     if (m_exportType == etCSV)
         Text.chop(1);
     if (m_exportType == etTXT || m_exportType == etCSV)

@@ -65,7 +65,8 @@ public:
     void GetDataRowText(bool Formatted, QString &Text) override;
     void WriteDataRow() override;
     void GetColCaption(int Index, QString &Text) override;
-    void GetColData(TZorbexCol &Cell, QString &Text) override;
+    // Final: a CSV row is written from the cells' texts with the quoting this adds.
+    void GetColData(TZorbexCol &Cell, QString &Text) final;
     void SaveProperties(TMemIniFile &Ini) override;
     void LoadProperties(const TMemIniFile &Ini) override;
 
@@ -86,6 +87,7 @@ private:
     void WriteLines(const TStrings &Lines, const QString &Suffix, const QString &Where);
     // A CSV cell: the text, quoted as set, and the separator.
     QString CSVCell(const QString &Text) const;
+    void AppendCSVCell(QString &Out, const QString &Text) const;
     QString Padded(const QString &Text, const TZorbexColumn &Column) const;
     // A string as one DIF or SYLK line holds it.
     static QString OneLine(const QString &Text);

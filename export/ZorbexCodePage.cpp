@@ -58,11 +58,11 @@ QByteArray EncodeFor(TZorbexWriter &Writer, const QString &Text, int CodePage, c
     }
 }
 
-QByteArray EncodeRow(TZorbex &Export, const QString &Text, bool Captions, int CodePage)
+const QByteArray &EncodeRow(TZorbex &Export, const QString &Text, bool Captions, int CodePage)
 {
     TZorbexWriter &writer = *Export.Writer();
     try {
-        return writer.Encode(Text);
+        return writer.EncodeReused(Text);
     } catch (const Exception &) {
         for (int i = 0; i < Export.Columns().Count(); ++i) {
             const TZorbexColumn &column = *Export.Columns().Items(i);

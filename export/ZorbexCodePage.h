@@ -27,5 +27,6 @@ QByteArray EncodeFor(TZorbexWriter &Writer, const QString &Text, int CodePage, c
 [[noreturn]] void RaiseUnencodable(const QString &Character, int CodePage, const QString &Where);
 
 // The text of Export's caption row (Captions) or of its current data row in its writer's encoding;
-// a character the encoding lacks raises naming the column whose caption or value holds it.
-QByteArray EncodeRow(TZorbex &Export, const QString &Text, bool Captions, int CodePage);
+// a character the encoding lacks raises naming the column whose caption or value holds it. The
+// bytes stay valid until the writer encodes again.
+const QByteArray &EncodeRow(TZorbex &Export, const QString &Text, bool Captions, int CodePage);

@@ -575,6 +575,13 @@ void TZorbexColumns::AutoCalcColWidth()
 
 void TZorbexCol::GetValue(bool Formatted, QString &Text)
 {
+    Text = ConvertedValue(Formatted);
+    if (Row->m_getColData)
+        Row->m_getColData(*this, Text);
+}
+
+const QString &TZorbexCol::ConvertedValue(bool Formatted)
+{
     TZorbexColumns *columns = Row->m_columns;
     if (!m_converted && ColumnIndex >= 0 && ColumnIndex < columns->Count()) {
         if (columns->IsNull(ColumnIndex)) {
@@ -589,9 +596,7 @@ void TZorbexCol::GetValue(bool Formatted, QString &Text)
             m_converted = true;
         }
     }
-    Text = Value;
-    if (Row->m_getColData)
-        Row->m_getColData(*this, Text);
+    return Value;
 }
 
 TZorbexRow::TZorbexRow(TZorbexColumns *Columns, TZorbexFormats *Formats, TGetColData GetColData)
@@ -652,6 +657,13 @@ void TZorbexRow::SetValue(const QString &Name, const QString &Value)
     const int i = IndexOfName(Name);
     if (i >= 0)
         SetValueAt(i, Value);
+}
+
+QString &TZorbexRow::ValueToSet(int Index)
+{
+    TZorbexCol *cell = Cells(Index);
+    cell->m_converted = false;
+    return cell->Value;
 }
 
 void TZorbexRow::SetValueAt(int Index, const QString &Value)

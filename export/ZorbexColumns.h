@@ -184,6 +184,9 @@ public:
     // Formatted) the value by its column's format and type; then the component's GetColData may
     // change it. The converted value is stored in the cell, once per row.
     void GetValue(bool Formatted, QString &Text);
+    // The same text before the component's GetColData: for a format whose GetColData adds only
+    // what it writes around every cell.
+    const QString &ConvertedValue(bool Formatted);
 
 private:
     friend class TZorbexRow;
@@ -218,6 +221,8 @@ public:
     void SetValue(const QString &Name, const QString &Value);
     // The value of the cell at Index, as given.
     void SetValueAt(int Index, const QString &Value);
+    // The value of the cell at Index, to be set in place (its buffer reused).
+    QString &ValueToSet(int Index);
 
 private:
     friend class TZorbexCol;

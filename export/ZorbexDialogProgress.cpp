@@ -12,11 +12,34 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 void PostZorbexProgress(QObject *Dialog, int Kind)
 {
-    if (Dialog)
-        QCoreApplication::postEvent(Dialog, new TZorbexProgressEvent(Kind));
+    if (!Dialog)
+        return;
+    if (auto *progress = qobject_cast<TZorbexDialogProgressF *>(Dialog))
+        ++progress->m_pending;
+    QCoreApplication::postEvent(Dialog, new TZorbexProgressEvent(Kind));
 }
+
+void SendZorbexProgress(QObject *Dialog, int Kind)
+{
+    if (!Dialog)
+        return;
+    // Behind kinds still waiting, in order.
+    if (auto *progress = qobject_cast<TZorbexDialogProgressF *>(Dialog); !progress || progress->m_pending > 0) {
+        PostZorbexProgress(Dialog, Kind);
+        return;
+    }
+    TZorbexProgressEvent event(Kind, true);
+    QCoreApplication::sendEvent(Dialog, &event);
+}
+
+namespace {
+// Shows the counters of the records delivered at once.
+const QEvent::Type ShowProgressEventType = QEvent::Type(QEvent::registerEventType());
+} // namespace
 
 namespace {
 
@@ -107,33 +130,55 @@ void TZorbexDialogProgressF::showEvent(QShowEvent *Event)
 void TZorbexDialogProgressF::customEvent(QEvent *Event)
 {
     if (Event->type() == QEvent::Type(ZorbexProgressEventType)) {
-        HandleProgress(static_cast<TZorbexProgressEvent *>(Event)->Kind());
+        const auto *progress = static_cast<TZorbexProgressEvent *>(Event);
+        if (progress->Sent()) {
+            handleProgress(progress->Kind(), false);
+            if (m_stale && !m_showPosted) {
+                m_showPosted = true;
+                QCoreApplication::postEvent(this, new QEvent(ShowProgressEventType));
+            }
+            return;
+        }
+        // A kind posted some other way than PostZorbexProgress finds nothing pending: it shows.
+        m_pending = std::max(0, m_pending - 1);
+        handleProgress(progress->Kind(), m_pending == 0);
+        return;
+    }
+    if (Event->type() == ShowProgressEventType) {
+        m_showPosted = false;
+        showProgress();
         return;
     }
     QDialog::customEvent(Event);
 }
 
-void TZorbexDialogProgressF::HandleProgress(int Kind)
+void TZorbexDialogProgressF::handleProgress(int Kind, bool Show)
 {
+    // Records counted before another kind show first.
+    if (Kind < 2 || Kind > 4)
+        showProgress();
     switch (Kind) {
     case 1:
         startTimer();
         setStatus(psPreparing);
         break;
     case 2:
-        startTimer();
-        setStatus(psFetching);
-        showCounter(++m_fetched);
-        break;
     case 3:
-        startTimer();
-        setStatus(psSkipping);
-        showCounter(++m_skipped);
-        break;
     case 4:
         startTimer();
-        setStatus(psExporting);
-        showCounter(++m_exported);
+        if (Kind == 2) {
+            m_status = psFetching;
+            ++m_fetched;
+        } else if (Kind == 3) {
+            m_status = psSkipping;
+            ++m_skipped;
+        } else {
+            m_status = psExporting;
+            ++m_exported;
+        }
+        m_stale = true;
+        if (Show)
+            showProgress();
         break;
     case 5:
         tmTimer->stop();
@@ -158,6 +203,15 @@ void TZorbexDialogProgressF::HandleProgress(int Kind)
     default:
         break;
     }
+}
+
+void TZorbexDialogProgressF::showProgress()
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    setStatus(m_status);
+    showCounter(m_status == psFetching ? m_fetched : m_status == psSkipping ? m_skipped : m_exported);
 }
 
 void TZorbexDialogProgressF::setStatus(TProgressStatus Value)
@@ -216,6 +270,7 @@ void TZorbexDialogProgressF::showTime()
 
 void TZorbexDialogProgressF::tmTimerTimer()
 {
+    showProgress();
     ++m_seconds;
     showTime();
     const qint64 rows = qint64(m_exported) + m_fetched + m_skipped;

@@ -20,16 +20,29 @@ inline constexpr int ZorbexProgressEventType = QEvent::User + 1;
 class TZorbexProgressEvent : public QEvent
 {
 public:
-    explicit TZorbexProgressEvent(int Kind) : QEvent(QEvent::Type(ZorbexProgressEventType)), m_kind(Kind) {}
+    explicit TZorbexProgressEvent(int Kind, bool Sent = false)
+        : QEvent(QEvent::Type(ZorbexProgressEventType)), m_kind(Kind), m_sent(Sent)
+    {
+    }
     int Kind() const { return m_kind; }
+    // Delivered at once by SendZorbexProgress rather than posted.
+    bool Sent() const { return m_sent; }
 
 private:
     int m_kind;
+    bool m_sent;
 };
 
 // Kinds: 1 preparing, 2 fetched a record, 3 skipped a record, 4 exported a record, 5 paused,
-// 6 resumed, 7 aborted, 8 finished, 9 close the window. Others are ignored.
+// 6 resumed, 7 aborted, 8 finished, 9 close the window. Others are ignored. A progress window
+// counts what is posted to it, so that it shows the counter once for a run of pending records.
 void PostZorbexProgress(QObject *Dialog, int Kind);
+// The same kind delivered at once, through the application's event filters like a posted one,
+// when nothing posted to the window waits (else it is posted behind that). For the kinds of
+// single records, which come by the million: each post wakes the event loop up, a cost that
+// outweighs writing the record; the window counts them at once and shows the counter at the next
+// pass of the event loop.
+void SendZorbexProgress(QObject *Dialog, int Kind);
 
 class TZorbexDialogProgressF : public QDialog
 {
@@ -65,7 +78,7 @@ public:
     qint64 ElapsedSeconds() const { return m_seconds; }
 
     // What a posted kind does (the event handler calls it).
-    void HandleProgress(int Kind);
+    void HandleProgress(int Kind) { handleProgress(Kind, true); }
     // Cancels the running export, or ends the window with OK once it no longer runs.
     void bButtonClick();
     // One second more on the clock, and the speed.
@@ -78,6 +91,12 @@ protected:
     void reject() override;
 
 private:
+    friend void PostZorbexProgress(QObject *Dialog, int Kind);
+    friend void SendZorbexProgress(QObject *Dialog, int Kind);
+    // A record kind (2 to 4) counts at once; with Show false its labels wait for the last of the
+    // pending kinds, as a pass of the event loop handles thousands of them together.
+    void handleProgress(int Kind, bool Show);
+    void showProgress();
     void setStatus(TProgressStatus Value);
     void startTimer();
     void showCounter(int Value);
@@ -90,4 +109,10 @@ private:
     int m_skipped = 0;
     qint64 m_seconds = 0;
     TProgressStatus m_status = psPreparing;
+    // Kinds posted through PostZorbexProgress and not handled yet.
+    int m_pending = 0;
+    // The labels lag behind the counters.
+    bool m_stale = false;
+    // A pass of the event loop will show them.
+    bool m_showPosted = false;
 };

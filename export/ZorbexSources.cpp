@@ -259,6 +259,20 @@ QString FieldText(const DbField *Field)
 }
 } // namespace
 
+void SourceReadValue(const TZorbexSourceRefs &Source, const TZorbexColumn &Column, int Skip, int Counter, QString &Value)
+{
+    if (Source.Kind != esDataSet) {
+        Value = SourceGetValue(Source, Column, Skip, Counter);
+        return;
+    }
+    const DbField *field = Source.DataSet->Field(Column.ColumnIndex);
+    QByteArrayView bytes;
+    if (!field->RawValue(bytes) || DbIsBinaryFieldType(field->DataType()))
+        Value = FieldText(field);
+    else
+        Source.DataSet->TextOf(bytes, Value);
+}
+
 QString SourceGetValue(const TZorbexSourceRefs &Source, const TZorbexColumn &Column, int Skip, int Counter)
 {
     switch (Source.Kind) {

@@ -72,6 +72,8 @@ bool SourceEof(const TZorbexSourceRefs &Source, int Skip, int Limit, int Counter
 // is its text in the server's form; bytes (binary strings, BLOBs, BIT) are "0x" and hexadecimal
 // digits, as bytes cannot pass through text.
 QString SourceGetValue(const TZorbexSourceRefs &Source, const TZorbexColumn &Column, int Skip, int Counter);
+// The same into Value, reusing its buffer where it can.
+void SourceReadValue(const TZorbexSourceRefs &Source, const TZorbexColumn &Column, int Skip, int Counter, QString &Value);
 void SourceDisableControls(const TZorbexSourceRefs &Source);
 void SourceEnableControls(const TZorbexSourceRefs &Source);
 

@@ -79,6 +79,21 @@ QByteArray TZorbexWriter::Encode(const QString &S)
     throw Exception(QStringLiteral("The text cannot be written in the encoding %1").arg(QString::fromLatin1(m_encodingName)));
 }
 
+const QByteArray &TZorbexWriter::EncodeReused(const QString &S)
+{
+    if (m_utf8) {
+        m_reused.resize(m_encoder.requiredSpace(S.size()));
+        const char *end = m_encoder.appendToBuffer(m_reused.data(), S);
+        if (!m_encoder.hasError()) {
+            m_reused.truncate(end - m_reused.constData());
+            return m_reused;
+        }
+    }
+    // Other encodings check the way back; a failure raises there.
+    m_reused = Encode(S);
+    return m_reused;
+}
+
 void TZorbexWriter::WriteBytes(const char *Data, qsizetype Size)
 {
     if (!m_stream)

@@ -57,6 +57,8 @@ public:
 
     // S in the writer's encoding; raises like Write.
     QByteArray Encode(const QString &S);
+    // The same in a buffer of the writer's that the next call reuses: for a text written at once.
+    const QByteArray &EncodeReused(const QString &S);
 
 protected:
     // For a writer that gathers its output elsewhere before it reaches the owner's stream.
@@ -69,6 +71,7 @@ private:
     bool m_utf8 = true;
     QStringEncoder m_encoder;
     QStringDecoder m_decoder;
+    QByteArray m_reused;
 };
 
 // How a component names its writer class: a factory that makes the writer for a run.

@@ -14,6 +14,9 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
@@ -693,6 +696,135 @@ QString PrintableSQLValue(const DbField *field)
     const DbSession *session = field->DataSet() ? field->DataSet()->Session() : nullptr;
     return EscapeSQLValue(text, type, true, session);
 }
+
+// How a data set's field is written as a literal from its stored bytes, without passing through
+// text: the common forms of each kind; any other value goes through FieldToSQLValue, which gives
+// the same literal for the common forms.
+enum class LiteralForm : quint8 { Number, Date, Time, DateTime, Hex, Text, Other };
+
+LiteralForm LiteralFormOf(const DbField *field, const DbSession *session)
+{
+    switch (field->DataType()) {
+    case DbFieldType::Float:
+    case DbFieldType::Unknown:
+        return LiteralForm::Other;
+    case DbFieldType::Date:
+        return LiteralForm::Date;
+    case DbFieldType::Time:
+        return LiteralForm::Time;
+    case DbFieldType::DateTime:
+        return LiteralForm::DateTime;
+    case DbFieldType::Blob:
+    case DbFieldType::Bytes:
+        return LiteralForm::Hex;
+    case DbFieldType::String:
+    case DbFieldType::Memo:
+        // Escaped on the live handle as the text path does; other sets convert.
+        return session && session->Connected() && session->TextIsUtf8() ? LiteralForm::Text : LiteralForm::Other;
+    default:
+        return DbIsNumericFieldType(field->DataType()) ? LiteralForm::Number : LiteralForm::Other;
+    }
+}
+
+// Count ASCII digits at data; -1 when one is not.
+int DigitsAt(const char *data, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (data[i] < '0' || data[i] > '9')
+            return -1;
+        value = value * 10 + (data[i] - '0');
+    }
+    return value;
+}
+
+// "yyyy-MM-dd" of a valid date from the year 1000 on: the form the text path writes back as it is.
+bool IsPlainDate(const char *d)
+{
+    if (d[4] != '-' || d[7] != '-')
+        return false;
+    const int year = DigitsAt(d, 4), month = DigitsAt(d + 5, 2), day = DigitsAt(d + 8, 2);
+    return year >= 1000 && month >= 0 && day >= 0 && QDate(year, month, day).isValid();
+}
+
+// "HH:mm:ss" of a time within one day.
+bool IsPlainTime(const char *d)
+{
+    if (d[2] != ':' || d[5] != ':')
+        return false;
+    const int hour = DigitsAt(d, 2), minute = DigitsAt(d + 3, 2), second = DigitsAt(d + 6, 2);
+    return hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
+
+void AppendQuotedAsIs(QByteArray &out, const char *data, qsizetype length)
+{
+    out.append('\'');
+    out.append(data, length);
+    out.append('\'');
+}
+
+// The literal of the field's current value as FieldToSQLValue (or, with printable, PrintableSQLValue)
+// writes it, in UTF-8.
+void AppendFieldLiteral(QByteArray &out, const DbField *field, LiteralForm form, const DbSession *session,
+                        bool printable, QByteArray &scratch)
+{
+    QByteArrayView v;
+    if (!field->RawValue(v)) {
+        out.append("NULL", 4);
+        return;
+    }
+    const char *d = v.data();
+    const qsizetype n = v.size();
+    switch (form) {
+    case LiteralForm::Number:
+        if (DbIsNumberText(v)) {
+            out.append(d, n);
+            return;
+        }
+        break;
+    case LiteralForm::Date:
+        if (n == 10 && IsPlainDate(d)) {
+            AppendQuotedAsIs(out, d, n);
+            return;
+        }
+        break;
+    case LiteralForm::Time:
+        if (n == 8 && IsPlainTime(d)) {
+            AppendQuotedAsIs(out, d, n);
+            return;
+        }
+        break;
+    case LiteralForm::DateTime:
+        if (n == 19 && d[10] == ' ' && IsPlainDate(d) && IsPlainTime(d + 11)) {
+            // Midnight is written as the date alone.
+            AppendQuotedAsIs(out, d, memcmp(d + 11, "00:00:00", 8) == 0 ? 10 : n);
+            return;
+        }
+        break;
+    case LiteralForm::Hex:
+        AppendHex(out, d, n);
+        return;
+    case LiteralForm::Text:
+        // Text that is not UTF-8 takes the text path's replacement characters.
+        if (v.isValidUtf8()) {
+            if (printable) {
+                scratch.resize(n);
+                memcpy(scratch.data(), d, size_t(n));
+                for (char &c : scratch)
+                    if ((uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f)
+                        c = ' ';
+                AppendQuoted(out, *session, scratch.constData(), scratch.size());
+            } else {
+                AppendQuoted(out, *session, d, n);
+            }
+            return;
+        }
+        break;
+    case LiteralForm::Other:
+        break;
+    }
+    out.append((printable ? PrintableSQLValue(field) : FieldToSQLValue(field)).toUtf8());
+}
 } // namespace
 
 void TMyMetaData::ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QString &tableName,
@@ -725,6 +857,13 @@ void TMyMetaData::ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QSt
     const qint64 blockSize = qMax(BlockSize, 0);
     const bool commit = AddCommit && blockSize > 0 && Database->SupportsTransactions();
 
+    const DbSession *session = dataSet->Session();
+    std::vector<LiteralForm> forms;
+    for (const DbField *field : std::as_const(fields))
+        forms.push_back(LiteralFormOf(field, session));
+    const QByteArray insertBytes = insert.toUtf8();
+    QByteArray scratch;
+
     ScriptOut out(stream);
     const DbBookmark mark = dataSet->GetBookmark();
     dataSet->DisableControls();
@@ -732,32 +871,35 @@ void TMyMetaData::ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QSt
         qint64 rowNo = 0;
         dataSet->First();
         while (!dataSet->Eof()) {
-            QString values;
+            // A statement is built in the buffer and taken back when the run is aborted in it.
+            const qint64 statementStart = out.Position();
+            QByteArray &buffer = out.Buffer();
+            buffer.append(insertBytes);
+            bool first = true;
             do {
                 if (OnDataProgress)
                     OnDataProgress(this, QString(), rowNo, Aborted);
                 if (Aborted) {
                     // The blocks before this one are written; the data set stays where it is.
+                    out.Retract(statementStart);
                     out.Flush();
                     dataSet->EnableControls();
                     return;
                 }
-                if (!values.isEmpty())
-                    values += QLatin1Char(',');
-                values += QStringLiteral("\r\n  (");
+                buffer.append(first ? "\r\n  (" : ",\r\n  (");
+                first = false;
                 for (qsizetype i = 0; i < fields.size(); ++i) {
                     if (i > 0)
-                        values += QLatin1Char(',');
-                    values += ReplaceNonPrintChars ? PrintableSQLValue(fields.at(i)) : FieldToSQLValue(fields.at(i));
+                        buffer.append(',');
+                    AppendFieldLiteral(buffer, fields.at(i), forms[size_t(i)], session, ReplaceNonPrintChars, scratch);
                 }
-                values += QLatin1Char(')');
+                buffer.append(')');
                 dataSet->Next();
                 ++rowNo;
             } while (blockSize > 0 && rowNo % blockSize != 0 && !dataSet->Eof());
-            QString piece = insert + values + QStringLiteral(";\r\n");
+            buffer.append(";\r\n");
             if (commit && rowNo % blockSize == 0)
-                piece += QStringLiteral("\r\nCOMMIT;\r\n\r\n");
-            out.Append(piece);
+                buffer.append("\r\nCOMMIT;\r\n\r\n");
             out.FlushIfFull();
         }
         out.Flush();

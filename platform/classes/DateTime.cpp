@@ -1,7 +1,11 @@
 #include "platform/classes/DateTime.h"
 #include "platform/Exception.h"
 
+#include <QVarLengthArray>
+
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -92,31 +96,26 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
     }
 }
 
-bool hasMarker(const QString &Format)
-{
-    bool found = false;
-    walkFormat(Format, [](QChar, int) {}, [&](char, QStringView) { found = true; }, [](QStringView) {});
-    return found;
-}
-
 // Value in decimal, with leading zeros to Width digits, appended to Out: this runs for every field
 // of every date an export writes.
-void appendPadded(QString &Out, int Value, int Width)
+template <class Buffer>
+void appendPadded(Buffer &Out, int Value, int Width)
 {
     if (Value < 0) {
-        Out += QString::number(Value).rightJustified(Width, QLatin1Char('0'));
+        const QString text = QString::number(Value).rightJustified(Width, QLatin1Char('0'));
+        Out.append(reinterpret_cast<const char16_t *>(text.constData()), text.size());
         return;
     }
-    char16_t digits[12];
+    char16_t digits[16];
     int n = 0;
     do {
         digits[n++] = char16_t(u'0' + Value % 10);
         Value /= 10;
     } while (Value > 0);
     for (int i = n; i < Width; ++i)
-        Out += QLatin1Char('0');
+        Out.append(u'0');
     while (n > 0)
-        Out += QChar(digits[--n]);
+        Out.append(digits[--n]);
 }
 
 // The locale's format without its time zone letters (unquoted t) and the blanks they leave.
@@ -321,86 +320,170 @@ TFormatSettings TFormatSettings::WithTimeFormat(const QString &Format) const
 
 // ---- Writing ----
 
-QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSettings &Settings)
+namespace {
+
+// A format read into its parts once: an export writes every date of a column by the same one.
+struct DateFormatPart
 {
-    const QDate date = ValueToDate(Value);
-    const QTime time = ValueToTime(Value);
-    const bool twelveHour = hasMarker(Format);
-    const bool afternoon = time.hour() >= 12;
-    const auto name = [](const QStringList &Names, int Index) {
-        return Index >= 0 && Index < Names.size() ? Names.at(Index) : QString();
-    };
-    QString result;
-    result.reserve(Format.size() + 8);
+    enum Kind : quint8 { Field, Marker, Literal };
+    Kind kind = Literal;
+    char16_t letter = 0; // of a field
+    char marker = 0;     // the kind of a marker
+    bool upper = false;  // a marker written in capitals
+    int count = 0;       // the run length of a field
+    QString text;        // a literal
+};
+
+struct CompiledDateFormat
+{
+    QString format;
+    bool twelveHour = false;
+    std::vector<DateFormatPart> parts;
+};
+
+const CompiledDateFormat &compiledDateFormat(const QString &Format)
+{
+    // The few formats in use (a date column's and a date-time column's) taken in turn.
+    thread_local std::array<CompiledDateFormat, 8> cache;
+    thread_local std::array<bool, 8> used{};
+    thread_local size_t next = 0;
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (used[i] && cache[i].format == Format)
+            return cache[i];
+    CompiledDateFormat &f = cache[next];
+    used[next] = true;
+    next = (next + 1) % cache.size();
+    f.format = Format;
+    f.twelveHour = false;
+    f.parts.clear();
     walkFormat(
         Format,
         [&](QChar c, int count) {
-            switch (c.unicode()) {
+            DateFormatPart p;
+            p.kind = DateFormatPart::Field;
+            p.letter = c.unicode();
+            p.count = count;
+            f.parts.push_back(std::move(p));
+        },
+        [&](char kind, QStringView text) {
+            DateFormatPart p;
+            p.kind = DateFormatPart::Marker;
+            p.marker = kind;
+            p.upper = text.at(0).isUpper();
+            f.parts.push_back(std::move(p));
+            f.twelveHour = true;
+        },
+        [&](QStringView text) {
+            // Neighbouring literals become one.
+            if (!f.parts.empty() && f.parts.back().kind == DateFormatPart::Literal) {
+                f.parts.back().text += text;
+                return;
+            }
+            DateFormatPart p;
+            p.text = text.toString();
+            f.parts.push_back(std::move(p));
+        });
+    return f;
+}
+
+} // namespace
+
+QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSettings &Settings)
+{
+    const CompiledDateFormat &compiled = compiledDateFormat(Format);
+    const QDate date = ValueToDate(Value);
+    const QTime time = ValueToTime(Value);
+    // What QDate and QTime give for an invalid value: zero and -1.
+    int year = 0, month = 0, day = 0;
+    if (date.isValid())
+        date.getDate(&year, &month, &day);
+    const int ms = time.isValid() ? time.msecsSinceStartOfDay() : -1;
+    const int hour = ms < 0 ? -1 : ms / 3600000, minute = ms < 0 ? -1 : ms / 60000 % 60,
+              second = ms < 0 ? -1 : ms / 1000 % 60, msec = ms < 0 ? -1 : ms % 1000;
+    const bool afternoon = hour >= 12;
+    const auto name = [](const QStringList &Names, int Index) {
+        return Index >= 0 && Index < Names.size() ? Names.at(Index) : QString();
+    };
+    // Gathered in place and made a string once.
+    QVarLengthArray<char16_t, 128> result;
+    const auto put = [&result](const QString &Text) {
+        result.append(reinterpret_cast<const char16_t *>(Text.constData()), Text.size());
+    };
+    for (const DateFormatPart &part : compiled.parts) {
+        const int count = part.count;
+        switch (part.kind) {
+        case DateFormatPart::Literal:
+            put(part.text);
+            break;
+        case DateFormatPart::Field:
+            switch (part.letter) {
             case 'd':
                 if (count <= 2)
-                    appendPadded(result, date.day(), count);
+                    appendPadded(result, day, count);
                 else
-                    result += name(count == 3 ? Settings.ShortDayNames : Settings.LongDayNames, date.dayOfWeek() - 1);
+                    put(name(count == 3 ? Settings.ShortDayNames : Settings.LongDayNames, date.dayOfWeek() - 1));
                 break;
             case 'M':
                 if (count <= 2)
-                    appendPadded(result, date.month(), count);
+                    appendPadded(result, month, count);
                 else
-                    result += name(count == 3 ? Settings.ShortMonthNames : Settings.LongMonthNames, date.month() - 1);
+                    put(name(count == 3 ? Settings.ShortMonthNames : Settings.LongMonthNames, month - 1));
                 break;
             case 'y':
                 if (count == 2)
-                    appendPadded(result, date.year() % 100, 2);
+                    appendPadded(result, year % 100, 2);
                 else
-                    appendPadded(result, date.year(), count == 4 ? 4 : 1);
+                    appendPadded(result, year, count == 4 ? 4 : 1);
                 break;
             case 'h': {
-                int hour = time.hour();
-                if (twelveHour) {
-                    hour %= 12;
-                    if (hour == 0)
-                        hour = 12;
+                int h = hour;
+                if (compiled.twelveHour) {
+                    h %= 12;
+                    if (h == 0)
+                        h = 12;
                 }
-                appendPadded(result, hour, std::min(count, 2));
+                appendPadded(result, h, std::min(count, 2));
                 break;
             }
             case 'H':
-                appendPadded(result, time.hour(), std::min(count, 2));
+                appendPadded(result, hour, std::min(count, 2));
                 break;
             case 'm':
-                appendPadded(result, time.minute(), std::min(count, 2));
+                appendPadded(result, minute, std::min(count, 2));
                 break;
             case 's':
-                appendPadded(result, time.second(), std::min(count, 2));
+                appendPadded(result, second, std::min(count, 2));
                 break;
             case 'z':
-                appendPadded(result, time.msec(), count >= 3 ? 3 : 1);
+                appendPadded(result, msec, count >= 3 ? 3 : 1);
                 break;
             }
-        },
-        [&](char kind, QStringView text) {
-            const bool upper = text.at(0).isUpper();
-            switch (kind) {
+            break;
+        case DateFormatPart::Marker: {
+            const bool upper = part.upper;
+            switch (part.marker) {
             case 'L':
-                result += afternoon ? (upper ? QStringLiteral("PM") : QStringLiteral("pm"))
-                                    : (upper ? QStringLiteral("AM") : QStringLiteral("am"));
+                put(afternoon ? (upper ? QStringLiteral("PM") : QStringLiteral("pm"))
+                              : (upper ? QStringLiteral("AM") : QStringLiteral("am")));
                 break;
             case 'S':
-                result += afternoon ? (upper ? QStringLiteral("P") : QStringLiteral("p"))
-                                    : (upper ? QStringLiteral("A") : QStringLiteral("a"));
+                put(afternoon ? (upper ? QStringLiteral("P") : QStringLiteral("p"))
+                              : (upper ? QStringLiteral("A") : QStringLiteral("a")));
                 break;
             case 'T':
-                result += afternoon ? Settings.TimePMString : Settings.TimeAMString;
+                put(afternoon ? Settings.TimePMString : Settings.TimeAMString);
                 break;
             default: {
                 const QString marker = afternoon ? Settings.TimePMString : Settings.TimeAMString;
-                result += upper ? marker.toUpper() : marker.toLower();
+                put(upper ? marker.toUpper() : marker.toLower());
                 break;
             }
             }
-        },
-        [&](QStringView text) { result += text; });
-    return result;
+            break;
+        }
+        }
+    }
+    return QString(reinterpret_cast<const QChar *>(result.constData()), result.size());
 }
 
 void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, int)> &Field,

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -102,11 +103,16 @@ void appendGrouped(QString &Out, QStringView IntPart)
         Out += IntPart;
         return;
     }
-    const QChar separator = ThousandSeparator();
+    // Written in place: this runs for every number of an export.
+    const char16_t separator = ThousandSeparator().unicode();
+    const qsizetype start = Out.size();
+    Out.resize(start + n + (n - 1) / 3);
+    char16_t *out = reinterpret_cast<char16_t *>(Out.data()) + start;
+    const char16_t *in = reinterpret_cast<const char16_t *>(IntPart.data());
     for (qsizetype i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
-            Out += separator;
-        Out += IntPart.at(i);
+            *out++ = separator;
+        *out++ = in[i];
     }
 }
 
@@ -480,46 +486,89 @@ bool readDecimalText(const QString &Text, bool &Negative, Decimal &D)
     return true;
 }
 
-// An integer text ("[+|-]digits") by a one-section plain picture, the common case of an export,
-// written straight from its digits: the same text as formatPicture gives. False when the text or
-// the picture is of another kind.
-bool plainInteger(const QString &Format, const QString &Number, QString &Result)
+// A decimal text ("[+|-]digits[.digits]") by a one-section plain picture, the common case of an
+// export, written straight from its digits: the same text as formatPicture gives (the fraction
+// rounded half up on its decimal digits). False when the text or the picture is of another kind.
+bool plainNumber(const QString &Format, const QString &Number, QString &Result)
 {
     const Sections &sections = sectionsRead(Format);
     if (sections.pictures.size() != 1 || !sections.pictures[0].plain)
         return false;
     const Picture &p = sections.pictures[0];
     const qsizetype n = Number.size();
+    const QChar *text = Number.constData();
+    const auto isDigit = [text](qsizetype At) { return text[At].unicode() >= u'0' && text[At].unicode() <= u'9'; };
     qsizetype i = 0;
     bool negative = false;
-    if (i < n && (Number.at(i) == QLatin1Char('-') || Number.at(i) == QLatin1Char('+')))
-        negative = Number.at(i++) == QLatin1Char('-');
-    const qsizetype start = i;
-    while (i < n && Number.at(i).unicode() >= u'0' && Number.at(i).unicode() <= u'9')
+    if (i < n && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    const qsizetype intStart = i;
+    while (i < n && isDigit(i))
         ++i;
-    if (i != n || i == start)
+    const qsizetype intEnd = i;
+    qsizetype fracStart = i, fracEnd = i;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        fracStart = ++i;
+        while (i < n && isDigit(i))
+            ++i;
+        fracEnd = i;
+    }
+    if (i != n || intEnd == intStart)
         return false;
-    qsizetype first = start;
-    while (first < n && Number.at(first) == QLatin1Char('0'))
+
+    // The integer digits without leading zeros and the fraction cut to the picture's places, in one
+    // buffer, rounded at the first digit cut off.
+    qsizetype first = intStart;
+    while (first < intEnd && text[first] == QLatin1Char('0'))
         ++first;
-    const QStringView digits = QStringView(Number).mid(first);
-    // Zero has no integer digits of its own: only those the picture always writes.
+    const qsizetype fracCount = p.fracCount;
+    char16_t digits[128];
+    const qsizetype intCount = intEnd - first;
+    if (intCount + fracCount + 1 > qsizetype(std::size(digits)))
+        return false;
+    char16_t *d = digits + 1; // room for a carry
+    for (qsizetype k = 0; k < intCount; ++k)
+        d[k] = text[first + k].unicode();
+    for (qsizetype k = 0; k < fracCount; ++k)
+        d[intCount + k] = fracStart + k < fracEnd ? text[fracStart + k].unicode() : u'0';
+    qsizetype count = intCount + fracCount;
+    qsizetype intDigits = intCount;
+    if (fracStart + fracCount < fracEnd && text[fracStart + fracCount].unicode() >= u'5') {
+        qsizetype k = count - 1;
+        while (k >= 0 && d[k] == u'9')
+            d[k--] = u'0';
+        if (k >= 0) {
+            ++d[k];
+        } else {
+            --d;
+            d[0] = u'1';
+            ++count;
+            ++intDigits;
+        }
+    }
+    // Leading zeros a carry left behind do not arise; those of the picture come back.
+    QStringView intPart(d, intDigits);
+    qsizetype fracKept = fracCount;
+    while (fracKept > p.fracZeros && d[intDigits + fracKept - 1] == u'0')
+        --fracKept;
+    bool zero = true;
+    for (qsizetype k = 0; k < intDigits + fracKept && zero; ++k)
+        zero = d[k] == u'0';
+    Result.clear();
+    Result.reserve(2 + std::max<qsizetype>(intDigits, p.intZeros) * 4 / 3 + fracKept);
+    if (negative && !zero)
+        Result += QLatin1Char('-');
     QString padded;
-    QStringView intPart = digits;
-    if (digits.size() < p.intZeros) {
-        padded = QString(p.intZeros - digits.size(), QLatin1Char('0')).append(digits);
+    if (intPart.size() < p.intZeros) {
+        padded = QString(p.intZeros - intPart.size(), QLatin1Char('0')).append(intPart);
         intPart = padded;
     }
-    Result.clear();
-    Result.reserve(1 + intPart.size() + intPart.size() / 3 + 1 + p.fracZeros);
-    if (negative && !digits.isEmpty())
-        Result += QLatin1Char('-');
     if (p.grouping)
         appendGrouped(Result, intPart);
     else
         Result += intPart;
-    if (p.fracZeros > 0)
-        Result.append(DecimalSeparator()).append(QString(p.fracZeros, QLatin1Char('0')));
+    if (fracKept > 0)
+        Result.append(DecimalSeparator()).append(QStringView(d + intDigits, fracKept));
     return true;
 }
 
@@ -539,7 +588,7 @@ QString FormatFloat(const QString &Format, double Value)
 
 QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok)
 {
-    if (QString text; !Format.isEmpty() && plainInteger(Format, Number, text)) {
+    if (QString text; !Format.isEmpty() && plainNumber(Format, Number, text)) {
         if (Ok)
             *Ok = true;
         return text;

@@ -32,6 +32,27 @@ QString DbDataSet::TextOf(QByteArrayView bytes) const
     return session ? session->Decode(bytes) : QString::fromUtf8(bytes);
 }
 
+void DbDataSet::TextOf(QByteArrayView bytes, QString &text) const
+{
+    const DbSession *session = Session();
+    const qsizetype n = bytes.size();
+    if (n > 0 && (!session || session->TextIsUtf8())) {
+        // ASCII, the common case, widened in place.
+        const char *d = bytes.data();
+        qsizetype i = 0;
+        while (i < n && uchar(d[i]) < 0x80)
+            ++i;
+        if (i == n) {
+            text.resize(n);
+            char16_t *out = reinterpret_cast<char16_t *>(text.data());
+            for (qsizetype k = 0; k < n; ++k)
+                out[k] = char16_t(uchar(d[k]));
+            return;
+        }
+    }
+    text = TextOf(bytes);
+}
+
 QByteArray DbDataSet::BytesOf(const QString &text) const
 {
     const DbSession *session = Session();

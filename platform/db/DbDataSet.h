@@ -86,6 +86,8 @@ public:
     virtual DbSession *Session() const { return nullptr; }
     // The one conversion of a stored text value to text and back.
     QString TextOf(QByteArrayView bytes) const;
+    // The same into text, reusing its buffer where it can: for code that reads every value.
+    void TextOf(QByteArrayView bytes, QString &text) const;
     QByteArray BytesOf(const QString &text) const;
 
     std::function<void(DbDataSet &)> BeforeOpen;

@@ -129,6 +129,13 @@ public:
     QString DisplayText() const;
 
     bool IsNull() const;
+    // The stored bytes without a copy, valid until the data set moves or changes; false for NULL.
+    bool RawValue(QByteArrayView &value) const
+    {
+        bool isNull;
+        value = Raw(&isNull);
+        return !isNull;
+    }
     // The exact bytes; empty for NULL.
     QByteArray AsBytes() const;
     // The value as text in the server's form; empty for NULL.

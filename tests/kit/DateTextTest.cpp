@@ -211,4 +211,20 @@ TEST(DateText, FormatsWithMarkersAndNames)
     };
     for (const auto &[format, expected] : cases)
         EXPECT_EQ(FormatDateTime(QLatin1String(format), moment, us), QLatin1String(expected)) << format;
+
+    // An afternoon with milliseconds, its formats taken in turn with the ones above (a format is
+    // read once and kept).
+    const TDateTime afternoon = DateTimeToValue(QDateTime(QDate(1999, 12, 31), QTime(15, 4, 5, 60)));
+    const std::vector<std::pair<const char *, const char *>> later = {
+        {"h:mm:ss.zzz am/pm", "3:04:05.060 pm"},
+        {"H:m:s.z", "15:4:5.60"},
+        {"yyyy-MM-dd hh:mm", "1999-12-31 15:04"},
+        {"d/M/y 'at' HH", "31/12/1999 at 15"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[format, expected] : later)
+            EXPECT_EQ(FormatDateTime(QLatin1String(format), afternoon, us), QLatin1String(expected)) << format;
+        for (const auto &[format, expected] : cases)
+            EXPECT_EQ(FormatDateTime(QLatin1String(format), moment, us), QLatin1String(expected)) << format;
+    }
 }

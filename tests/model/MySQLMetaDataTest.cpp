@@ -1,5 +1,6 @@
 #include "tests/model/MySQLSchemaFixtures.h"
 
+#include "model/MySQLHelpers.h"
 #include "platform/db/Db.h"
 #include "tests/support/DbTestSupport.h"
 
@@ -515,4 +516,72 @@ TEST_F(Extractor, ADataSetBecomesInsertStatements)
     EXPECT_TRUE(meta.Aborted);
     EXPECT_EQ(set.RecNo(), 4);
     EXPECT_FALSE(set.ControlsDisabled());
+}
+
+TEST_F(Extractor, ADataSetsValuesAreTheLiteralsOfItsFields)
+{
+    // Every kind of column with the values the stored bytes are written from as they stand and
+    // those that take the long way: zero dates, years before 1000, times beyond a day, fractions,
+    // midnight, floats, text with quotes, backslashes, NUL and control characters, bytes.
+    db.exec("CREATE TABLE v (id INT PRIMARY KEY, u BIGINT UNSIGNED, m DECIMAL(30,10), f DOUBLE, r FLOAT, y YEAR,"
+            " d DATE, t TIME, t6 TIME(6), dt DATETIME, dt6 DATETIME(6), s VARCHAR(40), x TEXT, b BLOB, vb VARBINARY(4),"
+            " bt BIT(8), e ENUM('a','b')) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4");
+    db.exec("INSERT INTO v VALUES"
+            " (1, 18446744073709551615, -12.5, 1e20, 1.1, 2024, '2024-02-29', '10:30:00', '10:30:00.25',"
+            "  '2024-01-01 00:00:00', '2024-01-01 00:00:00', 'it''s \\\\ \"q\" \\0 \\t\\r\\n é 😀', CONCAT('a', CHAR(1), 'b', CHAR(127)),"
+            "  X'00FF', '', b'101', 'a'),"
+            " (2, 0, 0, 0.1, -2.5, 1901, '0000-00-00', '838:59:59', '-01:00:00.000001',"
+            "  '2024-01-01 12:34:56', '2024-01-01 12:34:56.5', '', '', '', X'27', b'0', 'b'),"
+            " (3, NULL, NULL, 3.0, NULL, NULL, '0999-12-31', '-01:00:00', NULL, '0000-00-00 00:00:00', NULL, NULL, NULL,"
+            "  NULL, NULL, NULL, NULL),"
+            " (4, 1, 0.0000000001, -2.5e-7, 0, 2000, '2000-01-01', '00:00:00', '23:59:59.999999', '1000-01-01 23:59:59',"
+            "  '9999-12-31 23:59:59.999999', 'O''Brien', 'x', X'', X'', b'11111111', 'a')");
+    DbQueryDataSet set(&database->Transaction());
+    set.SetSQL(QStringLiteral("SELECT * FROM v ORDER BY id"));
+    set.Open();
+    meta.BlockSize = 0;
+    for (const bool printable : {false, true}) {
+        SCOPED_TRACE(printable);
+        meta.ReplaceNonPrintChars = printable;
+        QString expected;
+        for (set.First(); !set.Eof(); set.Next()) {
+            QStringList values;
+            for (int i = 0; i < set.FieldCount(); ++i) {
+                const DbField *field = set.Field(i);
+                QString value = FieldToSQLValue(field);
+                if (printable && !field->IsNull() &&
+                    (field->DataType() == DbFieldType::String || field->DataType() == DbFieldType::Memo)) {
+                    QString text = field->AsString();
+                    for (QChar &c : text)
+                        if ((c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+                             c != QLatin1Char('\n')) || c.unicode() == 0x7f)
+                            c = QLatin1Char(' ');
+                    value = EscapeSQLValue(text, field->DataType(), true, set.Session());
+                }
+                values << value;
+            }
+            expected += QStringLiteral("INSERT INTO `w` (`id`, `u`, `m`, `f`, `r`, `y`, `d`, `t`, `t6`, `dt`, `dt6`, `s`,"
+                                       " `x`, `b`, `vb`, `bt`, `e`) VALUES \r\n  (") +
+                        values.join(QLatin1Char(',')) + QStringLiteral(");\r\n");
+        }
+        TStringList none;
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        meta.ExportDataSet(&buffer, &set, QStringLiteral("w"), &none);
+        EXPECT_EQ(QString::fromUtf8(buffer.data()), expected);
+        if (printable)
+            EXPECT_TRUE(expected.contains(QStringLiteral("'a b '"))) << expected.toStdString();
+        else
+            EXPECT_TRUE(expected.contains(QStringLiteral("'2024-01-01'"))) << expected.toStdString();
+    }
+    // The script gives the same rows again.
+    db.exec("CREATE TABLE w LIKE v");
+    meta.ReplaceNonPrintChars = false;
+    TStringList none;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    meta.ExportDataSet(&buffer, &set, QStringLiteral("w"), &none);
+    database->ExecScript(QString::fromUtf8(buffer.data()));
+    ServerSession server{db.name()};
+    EXPECT_EQ(server.Row("CHECKSUM TABLE w").value(1), server.Row("CHECKSUM TABLE v").value(1));
 }

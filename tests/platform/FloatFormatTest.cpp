@@ -72,21 +72,31 @@ TEST(FloatFormat, Pictures)
         EXPECT_EQ(FormatFloat(QLatin1String(format), value), QLatin1String(expected)) << format << " " << value;
 }
 
-// Integer texts take a shorter way through plain pictures: it must write what the way of any
-// decimal text writes for the same value.
-TEST(FloatFormat, IntegerTextsMatchTheirDecimalForm)
+// Number texts take a shorter way through one-section plain pictures: it must write what the
+// general way writes for the same value (a picture with an empty second section takes that way and
+// means the same), and an integer the same as its decimal form.
+TEST(FloatFormat, PlainPicturesWriteWhatTheGeneralWayWrites)
 {
-    const char *pictures[] = {"#,###,##0", "#,##0.00", "0.0#", "000", "#,###", "000,000", "#", "0;(0)", "0 \"kg\"", "#,##0."};
-    const char *numbers[] = {"0", "-0", "+0", "7", "-7", "007", "999", "-1000", "1234567", "+18446744073709551615"};
+    const char *pictures[] = {"#,###,##0", "#,##0.00", "0.0#", "000", "#,###", "000,000", "#", "0;(0)", "0 \"kg\"", "#,##0.",
+                              "#,###,##0.00", "#.##", "0.000", "#,##0.0000"};
+    const char *numbers[] = {"0", "-0", "+0", "7", "-7", "007", "999", "-1000", "1234567", "+18446744073709551615",
+                             "0.5", "-0.5", "0.005", "-0.004", "0.0049", "0.0005", "99.995", "-99.995", "9.9999",
+                             "333333.3333333333", "-12.50", "000.10", "1.", "123456789012345678901234567890.123456789",
+                             "0.999", "0.00000000001", "-0.0", "5.55", "1.005"};
     for (const char *picture : pictures) {
         for (const char *number : numbers) {
             const QString format = QLatin1String(picture);
-            EXPECT_EQ(FormatFloatText(format, QLatin1String(number)), FormatFloatText(format, QLatin1String(number) + ".0"))
-                << picture << " " << number;
+            const QString text = QLatin1String(number);
+            const QString general = FormatFloatText(format + QLatin1Char(';'), text);
+            EXPECT_EQ(FormatFloatText(format, text), general) << picture << " " << number;
+            if (!text.contains(QLatin1Char('.')))
+                EXPECT_EQ(FormatFloatText(format, text), FormatFloatText(format, text + ".0")) << picture << " " << number;
         }
     }
     EXPECT_EQ(FormatFloatText(QStringLiteral("#,##0.00"), QStringLiteral("-1234")), QStringLiteral("-1,234.00"));
     EXPECT_EQ(FormatFloatText(QStringLiteral("000,000"), QStringLiteral("7")), QStringLiteral("000,007"));
+    EXPECT_EQ(FormatFloatText(QStringLiteral("#,###,##0.00"), QStringLiteral("-99.995")), QStringLiteral("-100.00"));
+    EXPECT_EQ(FormatFloatText(QStringLiteral("#.##"), QStringLiteral("0.004")), QString());
 }
 
 TEST(FloatFormat, PicturesOfDecimalTextKeepEveryDigit)
