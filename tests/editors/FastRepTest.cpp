@@ -1,5 +1,3 @@
-#include "tests/support/QtPrinters.h"
-
 #include "editors/EditorReportHooks.h"
 #include "editors/FastRep.h"
 #include "editors/PrintParamsF.h"
