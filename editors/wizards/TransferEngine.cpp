@@ -235,6 +235,17 @@ void TTransferEngine::Execute()
         ~Clear() { e->clearBuffer(); }
     } clear{this};
 
+    // Functions belong to the server, not to a database: on the source's own server each one is
+    // there already, and dropping it to create it again would take it from every other database.
+    QStringList functions = UDFNames;
+    if (!functions.isEmpty() && OnSourceServer(*Source, *Destination)) {
+        for (const QString &name : std::as_const(functions))
+            log(FormatMessage(msg("sTransferUDFOfServerSkipped",
+                                  "Function %s belongs to the server and is already there: skipped."),
+                              {name}));
+        functions.clear();
+    }
+
     // The script is UTF-8 whatever the destination's registration talks.
     DbQuery(Destination).Execute(QStringLiteral("SET NAMES utf8mb4"));
     m_pending.reset();
@@ -257,7 +268,7 @@ void TTransferEngine::Execute()
     TMyMetaData meta;
     meta.Database = Source;
     meta.TableNames().SetList(TableNames);
-    meta.UDFNames().SetList(UDFNames);
+    meta.UDFNames().SetList(functions);
     for (const QString &table : DataTables)
         meta.DataTables().Add()->TableName = table;
     meta.DisableForeignKeyChecks = DisableForeignKeyChecks;
@@ -296,12 +307,22 @@ QString ScalarOf(DbSession &Session, const QString &Sql)
 
 } // namespace
 
-void CheckDestinationIsNotSource(TMyDatabase &Source, DbSession &Destination, const QString &Name)
+bool OnSourceServer(TMyDatabase &Source, DbSession &Destination)
 {
-    const QString sourceName = Source.GetName();
-    const Qt::CaseSensitivity rule = Source.LowerCaseNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (sourceName.compare(Name, rule) != 0)
-        return;
+    // Connected for the comparison only where it was not.
+    struct Connect {
+        TMyDatabase *db = nullptr;
+        ~Connect()
+        {
+            if (db)
+                db->Disconnect();
+        }
+    } connect;
+    if (!Source.GetConnected()) {
+        if (!Source.Connect())
+            throw EDatabaseError(QStringLiteral("The login was cancelled"));
+        connect.db = &Source;
+    }
     DbSession &source = Source.Connection().Session();
     // A name only this run knows, of hexadecimal digits only.
     const QString lock = QStringLiteral("tidewell_transfer_%1%2")
@@ -317,7 +338,14 @@ void CheckDestinationIsNotSource(TMyDatabase &Source, DbSession &Destination, co
         throw;
     }
     ScalarOf(source, QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(lock));
-    if (!holder.isEmpty() && holder == QString::number(source.ThreadId()))
+    return !holder.isEmpty() && holder == QString::number(source.ThreadId());
+}
+
+void CheckDestinationIsNotSource(TMyDatabase &Source, DbSession &Destination, const QString &Name)
+{
+    const QString sourceName = Source.GetName();
+    const Qt::CaseSensitivity rule = Source.LowerCaseNames() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (sourceName.compare(Name, rule) == 0 && OnSourceServer(Source, Destination))
         throw EDatabaseError(FormatMessage(msg("sTransferToSource",
                                                "The destination is the source database %s itself: a database cannot be "
                                                "transferred into itself."),

@@ -41,7 +41,8 @@ public:
 
     TMyDatabase *Source = nullptr;
     DbSession *Destination = nullptr;
-    // The objects whose definitions are copied, and the tables whose rows are.
+    // The objects whose definitions are copied, and the tables whose rows are. Functions belong to
+    // the server: on the source's own server they are logged as skipped and not sent.
     QStringList TableNames;
     QStringList UDFNames;
     QStringList DataTables;
@@ -90,7 +91,12 @@ private:
     bool m_aborted = false;
 };
 
+// Whether the destination session talks to the source's server: the source's session takes a lock
+// of a random name, which a session of the same server sees held by that session's thread. The
+// source is connected for the comparison where it was not.
+bool OnSourceServer(TMyDatabase &Source, DbSession &Destination);
+
 // Refuses (EDatabaseError) a destination that is the source database itself: the same server
-// (the source holds a lock of a random name, which the destination session then sees held) and the
-// same database name by the server's rule for names. Name is the database the destination opens.
+// (OnSourceServer) and the same database name by the server's rule for names. Name is the database
+// the destination opens.
 void CheckDestinationIsNotSource(TMyDatabase &Source, DbSession &Destination, const QString &Name);

@@ -1,5 +1,3 @@
-#include "tests/support/QtPrinters.h"
-
 #include "editors/EditorReportHooks.h"
 #include "editors/FastRep.h"
 #include "editors/PrintParamsF.h"
@@ -91,6 +89,7 @@ protected:
     {
         static int run = 0;
         dataHome = Scratch(QStringLiteral("data%1").arg(++run));
+        previousDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
         database = repository.AddDatabase();
         database->SetAlias(QStringLiteral("sandbox"));
@@ -106,7 +105,7 @@ protected:
     ~Reports() override
     {
         SetPrinterHook(previousHook);
-        qunsetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", previousDataHome);
     }
     void SetUp() override
     {
@@ -135,6 +134,7 @@ protected:
     TMyRepository repository;
     TMyDatabase *database = nullptr;
     QString dataHome;
+    QByteArray previousDataHome;
     TPrinterHook previousHook;
     std::unique_ptr<QPrinter> printer;
     QStringList printed;

@@ -1,5 +1,3 @@
-#include "tests/support/QtPrinters.h"
-
 #include "editors/reports/HTMLReport.h"
 #include "tests/editors/HTMLReportFixtures.h"
 

@@ -65,6 +65,7 @@ protected:
         static int run = 0;
         dataHome = shellfixtures::Scratch(QStringLiteral("html-window%1").arg(++run));
         QDir(dataHome).removeRecursively();
+        previousDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
         db.exec("CREATE TABLE t1 (id INT PRIMARY KEY)");
         db.exec("CREATE TABLE t2 (id INT PRIMARY KEY, note TEXT)");
@@ -81,7 +82,7 @@ protected:
             delete w;
         database->Disconnect();
         SetRegisteredDatabases(nullptr);
-        qunsetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", previousDataHome);
         shellfixtures::ClearProductKey();
     }
 
@@ -135,6 +136,7 @@ protected:
     TMyRepository repository;
     TMyDatabase *database = nullptr;
     QString dataHome;
+    QByteArray previousDataHome;
     QList<TfmHTMLReport *> windows;
     int runs = 0;
 };

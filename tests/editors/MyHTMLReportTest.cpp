@@ -1,5 +1,3 @@
-#include "tests/support/QtPrinters.h"
-
 #include "editors/reports/MyHTMLReport.h"
 #include "tests/editors/HTMLReportFixtures.h"
 #include "tests/model/MySQLFixtures.h"

@@ -1,5 +1,3 @@
-#include "tests/support/QtPrinters.h"
-
 #include "platform/report/BandReport.h"
 #include "tests/support/TestSupport.h"
 

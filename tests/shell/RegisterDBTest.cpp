@@ -46,9 +46,12 @@ protected:
         const QString data = Scratch(QStringLiteral("regdb-data"));
         QDir(data).removeRecursively();
         QDir().mkpath(data);
+        previousDataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", data.toLocal8Bit());
     }
-    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+    void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
+
+    QByteArray previousDataHome;
 
     TMyDatabase *Registered(const QString &Alias)
     {

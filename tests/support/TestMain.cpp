@@ -1,5 +1,6 @@
 // The one main of every test program: a QApplication on the offscreen platform, a private
-// registry file and password file, and the entry for child processes that a test starts from its own program.
+// registry file, password file and data and configuration folders, and the entry for child
+// processes that a test starts from its own program.
 #include "tests/support/TestSupport.h"
 
 #include "platform/classes/Application.h"
@@ -50,6 +51,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TIDEWELL_SECRETS_FILE"))
         qputenv("TIDEWELL_SECRETS_FILE", (scratch.path() + QStringLiteral("/secrets.json")).toLocal8Bit());
     qputenv("TIDEWELL_TEST_SCRATCH", scratch.path().toLocal8Bit());
+    // Each test program has data and configuration folders of its own: test programs run side by
+    // side, and a file one leaves in a shared folder (a host history, a report) is another's input.
+    qputenv("XDG_DATA_HOME", (scratch.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (scratch.path() + QStringLiteral("/config")).toLocal8Bit());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     TApplication app(argc, argv);

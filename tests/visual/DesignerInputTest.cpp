@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/DragDrop.h"
+#include "tests/kit/ErrorBoxCapture.h"
 #include "visual/designer/VQDLink.h"
 #include "visual/designer/VQDSchema.h"
 #include "visual/designer/VQDTable.h"
@@ -456,9 +457,10 @@ TEST(DesignerInput, RefusingOwnersLeaveTheDiagramAsItWas)
     b.MoveHeld(b.Row(c, 0));
     // The application object catches what leaves an event handler and shows it.
     QStringList shown;
-    SetApplicationErrorBox([&](const QString &Message) { shown << Message; });
-    b.Release(b.Row(c, 0));
-    SetApplicationErrorBox(nullptr);
+    {
+        const kitfixtures::ErrorBoxCapture capture(shown);
+        b.Release(b.Row(c, 0));
+    }
     EXPECT_EQ(shown, QStringList({QStringLiteral("refused")}));
     EXPECT_TRUE(b.wa.Links.isEmpty());
     EXPECT_FALSE(b.wa.Dragging);

@@ -9,6 +9,7 @@
 #include "platform/classes/DragDrop.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
+#include "tests/kit/ErrorBoxCapture.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/visual/DesignerTestObjects.h"
 #include "visual/querybuilder/QBLinkPropF.h"
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using namespace tidewell::test;
 
@@ -65,11 +68,11 @@ protected:
         b.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&b));
         vp = area()->viewport();
-        SetApplicationErrorBox([this](const QString &Message) { errors << Message; });
+        errorBox.emplace(errors);
     }
     ~QBInteraction() override
     {
-        SetApplicationErrorBox(nullptr);
+        errorBox.reset();
         EditedLink = nullptr;
         QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(999, 699));
     }
@@ -167,6 +170,7 @@ protected:
     TMySQLQueryBuilder b;
     QWidget *vp = nullptr;
     QStringList errors;
+    std::optional<kitfixtures::ErrorBoxCapture> errorBox;
 };
 
 TestDatabase *QBInteraction::db = nullptr;

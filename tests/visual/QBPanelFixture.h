@@ -5,7 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/DbTestSupport.h"
 
-#include "platform/classes/Application.h"
+#include "tests/kit/ErrorBoxCapture.h"
 #include "platform/db/DbConnection.h"
 #include "platform/db/DbQuery.h"
 #include "platform/classes/PageControl.h"
@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QTest>
+
+#include <optional>
 
 class QBPanelTest : public ::testing::Test
 {
@@ -53,9 +55,9 @@ protected:
         // Focus moves only inside the active window.
         b.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&b));
-        SetApplicationErrorBox([this](const QString &Message) { errors << Message; });
+        errorBox.emplace(errors);
     }
-    ~QBPanelTest() override { SetApplicationErrorBox(nullptr); }
+    ~QBPanelTest() override { errorBox.reset(); }
 
     TQBWorkArea *area() const { return b.WorkArea(); }
     TQBTable *box(const QString &Name) const { return area()->FindTable(Name); }
@@ -106,6 +108,7 @@ protected:
     DbConnection connection;
     TMySQLQueryBuilder b;
     QStringList errors;
+    std::optional<kitfixtures::ErrorBoxCapture> errorBox;
 };
 
 inline tidewell::test::TestDatabase *QBPanelTest::db = nullptr;

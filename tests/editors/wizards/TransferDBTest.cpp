@@ -512,3 +512,51 @@ TEST_F(TransferDBTest, ATypedDestinationCreatedNewUnderAnOddNameIsFilled)
     // The host that answered heads the recent hosts.
     EXPECT_EQ(form->cbNonRegHosts->itemText(0), tidewell::test::Server().host);
 }
+
+// Needs the test library in the server's plugin folder (scripts/test puts it there). A function
+// belongs to the server: a transfer to another database of the same server leaves it as it is,
+// also with the drops on, and goes on with the rest.
+TEST_F(TransferDBTest, OnTheSameServerAFunctionIsSkippedNotDroppedOrCreated)
+{
+    const QString function = QStringLiteral("twudf_two");
+    db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(function));
+    db.exec(QStringLiteral("CREATE FUNCTION %1 RETURNS INTEGER SONAME 'twtestudf.so'").arg(function));
+    struct DropFunction {
+        tidewell::test::TestDatabase &db;
+        QString name;
+        ~DropFunction() { db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(name)); }
+    } dropFunction{db, function};
+    ASSERT_EQ(db.scalar(QStringLiteral("SELECT %1(40)").arg(function)), QStringLiteral("42"));
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    db.exec("INSERT INTO t VALUES (1, 'a'), (2, NULL)");
+
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "drop objects on" : "drop objects off");
+        second.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+        Make();
+        form->buNext->click();
+        ToOptions();
+        ASSERT_TRUE(form->chSelAll->isChecked());
+        form->chDropObjects->setChecked(drop);
+        Statements monitor;
+        QStringList functionStatements;
+        monitor.OnStatement = [&](const DbMonitorEvent &e) {
+            static const QRegularExpression ddl(QStringLiteral("^\\s*(DROP|CREATE)\\b.*\\bFUNCTION\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+            if (ddl.match(e.Sql).hasMatch())
+                functionStatements << e.Sql;
+        };
+        EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
+        const QStringList log = Log();
+        EXPECT_TRUE(log.contains(QStringLiteral("Function %1 belongs to the server and is already there: skipped.").arg(function)))
+            << log.join('\n').toStdString();
+        EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("Done!")) << log.join('\n').toStdString();
+        EXPECT_EQ(functionStatements, QStringList{});
+        EXPECT_EQ(monitor.seen, drop ? (QStringList{"DROP TABLE", "CREATE TABLE", "INSERT"}) : (QStringList{"CREATE TABLE", "INSERT"}));
+        EXPECT_EQ(Checksum(second, QStringLiteral("t")), Checksum(db, QStringLiteral("t")));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT %1(40)").arg(function)), QStringLiteral("42"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.func WHERE name = '%1'").arg(function)),
+                  QStringLiteral("1"));
+        form.reset();
+    }
+}

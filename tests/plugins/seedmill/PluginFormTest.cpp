@@ -1,7 +1,5 @@
 // The generator window against the test server through the host's own routines: what it offers,
 // how a column's settings are shown and stored, and the runs it starts under its progress dialog.
-#include "tests/support/QtPrinters.h"
-
 #include "kit/SohoBtns.h"
 #include "model/MySQLRepository.h"
 #include "plugins/seedmill/PluginF.h"

@@ -1,7 +1,5 @@
 // The built plugin library in the program's plugin host: what it registers as, its image, a run,
 // and what its dynamic section exports and needs.
-#include "tests/support/QtPrinters.h"
-
 #include "kit/KitImages.h"
 #include "kit/SohoBtns.h"
 #include "model/MySQLRepository.h"

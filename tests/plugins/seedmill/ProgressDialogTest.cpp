@@ -1,7 +1,5 @@
 // The generation progress dialog on its own: counts, percentages, the end states, the clock and a
 // dialog that a new run finds still open.
-#include "tests/support/QtPrinters.h"
-
 #include "plugins/seedmill/ProgressF.h"
 
 #include <QLabel>

@@ -1,7 +1,5 @@
 // The row generator against the test server through the host's own routines: what it loads, the
 // statement it builds, and runs that insert, are cancelled, meet refused rows or have nothing to do.
-#include "tests/support/QtPrinters.h"
-
 #include "kit/SohoBtns.h"
 #include "model/MySQLRepository.h"
 #include "platform/db/DbMonitor.h"

@@ -1,8 +1,6 @@
 // Values the row generator makes for each column type, seeded, many draws a case: ranges without
 // their top value, lengths and character codes, dates, times, floats, list lines and the repaired
 // starting settings of columns that current servers describe differently.
-#include "tests/support/QtPrinters.h"
-
 #include "plugins/seedmill/RowGenerator.h"
 #include "tests/support/LocaleScope.h"
 
