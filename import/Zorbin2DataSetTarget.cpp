@@ -298,10 +298,21 @@ void TZorbinDataSetTarget::Post()
     }
 
     if (s.blocks) {
-        QStringList literals;
+        // Built in place: one allocation a row.
+        static const QString kDefault = QStringLiteral("DEFAULT");
+        qsizetype size = 2 + 2 * qsizetype(s.blockFields.size());
         for (int f : s.blockFields)
-            literals << s.values[size_t(f)].value_or(QStringLiteral("DEFAULT"));
-        QString tuple = QLatin1Char('(') + literals.join(QStringLiteral(", ")) + QLatin1Char(')');
+            size += (s.values[size_t(f)] ? *s.values[size_t(f)] : kDefault).size();
+        QString tuple;
+        tuple.reserve(size);
+        tuple += QLatin1Char('(');
+        for (size_t i = 0; i < s.blockFields.size(); ++i) {
+            if (i > 0)
+                tuple += QLatin1String(", ");
+            const std::optional<QString> &v = s.values[size_t(s.blockFields[i])];
+            tuple += v ? *v : kDefault;
+        }
+        tuple += QLatin1Char(')');
         s.blockChars += tuple.size() + 2;
         s.tuples << std::move(tuple);
         return;

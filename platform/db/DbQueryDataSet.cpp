@@ -6,6 +6,7 @@
 #include "platform/db/DbText.h"
 
 #include <QRegularExpression>
+#include <QStringBuilder>
 
 #include <climits>
 
@@ -352,7 +353,7 @@ QString DbQueryDataSet::Literal(int field, const DbValue &value) const
         return QString::fromLatin1(*value);
     if (m_session && m_session->Connected())
         // The bytes are in the session's set already: escaped as they are and decoded once.
-        return QLatin1Char('\'') + m_session->Decode(DbEscapeBytes(*value, m_session)) + QLatin1Char('\'');
+        return QLatin1Char('\'') % m_session->Decode(DbEscapeBytes(*value, m_session)) % QLatin1Char('\'');
     return DbQuoteString(TextOf(*value), m_session);
 }
 

@@ -383,6 +383,63 @@ TEST_F(MyImportRun, AnUncreatableLogFolderEndsTheRun)
     EXPECT_TRUE(query.Active());
 }
 
+// An XML data packet that breaks off inside a ROW element after 25 whole rows ends the run with
+// the reader's message, as the other failures do: parsed before the run (the wizard's way) nothing
+// is imported; read on the fly the rows before the break stay, committed by the commit rule, and
+// nothing is left uncommitted on the table's session. Either way the wizard is usable again, the
+// view has its text back and the progress window is gone.
+TEST_F(MyImportRun, APacketBrokenMidwayEndsTheRun)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>\n"
+                     "<FIELD attrname=\"ID\" fieldtype=\"i4\"/><FIELD attrname=\"NAME\" fieldtype=\"string\" WIDTH=\"40\"/>\n"
+                     "</FIELDS></METADATA><ROWDATA>\n";
+    for (int i = 1; i <= 25; ++i)
+        xml += "<ROW ID=\"" + QByteArray::number(i) + "\" NAME=\"n" + QByteArray::number(i) + "\"/>\n";
+    xml += "<ROW ID=\"26\" NAME=\"n2";
+    const QString packet = Write(QStringLiteral("broken.xml"), xml);
+    // The reader's message names where the unclosed tag starts (counted from 1).
+    const QString brokenAt = QStringLiteral("Unexpected end of file: the tag at position %1 is not closed")
+                                 .arg(xml.lastIndexOf("<ROW") + 1);
+
+    const struct Case {
+        const char *Name;
+        bool OnTheFly;
+        const char *Seen;
+    } cases[] = {{"parsed first", false, "0"}, {"read on the fly", true, "25"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        db.exec(QStringLiteral("DELETE FROM t"));
+        session.Commit();
+        query.Close();
+        query.Open();
+        Errors.clear();
+        States.clear();
+        W.CommitSQL.clear();
+        W.SetImportType(5);
+        W.SetFileName(packet);
+        W.SetStep(1);
+        QTest::mouseClick(W.XMLPage.buAutoFill, Qt::LeftButton);
+        W.SetStep(2);
+        W.SetStep(3);
+        W.SetCommitRecCount(10);
+        W.impXML->SetWriteOnFly(c.OnTheFly);
+        Finish();
+
+        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
+        EXPECT_EQ(Errors[0], brokenAt);
+        EXPECT_EQ(W.ProgressDlg(), nullptr);
+        EXPECT_TRUE(W.paClient->isEnabled());
+        EXPECT_TRUE(W.buFinish->isEnabled());
+        EXPECT_EQ(query.SQL(), kViewSQL);
+        EXPECT_TRUE(query.Active());
+        // A second session sees what was committed; the table's own session holds nothing more.
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QString::fromLatin1(c.Seen));
+        session.Rollback();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QString::fromLatin1(c.Seen));
+        EXPECT_EQ(query.RecordCount(), QString::fromLatin1(c.Seen).toInt());
+    }
+}
+
 // ---- each source kind ------------------------------------------------------------------
 
 // The rows every source of the next test holds: id, name, amount, born, seen, note.
