@@ -143,7 +143,7 @@ TEST(ReplacementEditor, CancelAfterEditsLeavesTheValues)
 TEST(ReplacementEditor, EmptyTextToFindIsRefusedAndOneBlankAccepted)
 {
     QStringList shown;
-    SetApplicationErrorBox([&](const QString &Message) { shown << Message; });
+    std::optional<kitfixtures::ErrorBoxCapture> capture(std::in_place, shown);
     QString find = QStringLiteral("x"), replace = QStringLiteral("y");
     bool ignoreCase = false;
     bool stillOpen = false;
@@ -154,7 +154,7 @@ TEST(ReplacementEditor, EmptyTextToFindIsRefusedAndOneBlankAccepted)
         QTest::keyClicks(d.edTextToFind, QStringLiteral(" "));
         QTest::keyClick(d.edTextToFind, Qt::Key_Return);
     });
-    SetApplicationErrorBox(nullptr);
+    capture.reset();
     EXPECT_EQ(shown, QStringList{QStringLiteral("Text to find must be defined")});
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(ok);

@@ -16,6 +16,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/RegControls.h"
+#include "tests/kit/ErrorBoxCapture.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/platform/DbFixture.h"
 #include "tests/support/AccessFixture.h"
@@ -76,7 +77,7 @@ protected:
         query.SetSQL(kViewSQL);
         query.Open();
         Configure(W, query, QStringLiteral("t"));
-        SetApplicationErrorBox([this](const QString &Message) { Errors << Message; });
+        errorBox.emplace(Errors);
     }
     // A wizard on screen over Query, the view of Table, with the formats of the tests' files.
     static void Configure(TfmMyImportWizard &Wizard, DbQueryDataSet &Query, const QString &Table)
@@ -91,7 +92,7 @@ protected:
         Wizard.ThousandSeparator = QLatin1Char(' ');
         Wizard.show();
     }
-    void TearDown() override { SetApplicationErrorBox(nullptr); }
+    void TearDown() override { errorBox.reset(); }
 
     QString Write(const QString &Name, const QByteArray &Bytes)
     {
@@ -173,6 +174,7 @@ protected:
     QTemporaryDir dir;
     RecordingWizard W;
     QStringList Errors;
+    std::optional<kitfixtures::ErrorBoxCapture> errorBox;
     QStringList States;
     QStringList Processed;
 };

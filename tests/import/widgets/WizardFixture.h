@@ -8,6 +8,7 @@
 #include "shell/RegControls.h"
 
 #include "../ReaderFixtures.h"
+#include "tests/kit/ErrorBoxCapture.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <initializer_list>
+#include <optional>
 
 struct TWizardFieldDef {
     const char *Name;
@@ -33,9 +35,9 @@ struct TImportWizardFixture {
         Data.Open();
         W.SetDataSet(&Data);
         W.show();
-        SetApplicationErrorBox([this](const QString &Message) { Errors << Message; });
+        errorBox.emplace(Errors);
     }
-    ~TImportWizardFixture() { SetApplicationErrorBox(nullptr); }
+    ~TImportWizardFixture() { errorBox.reset(); }
 
     QString Write(const QString &Name, const QByteArray &Bytes)
     {
@@ -63,6 +65,7 @@ struct TImportWizardFixture {
     DbMemDataSet Data;
     TfmImportWizard W;
     QStringList Errors;
+    std::optional<kitfixtures::ErrorBoxCapture> errorBox;
 };
 
 // Replaces the text of an edit by typing, as a user does.
