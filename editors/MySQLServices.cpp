@@ -442,9 +442,9 @@ bool TMyRestoreService::Enter()
     if (!Connection() || !Query() || Tables.isEmpty() || Directory().isEmpty())
         return false;
     if (CreateDatabase) {
-        DoMessage(QStringLiteral("Creating database..."));
         // The database does not exist yet: the statement goes through a connection that selects
-        // none. A server without RESTORE TABLE gets no new database it could not fill.
+        // none. A server without RESTORE TABLE gets no new database it could not fill, and its log
+        // does not announce one.
         const DbConnection &c = *Connection();
         DbConnection server;
         server.SetHost(c.Host());
@@ -459,6 +459,7 @@ bool TMyRestoreService::Enter()
         const int version = server.Session().ServerVersion();
         if (!SupportedOn(version))
             throw EServiceError(NotSupported());
+        DoMessage(QStringLiteral("Creating database..."));
         DbQuery create(&server.Session());
         create.Execute(QStringLiteral("CREATE DATABASE %1;").arg(BacktickName(c.Database(), version)));
         DoMessage(kDone);

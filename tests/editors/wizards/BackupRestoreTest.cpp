@@ -194,6 +194,7 @@ TEST_F(BackupRestoreTest, RestoreToATypedDatabaseCreatesItOnlyWhenTyped)
         EXPECT_EQ(form->RestoreService()->Tables, QStringList{"t1"});
         const QStringList log = LogLines(form->frmLog);
         EXPECT_TRUE(log.contains(kNotSupported)) << log.join('|').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Creating database..."))) << "the refused run announces no database";
         EXPECT_FALSE(form->NewDatabase.Connected());
         EXPECT_FALSE(ServerDatabases().contains(created)) << "a refused restore leaves no database";
     }
