@@ -129,6 +129,25 @@ inline DataServer ReadDataArguments(const char *program, const QStringList &args
     return s;
 }
 
+// A data benchmark that also takes --block (rows per block, 500 when not given).
+struct BlockDataServer : DataServer {
+    int block = 500;
+};
+
+inline BlockDataServer ReadBlockDataArguments(const char *program, const QStringList &args,
+                                               const QString &defaultDatabase)
+{
+    BlockDataServer s;
+    static_cast<DataServer &>(s) =
+        ReadDataArguments(program, args, defaultDatabase, [&s](const QString &a, const std::function<QString()> &value) {
+            if (a != QLatin1String("--block"))
+                return false;
+            s.block = value().toInt();
+            return true;
+        });
+    return s;
+}
+
 template <class Target>
 void Configure(Target &c, const Server &s, const QString &database)
 {

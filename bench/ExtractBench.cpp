@@ -20,21 +20,11 @@ namespace {
 
 constexpr const char *kProgram = "extract_bench";
 
-struct Settings : bench::DataServer {
-    int block = 500;
-};
+using Settings = bench::BlockDataServer;
 
 Settings ReadArguments(const QStringList &args)
 {
-    Settings s;
-    static_cast<bench::DataServer &>(s) = bench::ReadDataArguments(
-        kProgram, args, QStringLiteral("extract_bench"), [&s](const QString &a, const std::function<QString()> &value) {
-            if (a != QLatin1String("--block"))
-                return false;
-            s.block = value().toInt();
-            return true;
-        });
-    return s;
+    return bench::ReadBlockDataArguments(kProgram, args, QStringLiteral("extract_bench"));
 }
 
 // Connect, write every table's definition and rows into the file, disconnect; with a wizard, its
