@@ -45,6 +45,9 @@ public:
     QString blockHead;
     QStringList tuples;
     qsizetype blockChars = 0;
+    // The block sent and not yet answered, and its rows.
+    std::unique_ptr<DbQuery> sending;
+    QStringList sent;
 
     DbSession *Session() const { return set.Session(); }
     QString Name(int Field) const { return DbQuoteIdentifier(set.Field(Field)->Column().OrgName); }
@@ -356,20 +359,36 @@ bool TZorbinDataSetTarget::HoldFull() const
 
 std::vector<std::exception_ptr> TZorbinDataSetTarget::SendHeld()
 {
-    if (!m_server || m_server->tuples.isEmpty())
-        return {};
+    return StartHeld() ? FinishHeld() : std::vector<std::exception_ptr>();
+}
+
+bool TZorbinDataSetTarget::StartHeld()
+{
+    if (!m_server || m_server->tuples.isEmpty() || m_server->sending)
+        return false;
     ServerTable &s = *m_server;
-    const QStringList tuples = std::move(s.tuples);
+    s.sent = std::move(s.tuples);
     s.tuples.clear();
     s.blockChars = 0;
+    // A block that could not be sent fails at FinishHeld, which then tries its rows one by one.
+    s.sending = std::make_unique<DbQuery>(s.Session(), DbQuery::ErrorMode::Quiet);
+    s.sending->Start(s.blockHead + s.sent.join(QStringLiteral(", ")));
+    return true;
+}
+
+std::vector<std::exception_ptr> TZorbinDataSetTarget::FinishHeld()
+{
+    if (!m_server || !m_server->sending)
+        return {};
+    ServerTable &s = *m_server;
+    const std::unique_ptr<DbQuery> sending = std::move(s.sending);
+    const QStringList tuples = std::move(s.sent);
+    s.sent.clear();
     std::vector<std::exception_ptr> outcomes(size_t(tuples.size()));
-    try {
-        s.Execute(s.blockHead + tuples.join(QStringLiteral(", ")));
+    if (sending->Finish())
         return outcomes;
-    } catch (const EDatabaseError &) {
-        // The table undid the whole statement: each row again on its own, so that only the
-        // refused ones fail, each with the server's own reason.
-    }
+    // The table undid the whole statement: each row again on its own, so that only the refused
+    // ones fail, each with the server's own reason.
     for (qsizetype i = 0; i < tuples.size(); ++i) {
         try {
             s.Execute(s.blockHead + tuples[i]);

@@ -63,6 +63,12 @@ public:
     // Sends the held rows: one entry per held row, in the order they were posted, null when the
     // row was written, else its failure.
     virtual std::vector<std::exception_ptr> SendHeld() { return {}; }
+    // SendHeld in two halves, so that the caller can work while the server writes the rows:
+    // StartHeld sends them and returns at once (false: this destination cannot, nothing was sent);
+    // FinishHeld waits for them and gives what SendHeld gives. Nothing else may reach the
+    // destination in between.
+    virtual bool StartHeld() { return false; }
+    virtual std::vector<std::exception_ptr> FinishHeld() { return {}; }
 
 protected:
     TZorbin2 &Owner() const;
@@ -119,6 +125,8 @@ public:
     int HeldCount() const override;
     bool HoldFull() const override;
     std::vector<std::exception_ptr> SendHeld() override;
+    bool StartHeld() override;
+    std::vector<std::exception_ptr> FinishHeld() override;
 
 protected:
     // The field that destination column Index writes; nullptr when none.
