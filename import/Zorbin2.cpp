@@ -240,9 +240,6 @@ void TZorbin2::RowLoop()
 int TZorbin2::ImportRow()
 {
     int result = 0;
-    // What was sent before is written, and committed where due, before the question.
-    if (m_canceled)
-        FinishSentRows();
     if (m_canceled && !ConfirmCancel()) {
         result = 2;
     } else {

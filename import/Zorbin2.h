@@ -84,7 +84,8 @@ TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener);
 // Row and LastAction as they were for it. Held rows are sent when the destination is full, before
 // every OnNeedCommit and when the rows end. Where the destination can, the run reads the next rows
 // while the server writes the sent ones: their events, and the OnNeedCommit that followed them,
-// come before the next rows are sent, before a Cancel is confirmed and when the rows end.
+// come before the next rows are sent and when the rows end (a run stopped by Cancel still
+// writes them and makes the commit due after them).
 class TZorbin2 : public TComponent
 {
     Q_OBJECT
