@@ -497,9 +497,14 @@ void TbiffRecord::SetDouble(int Offset, double Value)
     qToLittleEndian(bits, m_data.data() + Offset);
 }
 
+void InvalidRecord(quint16 Id)
+{
+    throw ExlsFileError(QString::fromLatin1(sRecordInvalid).arg(QString::number(Id, 16).toUpper()));
+}
+
 void TbiffRecord::Invalid() const
 {
-    throw ExlsFileError(QString::fromLatin1(sRecordInvalid).arg(QString::number(m_id, 16).toUpper()));
+    InvalidRecord(m_id);
 }
 
 TbiffBOF::TbiffBOF(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffRecord(Section, Id, std::move(Data))

@@ -412,6 +412,14 @@ TEST(ImportWizard, ExcelPreviewReadsCellsFromTheSheets)
     auto *second = w.pcXLSFile->widget(1)->findChild<TXLSPreviewGrid *>();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->CellText(1, 2), "hello");
+    // Sizing and painting read the cells in place: only the formula has a record.
+    grid->repaint();
+    for (TXLSPreviewGrid *g : {grid, second})
+        for (int r = 0; r < g->Sheet()->RowCount(); ++r)
+            for (int i = 0; i < g->Sheet()->Rows(r).Count(); ++i) {
+                const XLSFile::TxlsCellSlot &slot = g->Sheet()->Rows(r).Slots(i);
+                EXPECT_EQ(slot.Record() != nullptr, slot.Id() == XLSFile::biffFormula) << r << "," << slot.Col();
+            }
 }
 
 TEST(ImportWizard, DBFAndXMLPreviewsListTheSourceFields)
