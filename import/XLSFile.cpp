@@ -143,11 +143,6 @@ void TxlsGlobals::Renumber()
     }
 }
 
-bool TxlsGlobals::IsDateXF(int XF) const
-{
-    return XF >= 0 && size_t(XF) < m_dateXF.size() && m_dateXF[size_t(XF)];
-}
-
 void TxlsGlobals::SortSST()
 {
     std::stable_sort(m_sst.begin(), m_sst.end(),
@@ -174,16 +169,6 @@ TxlsSSTEntry *TxlsGlobals::FindOrAddString(const QString &Text)
 }
 
 // ---- rows and columns ----
-
-void TbiffCellList::Widen(int Number, int Other)
-{
-    if (Index < 0)
-        Index = Number;
-    if (MinIndex < 0 || Other < MinIndex)
-        MinIndex = Other;
-    if (Other > MaxIndex)
-        MaxIndex = Other;
-}
 
 int TxlsCellSlot::WriteData(int Row, char *Out) const
 {

@@ -146,8 +146,13 @@ public:
     qint64 Remaining() const { return m_data.size() - m_position; }
     // The 4-byte record header at the position (identifier in the low 16 bits, data length in
     // the high 16 bits), left in place; call only with 4 bytes remaining.
-    quint32 PeekHeader() const;
-    quint32 ReadHeader();
+    quint32 PeekHeader() const { return qFromLittleEndian<quint32>(m_data.constData() + m_position); }
+    quint32 ReadHeader()
+    {
+        const quint32 header = PeekHeader();
+        m_position += 4;
+        return header;
+    }
     // Count bytes from the position; false, and nothing read, when fewer remain.
     bool Read(qint64 Count, QByteArray &Bytes);
     // Count bytes from the position, left in the stream: their address, or nothing (and nothing
@@ -644,7 +649,15 @@ public:
     int MaxIndex = -1;
 
 protected:
-    void Widen(int Number, int Other);
+    void Widen(int Number, int Other)
+    {
+        if (Index < 0)
+            Index = Number;
+        if (MinIndex < 0 || Other < MinIndex)
+            MinIndex = Other;
+        if (Other > MaxIndex)
+            MaxIndex = Other;
+    }
 };
 
 // A row: owns its cells; sorted by column on the first search after a change.
@@ -746,7 +759,7 @@ public:
     void LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF> Bof);
     void Clear();
     // The number format of cell format XF shows a date or time.
-    bool IsDateXF(int XF) const;
+    bool IsDateXF(int XF) const { return XF >= 0 && size_t(XF) < m_dateXF.size() && m_dateXF[size_t(XF)]; }
     // Sorts the shared strings (by character-count width, option byte, text) for lookups by value.
     void SortSST();
     // The shared-string entry of Text, added when there is none.

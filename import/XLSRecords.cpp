@@ -173,18 +173,6 @@ bool IsDateFormatText(const QString &Format)
 
 // ---- stream ----
 
-quint32 TxlsStream::PeekHeader() const
-{
-    return qFromLittleEndian<quint32>(m_data.constData() + m_position);
-}
-
-quint32 TxlsStream::ReadHeader()
-{
-    const quint32 header = PeekHeader();
-    m_position += 4;
-    return header;
-}
-
 bool TxlsStream::Read(qint64 Count, QByteArray &Bytes)
 {
     if (Count < 0 || Count > Remaining())

@@ -129,6 +129,13 @@ void TXLSPreviewGrid::FitColumns()
         }
         return width;
     };
+    // Whole numbers are written as their digits (GeneralNumberText); in a font whose digits are
+    // all as wide, which is nearly every font, their width follows from how many digits they have.
+    const int digitAdvance = widthOf(u"0");
+    bool sameDigits = true;
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        sameDigits = sameDigits && widthOf(QStringView(&d, 1)) == digitAdvance;
+    const int minusAdvance = widthOf(u"-");
     // The cells are read as the sheet keeps them, no record made for any.
     const TxlsGlobals *globals = m_sheet->Workbook() ? m_sheet->Workbook()->Globals() : nullptr;
     // Cells that show one shared string measure it once: by the string's place in the file.
@@ -148,9 +155,18 @@ void TXLSPreviewGrid::FitColumns()
                 w = width;
             } else if (slot.IsNumber() && !(globals && globals->IsDateXF(slot.XF()))) {
                 // Numbers, as XLSPreviewCellText writes them, without a text for each.
-                char16_t chars[kGeneralNumberChars];
-                const int n = GeneralNumberChars(slot.NumberValue(), m_settings, chars);
-                w = widthOf(QStringView(chars, n)) + 10;
+                const double value = slot.NumberValue();
+                const double magnitude = std::fabs(value);
+                if (sameDigits && magnitude < 1e15 && value == std::trunc(value)) {
+                    int digits = 1;
+                    for (double power = 10; power <= magnitude; power *= 10)
+                        ++digits;
+                    w = digits * digitAdvance + (value < 0 ? minusAdvance : 0) + 10;
+                } else {
+                    char16_t chars[kGeneralNumberChars];
+                    const int n = GeneralNumberChars(value, m_settings, chars);
+                    w = widthOf(QStringView(chars, n)) + 10;
+                }
             } else {
                 w = m_sheet->ReadCell(r, slot, [&](TbiffCell &Cell) { return widthOf(XLSPreviewCellText(&Cell, m_settings)); }) + 10;
             }
