@@ -60,22 +60,11 @@ int shortGeneralText(double Value, QChar Separator, char16_t *out)
         return -1;
     // Whole numbers, the most common, are their integer digits.
     if (std::fabs(Value) < 1e15 && Value == std::trunc(Value)) {
-        qint64 whole = qint64(Value);
-        int n = 0;
-        if (whole < 0) {
-            out[n++] = u'-';
-            whole = -whole;
-        }
-        // The digits backwards, then in place.
-        char16_t digits[16];
-        int count = 0;
-        do {
-            digits[count++] = char16_t(u'0' + whole % 10);
-            whole /= 10;
-        } while (whole > 0);
-        while (count > 0)
-            out[n++] = digits[--count];
-        return n;
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, qint64(Value));
+        Q_UNUSED(error)
+        std::copy(digits, end, out);
+        return int(end - digits);
     }
     char buffer[64];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(Value), std::chars_format::scientific);
