@@ -229,7 +229,7 @@ public:
     TbiffRecord &operator=(const TbiffRecord &) = delete;
 
     // Records come from slabs shared by all records, returned to the system once the last
-    // record is gone: a sheet has a million cells, each one record.
+    // record is gone: a sheet may have a million formulas, each one record.
     static void *operator new(std::size_t Size);
     static void operator delete(void *Pointer, std::size_t Size);
 
@@ -300,7 +300,7 @@ private:
     std::unique_ptr<TbiffContinue> m_continue;
     // The data bytes of the CONTINUE records after this one.
     qint64 m_chainAfter = 0;
-    // Last, so that a cell's own small fields fill the space after it (a sheet has a million).
+    // Last, so that a cell's own small fields fill the space after it.
     quint16 m_id;
 };
 
