@@ -329,6 +329,8 @@ private:
     // holds it) until SendHeldRows fires its events.
     void HoldRow(bool Posted, std::exception_ptr Error);
     void SendHeldRows();
+    // Raises the destination's run-ending failure, if it had one.
+    void EndIfRunEnding() const;
     // A Map line or a field format gives the destination column of that name a row column.
     bool CarriesColumn(const QString &Name) const;
     void ImportRows();

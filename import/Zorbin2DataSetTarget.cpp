@@ -8,6 +8,9 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbText.h"
 
+#include <errmsg.h>
+#include <mysqld_error.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -55,10 +58,54 @@ public:
             parts << Name(keyFields[i]) + QStringLiteral(" = ") + located.at(qsizetype(i));
         return parts.join(QStringLiteral(" AND "));
     }
-    void Execute(const QString &Sql) const
+    // The failure that ended the session's transaction; once set, nothing more is sent.
+    std::exception_ptr ending;
+    // Whether a lock wait timeout undoes the whole transaction; -1 until asked.
+    int rollsBackOnTimeout = -1;
+
+    // Runs a statement; a failure that ends the session's transaction becomes the run's end.
+    void Execute(const QString &Sql)
     {
-        DbQuery q(Session());
-        q.Execute(Sql);
+        if (ending)
+            std::rethrow_exception(ending);
+        try {
+            DbQuery q(Session());
+            q.Execute(Sql);
+        } catch (const EDatabaseError &e) {
+            NoteFailure(e);
+            throw;
+        }
+    }
+    // Call inside the handler of E.
+    void NoteFailure(const EDatabaseError &E)
+    {
+        if (!ending && EndsTransaction(E))
+            ending = std::current_exception();
+    }
+    // After these the rows written since the last commit are gone: going on would report them
+    // as imported and commit only the rows after them.
+    bool EndsTransaction(const EDatabaseError &E)
+    {
+        switch (E.ErrorCode()) {
+        case CR_SERVER_GONE_ERROR:
+        case CR_SERVER_LOST:
+        case CR_SERVER_LOST_EXTENDED:
+        case ER_SERVER_SHUTDOWN:
+        case ER_CONNECTION_KILLED:
+        case ER_LOCK_DEADLOCK:
+        case ER_LOCK_TABLE_FULL:
+            return true;
+        case ER_LOCK_WAIT_TIMEOUT:
+            if (rollsBackOnTimeout < 0) {
+                DbQuery q(Session(), DbQuery::ErrorMode::Quiet);
+                q.Open(QStringLiteral("SELECT @@innodb_rollback_on_timeout"));
+                // Unanswered: the transaction may be gone.
+                rollsBackOnTimeout = q.Active() && !q.Eof() && q.AsString(0) == QLatin1String("0") ? 0 : 1;
+            }
+            return rollsBackOnTimeout == 1;
+        default:
+            return !Session() || !Session()->Connected();
+        }
     }
 };
 
@@ -136,6 +183,8 @@ bool TZorbinDataSetTarget::Locate()
 
         ServerTable &s = *m_server;
         s.located.clear();
+        if (s.ending)
+            std::rethrow_exception(s.ending);
         const QStringList names = keyFields.split(QLatin1Char(';'));
         const QVariantList values =
             keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList
@@ -170,6 +219,16 @@ bool TZorbinDataSetTarget::Locate()
         for (size_t i = 0; i < s.keyFields.size(); ++i)
             s.located << s.set.FieldLiteral(s.keyFields[i], q.IsNull(int(i)) ? DbValue() : DbValue(q.Bytes(int(i))));
         return true;
+    } catch (const EDatabaseError &e) {
+        // A lost connection is no row that was not found.
+        if (m_server) {
+            m_server->NoteFailure(e);
+            if (m_server->ending)
+                throw;
+        }
+        if (m_locateErrorsFail)
+            throw;
+        return false;
     } catch (...) {
         if (m_locateErrorsFail)
             throw;
@@ -370,12 +429,20 @@ std::vector<std::exception_ptr> TZorbinDataSetTarget::SendHeld()
         // The table undid the whole statement: each row again on its own, so that only the
         // refused ones fail, each with the server's own reason.
     }
-    for (qsizetype i = 0; i < tuples.size(); ++i) {
+    for (qsizetype i = 0; i < tuples.size() && !s.ending; ++i) {
         try {
             s.Execute(s.blockHead + tuples[i]);
         } catch (...) {
             outcomes[size_t(i)] = std::current_exception();
         }
     }
+    // The transaction is gone, and with it the block's rows that went in before.
+    if (s.ending)
+        std::fill(outcomes.begin(), outcomes.end(), s.ending);
     return outcomes;
+}
+
+std::exception_ptr TZorbinDataSetTarget::RunEnding() const
+{
+    return m_server ? m_server->ending : nullptr;
 }

@@ -6,6 +6,8 @@
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQueryDataSet.h"
 
+#include <QThread>
+
 using tidewell::test::RowsImport;
 
 namespace {
@@ -225,6 +227,72 @@ TEST_F(ImportServerTarget, NonTransactionalTablesTakeRowsOneByOne)
         EXPECT_EQ(inserts, 5);
         EXPECT_EQ(run.ErrorCount(), 1);
         EXPECT_EQ(Rows(QStringLiteral("id")), QStringLiteral("1|r1,2|r2,3|old,4|r4,5|r5"));
+    }
+}
+
+// The table's connection killed from another session mid-run: the row or block that meets it
+// fails with the client's text and the run ends with it at once, without a commit, so that no row
+// counts as committed that the server undid, and no further row is read to fail the same way.
+TEST_F(ImportServerTarget, ALostConnectionEndsTheRunWithoutACommit)
+{
+    const struct Case {
+        const char *Name;
+        TZorbinMode Mode;
+        int Rows;
+        int KillAfter; // the row whose event kills the connection
+        int LastEvent; // the row of the run's last event
+        int Imported, Failed;
+    } cases[] = {
+        // Blocks of 1,000 rows in one transaction: the second block fails whole.
+        {"insert all", zimInsertAll, 2500, 500, 2000, 1000, 1000},
+        // Row by row: the next row's locate meets the lost connection.
+        {"update", zimUpdate, 10, 3, 4, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+        db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+        if (c.Mode == zimUpdate)
+            db.exec(QStringLiteral("INSERT INTO t SELECT seq, 'old' FROM seq_1_to_%1").arg(c.Rows));
+        session.Disconnect();
+        session.SetTransactSafe(true);
+        session.SetAutoCommit(false);
+        OpenSet(QStringLiteral("SELECT * FROM t"));
+        RowsImport run;
+        run.SetDataSet(&set);
+        run.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+        run.KeyColumns().Add(QStringLiteral("id"));
+        run.SetImportMode(c.Mode);
+        run.SetCommitRecCount(0);
+        run.SetErrorLog(true);
+        run.SetErrorLogFileName(QString());
+        run.Rows = Numbered(c.Rows);
+        run.OnCommit([this] { session.Commit(); });
+        const unsigned long id = session.ThreadId();
+        run.OnImportRecord = [&](TZorbin2 *) {
+            run.Events << QStringLiteral("row %1").arg(run.ImportedCount());
+            if (run.ImportedCount() != c.KillAfter)
+                return;
+            db.exec(QStringLiteral("KILL %1").arg(id));
+            for (int i = 0; i < 500 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                                 "WHERE ID = %1").arg(id)) != QLatin1String("0"); ++i)
+                QThread::msleep(10);
+        };
+        QString ended;
+        try {
+            run.Execute();
+        } catch (const EDatabaseError &e) {
+            ended = e.Message();
+        }
+        EXPECT_FALSE(ended.isEmpty()) << "the run ends with the lost connection";
+        EXPECT_EQ(run.ImportedCount(), c.Imported);
+        EXPECT_EQ(run.ErrorCount(), c.Failed);
+        ASSERT_EQ(run.Errors().Count(), c.Failed);
+        EXPECT_TRUE(run.Errors()[0].endsWith(ended)) << run.Errors()[0].toStdString();
+        EXPECT_FALSE(run.Events.contains(QStringLiteral("commit")));
+        EXPECT_TRUE(run.Events.last().endsWith(QString::number(c.LastEvent))) << run.Events.last().toStdString();
+        // The server undid everything since the last commit (here: the whole run).
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name <> 'old'")), QStringLiteral("0"));
     }
 }
 
