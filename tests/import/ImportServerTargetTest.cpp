@@ -6,7 +6,12 @@
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQueryDataSet.h"
 
+#include <QScopeGuard>
 #include <QThread>
+
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <thread>
 
 using tidewell::test::RowsImport;
 
@@ -294,6 +299,62 @@ TEST_F(ImportServerTarget, ALostConnectionEndsTheRunWithoutACommit)
         // The server undid everything since the last commit (here: the whole run).
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name <> 'old'")), QStringLiteral("0"));
     }
+}
+
+// A deadlock with another session makes the server undo the run's whole transaction: as with a
+// lost connection the run ends there, so that the rows updated before it are not reported as done
+// while only the rows after them are committed.
+TEST_F(ImportServerTarget, ADeadlockEndsTheRunWithoutACommit)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO t SELECT seq, 'old' FROM seq_1_to_10"));
+    db.exec(QStringLiteral("CREATE TABLE ballast (id INT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO ballast SELECT seq, 0 FROM seq_1_to_2000"));
+    MYSQL *other = tidewell::test::ConnectRaw(db.name());
+    ASSERT_NE(other, nullptr);
+    const auto closeOther = qScopeGuard([other] { mysql_close(other); });
+    const auto otherRuns = [other](const char *Sql) { return mysql_query(other, Sql) == 0 ? 0u : mysql_errno(other); };
+    // The other session holds row 5 and, having changed more rows, is not the one the server gives up.
+    ASSERT_EQ(otherRuns("SET autocommit = 0"), 0u);
+    ASSERT_EQ(otherRuns("UPDATE ballast SET v = 1"), 0u);
+    ASSERT_EQ(otherRuns("UPDATE t SET name = 'other' WHERE id = 5"), 0u);
+
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.KeyColumns().Add(QStringLiteral("id"));
+    import.SetImportMode(zimUpdate);
+    import.SetCommitRecCount(0);
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    import.Rows = Numbered(10);
+    import.OnCommit([this] { session.Commit(); });
+    // With rows 1 to 4 updated, the other session asks for row 1 while the run waits for row 5.
+    std::thread waiter;
+    unsigned waited = 0;
+    import.OnImportRecord = [&](TZorbin2 *) {
+        import.Events << QStringLiteral("row %1").arg(import.ImportedCount());
+        if (import.ImportedCount() == 4)
+            waiter = std::thread([&] { waited = otherRuns("UPDATE t SET name = 'other' WHERE id = 1"); });
+    };
+    unsigned ended = 0;
+    try {
+        import.Execute();
+    } catch (const EDatabaseError &e) {
+        ended = e.ErrorCode();
+    }
+    if (waiter.joinable())
+        waiter.join();
+    EXPECT_EQ(waited, 0u) << "the other session went on";
+    EXPECT_EQ(otherRuns("ROLLBACK"), 0u);
+
+    EXPECT_EQ(ended, unsigned(ER_LOCK_DEADLOCK));
+    EXPECT_EQ(import.ImportedCount(), 4);
+    ASSERT_EQ(import.Errors().Count(), 1);
+    EXPECT_TRUE(import.Errors()[0].contains(QStringLiteral("Deadlock"))) << import.Errors()[0].toStdString();
+    EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "row 3", "row 4", "error 5"}));
+    EXPECT_EQ(Rows(QStringLiteral("id")).count(QStringLiteral("|old")), 10) << Rows(QStringLiteral("id")).toStdString();
 }
 
 TEST_F(ImportServerTarget, ASetThatCannotBeWrittenIsRefused)
