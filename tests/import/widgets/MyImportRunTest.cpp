@@ -121,7 +121,7 @@ protected:
             .arg(Errors.join(QStringLiteral(" | ")), W.impASCII->Errors().Text().trimmed(), States.join(QLatin1Char(',')));
     }
     // Presses Finish and closes the progress window with its button once the run has ended; the
-    // status and the processed count it showed then go to States and Processed.
+    // status, the processed and the committed counts it showed then go to States, Processed and Committed.
     void Finish() { Finish(W); }
     void Finish(TfmMyImportWizard &Wizard)
     {
@@ -133,6 +133,7 @@ protected:
             if (ended) {
                 States << progress->laStatusValue->text();
                 Processed << progress->laProcessedValue->text();
+                Committed << progress->laCommitedValue->text();
                 QTest::mouseClick(progress->bCancel, Qt::LeftButton);
             }
         });
@@ -177,6 +178,7 @@ protected:
     std::optional<kitfixtures::ErrorBoxCapture> errorBox;
     QStringList States;
     QStringList Processed;
+    QStringList Committed;
 };
 
 // The whole road by keys and mouse: a CSV file with quotes, backslashes, dates, times and a null
@@ -308,25 +310,29 @@ TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
         EXPECT_TRUE(Box->findChild<QPushButton *>(QStringLiteral("No"))->isDefault());
         QTest::mouseClick(button, Qt::LeftButton);
     });
+    // Rows reach the table, and their events the wizard, in blocks that end at each commit: a
+    // cancel asked for during row 15's event is asked about when row 21 starts, so the status is
+    // read after the answer at row 22, and the second cancel comes in the next block.
     W.OnRow = [&](TZorbin2 *Component) {
         if (Component->ImportedCount() == 15) {
             EXPECT_FALSE(W.buFinish->isEnabled());
             QTest::keyClick(&W, Qt::Key_Escape);
-        } else if (Component->ImportedCount() == 17) {
-            statusAfterNo << W.ProgressDlg()->laStatusValue->text();
-        } else if (Component->ImportedCount() == 25) {
+        } else if (Component->ImportedCount() == 22) {
+            statusAfterNo << W.ProgressDlg()->laStatusValue->text() + QStringLiteral(" after %1 question(s)").arg(question);
+        } else if (Component->ImportedCount() == 35) {
             QTest::mouseClick(W.ProgressDlg()->bCancel, Qt::LeftButton);
         }
     };
     Finish();
 
     EXPECT_EQ(answered, (QStringList{QStringLiteral("Are you sure..."), QStringLiteral("Are you sure...")})) << RunReport().toStdString();
-    EXPECT_EQ(statusAfterNo, QStringList{QStringLiteral("Importing...")});
+    EXPECT_EQ(statusAfterNo, QStringList{QStringLiteral("Importing... after 1 question(s)")});
     EXPECT_EQ(States, QStringList{QStringLiteral("Aborted")}) << RunReport().toStdString();
     const int seen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt();
     EXPECT_EQ(seen % 10, 0);
     EXPECT_GE(seen, 20) << RunReport().toStdString();
     EXPECT_LT(seen, 60);
+    EXPECT_EQ(Committed, QStringList{QString::number(seen)}) << "the window counts as committed what the table has";
     EXPECT_TRUE(W.isVisible());
 }
 
