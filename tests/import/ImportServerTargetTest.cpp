@@ -357,6 +357,38 @@ TEST_F(ImportServerTarget, ADeadlockEndsTheRunWithoutACommit)
     EXPECT_EQ(Rows(QStringLiteral("id")).count(QStringLiteral("|old")), 10) << Rows(QStringLiteral("id")).toStdString();
 }
 
+// A lock wait timeout undoes only the statement (the server's default): the block is sent again
+// row by row, the row another session holds fails with the server's text, the others are in and
+// counted, and the run goes on to its commit.
+TEST_F(ImportServerTarget, ALockWaitTimeoutFailsOnlyItsRow)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    MYSQL *other = tidewell::test::ConnectRaw(db.name());
+    ASSERT_NE(other, nullptr);
+    const auto closeOther = qScopeGuard([other] { mysql_close(other); });
+    ASSERT_EQ(mysql_query(other, "SET autocommit = 0"), 0);
+    ASSERT_EQ(mysql_query(other, "INSERT INTO t VALUES (5, 'other')"), 0) << "row 5 stays locked";
+
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    DbQuery(&session).Execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    import.Rows = Numbered(10);
+    import.OnCommit([this] { session.Commit(); });
+    import.Execute();
+    mysql_query(other, "ROLLBACK");
+
+    EXPECT_EQ(import.ImportedCount(), 9);
+    ASSERT_EQ(import.Errors().Count(), 1);
+    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral("Lock wait timeout exceeded; try restarting transaction")))
+        << import.Errors()[0].toStdString();
+    EXPECT_EQ(import.Events.last(), QStringLiteral("commit"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,2,3,4,6,7,8,9,10"));
+}
+
 TEST_F(ImportServerTarget, ASetThatCannotBeWrittenIsRefused)
 {
     db.exec(QStringLiteral("CREATE TABLE t (name VARCHAR(20))"));
