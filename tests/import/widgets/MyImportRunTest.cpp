@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -113,6 +114,14 @@ protected:
         EXPECT_EQ(W.lstCSVFields->topLevelItem(0)->text(1), QStringLiteral("1")) << "the columns are mapped";
         W.SetStep(2);
         W.SetStep(3);
+    }
+    // Rows "1,n" to "Count,n".
+    void PrepareNumberedCSV(int Count)
+    {
+        QByteArray rows;
+        for (int i = 1; i <= Count; ++i)
+            rows += QByteArray::number(i) + ",n,,,,\n";
+        PrepareCSV(rows);
     }
     // What a failed run left to read: the error box's texts, the rows' errors and the end states.
     QString RunReport() const
@@ -295,10 +304,7 @@ TEST_F(MyImportRun, RefusedRowsGoToTheErrorLog)
 // meanwhile.
 TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
 {
-    QByteArray rows;
-    for (int i = 1; i <= 60; ++i)
-        rows += QByteArray::number(i) + ",n,,,,\n";
-    PrepareCSV(rows);
+    PrepareNumberedCSV(60);
     W.SetCommitRecCount(10);
     QStringList answered;
     QStringList statusAfterNo;
@@ -334,6 +340,44 @@ TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
     EXPECT_LT(seen, 60);
     EXPECT_EQ(Committed, QStringList{QString::number(seen)}) << "the window counts as committed what the table has";
     EXPECT_TRUE(W.isVisible());
+}
+
+// The table's connection lost mid-run with no commit asked for before the end (killed from
+// another session after the first block of 1,000 rows): the next block's rows fail with the
+// client's text in the error log, the run ends there with that text in the error box instead of
+// reading on to fail every further row, nothing is committed, and the wizard is usable again with
+// the view's text back.
+TEST_F(MyImportRun, ALostConnectionEndsTheRunWithItsText)
+{
+    PrepareNumberedCSV(2500);
+    W.SetCommitRecCount(0);
+    W.impASCII->SetErrorLogFileName(dir.filePath(QStringLiteral("error.log")));
+    QStringList opened;
+    const TZorbinFileOpener previous = SetZorbinFileOpener([&opened](const QString &Path) { opened << Path; });
+    const auto restore = qScopeGuard([&previous] { SetZorbinFileOpener(previous); });
+    const unsigned long id = session.ThreadId();
+    W.OnRow = [&](TZorbin2 *Component) {
+        if (Component->ImportedCount() != 500)
+            return;
+        db.exec(QStringLiteral("KILL %1").arg(id));
+        modaldriver::WaitUntil([&] {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id)) ==
+                   QLatin1String("0");
+        });
+    };
+    Finish();
+
+    ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
+    const QString lost = Errors[0];
+    EXPECT_EQ(W.impASCII->ImportedCount(), 1000);
+    EXPECT_EQ(W.impASCII->ErrorCount(), 1000);
+    ASSERT_EQ(W.impASCII->Errors().Count(), 1000);
+    EXPECT_TRUE(W.impASCII->Errors()[999].endsWith(lost)) << RunReport().left(2000).toStdString();
+    EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("error.log"))}) << "the log of the failed rows is shown";
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("0"));
+    EXPECT_EQ(W.ProgressDlg(), nullptr);
+    EXPECT_TRUE(W.paClient->isEnabled());
+    EXPECT_EQ(query.SQL(), kViewSQL);
 }
 
 // Update and Delete by key: the table follows the file and the log holds the keyed statements,
