@@ -380,6 +380,63 @@ TEST_F(MyImportRun, ALostConnectionEndsTheRunWithItsText)
     EXPECT_EQ(query.SQL(), kViewSQL);
 }
 
+// A CSV or fixed-width file that cannot be read on after 25 rows (a record that runs past the
+// reader's 64 MB limit: a quote that never closes, a line that never ends) ends the run with the
+// reader's message, as a broken XML packet does: the rows before it are committed and nothing more
+// is held on the table's session, the wizard is usable again and the view has its text back.
+TEST_F(MyImportRun, ATextFileUnreadableMidwayEndsTheRun)
+{
+    const QByteArray endless(65 * 1024 * 1024, 'a');
+    QByteArray csv, fixed;
+    for (int i = 1; i <= 25; ++i) {
+        csv += QByteArray::number(i) + ",n" + QByteArray::number(i) + "\n";
+        fixed += QByteArray::number(i).leftJustified(5) + 'n' + QByteArray::number(i).leftJustified(4) + "\n";
+    }
+    const struct Case {
+        const char *Name;
+        int ImportType;
+        QByteArray Rows;
+        QByteArray Broken;
+    } cases[] = {{"CSV, a quote that never closes", 3, csv, "26,\""}, {"fixed width, a line that never ends", 2, fixed, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        db.exec(QStringLiteral("DELETE FROM t"));
+        session.Commit();
+        Errors.clear();
+        States.clear();
+        const QString path = Write(QStringLiteral("rows.txt"), c.Rows + c.Broken + endless);
+        const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+        W.SetImportType(c.ImportType);
+        W.SetCSVDelimiter(QLatin1Char(','));
+        W.SetFileName(path);
+        W.SetStep(1);
+        if (c.ImportType == 3) {
+            QTest::mouseClick(W.buCSVAutoFill, Qt::LeftButton);
+        } else {
+            for (int f = 0; f < 2; ++f) {
+                W.lstTXTFields->topLevelItem(f)->setText(1, QString::number(5 * f));
+                W.lstTXTFields->topLevelItem(f)->setText(2, QStringLiteral("5"));
+            }
+        }
+        W.SetStep(2);
+        W.SetStep(3);
+        W.SetCommitRecCount(10);
+        Finish();
+
+        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
+        EXPECT_EQ(Errors[0], QStringLiteral("Line 26: record longer than 64 MB"));
+        EXPECT_EQ(W.ProgressDlg(), nullptr);
+        EXPECT_TRUE(W.paClient->isEnabled());
+        EXPECT_EQ(query.SQL(), kViewSQL);
+        EXPECT_TRUE(query.Active());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY id) FROM t WHERE id IN (1, 25)")),
+                  QStringLiteral("n1,n25"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("25"));
+        session.Rollback();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("25"));
+    }
+}
+
 // Update and Delete by key: the table follows the file and the log holds the keyed statements,
 // with the SET items lined up and only the key in WHERE.
 TEST_F(MyImportRun, UpdateAndDeleteByKeyAreLogged)
