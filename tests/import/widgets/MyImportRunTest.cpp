@@ -123,6 +123,34 @@ protected:
             rows += QByteArray::number(i) + ",n,,,,\n";
         PrepareCSV(rows);
     }
+    // An empty table, committed, and nothing recorded of an earlier run.
+    void EmptyTable()
+    {
+        db.exec(QStringLiteral("DELETE FROM t"));
+        session.Commit();
+        query.Close();
+        query.Open();
+        Errors.clear();
+        States.clear();
+        W.CommitSQL.clear();
+    }
+    // A run ended by Message in the error box: the progress window gone, the wizard usable again,
+    // the view's text back and open, and Seen rows committed with nothing more held on the table's
+    // session.
+    void ExpectEndedBy(const QString &Message, const QString &Seen)
+    {
+        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
+        EXPECT_EQ(Errors[0], Message);
+        EXPECT_EQ(W.ProgressDlg(), nullptr);
+        EXPECT_TRUE(W.paClient->isEnabled());
+        EXPECT_TRUE(W.buFinish->isEnabled());
+        EXPECT_EQ(query.SQL(), kViewSQL);
+        EXPECT_TRUE(query.Active());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), Seen);
+        session.Rollback();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), Seen);
+        EXPECT_EQ(query.RecordCount(), Seen.toInt());
+    }
     // What a failed run left to read: the error box's texts, the rows' errors and the end states.
     QString RunReport() const
     {
@@ -400,10 +428,7 @@ TEST_F(MyImportRun, ATextFileUnreadableMidwayEndsTheRun)
     } cases[] = {{"CSV, a quote that never closes", 3, csv, "26,\""}, {"fixed width, a line that never ends", 2, fixed, ""}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        db.exec(QStringLiteral("DELETE FROM t"));
-        session.Commit();
-        Errors.clear();
-        States.clear();
+        EmptyTable();
         const QString path = Write(QStringLiteral("rows.txt"), c.Rows + c.Broken + endless);
         const auto remove = qScopeGuard([&path] { QFile::remove(path); });
         W.SetImportType(c.ImportType);
@@ -423,17 +448,9 @@ TEST_F(MyImportRun, ATextFileUnreadableMidwayEndsTheRun)
         W.SetCommitRecCount(10);
         Finish();
 
-        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
-        EXPECT_EQ(Errors[0], QStringLiteral("Line 26: record longer than 64 MB"));
-        EXPECT_EQ(W.ProgressDlg(), nullptr);
-        EXPECT_TRUE(W.paClient->isEnabled());
-        EXPECT_EQ(query.SQL(), kViewSQL);
-        EXPECT_TRUE(query.Active());
+        ExpectEndedBy(QStringLiteral("Line 26: record longer than 64 MB"), QStringLiteral("25"));
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY id) FROM t WHERE id IN (1, 25)")),
                   QStringLiteral("n1,n25"));
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("25"));
-        session.Rollback();
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("25"));
     }
 }
 
@@ -517,13 +534,7 @@ TEST_F(MyImportRun, APacketBrokenMidwayEndsTheRun)
     } cases[] = {{"parsed first", false, "0"}, {"read on the fly", true, "25"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        db.exec(QStringLiteral("DELETE FROM t"));
-        session.Commit();
-        query.Close();
-        query.Open();
-        Errors.clear();
-        States.clear();
-        W.CommitSQL.clear();
+        EmptyTable();
         W.SetImportType(5);
         W.SetFileName(packet);
         W.SetStep(1);
@@ -534,18 +545,7 @@ TEST_F(MyImportRun, APacketBrokenMidwayEndsTheRun)
         W.impXML->SetWriteOnFly(c.OnTheFly);
         Finish();
 
-        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
-        EXPECT_EQ(Errors[0], brokenAt);
-        EXPECT_EQ(W.ProgressDlg(), nullptr);
-        EXPECT_TRUE(W.paClient->isEnabled());
-        EXPECT_TRUE(W.buFinish->isEnabled());
-        EXPECT_EQ(query.SQL(), kViewSQL);
-        EXPECT_TRUE(query.Active());
-        // A second session sees what was committed; the table's own session holds nothing more.
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QString::fromLatin1(c.Seen));
-        session.Rollback();
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QString::fromLatin1(c.Seen));
-        EXPECT_EQ(query.RecordCount(), QString::fromLatin1(c.Seen).toInt());
+        ExpectEndedBy(brokenAt, QString::fromLatin1(c.Seen));
     }
 }
 
