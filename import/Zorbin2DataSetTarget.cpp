@@ -76,14 +76,22 @@ public:
             throw;
         }
     }
+    // Whether the statements join one transaction until a commit; otherwise each commits itself
+    // and a rolled-back transaction is the failed statement alone.
+    bool HoldsTransaction() const
+    {
+        const DbSession *session = Session();
+        return session && ((!session->AutoCommit() && session->TransactSafe()) || session->InTransaction());
+    }
     // Call inside the handler of E.
     void NoteFailure(const EDatabaseError &E)
     {
         if (!ending && EndsTransaction(E))
             ending = std::current_exception();
     }
-    // After these the rows written since the last commit are gone: going on would report them
-    // as imported and commit only the rows after them.
+    // After these no statement reaches the server any more, or the server undid the session's
+    // transaction with the rows written since the last commit: going on would report those as
+    // imported and commit only the rows after them.
     bool EndsTransaction(const EDatabaseError &E)
     {
         switch (E.ErrorCode()) {
@@ -92,10 +100,13 @@ public:
         case CR_SERVER_LOST_EXTENDED:
         case ER_SERVER_SHUTDOWN:
         case ER_CONNECTION_KILLED:
+            return true;
         case ER_LOCK_DEADLOCK:
         case ER_LOCK_TABLE_FULL:
-            return true;
+            return HoldsTransaction();
         case ER_LOCK_WAIT_TIMEOUT:
+            if (!HoldsTransaction())
+                return false;
             if (rollsBackOnTimeout < 0) {
                 DbQuery q(Session(), DbQuery::ErrorMode::Quiet);
                 q.Open(QStringLiteral("SELECT @@innodb_rollback_on_timeout"));
