@@ -12,6 +12,7 @@
 #include <mysqld_error.h>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace Zorbin2Consts;
@@ -44,6 +45,8 @@ public:
     bool blocksDecided = false;
     bool blocks = false;
     qsizetype blockLimit = kBlockChars;
+    // The server's limit on a statement's bytes; 0 when not known.
+    qsizetype packet = 0;
     std::vector<int> blockFields;
     QString blockHead;
     QStringList tuples;
@@ -68,6 +71,11 @@ public:
     {
         if (ending)
             std::rethrow_exception(ending);
+        // Refused here as the server would, but with the connection kept (a character takes up to
+        // three bytes).
+        if (packet > 0 && Sql.size() * 3 >= packet && Session()->Encode(Sql).size() >= packet)
+            throw EDatabaseError(QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes"),
+                                 ER_NET_PACKET_TOO_LARGE);
         try {
             DbQuery q(Session());
             q.Execute(Sql);
@@ -349,7 +357,8 @@ void TZorbinDataSetTarget::Post()
                        .arg(DbQuoteString(s.database, s.Session()), DbQuoteString(s.table, s.Session())));
             if (q.Active() && !q.Eof()) {
                 s.blocks = q.AsString(1).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
-                s.blockLimit = std::min(kBlockChars, qsizetype(q.AsString(0).toLongLong() / 4));
+                s.packet = qsizetype(q.AsString(0).toLongLong());
+                s.blockLimit = std::min(kBlockChars, s.packet / 4);
             }
         }
         if (s.blocks) {
@@ -433,18 +442,28 @@ std::vector<std::exception_ptr> TZorbinDataSetTarget::SendHeld()
     s.tuples.clear();
     s.blockChars = 0;
     std::vector<std::exception_ptr> outcomes(size_t(tuples.size()));
-    try {
-        s.Execute(s.blockHead + tuples.join(QStringLiteral(", ")));
-        return outcomes;
-    } catch (const EDatabaseError &) {
-        // The table undid the whole statement: each row again on its own, so that only the
-        // refused ones fail, each with the server's own reason.
-    }
-    for (qsizetype i = 0; i < tuples.size() && !s.ending; ++i) {
+    // The server drops the connection on a statement over its packet limit, and the last row may
+    // have made the block longer than that: it goes in parts of at most a third of the limit in
+    // characters (a character takes up to three bytes).
+    const qsizetype partLimit = s.packet > 0 ? s.packet / 3 : std::numeric_limits<qsizetype>::max();
+    for (qsizetype from = 0, to = 0; from < tuples.size() && !s.ending; from = to) {
+        qsizetype chars = s.blockHead.size() + tuples[from].size();
+        for (to = from + 1; to < tuples.size() && chars + 2 + tuples[to].size() <= partLimit; ++to)
+            chars += 2 + tuples[to].size();
+        const QStringList part = to - from == tuples.size() ? tuples : tuples.mid(from, to - from);
         try {
-            s.Execute(s.blockHead + tuples[i]);
-        } catch (...) {
-            outcomes[size_t(i)] = std::current_exception();
+            s.Execute(s.blockHead + part.join(QStringLiteral(", ")));
+            continue;
+        } catch (const EDatabaseError &) {
+            // The table undid the whole statement: each row again on its own, so that only the
+            // refused ones fail, each with the server's own reason.
+        }
+        for (qsizetype i = from; i < to && !s.ending; ++i) {
+            try {
+                s.Execute(s.blockHead + tuples[i]);
+            } catch (...) {
+                outcomes[size_t(i)] = std::current_exception();
+            }
         }
     }
     // The transaction is gone, and with it the block's rows that went in before.

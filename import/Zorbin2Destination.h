@@ -92,8 +92,9 @@ std::unique_ptr<TZorbinTarget> CreateZorbinTarget(const TZorbinTargetSpec &Spec,
 // statements on its session: a row is located by a SELECT of the table's key where the key columns
 // hold the row's values, and updated, deleted or inserted by its own statement; the records the
 // data set holds are left alone (the caller refreshes it). Inserting every row into a
-// transactional table sends the rows in multi-row INSERTs of at most 1,000 rows or 4 MB; a refused
-// one is sent again row by row, so that only the refused rows fail. A failure that ends the
+// transactional table sends the rows in multi-row INSERTs of at most 1,000 rows or 4 MB (each
+// within the server's packet limit); a refused one is sent again row by row, so that only the
+// refused rows fail; a statement over the packet limit fails without being sent. A failure that ends the
 // session's transaction (a lost connection, a deadlock) fails the row or the block and ends the run
 // (RunEnding): nothing is sent after it. Any other data set (a memory
 // data set) gets the rows through its own editing: located with Locate, added at AddType.

@@ -389,6 +389,38 @@ TEST_F(ImportServerTarget, ALockWaitTimeoutFailsOnlyItsRow)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,2,3,4,6,7,8,9,10"));
 }
 
+// Rows that each fit the server's packet limit but not together go in statements of their own
+// (the server drops the connection on a statement over the limit); a row over the limit on its own
+// fails with the server's text without being sent, and the run goes on.
+TEST_F(ImportServerTarget, BlocksStayWithinThePacketLimit)
+{
+    const qint64 packet = db.scalar(QStringLiteral("SELECT @@max_allowed_packet")).toLongLong();
+    if (packet > 64 * 1024 * 1024)
+        GTEST_SKIP() << "rows near a packet limit of " << packet << " bytes would take too long";
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name LONGTEXT) CHARACTER SET utf8mb4 ENGINE=InnoDB"));
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    // A euro sign takes three bytes: a quarter of the limit in characters is three quarters in bytes.
+    const QString fits(int(packet / 4) - 1000, QChar(0x20AC));
+    const QString tooLong(int(packet / 2), QChar(0x20AC));
+    import.Rows = {{QStringLiteral("1"), fits}, {QStringLiteral("2"), fits}, {QStringLiteral("3"), tooLong},
+                   {QStringLiteral("4"), QStringLiteral("small")}};
+    import.OnCommit([this] { session.Commit(); });
+    import.Execute();
+
+    EXPECT_EQ(import.ImportedCount(), 3);
+    ASSERT_EQ(import.Errors().Count(), 1);
+    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes")))
+        << import.Errors()[0].left(200).toStdString();
+    EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "error 3", "row 4", "commit"}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id, ':', CHAR_LENGTH(name)) ORDER BY id) FROM t")),
+              QStringLiteral("1:%1,2:%1,4:5").arg(fits.size()));
+}
+
 TEST_F(ImportServerTarget, ASetThatCannotBeWrittenIsRefused)
 {
     db.exec(QStringLiteral("CREATE TABLE t (name VARCHAR(20))"));
