@@ -48,42 +48,55 @@ std::string PictureDifference(const QImage &Actual, const QImage &Expected)
 }
 
 // Boxes with captions and columns and links between them whose routes, key symbols and texts
-// cross the borders of strips of any height; with Colourful every link has a colour of its own,
-// which takes the picture past 256 colours.
+// cross the borders of strips of any height: a grid of boxes linked every way, and below it box
+// pairs whose links turn a corner each way, one segment short and one long (a corner's pixel
+// depends on how the painter cuts the long one). With Colourful every link has a colour of its
+// own, which takes the picture past 256 colours.
 struct Diagram {
     TvQDMemorySchema schema;
     TvQDWorkArea wa{nullptr};
 
-    explicit Diagram(bool Colourful, int Down = 0)
+    PlacedTable *Box(const QRect &R)
+    {
+        const QString name = QStringLiteral("table_%1").arg(wa.Tables.size());
+        schema.AddTable(name, {{QStringLiteral("id"), QStringLiteral("int(11)"), true},
+                               {QStringLiteral("name_%1").arg(wa.Tables.size()), QStringLiteral("varchar(40)"), false}});
+        auto *box = new PlacedTable(&wa);
+        box->SetName(name);
+        box->Place(R.x(), R.y(), R.width(), R.height());
+        wa.Tables.prepend(box);
+        return box;
+    }
+    void Link(PlacedTable *From, PlacedTable *To, bool Colourful)
+    {
+        auto *link = new TvQDLink(&wa, QString(), From, To, QStringLiteral("`id`"), QStringLiteral("`id`"), false);
+        if (Colourful)
+            link->SetColor(TColor(0x010203 * (wa.Links.size() + 1) % 0xFFFFFF));
+        wa.Links << link;
+    }
+
+    explicit Diagram(bool Colourful)
     {
         wa.SetDatabase(&schema);
         wa.SetColor(clWhite);
-        QList<PlacedTable *> boxes;
-        for (int i = 0; i < 9; ++i) {
-            const QString name = QStringLiteral("table_%1").arg(i);
-            schema.AddTable(name, {{QStringLiteral("id"), QStringLiteral("int(11)"), true},
-                                   {QStringLiteral("name_%1").arg(i), QStringLiteral("varchar(40)"), false}});
-            auto *box = new PlacedTable(&wa);
-            box->SetName(name);
-            // A grid with uneven steps, so that box edges and links fall on every row offset.
-            box->Place(20 + (i % 3) * 173 + (i / 3) * 11, Down + 13 + (i / 3) * 149 + (i % 3) * 23, 120, 97);
-            wa.Tables.prepend(box);
-            boxes << box;
+        QList<PlacedTable *> grid;
+        // Uneven steps, so that box edges and links fall on every row offset.
+        for (int i = 0; i < 9; ++i)
+            grid << Box(QRect(20 + (i % 3) * 173 + (i / 3) * 11, 13 + (i / 3) * 149 + (i % 3) * 23, 120, 97));
+        for (int from = 0; from < grid.size(); ++from)
+            for (int to : {from + 1, from + 3, from + 4, from + 5, from - 2, from - 4})
+                if (to >= 0 && to < grid.size())
+                    Link(grid[from], grid[to], Colourful);
+        const QRect pairs[][2] = {{{0, 300, 200, 100}, {300, 0, 100, 100}}, {{300, 0, 100, 100}, {0, 300, 200, 100}},
+                                  {{0, 0, 200, 100}, {300, 300, 100, 100}}, {{300, 300, 100, 100}, {0, 0, 200, 100}},
+                                  {{0, 300, 100, 100}, {200, 0, 200, 100}}, {{200, 0, 200, 100}, {0, 300, 100, 100}},
+                                  {{0, 0, 100, 100}, {200, 300, 200, 100}}, {{200, 300, 200, 100}, {0, 0, 100, 100}}};
+        for (int p = 0; p < 8; ++p) {
+            const QPoint at(640 + (p % 4) * 430, 7 + (p / 4) * 430);
+            Link(Box(pairs[p][0].translated(at)), Box(pairs[p][1].translated(at)), Colourful);
         }
-        int n = 0;
-        for (int from = 0; from < boxes.size(); ++from)
-            for (int to : {from + 1, from + 3, from + 4, from + 5}) {
-                if (to >= boxes.size())
-                    continue;
-                auto *link = new TvQDLink(&wa, QString(), boxes[from], boxes[to], QStringLiteral("`id`"),
-                                          QStringLiteral("`id`"), false);
-                if (Colourful)
-                    link->SetColor(TColor(0x010203 * (n + 1) % 0xFFFFFF));
-                wa.Links << link;
-                ++n;
-            }
-        wa.SetDiagramWidth(600);
-        wa.SetDiagramHeight(Down + 480);
+        wa.SetDiagramWidth(2350);
+        wa.SetDiagramHeight(850);
     }
 };
 
@@ -164,13 +177,13 @@ TEST(DiagramPicture, StripsOfAnyHeightDrawTheWholeCanvasPicture)
     for (const bool colourful : {false, true}) {
         Diagram d(colourful);
         const QImage expected = WholeCanvasPicture(d.wa);
-        ASSERT_EQ(expected.size(), QSize(610, 490));
+        ASSERT_EQ(expected.size(), QSize(2360, 860));
         // The diagram is what the test means: boxes, links and key symbols drawn, and past 256
         // colours only when the links have colours of their own.
-        EXPECT_EQ(d.wa.Links.size(), 23);
+        EXPECT_EQ(d.wa.Links.size(), 43);
         EXPECT_EQ(expected.colorCount() == 256 && colourful, colourful) << expected.colorCount();
         KeepGrab(expected, QStringLiteral("diagram-picture-%1.png").arg(colourful));
-        for (const int rows : {1, 2, 7, 64, 489, 490}) {
+        for (const int rows : {1, 2, 7, 64, 859, 860}) {
             SCOPED_TRACE(std::string(colourful ? "colourful" : "plain") + ", strips of " + std::to_string(rows));
             QImage picture;
             d.wa.DrawToGraphicInStrips(&picture, rows);

@@ -594,25 +594,37 @@ void TvQDWorkArea::DrawToGraphicInStrips(QImage *Image, int StripRows)
     if (picture.isNull())
         throw noMemory();
     StripRows = std::clamp(StripRows, 1, h);
-    // The painter draws a slanted line or polygon edge cut by the canvas's border a pixel apart
-    // from the same one drawn whole: each strip is drawn with margins above and below, wider than
-    // the tallest slanted shape (a key symbol), and only its middle rows are kept.
+    // The painter cuts lines at its device's border and draws a cut line's pixels, and those where
+    // it meets the next, a little apart from the same line drawn whole. So each strip is painted
+    // through a view of the whole picture's size whose rows around the strip lie in the band, with
+    // a clip that keeps the painting there: nothing is cut at the band's border but by the clip,
+    // which only drops pixels. A shape filled across the clip's edge may still come out a pixel
+    // apart near it, so the band reaches past the strip by more than the tallest slanted shape
+    // (a key symbol) and only the strip's rows are kept.
     constexpr int margin = 32;
-    QImage canvas(w, StripRows + 2 * margin, QImage::Format_RGB32);
-    if (canvas.isNull())
+    QImage band(w, StripRows + 2 * margin, QImage::Format_RGB32);
+    if (band.isNull())
         throw noMemory();
-    const QImage strip(canvas.constScanLine(margin), w, StripRows, canvas.bytesPerLine(), QImage::Format_RGB32);
+    const qsizetype bpl = band.bytesPerLine();
     TIndexedPicture converter(picture);
     DrawingAll = true;
     try {
         for (int top = 0; top < h; top += StripRows) {
             const int rows = std::min(StripRows, h - top);
+            const int first = std::max(0, top - margin);
+            const QRect painted(0, first, w, std::min(h, top + rows + margin) - first);
             {
-                QPainter p(&canvas);
-                p.translate(0, margin - top);
-                PaintDiagram(p, QRect(0, top - margin, w, rows + 2 * margin), true);
+                // Row y of the view is row y - first of the band; the view's other rows are never
+                // touched (the clip), so its origin may lie outside the band.
+                auto *origin = reinterpret_cast<uchar *>(quintptr(band.bits()) - quintptr(first) * quintptr(bpl));
+                QImage view(origin, w, h, bpl, QImage::Format_RGB32);
+                QPainter p(&view);
+                if (!p.isActive())
+                    throw Exception(QStringLiteral("Cannot draw a picture of %1 x %2 pixels").arg(w).arg(h));
+                p.setClipRect(painted);
+                PaintDiagram(p, painted, true);
             }
-            converter.AddRows(strip, rows);
+            converter.AddRows(QImage(band.constScanLine(top - first), w, rows, bpl, QImage::Format_RGB32), rows);
         }
     } catch (...) {
         DrawingAll = false;
