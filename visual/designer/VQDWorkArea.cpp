@@ -594,29 +594,22 @@ void TvQDWorkArea::DrawToGraphicInStrips(QImage *Image, int StripRows)
     if (picture.isNull())
         throw noMemory();
     StripRows = std::clamp(StripRows, 1, h);
-    // The painter cuts lines at its device's border and draws a cut line's pixels, and those where
-    // it meets the next, a little apart from the same line drawn whole. So each strip is painted
-    // through a view of the whole picture's size whose rows around the strip lie in the band, with
-    // a clip that keeps the painting there: nothing is cut at the band's border but by the clip,
-    // which only drops pixels. A shape filled across the clip's edge may still come out a pixel
-    // apart near it, so the band reaches past the strip by more than the tallest slanted shape
-    // (a key symbol) and only the strip's rows are kept.
-    constexpr int margin = 32;
-    QImage band(w, StripRows + 2 * margin, QImage::Format_RGB32);
-    if (band.isNull())
+    QImage strip(w, StripRows, QImage::Format_RGB32);
+    if (strip.isNull())
         throw noMemory();
-    const qsizetype bpl = band.bytesPerLine();
+    const qsizetype bpl = strip.bytesPerLine();
     TIndexedPicture converter(picture);
     DrawingAll = true;
     try {
         for (int top = 0; top < h; top += StripRows) {
-            const int rows = std::min(StripRows, h - top);
-            const int first = std::max(0, top - margin);
-            const QRect painted(0, first, w, std::min(h, top + rows + margin) - first);
+            const QRect painted(0, top, w, std::min(StripRows, h - top));
             {
-                // Row y of the view is row y - first of the band; the view's other rows are never
-                // touched (the clip), so its origin may lie outside the band.
-                auto *origin = reinterpret_cast<uchar *>(quintptr(band.bits()) - quintptr(first) * quintptr(bpl));
+                // The painter draws a line cut at its device's border, and the pixel where it meets
+                // the next, apart from the same line drawn whole. So the strip is painted through a
+                // view of the whole picture's size whose rows top.. are the strip's, clipped to
+                // them: lines are cut where the whole canvas cuts them and the clip only drops
+                // pixels. The view's origin lies before the strip, but no other row is touched.
+                auto *origin = reinterpret_cast<uchar *>(quintptr(strip.bits()) - quintptr(top) * quintptr(bpl));
                 QImage view(origin, w, h, bpl, QImage::Format_RGB32);
                 QPainter p(&view);
                 if (!p.isActive())
@@ -624,7 +617,7 @@ void TvQDWorkArea::DrawToGraphicInStrips(QImage *Image, int StripRows)
                 p.setClipRect(painted);
                 PaintDiagram(p, painted, true);
             }
-            converter.AddRows(QImage(band.constScanLine(top - first), w, rows, bpl, QImage::Format_RGB32), rows);
+            converter.AddRows(strip, painted.height());
         }
     } catch (...) {
         DrawingAll = false;
