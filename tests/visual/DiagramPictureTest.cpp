@@ -120,8 +120,8 @@ QByteArray FileBytes(const QString &Path)
 }
 
 // The file bytes of each kind as written from the whole-canvas picture: the bitmap and the GIF
-// from the 8-bit picture, the JPEG from its 32-bit form. The bitmap's rows are padded to four
-// bytes with what follows each row in memory: zeros.
+// from the 8-bit picture, the JPEG from its 32-bit form. The bitmap writer pads each row to four
+// bytes with what memory holds after it, which the picture sets to zeros.
 QByteArray WholeCanvasFile(QImage Picture, TPictureKind Kind)
 {
     for (int y = 0; y < Picture.height(); ++y)
