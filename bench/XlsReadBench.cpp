@@ -54,9 +54,10 @@ int main(int argc, char **argv)
             XLSFile::TxlsWorkSheet &sheet = *book.WorkSheets(s);
             for (int row = 0; row < sheet.RowCount(); ++row)
                 for (int col = 0; col < sheet.ColCount(); ++col)
-                    if (XLSFile::TbiffCell *cell = sheet.GetCell(row, col)) {
+                    // In place, as an import reads them.
+                    if (const XLSFile::TxlsCellSlot *slot = sheet.FindSlot(row, col)) {
                         ++cells;
-                        characters += cell->AsString().size();
+                        characters += sheet.ReadCell(row, *slot, [](XLSFile::TbiffCell &Cell) { return Cell.AsString().size(); });
                     }
         }
         times.push_back(double(timer.nsecsElapsed()) / 1e9);

@@ -241,21 +241,27 @@ TxlsWorkSheet *TxlsCalculator::Sheet(int Position) const
 QVariant TxlsCalculator::CellValue(TxlsWorkSheet *Sheet, int Row, int Col) const
 {
     CheckPlace(Row, Col);
-    TbiffCell *cell = Sheet ? Sheet->GetCell(Row, Col) : nullptr;
-    if (!cell)
+    const TxlsCellSlot *slot = Sheet ? Sheet->FindSlot(Row, Col) : nullptr;
+    if (!slot)
         return QVariant();
-    if (cell->IsFormula()) {
-        const auto *formula = static_cast<const TbiffFormula *>(cell);
+    // Read in place: a range of a sum may be a whole column.
+    return Sheet->ReadCell(Row, *slot, [this](TbiffCell &Read) { return CellValue(&Read); });
+}
+
+QVariant TxlsCalculator::CellValue(const TbiffCell *Record) const
+{
+    if (Record->IsFormula()) {
+        const auto *formula = static_cast<const TbiffFormula *>(Record);
         return formula->ErrorCode() >= 0 ? ErrorValue(formula->ErrorCode()) : formula->Value();
     }
-    if (const auto *boolErr = dynamic_cast<const TbiffBoolErr *>(cell))
+    if (const auto *boolErr = dynamic_cast<const TbiffBoolErr *>(Record))
         return boolErr->IsError() ? ErrorValue(boolErr->Byte(6)) : QVariant(boolErr->AsBoolean());
-    switch (cell->CellKind()) {
+    switch (Record->CellKind()) {
     case 0:
-        return cell->AsString();
+        return Record->AsString();
     case 2:
     case 3:
-        return cell->AsFloat();
+        return Record->AsFloat();
     default:
         return QVariant();
     }
@@ -310,16 +316,16 @@ void TxlsCalculator::AddReference(Aggregate &Total, const QVariant &Reference) c
     if (!sheet)
         return;
     // Column by column, each from its first row to its last; only the cells the sheet has.
-    std::vector<TbiffCell *> cells;
+    std::vector<int> rows;
     for (int c = col1; c <= std::min(col2, sheet->ColCount() - 1); ++c) {
         const TxlsCol &col = sheet->Cols(c);
-        cells.clear();
+        rows.clear();
         for (int i = 0; i < col.Count(); ++i)
-            if (col.Items(i)->Row() >= row1 && col.Items(i)->Row() <= row2)
-                cells.push_back(col.Items(i));
-        std::sort(cells.begin(), cells.end(), [](const TbiffCell *x, const TbiffCell *y) { return x->Row() < y->Row(); });
-        for (const TbiffCell *cell : cells) {
-            const QVariant v = CellValue(sheet, cell->Row(), cell->Col());
+            if (col.RowOf(i) >= row1 && col.RowOf(i) <= row2)
+                rows.push_back(col.RowOf(i));
+        std::sort(rows.begin(), rows.end());
+        for (const int row : rows) {
+            const QVariant v = CellValue(sheet, row, c);
             int code = 0;
             if (IsErrorValue(v, &code))
                 Total.Fail(code);

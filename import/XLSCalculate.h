@@ -107,6 +107,7 @@ private:
     // The value a cell holds, or the value itself for anything that is no single-cell reference.
     QVariant Value(const QVariant &Item) const;
     QVariant CellValue(TxlsWorkSheet *Sheet, int Row, int Col) const;
+    QVariant CellValue(const TbiffCell *Record) const;
     void Binary(quint8 Token);
     void Unary(quint8 Token);
     void Function(int Number, int ArgCount, bool Variable);

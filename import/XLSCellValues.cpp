@@ -419,9 +419,10 @@ TbiffLabelSST::TbiffLabelSST(TxlsSection *Section, quint16 Id, QByteArray Data) 
 {
     TxlsGlobals *globals = Section && Section->Workbook() ? Section->Workbook()->Globals() : nullptr;
     const quint32 index = DWord(6);
-    if (!globals || index >= globals->SST().size())
+    TxlsSSTEntry *entry = globals ? globals->SSTEntryAt(index) : nullptr;
+    if (!entry)
         throw ExlsFileError(QString::fromLatin1(sFileInvalid));
-    SetEntry(globals->SST()[index].get());
+    SetEntry(entry);
 }
 
 TbiffLabelSST::~TbiffLabelSST()

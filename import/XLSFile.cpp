@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace XLSFile {
@@ -61,6 +62,7 @@ void TxlsGlobals::Clear()
 {
     m_boundSheets.clear();
     m_names.clear();
+    m_sstFileOrder.clear();
     m_sst.clear();
     m_xfs.clear();
     m_formats.clear();
@@ -114,8 +116,10 @@ void TxlsGlobals::LoadSST(const TbiffRecord &Record)
     const quint32 count = static_cast<const TbiffSST &>(Record).Count();
     const TbiffRecord *record = &Record;
     int position = 8;
-    for (quint32 i = 0; i < count; ++i)
+    for (quint32 i = 0; i < count; ++i) {
         m_sst.push_back(std::make_unique<TxlsSSTEntry>(TxlsString(record, position, 2)));
+        m_sstFileOrder.push_back(m_sst.back().get());
+    }
 }
 
 void TxlsGlobals::Renumber()
@@ -137,11 +141,6 @@ void TxlsGlobals::Renumber()
         m_dateXF[i] = (number >= 14 && number <= 22) || (number >= 45 && number <= 47) ||
                       (number >= 50 && dateFormat[size_t(number - 50)]);
     }
-}
-
-bool TxlsGlobals::IsDateXF(int XF) const
-{
-    return XF >= 0 && size_t(XF) < m_dateXF.size() && m_dateXF[size_t(XF)];
 }
 
 void TxlsGlobals::SortSST()
@@ -171,44 +170,107 @@ TxlsSSTEntry *TxlsGlobals::FindOrAddString(const QString &Text)
 
 // ---- rows and columns ----
 
-void TbiffCellList::Widen(int Number, int Other)
+int TxlsCellSlot::WriteData(int Row, char *Out) const
 {
-    if (Index < 0)
-        Index = Number;
-    if (MinIndex < 0 || Other < MinIndex)
-        MinIndex = Other;
-    if (Other > MaxIndex)
-        MaxIndex = Other;
+    qToLittleEndian(quint16(Row), Out);
+    qToLittleEndian(m_col, Out + 2);
+    qToLittleEndian(m_xf, Out + 4);
+    switch (m_kind) {
+    case kBoolErr:
+        Out[6] = char(m_boolErr[0]);
+        Out[7] = char(m_boolErr[1]);
+        return 8;
+    case kNumber: {
+        quint64 bits;
+        std::memcpy(&bits, &m_value.Number, sizeof bits);
+        qToLittleEndian(bits, Out + 6);
+        return 14;
+    }
+    case kRK:
+        qToLittleEndian(m_value.RK, Out + 6);
+        return 10;
+    case kLabelSST:
+        qToLittleEndian(m_value.SST, Out + 6);
+        return 10;
+    default:
+        return 6;
+    }
+}
+
+quint16 TxlsCellSlot::Id() const
+{
+    switch (m_kind) {
+    case kMade:
+        return m_value.Record->Id();
+    case kBoolErr:
+        return biffBoolErr;
+    case kNumber:
+        return biffNumber;
+    case kRK:
+        return biffRK;
+    case kLabelSST:
+        return biffLabelSST;
+    default:
+        return biffBlank;
+    }
 }
 
 TxlsRow::~TxlsRow()
 {
-    for (TbiffCell *cell : m_cells)
-        delete cell;
+    Release();
+}
+
+void TxlsRow::Release()
+{
+    for (TxlsCellSlot &slot : m_slots)
+        if (m_sheet)
+            m_sheet->ReleaseSlot(slot);
+        else if (slot.m_kind == TxlsCellSlot::kMade)
+            delete slot.m_value.Record;
+    m_slots.clear();
 }
 
 TxlsRow::TxlsRow(TxlsRow &&Other) noexcept
-    : TbiffCellList(std::move(Other)), m_sorted(Other.m_sorted)
+    : TbiffCellList(Other), m_sheet(Other.m_sheet), m_slots(std::move(Other.m_slots)), m_sorted(Other.m_sorted)
 {
-    Other.m_cells.clear();
+    Other.m_slots.clear();
 }
 
 TxlsRow &TxlsRow::operator=(TxlsRow &&Other) noexcept
 {
     std::swap(static_cast<TbiffCellList &>(*this), static_cast<TbiffCellList &>(Other));
+    std::swap(m_sheet, Other.m_sheet);
+    std::swap(m_slots, Other.m_slots);
     std::swap(m_sorted, Other.m_sorted);
     return *this;
 }
 
-TbiffCell *TxlsRow::Find(int Col)
+TbiffCell *TxlsRow::Items(int Position) const
+{
+    return m_sheet->MakeRecord(Index, m_slots.at(size_t(Position)));
+}
+
+const TxlsCellSlot *TxlsRow::FindSlot(int Col)
 {
     if (!m_sorted) {
-        std::stable_sort(m_cells.begin(), m_cells.end(), [](const TbiffCell *a, const TbiffCell *b) { return a->Col() < b->Col(); });
+        std::stable_sort(m_slots.begin(), m_slots.end(),
+                         [](const TxlsCellSlot &a, const TxlsCellSlot &b) { return a.m_col < b.m_col; });
         m_sorted = true;
     }
-    const auto at = std::lower_bound(m_cells.begin(), m_cells.end(), Col,
-                                     [](const TbiffCell *cell, int col) { return cell->Col() < col; });
-    return at != m_cells.end() && (*at)->Col() == Col ? *at : nullptr;
+    const auto at = std::lower_bound(m_slots.begin(), m_slots.end(), Col,
+                                     [](const TxlsCellSlot &slot, int col) { return slot.m_col < col; });
+    return at != m_slots.end() && at->m_col == Col ? &*at : nullptr;
+}
+
+TbiffCell *TxlsRow::Find(int Col)
+{
+    const TxlsCellSlot *slot = FindSlot(Col);
+    return slot ? m_sheet->MakeRecord(Index, const_cast<TxlsCellSlot &>(*slot)) : nullptr;
+}
+
+TbiffCell *TxlsCol::Items(int Position) const
+{
+    return m_sheet->GetCell(RowOf(Position), Index);
 }
 
 // ---- worksheet ----
@@ -223,6 +285,8 @@ void TxlsWorkSheet::Clear()
     m_lastFormula = nullptr;
     m_rowCellCounts = {};
     m_cols.clear();
+    m_colsListed = false;
+    m_colCount = 0;
     m_rows.clear();
     m_sharedFormulas.clear();
     m_bof.reset();
@@ -237,7 +301,25 @@ QString TxlsWorkSheet::SheetName() const
     return size_t(SheetIndex) < sheets.size() ? sheets[size_t(SheetIndex)]->SheetName() : QString();
 }
 
-TbiffCell *TxlsWorkSheet::GetCell(int Row, int Col)
+const TxlsCol &TxlsWorkSheet::Cols(int Col) const
+{
+    if (!m_colsListed) {
+        // Row by row, so that each column lists its rows in order.
+        m_cols.assign(size_t(m_colCount), TxlsCol());
+        for (const TxlsRow &row : m_rows)
+            for (const TxlsCellSlot &slot : row.m_slots) {
+                TxlsCol &col = m_cols[slot.m_col];
+                col.m_rows.push_back(quint16(row.Index));
+                col.Widen(slot.m_col, row.Index);
+            }
+        for (TxlsCol &col : m_cols)
+            col.m_sheet = const_cast<TxlsWorkSheet *>(this);
+        m_colsListed = true;
+    }
+    return m_cols.at(size_t(Col));
+}
+
+const TxlsCellSlot *TxlsWorkSheet::FindSlot(int Row, int Col)
 {
     if (Row < 0 || Row >= kMaxRows)
         throw ExlsFileError(QString::fromLatin1(sInvalidRow).arg(Row));
@@ -245,45 +327,181 @@ TbiffCell *TxlsWorkSheet::GetCell(int Row, int Col)
         throw ExlsFileError(QString::fromLatin1(sInvalidColumn).arg(Col));
     if (Row >= RowCount() || Col >= ColCount())
         return nullptr;
-    return m_rows[size_t(Row)].Find(Col);
+    return m_rows[size_t(Row)].FindSlot(Col);
+}
+
+TbiffCell *TxlsWorkSheet::GetCell(int Row, int Col)
+{
+    const TxlsCellSlot *slot = FindSlot(Row, Col);
+    return slot ? MakeRecord(Row, const_cast<TxlsCellSlot &>(*slot)) : nullptr;
+}
+
+TbiffCell *TxlsWorkSheet::MakeRecord(int Row, TxlsCellSlot &Slot)
+{
+    if (Slot.m_kind == TxlsCellSlot::kMade)
+        return Slot.m_value.Record;
+    char data[16];
+    const int size = Slot.WriteData(Row, data);
+    // Its own bytes: the record may be written to.
+    std::unique_ptr<TbiffRecord> record = CreateRecord(this, Slot.Id(), QByteArray(data, size));
+    // The record holds its own reference to a shared string.
+    ReleaseSlot(Slot);
+    Slot.m_kind = TxlsCellSlot::kMade;
+    Slot.m_value.Record = static_cast<TbiffCell *>(record.release());
+    return Slot.m_value.Record;
+}
+
+void TxlsWorkSheet::ReleaseSlot(TxlsCellSlot &Slot)
+{
+    if (Slot.m_kind == TxlsCellSlot::kMade) {
+        if (Slot.m_value.Record == m_lastFormula)
+            m_lastFormula = nullptr;
+        delete Slot.m_value.Record;
+        Slot.m_kind = TxlsCellSlot::kBlank;
+    } else if (Slot.m_kind == TxlsCellSlot::kLabelSST) {
+        if (TxlsSSTEntry *entry = m_workbook ? m_workbook->Globals()->SSTEntryAt(Slot.m_value.SST) : nullptr)
+            --entry->RefCount;
+        Slot.m_kind = TxlsCellSlot::kBlank;
+    }
 }
 
 void TxlsWorkSheet::AddCell(std::unique_ptr<TbiffCell> Cell)
 {
-    const int r = Cell->Row();
-    const int c = Cell->Col();
-    if (m_rows.size() <= size_t(r))
-        m_rows.resize(size_t(r) + 1);
-    if (m_cols.size() <= size_t(c))
-        m_cols.resize(size_t(c) + 1);
-    TxlsRow &row = m_rows[size_t(r)];
-    TxlsCol &col = m_cols[size_t(c)];
-    TbiffCell *cell = Cell.release();
+    TxlsCellSlot slot;
+    slot.m_col = quint16(Cell->Col());
+    slot.m_kind = TxlsCellSlot::kMade;
+    const int row = Cell->Row();
+    slot.m_value.Record = Cell.release();
+    AddSlot(row, slot);
+}
 
-    // A second record for the same place takes the first one's place in its row and column.
+void TxlsWorkSheet::AddSlot(int Row, const TxlsCellSlot &Slot)
+{
+    const int c = Slot.m_col;
+    if (m_rows.size() <= size_t(Row))
+        m_rows.resize(size_t(Row) + 1);
+    m_colCount = std::max(m_colCount, c + 1);
+    m_colsListed = false;
+    TxlsRow &row = m_rows[size_t(Row)];
+    row.m_sheet = this;
+
+    // A second record for the same place takes the first one's place in its row.
     if (row.Count() > 0 && c >= row.MinIndex && c <= row.MaxIndex) {
-        const auto at = std::find_if(row.m_cells.begin(), row.m_cells.end(), [c](const TbiffCell *x) { return x->Col() == c; });
-        if (at != row.m_cells.end()) {
-            TbiffCell *old = *at;
-            cell->m_colSlot = old->m_colSlot;
-            col.m_cells[size_t(old->m_colSlot)] = cell;
-            *at = cell;
-            if (old == m_lastFormula)
-                m_lastFormula = nullptr;
-            delete old;
+        const auto at = std::find_if(row.m_slots.begin(), row.m_slots.end(),
+                                     [c](const TxlsCellSlot &x) { return x.m_col == c; });
+        if (at != row.m_slots.end()) {
+            ReleaseSlot(*at);
+            *at = Slot;
             return;
         }
     }
-    if (row.m_cells.empty() && size_t(r) < m_rowCellCounts.size())
-        row.m_cells.reserve(m_rowCellCounts[size_t(r)]);
+    if (row.m_slots.empty() && size_t(Row) < m_rowCellCounts.size())
+        row.m_slots.reserve(m_rowCellCounts[size_t(Row)]);
     // (A place inside the row's range that no cell holds yet.)
     if (c < row.MaxIndex)
         row.m_sorted = false;
-    row.m_cells.push_back(cell);
-    row.Widen(r, c);
-    cell->m_colSlot = col.Count();
-    col.m_cells.push_back(cell);
-    col.Widen(c, r);
+    row.m_slots.push_back(Slot);
+    row.Widen(Row, c);
+}
+
+void TxlsWorkSheet::LoadCells(TxlsStream &Stream, quint32 Header)
+{
+    // As a record would be read: its data, the checks of its class, then its CONTINUE records.
+    const quint16 id = quint16(Header & 0xFFFF);
+    const int size = int(Header >> 16);
+    const char *data = Stream.View(size);
+    if (!data)
+        throw Exception(QString::fromLatin1(sFileInvalid));
+    const auto word = [data](int Offset) { return qFromLittleEndian<quint16>(data + Offset); };
+    const auto dword = [data](int Offset) { return qFromLittleEndian<quint32>(data + Offset); };
+    int minSize = 6;
+    switch (id) {
+    case biffBoolErr:
+        minSize = 8;
+        break;
+    case biffNumber:
+        minSize = 14;
+        break;
+    case biffRK:
+    case biffLabelSST:
+        minSize = 10;
+        break;
+    default:
+        break;
+    }
+    if (size < minSize)
+        InvalidRecord(id);
+    const bool multiple = id == biffMulBlank || id == biffMulRK;
+    TxlsCellSlot slot;
+    TxlsSSTEntry *entry = nullptr;
+    if (!multiple) {
+        slot.m_col = word(2);
+        if (slot.m_col >= kMaxCols)
+            InvalidRecord(id);
+        slot.m_xf = word(4);
+        switch (id) {
+        case biffBoolErr:
+            slot.m_kind = TxlsCellSlot::kBoolErr;
+            slot.m_boolErr[0] = quint8(data[6]);
+            slot.m_boolErr[1] = quint8(data[7]);
+            break;
+        case biffNumber: {
+            slot.m_kind = TxlsCellSlot::kNumber;
+            const quint64 bits = qFromLittleEndian<quint64>(data + 6);
+            std::memcpy(&slot.m_value.Number, &bits, sizeof bits);
+            break;
+        }
+        case biffRK:
+            slot.m_kind = TxlsCellSlot::kRK;
+            slot.m_value.RK = dword(6);
+            break;
+        case biffLabelSST:
+            slot.m_kind = TxlsCellSlot::kLabelSST;
+            slot.m_value.SST = dword(6);
+            entry = m_workbook ? m_workbook->Globals()->SSTEntryAt(slot.m_value.SST) : nullptr;
+            if (!entry)
+                throw ExlsFileError(QString::fromLatin1(sFileInvalid));
+            break;
+        default:
+            slot.m_kind = TxlsCellSlot::kBlank;
+            break;
+        }
+    }
+    // CONTINUE records after a cell hold nothing of it; a STRING belongs to no formula here.
+    while (Stream.Remaining() >= 4) {
+        const quint32 next = Stream.PeekHeader();
+        const quint16 nextId = quint16(next & 0xFFFF);
+        if (nextId == biffContinue) {
+            Stream.ReadHeader();
+            if (!Stream.View(next >> 16))
+                throw Exception(QString::fromLatin1(sFileInvalid));
+            continue;
+        }
+        if (nextId == biffString)
+            throw ExlsFileError(QString::fromLatin1(sFileInvalid));
+        break;
+    }
+    const int row = word(0);
+    if (!multiple) {
+        if (entry)
+            ++entry->RefCount;
+        AddSlot(row, slot);
+        return;
+    }
+    // Each cell of a MUL record as its single record: the column counted in 16 bits.
+    const int first = word(2);
+    const bool rk = id == biffMulRK;
+    const int step = rk ? 6 : 2;
+    slot.m_kind = rk ? TxlsCellSlot::kRK : TxlsCellSlot::kBlank;
+    for (int i = 0; (i + 1) * step + 4 < size; ++i) {
+        slot.m_col = quint16(first + i);
+        if (slot.m_col >= kMaxCols)
+            InvalidRecord(rk ? biffRK : biffBlank);
+        slot.m_xf = word(4 + step * i);
+        if (rk)
+            slot.m_value.RK = dword(6 + step * i);
+        AddSlot(row, slot);
+    }
 }
 
 void TxlsWorkSheet::LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF> Bof)
@@ -291,7 +509,23 @@ void TxlsWorkSheet::LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF>
     Clear();
     m_bof = std::move(Bof);
     for (;;) {
-        std::unique_ptr<TbiffRecord> record = NextRecord(Stream);
+        if (Stream.Remaining() < 4)
+            fileInvalid();
+        const quint32 header = Stream.ReadHeader();
+        switch (quint16(header & 0xFFFF)) {
+        case biffBlank:
+        case biffBoolErr:
+        case biffNumber:
+        case biffRK:
+        case biffLabelSST:
+        case biffMulBlank:
+        case biffMulRK:
+            LoadCells(Stream, header);
+            continue;
+        default:
+            break;
+        }
+        std::unique_ptr<TbiffRecord> record = LoadRecord(this, Stream, header);
         switch (record->Id()) {
         case biffFormula:
             m_lastFormula = static_cast<TbiffFormula *>(record.get());
@@ -301,20 +535,6 @@ void TxlsWorkSheet::LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF>
         case biffBOF2:
             // Substreams inside a sheet (embedded charts) are not read.
             fileInvalid();
-        case biffBlank:
-        case biffBoolErr:
-        case biffNumber:
-        case biffRK:
-        case biffLabelSST:
-            AddCell(downcast<TbiffCell>(std::move(record)));
-            break;
-        case biffMulBlank:
-        case biffMulRK: {
-            auto &multiple = static_cast<TbiffMultiple &>(*record);
-            while (std::unique_ptr<TbiffCell> cell = multiple.NextCell())
-                AddCell(std::move(cell));
-            break;
-        }
         case biffShrFmla:
             m_sharedFormulas.push_back(downcast<TbiffShrFmla>(std::move(record)));
             break;
@@ -350,8 +570,9 @@ void TxlsWorkSheet::ExpandSharedFormulas()
     std::stable_sort(m_sharedFormulas.begin(), m_sharedFormulas.end(),
                      [](const auto &a, const auto &b) { return a->Key() < b->Key(); });
     for (TxlsRow &row : m_rows) {
-        for (TbiffCell *cell : row.m_cells) {
-            if (!cell->IsFormula())
+        for (const TxlsCellSlot &slot : row.m_slots) {
+            TbiffCell *cell = slot.Record();
+            if (!cell || !cell->IsFormula())
                 continue;
             auto &formula = static_cast<TbiffFormula &>(*cell);
             // A formula of one ptgExp token points at the shared formula by its first cell.
@@ -551,8 +772,8 @@ void TxlsWorkbook::Clear()
 void TxlsWorkbook::LoadFromStream(TxlsStream &Stream)
 {
     Clear();
-    // The records view the stream's bytes, held here: a sheet has a million cells, and a copy
-    // of each one's few bytes would be a million allocations.
+    // The records view the stream's bytes, held here, rather than each copying its own: a sheet
+    // may hold a million formulas.
     m_streamBytes = Stream.Bytes();
     Stream.SetShareBytes(true);
     Stream.Seek(0);

@@ -18,7 +18,8 @@
 // "Workbook" of a compound document) loaded into memory as a globals section and one section per
 // worksheet, whose cells answer their values as text, number, date, boolean or variant.
 //
-// Records keep their raw bytes and decode fields on demand. Every length read from the file is
+// Records keep their raw bytes and decode fields on demand; a sheet keeps its plain cells as
+// packed values and makes a cell's record only when a caller asks for it. Every length read from the file is
 // checked against the bytes that are really there before anything is allocated or read, so a
 // damaged or hostile file ends with an ExlsFileError (or the general Exception) and never reads
 // out of bounds. A failure leaves the workbook partly filled: callers discard the file object.
@@ -145,10 +146,25 @@ public:
     qint64 Remaining() const { return m_data.size() - m_position; }
     // The 4-byte record header at the position (identifier in the low 16 bits, data length in
     // the high 16 bits), left in place; call only with 4 bytes remaining.
-    quint32 PeekHeader() const;
-    quint32 ReadHeader();
+    quint32 PeekHeader() const { return qFromLittleEndian<quint32>(m_data.constData() + m_position); }
+    quint32 ReadHeader()
+    {
+        const quint32 header = PeekHeader();
+        m_position += 4;
+        return header;
+    }
     // Count bytes from the position; false, and nothing read, when fewer remain.
     bool Read(qint64 Count, QByteArray &Bytes);
+    // Count bytes from the position, left in the stream: their address, or nothing (and nothing
+    // read) when fewer remain.
+    const char *View(qint64 Count)
+    {
+        if (Count < 0 || Count > Remaining())
+            return nullptr;
+        const char *bytes = m_data.constData() + m_position;
+        m_position += Count;
+        return bytes;
+    }
 
 private:
     QByteArray m_data;
@@ -213,7 +229,7 @@ public:
     TbiffRecord &operator=(const TbiffRecord &) = delete;
 
     // Records come from slabs shared by all records, returned to the system once the last
-    // record is gone: a sheet has a million cells, each one record.
+    // record is gone: a sheet may have a million formulas, each one record.
     static void *operator new(std::size_t Size);
     static void operator delete(void *Pointer, std::size_t Size);
 
@@ -284,7 +300,7 @@ private:
     std::unique_ptr<TbiffContinue> m_continue;
     // The data bytes of the CONTINUE records after this one.
     qint64 m_chainAfter = 0;
-    // Last, so that a cell's own small fields fill the space after it (a sheet has a million).
+    // Last, so that a cell's own small fields fill the space after it.
     quint16 m_id;
 };
 
@@ -435,9 +451,6 @@ protected:
     // The workbook's formats: its own, or the user's locale for a cell without a workbook.
     const TFormatSettings &Settings() const;
 
-private:
-    friend class TxlsWorkSheet;
-    int m_colSlot = -1; // position in its column's list
 };
 
 class TbiffBlank : public TbiffCell
@@ -500,7 +513,8 @@ public:
 class TbiffLabelSST : public TbiffCell
 {
 public:
-    // Takes the shared string at the index (32 bits at offset 6) of the workbook's table.
+    // Takes the shared string at the index (32 bits at offset 6) of the workbook's table as the
+    // file lists it.
     TbiffLabelSST(TxlsSection *Section, quint16 Id, QByteArray Data);
     ~TbiffLabelSST() override;
     TxlsSSTEntry *Entry() const { return m_entry; }
@@ -579,21 +593,71 @@ std::unique_ptr<TbiffRecord> LoadRecord(TxlsSection *Section, TxlsStream &Stream
 
 // ---- sections ----
 
-// The cells of one row or one column, with its number and the smallest and largest column (of
-// a row) or row (of a column) among them; all -1 while empty.
+// Raises "Record with ID 0x%x is invalid" for the identifier.
+[[noreturn]] void InvalidRecord(quint16 Id);
+
+// One cell of a row as the sheet keeps it: the few bytes of a plain cell's value (BLANK, BOOLERR,
+// NUMBER, RK, LABELSST, and each cell of MULBLANK and MULRK), or the cell's record once it is
+// made (a formula's at load, any other cell's when a caller asks for its record). A sheet has a
+// million cells, and a record for each would be a million allocations of a hundred bytes.
+class TxlsCellSlot
+{
+public:
+    int Col() const { return m_col; }
+    // The record, when it is made: then it alone holds the cell's value.
+    TbiffCell *Record() const { return m_kind == kMade ? m_value.Record : nullptr; }
+    // The identifier of the record the cell stands for (RK for a cell of MULRK, BLANK for one of
+    // MULBLANK).
+    quint16 Id() const;
+
+    // Until the record is made: the cell format; the value of a NUMBER or RK cell; the position
+    // of a LABELSST cell's string in the file's shared-string table.
+    int XF() const { return m_xf; }
+    bool IsNumber() const { return m_kind == kNumber || m_kind == kRK; }
+    double NumberValue() const { return m_kind == kRK ? RKToDouble(m_value.RK) : m_value.Number; }
+    bool IsLabel() const { return m_kind == kLabelSST; }
+    quint32 SSTIndex() const { return m_value.SST; }
+
+private:
+    friend class TxlsRow;
+    friend class TxlsWorkSheet;
+    enum Kind : quint8 { kMade, kBlank, kBoolErr, kNumber, kRK, kLabelSST };
+    // The record's data as a file holds it (row, column, cell format, value) written to Out (room
+    // for 14 bytes): its size.
+    int WriteData(int Row, char *Out) const;
+
+    quint16 m_col = 0;
+    quint16 m_xf = 0;
+    Kind m_kind = kBlank;
+    // BOOLERR's value and its error flag.
+    quint8 m_boolErr[2] = {};
+    union {
+        double Number;
+        quint32 RK;
+        quint32 SST;
+        TbiffCell *Record;
+    } m_value = {0.0};
+};
+
+// A row's or column's number and the smallest and largest column (of a row) or row (of a
+// column) among its cells; all -1 while empty.
 class TbiffCellList
 {
 public:
     int Index = -1;
     int MinIndex = -1;
     int MaxIndex = -1;
-    int Count() const { return int(m_cells.size()); }
-    TbiffCell *Items(int Position) const { return m_cells.at(size_t(Position)); }
 
 protected:
-    void Widen(int Number, int Other);
-    std::vector<TbiffCell *> m_cells;
-    friend class TxlsWorkSheet;
+    void Widen(int Number, int Other)
+    {
+        if (Index < 0)
+            Index = Number;
+        if (MinIndex < 0 || Other < MinIndex)
+            MinIndex = Other;
+        if (Other > MaxIndex)
+            MaxIndex = Other;
+    }
 };
 
 // A row: owns its cells; sorted by column on the first search after a change.
@@ -604,17 +668,38 @@ public:
     ~TxlsRow();
     TxlsRow(TxlsRow &&Other) noexcept;
     TxlsRow &operator=(TxlsRow &&Other) noexcept;
+    int Count() const { return int(m_slots.size()); }
+    // The cell at Position, its record made when it has none yet.
+    TbiffCell *Items(int Position) const;
+    // The cell at Position as the row keeps it, no record made.
+    const TxlsCellSlot &Slots(int Position) const { return m_slots.at(size_t(Position)); }
     // The cell in column Col, or nothing.
     TbiffCell *Find(int Col);
+    const TxlsCellSlot *FindSlot(int Col);
 
 private:
     friend class TxlsWorkSheet;
+    void Release();
+    TxlsWorkSheet *m_sheet = nullptr;
+    // (Making a cell's record changes its entry, not the cell.)
+    mutable std::vector<TxlsCellSlot> m_slots;
     bool m_sorted = true;
 };
 
-// A column: the same cells, held by their rows.
+// A column: the rows of its cells, which the rows hold.
 class TxlsCol : public TbiffCellList
 {
+public:
+    int Count() const { return int(m_rows.size()); }
+    // The cell at Position, its record made when it has none yet.
+    TbiffCell *Items(int Position) const;
+    // The row of the cell at Position.
+    int RowOf(int Position) const { return m_rows.at(size_t(Position)); }
+
+private:
+    friend class TxlsWorkSheet;
+    TxlsWorkSheet *m_sheet = nullptr;
+    std::vector<quint16> m_rows;
 };
 
 class TxlsSection
@@ -659,6 +744,12 @@ public:
     const TbiffBoundSheetList &BoundSheets() const { return m_boundSheets; }
     const TbiffNameList &Names() const { return m_names; }
     const TbiffSSTList &SST() const { return m_sst; }
+    // The string at Index of the table as the file lists it (SST is sorted after the load), or
+    // nothing past its end.
+    TxlsSSTEntry *SSTEntryAt(quint32 Index) const
+    {
+        return Index < m_sstFileOrder.size() ? m_sstFileOrder[Index] : nullptr;
+    }
     const TbiffXFList &XFs() const { return m_xfs; }
     const TbiffFormatList &Formats() const { return m_formats; }
     // The workbook counts dates from 1904 (DATEMODE 1).
@@ -668,7 +759,7 @@ public:
     void LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF> Bof);
     void Clear();
     // The number format of cell format XF shows a date or time.
-    bool IsDateXF(int XF) const;
+    bool IsDateXF(int XF) const { return XF >= 0 && size_t(XF) < m_dateXF.size() && m_dateXF[size_t(XF)]; }
     // Sorts the shared strings (by character-count width, option byte, text) for lookups by value.
     void SortSST();
     // The shared-string entry of Text, added when there is none.
@@ -681,6 +772,7 @@ private:
     TbiffBoundSheetList m_boundSheets;
     TbiffNameList m_names;
     TbiffSSTList m_sst;
+    std::vector<TxlsSSTEntry *> m_sstFileOrder;
     TbiffXFList m_xfs;
     TbiffFormatList m_formats;
     std::vector<bool> m_dateXF;
@@ -708,14 +800,40 @@ public:
     // The name of the BOUNDSHEET record at this sheet's position (empty when there is none).
     QString SheetName() const;
     int RowCount() const { return int(m_rows.size()); }
-    int ColCount() const { return int(m_cols.size()); }
+    int ColCount() const { return m_colCount; }
     // Entry r stands for row r (counted from 0), entry c for column c; empty ones have Index -1.
     TxlsRow &Rows(int Row) { return m_rows.at(size_t(Row)); }
-    const TxlsCol &Cols(int Col) const { return m_cols.at(size_t(Col)); }
+    // (The columns are listed on the first call after a change.)
+    const TxlsCol &Cols(int Col) const;
     const TbiffShrFmlaList &SharedFormulas() const { return m_sharedFormulas; }
     // The cell at (Row, Col) counted from 0, or nothing; outside 0..65535 and 0..255
     // ExlsFileError "Invalid Row (%d)", "Invalid Column (%d)".
     TbiffCell *GetCell(int Row, int Col);
+    // The same cell as the sheet keeps it, no record made.
+    const TxlsCellSlot *FindSlot(int Row, int Col);
+
+    // Calls Use with the record of the cell of Slot in row Row: the one made, or for a cell
+    // without one a stand-in on the stack that reads the same (what Use writes to it is lost).
+    // Reads a cell without keeping a record for it.
+    template <typename F> decltype(auto) ReadCell(int Row, const TxlsCellSlot &Slot, F &&Use)
+    {
+        if (TbiffCell *record = Slot.Record())
+            return Use(*record);
+        char data[16];
+        const QByteArray bytes = QByteArray::fromRawData(data, Slot.WriteData(Row, data));
+        switch (Slot.m_kind) {
+        case TxlsCellSlot::kBoolErr:
+            return StandIn<TbiffBoolErr>(biffBoolErr, bytes, Use);
+        case TxlsCellSlot::kNumber:
+            return StandIn<TbiffNumber>(biffNumber, bytes, Use);
+        case TxlsCellSlot::kRK:
+            return StandIn<TbiffRK>(biffRK, bytes, Use);
+        case TxlsCellSlot::kLabelSST:
+            return StandIn<TbiffLabelSST>(biffLabelSST, bytes, Use);
+        default:
+            return StandIn<TbiffBlank>(biffBlank, bytes, Use);
+        }
+    }
 
     void LoadFromStream(TxlsStream &Stream, std::unique_ptr<TbiffBOF> Bof);
     void Clear();
@@ -723,11 +841,26 @@ public:
     void AddCell(std::unique_ptr<TbiffCell> Cell);
 
 private:
+    friend class TxlsRow;
+    template <typename Cell, typename F> decltype(auto) StandIn(quint16 Id, const QByteArray &Data, F &Use)
+    {
+        Cell cell(this, Id, Data);
+        return Use(static_cast<TbiffCell &>(cell));
+    }
+    // A plain cell record, or a MULBLANK or MULRK, whose header has just been read: its cells
+    // go into their rows without a record each.
+    void LoadCells(TxlsStream &Stream, quint32 Header);
+    void AddSlot(int Row, const TxlsCellSlot &Slot);
+    // Gives back what the cell holds: its record, or its reference to a shared string.
+    void ReleaseSlot(TxlsCellSlot &Slot);
+    TbiffCell *MakeRecord(int Row, TxlsCellSlot &Slot);
     void ExpandSharedFormulas();
     void ExpandSharedFormula(TbiffFormula &Formula, const TbiffShrFmla &Shared);
 
     TxlsRowList m_rows;
-    TxlsColList m_cols;
+    mutable TxlsColList m_cols;
+    mutable bool m_colsListed = false;
+    int m_colCount = 0;
     TbiffShrFmlaList m_sharedFormulas;
     // The formula that a STRING record gives its text to.
     TbiffFormula *m_lastFormula = nullptr;

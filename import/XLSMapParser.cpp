@@ -664,8 +664,9 @@ QString TMapRow::GetCellValue(int N) const
             col = descending ? range->Col1 - N + 1 : std::max(range->Col1, skipCols + 1) + N - 1;
         if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
             return QString();
-        const TbiffCell *cell = sheet->GetCell(row - 1, col - 1);
-        return cell ? cell->AsString() : QString();
+        // Read in place: an import reads every cell once, and keeps no record of it.
+        const TxlsCellSlot *slot = sheet->FindSlot(row - 1, col - 1);
+        return slot ? sheet->ReadCell(row - 1, *slot, [](const TbiffCell &Cell) { return Cell.AsString(); }) : QString();
     }
     return QString();
 }

@@ -173,18 +173,6 @@ bool IsDateFormatText(const QString &Format)
 
 // ---- stream ----
 
-quint32 TxlsStream::PeekHeader() const
-{
-    return qFromLittleEndian<quint32>(m_data.constData() + m_position);
-}
-
-quint32 TxlsStream::ReadHeader()
-{
-    const quint32 header = PeekHeader();
-    m_position += 4;
-    return header;
-}
-
 bool TxlsStream::Read(qint64 Count, QByteArray &Bytes)
 {
     if (Count < 0 || Count > Remaining())
@@ -497,9 +485,14 @@ void TbiffRecord::SetDouble(int Offset, double Value)
     qToLittleEndian(bits, m_data.data() + Offset);
 }
 
+void InvalidRecord(quint16 Id)
+{
+    throw ExlsFileError(QString::fromLatin1(sRecordInvalid).arg(QString::number(Id, 16).toUpper()));
+}
+
 void TbiffRecord::Invalid() const
 {
-    throw ExlsFileError(QString::fromLatin1(sRecordInvalid).arg(QString::number(m_id, 16).toUpper()));
+    InvalidRecord(m_id);
 }
 
 TbiffBOF::TbiffBOF(TxlsSection *Section, quint16 Id, QByteArray Data) : TbiffRecord(Section, Id, std::move(Data))

@@ -27,7 +27,7 @@ TfmChild::TfmChild(QWidget *Owner) : TBaseForm(Owner)
     m_objectActions = new TActionList(this, QStringLiteral("ObjectActions"));
     if (dmImages)
         m_objectActions->SetImages(dmImages->MenuImages);
-    m_objectActions->OnExecute = [](TAction *, bool &) { HideCodeInsight(); };
+    m_objectActions->OnExecute = [](TAction *, bool &) { CancelCodeInsight(); };
     m_aResize = m_objectActions->AddAction(QStringLiteral("aResize"), QStringLiteral("Resize"), QKeySequence(Qt::Key_F5));
     m_aResize->OnExecute = [this](TAction *) {
         const TFormBorderStyle border = BorderStyle();

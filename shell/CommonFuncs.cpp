@@ -7,6 +7,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/classes/Ownership.h"
 #include "platform/db/DbText.h"
+#include "shell/GlobalDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 
@@ -561,4 +562,11 @@ QWidget *HideInsightPopup()
 void HideCodeInsight()
 {
     HideInsightPopup();
+}
+
+void CancelCodeInsight()
+{
+    HideCodeInsight();
+    if (dmGlobal && dmGlobal->SmartTimer)
+        dmGlobal->SmartTimer->stop();
 }

@@ -338,6 +338,9 @@ QWidget *HideInsightPopup();
 // HideInsightPopup; editors call it on exit, resize, deactivation and close, the main window
 // when the application is deactivated or minimized.
 void HideCodeInsight();
+// HideCodeInsight, and the pause timer's pending automatic completion is dropped: a command run from
+// the keyboard within the pause must not open the list later wherever the command left the caret.
+void CancelCodeInsight();
 
 // ---- registry helpers -------------------------------------------------------------------------
 

@@ -266,8 +266,8 @@ void TfmDBExplorer::ChangeTimerTimer()
     }
 
     TExplorerTree *tree = m_currentTree;
-    TBar *bar = GetSQLAssistantBar();
-    if (!tree || !bar || !bar->Visible())
+    // In the MDI style the bar stays hidden while its panel shows in the main window: ask the panel.
+    if (!tree || !GetSQLAssistantBar() || !AssistantVisible())
         return;
     TExplorerNode *node = tree->FocusedNode();
     if (!node || !node->Record())

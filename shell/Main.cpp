@@ -811,6 +811,10 @@ void TfmMain::FixFloatingHeight()
 void TfmMain::ApplyEnvironmentStyle()
 {
     TBaseForm::ApplyEnvironmentStyle();
+    // The whole work area until a stored placement replaces it (LoadBars); without this a first start
+    // kept the window's unlaid-out height, a strip over the top of the screen.
+    FixFloatingHeight();
+    SetDefaultPlacement();
     if (!RunningMDIStyle()) {
         for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
             if (auto *form = qobject_cast<TBaseForm *>(sub->widget()))

@@ -450,7 +450,7 @@ void TEditFrame::RemoveLinksUnlessShown()
 void TEditFrame::ActionListExecute(TAction *Action)
 {
     Q_UNUSED(Action);
-    HideCodeInsight();
+    CancelCodeInsight();
     RemoveLinksUnlessShown();
     smmEdit->viewport()->update();
 }

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <set>
 
 using namespace XLSFile;
@@ -394,13 +395,11 @@ void TfmImportWizard::AutoFillXLS(bool Columns)
     TxlsWorkSheet *sheet = grid->Sheet();
     // The columns (or rows) that hold cells, in order, counted from 1.
     std::set<int> used;
-    for (int r = 0; r < sheet->RowCount(); ++r) {
-        TxlsRow &row = sheet->Rows(r);
-        for (int i = 0; i < row.Count(); ++i) {
-            const TbiffCell *cell = row.Items(i);
-            if (cell->Col() < kMaxCols && cell->Row() < kMaxRows)
-                used.insert((Columns ? cell->Col() : cell->Row()) + 1);
-        }
+    for (int r = 0; r < std::min(sheet->RowCount(), kMaxRows); ++r) {
+        const TxlsRow &row = sheet->Rows(r);
+        for (int i = 0; i < row.Count(); ++i)
+            if (row.Slots(i).Col() < kMaxCols)
+                used.insert((Columns ? row.Slots(i).Col() : r) + 1);
     }
     const QString name = sheet->SheetName();
     auto next = used.begin();

@@ -12,7 +12,6 @@
 #include "import/widgets/fuZorbin2Loading.h"
 
 #include <QFileInfo>
-#include <QHash>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
@@ -23,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QComboBox>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -105,7 +105,10 @@ QString TXLSPreviewGrid::CellText(int ACol, int ARow) const
         return QString::number(ARow);
     if (!m_sheet || ACol > kMaxCols || ARow > kMaxRows)
         return QString();
-    return XLSPreviewCellText(m_sheet->GetCell(ARow - 1, ACol - 1), m_settings);
+    // Read in place: scrolling through a sheet keeps no record of what it showed.
+    const TxlsCellSlot *slot = m_sheet->FindSlot(ARow - 1, ACol - 1);
+    return slot ? m_sheet->ReadCell(ARow - 1, *slot, [this](TbiffCell &Cell) { return XLSPreviewCellText(&Cell, m_settings); })
+                : QString();
 }
 
 void TXLSPreviewGrid::FitColumns()
@@ -126,30 +129,48 @@ void TXLSPreviewGrid::FitColumns()
         }
         return width;
     };
-    QHash<const TxlsSSTEntry *, int> sharedWidths;
+    // Whole numbers are written as their digits (GeneralNumberText); in a font whose digits are
+    // all as wide, which is nearly every font, their width follows from how many digits they have.
+    const int digitAdvance = widthOf(u"0");
+    bool sameDigits = true;
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        sameDigits = sameDigits && widthOf(QStringView(&d, 1)) == digitAdvance;
+    const int minusAdvance = widthOf(u"-");
+    // The cells are read as the sheet keeps them, no record made for any.
+    const TxlsGlobals *globals = m_sheet->Workbook() ? m_sheet->Workbook()->Globals() : nullptr;
+    // Cells that show one shared string measure it once: by the string's place in the file.
+    std::vector<int> sharedWidths;
     std::vector<int> widths(size_t(kMaxCols + 1), 0);
-    for (int r = 0; r < m_sheet->RowCount(); ++r) {
-        TxlsRow &row = m_sheet->Rows(r);
+    for (int r = 0; r < std::min(m_sheet->RowCount(), kMaxRows); ++r) {
+        const TxlsRow &row = m_sheet->Rows(r);
         for (int i = 0; i < row.Count(); ++i) {
-            TbiffCell *cell = row.Items(i);
-            if (cell->Col() >= kMaxCols || cell->Row() >= kMaxRows)
-                continue;
+            const TxlsCellSlot &slot = row.Slots(i);
             int w;
-            if (auto *label = cell->Id() == biffLabelSST ? static_cast<TbiffLabelSST *>(cell) : nullptr) {
-                // Cells that show one shared string measure it once.
-                auto found = sharedWidths.constFind(label->Entry());
-                if (found == sharedWidths.constEnd())
-                    found = sharedWidths.insert(label->Entry(), widthOf(label->AsString()) + 10);
-                w = *found;
-            } else if (cell->CellKind() == 2) {
+            if (const TxlsSSTEntry *entry = slot.IsLabel() && globals ? globals->SSTEntryAt(slot.SSTIndex()) : nullptr) {
+                if (sharedWidths.size() <= slot.SSTIndex())
+                    sharedWidths.resize(globals->SST().size(), -1);
+                int &width = sharedWidths[slot.SSTIndex()];
+                if (width < 0)
+                    width = widthOf(entry->String.Value()) + 10;
+                w = width;
+            } else if (slot.IsNumber() && !(globals && globals->IsDateXF(slot.XF()))) {
                 // Numbers, as XLSPreviewCellText writes them, without a text for each.
-                char16_t chars[kGeneralNumberChars];
-                const int n = GeneralNumberChars(cell->AsFloat(), m_settings, chars);
-                w = widthOf(QStringView(chars, n)) + 10;
+                const double value = slot.NumberValue();
+                const double magnitude = std::fabs(value);
+                if (sameDigits && magnitude < 1e15 && value == std::trunc(value)) {
+                    int digits = 1;
+                    for (double power = 10; power <= magnitude; power *= 10)
+                        ++digits;
+                    w = digits * digitAdvance + (value < 0 ? minusAdvance : 0) + 10;
+                } else {
+                    char16_t chars[kGeneralNumberChars];
+                    const int n = GeneralNumberChars(value, m_settings, chars);
+                    w = widthOf(QStringView(chars, n)) + 10;
+                }
             } else {
-                w = widthOf(XLSPreviewCellText(cell, m_settings)) + 10;
+                w = m_sheet->ReadCell(r, slot, [&](TbiffCell &Cell) { return widthOf(XLSPreviewCellText(&Cell, m_settings)); }) + 10;
             }
-            int &widest = widths[size_t(cell->Col() + 1)];
+            int &widest = widths[size_t(slot.Col() + 1)];
             widest = qMax(widest, w);
         }
     }

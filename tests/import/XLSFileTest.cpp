@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 #include <vector>
 
 using namespace XLSFile;
@@ -514,6 +515,122 @@ TEST(XlsFile, RowRecordsOnlyHintTheirCells)
     EXPECT_EQ(sheet.GetCell(0, 2), nullptr);
     EXPECT_EQ(sheet.GetCell(1, 2)->AsFloat(), 12);
     EXPECT_EQ(sheet.GetCell(2, 0)->AsFloat(), 20);
+}
+
+// Plain cells are kept as values and read in place; a record is made only when one is asked for,
+// and from then on it is the cell.
+TEST(XlsFile, CellsReadInPlaceUntilTheirRecordIsAskedFor)
+{
+    const TFormatSettings german = GermanFormats();
+    Loader loader;
+    Book book;
+    book.xfs = {0, 14};
+    // Sorted by the reader after the load; the cells keep the file's positions.
+    book.strings = {QStringLiteral("b"), QStringLiteral("a")};
+    book.sheets = {{QStringLiteral("S"),
+                    Blank(0, 0, 0) + BoolErr(0, 1, 1, false) + BoolErr(0, 2, 7, true) + Number(0, 3, 0, 2.5) +
+                        Rk(0, 4, 1, (45353u << 2) | 2) + LabelSst(0, 5, 0, 0) + LabelSst(0, 6, 0, 1) +
+                        Rec(0x00BD, Bytes().u16(1).u16(2).u16(0).u32(7u << 2 | 2).u16(1).u32(8u << 2 | 2).u16(3)) +
+                        Rec(0x00BE, Bytes().u16(1).u16(5).u16(0).u16(0).u16(6))}};
+    auto file = loader.Stream(book.Stream(), &german);
+    TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
+    struct Expected {
+        int row, col;
+        quint16 id;
+        int kind;
+        const char *text;
+    };
+    const Expected cells[] = {
+        {0, 0, biffBlank, 4, ""},      {0, 1, biffBoolErr, 1, "true"}, {0, 2, biffBoolErr, 1, "#DIV/0!"},
+        {0, 3, biffNumber, 2, "2,5"},  {0, 4, biffRK, 3, "02.03.2024"}, {0, 5, biffLabelSST, 0, "b"},
+        {0, 6, biffLabelSST, 0, "a"},  {1, 2, biffRK, 2, "7"},          {1, 3, biffRK, 3, "08.01.1900"},
+        {1, 5, biffBlank, 4, ""},      {1, 6, biffBlank, 4, ""},
+    };
+    const auto inPlace = [&sheet](int row, int col) {
+        const TxlsCellSlot *slot = sheet.FindSlot(row, col);
+        return sheet.ReadCell(row, *slot, [](TbiffCell &cell) {
+            return std::make_tuple(cell.Id(), cell.CellKind(), cell.AsString(), cell.AsVariant(), cell.CellName());
+        });
+    };
+    TxlsGlobals &globals = *file->Workbook()->Globals();
+    for (const Expected &e : cells) {
+        const TxlsCellSlot *slot = sheet.FindSlot(e.row, e.col);
+        ASSERT_NE(slot, nullptr) << e.row << "," << e.col;
+        EXPECT_EQ(slot->Id(), e.id) << e.row << "," << e.col;
+        const auto [id, kind, text, variant, name] = inPlace(e.row, e.col);
+        EXPECT_EQ(kind, e.kind) << e.row << "," << e.col;
+        EXPECT_EQ(text, QString::fromUtf8(e.text)) << e.row << "," << e.col;
+        EXPECT_EQ(name, ColumnLetters(e.col + 1) + QString::number(e.row + 1));
+        EXPECT_EQ(slot->Record(), nullptr) << "reading in place makes no record";
+    }
+    EXPECT_EQ(globals.SST()[1]->String.Value(), QStringLiteral("b"));
+    EXPECT_EQ(globals.SST()[1]->RefCount, 1);
+
+    // The records read as the cells did, and stay the cells'.
+    for (const Expected &e : cells) {
+        TbiffCell *cell = sheet.GetCell(e.row, e.col);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(std::make_tuple(cell->Id(), cell->CellKind(), cell->AsString(), cell->AsVariant(), cell->CellName()),
+                  inPlace(e.row, e.col)) << e.row << "," << e.col;
+        EXPECT_EQ(sheet.FindSlot(e.row, e.col)->Record(), cell);
+        EXPECT_EQ(sheet.GetCell(e.row, e.col), cell);
+    }
+    EXPECT_EQ(globals.SST()[1]->RefCount, 1) << "the record holds the reference the cell held";
+    EXPECT_EQ(sheet.Rows(1).Count(), 4);
+
+    // A write goes to the record, and reading in place then reads the record.
+    sheet.GetCell(0, 3)->SetAsFloat(7.25);
+    EXPECT_EQ(std::get<2>(inPlace(0, 3)), QStringLiteral("7,25"));
+    sheet.GetCell(0, 5)->SetAsString(QStringLiteral("a"));
+    EXPECT_EQ(std::get<2>(inPlace(0, 5)), QStringLiteral("a"));
+    EXPECT_EQ(globals.SST()[1]->RefCount, 0);
+    EXPECT_EQ(globals.SST()[0]->RefCount, 2);
+    file->Clear();
+}
+
+// Cells far apart, out of order, and added after the load: rows and columns span them, and the
+// column lists follow every change.
+TEST(XlsFile, SparseCellsAndTheirColumns)
+{
+    Loader loader;
+    Book book;
+    book.sheets = {{QStringLiteral("S"), Number(65535, 255, 0, 1) + Number(300, 128, 0, 2) + Number(0, 0, 0, 3) +
+                                             Blank(300, 4, 0) + Number(300, 0, 0, 4)}};
+    auto file = loader.Stream(book.Stream());
+    TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
+    EXPECT_EQ(sheet.RowCount(), 65536);
+    EXPECT_EQ(sheet.ColCount(), 256);
+    EXPECT_EQ(sheet.GetCell(65535, 255)->AsFloat(), 1);
+    EXPECT_EQ(sheet.Rows(300).Count(), 3);
+    EXPECT_EQ(sheet.Rows(300).MinIndex, 0);
+    EXPECT_EQ(sheet.Rows(300).MaxIndex, 128);
+    EXPECT_EQ(sheet.Rows(299).Count(), 0);
+    EXPECT_EQ(sheet.GetCell(300, 127), nullptr);
+    EXPECT_EQ(sheet.Cols(255).Count(), 1);
+    EXPECT_EQ(sheet.Cols(255).RowOf(0), 65535);
+    EXPECT_EQ(sheet.Cols(0).Count(), 2);
+    EXPECT_EQ(sheet.Cols(0).MinIndex, 0);
+    EXPECT_EQ(sheet.Cols(0).MaxIndex, 300);
+    EXPECT_EQ(sheet.Cols(0).Items(1), sheet.GetCell(300, 0));
+    EXPECT_EQ(sheet.Cols(5).Count(), 0);
+    EXPECT_EQ(sheet.Cols(5).Index, -1);
+
+    const auto number = [&sheet](int row, int col, double value) {
+        std::unique_ptr<TbiffRecord> record = CreateRecord(&sheet, biffNumber, Bytes().u16(row).u16(col).u16(0).f64(value).data);
+        return std::unique_ptr<TbiffCell>(static_cast<TbiffCell *>(record.release()));
+    };
+    // A new cell before the others in its column; one that takes a made record's place.
+    sheet.AddCell(number(2, 128, 5));
+    TbiffCell *replaced = sheet.GetCell(0, 0);
+    ASSERT_NE(replaced, nullptr);
+    sheet.AddCell(number(0, 0, 6));
+    EXPECT_EQ(sheet.GetCell(0, 0)->AsFloat(), 6);
+    EXPECT_EQ(sheet.Rows(0).Count(), 1);
+    EXPECT_EQ(sheet.Cols(128).Count(), 2);
+    EXPECT_EQ(sheet.Cols(128).RowOf(0), 2);
+    EXPECT_EQ(sheet.Cols(128).Items(1)->AsFloat(), 2);
+    EXPECT_EQ(sheet.Cols(0).Items(0)->AsFloat(), 6);
+    EXPECT_EQ(sheet.Rows(2).Index, 2);
 }
 
 // The cells read the workbook stream's own bytes: writing one copies its bytes first, so its

@@ -376,6 +376,19 @@ TEST_F(ExplorerCommandsTest, InTheMDIStyleNothingIsStoredAndThePanelsMoveIntoThe
     EXPECT_FALSE(e->paAssistant->isHidden());
     EXPECT_EQ(host.buttons, (QStringList{"toolbar 0", "assistant 0", "toolbar 0", "assistant 1"}));
 
+    // Its bar stays hidden, yet the node-change handling fills the list shown in the main window.
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    e->SetCurrentTree(e->tlObjects);
+    e->tlObjects->FocusNode(e->FindGroupNode(sales, otTable));
+    e->ChangeTimerTimer();
+    EXPECT_EQ(e->AssistantViewCode(), 2002);
+    EXPECT_EQ(e->tlAssistant->topLevelItemCount(), 4);
+    e->SetAssistantVisible(false);
+    e->tlObjects->FocusNode(e->FindDatabaseNode(e->tlObjects, sales));
+    e->ChangeTimerTimer();
+    EXPECT_EQ(e->AssistantViewCode(), 2002) << "a hidden assistant is left as it was";
+    e->SetAssistantVisible(true);
+
     explorer.reset();
     Registry reg;
     EXPECT_FALSE(reg.openKey(ExplorerKey(), false)) << "nothing stored in the MDI style";

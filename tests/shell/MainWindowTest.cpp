@@ -13,6 +13,7 @@
 #include "shell/EnvPrefsF.h"
 #include "shell/AddExtToolF.h"
 #include "shell/ExtToolsF.h"
+#include "shell/FormHost.h"
 #include "shell/OptionsExportF.h"
 #include "shell/RegControls.h"
 #include "shell/GlobalDm.h"
@@ -319,6 +320,30 @@ TEST_F(MainWindowTest, FloatingStyleIsAStripOfLockedHeightWithoutTheExplorerDock
     EXPECT_FALSE(child->IsMDIChild());
     EXPECT_TRUE(child->isWindow());
     child->close();
+}
+
+TEST_F(MainWindowTest, FirstStartCoversTheWorkAreaAndAStoredPlacementComesBack)
+{
+    for (const bool mdi : {true, false}) {
+        SCOPED_TRACE(mdi ? "MDI" : "floating");
+        Registry().deleteKey(QLatin1String(FORMS_KEY));
+        TfmMain *main = MakeMain(mdi);
+        const QRect work = WorkArea();
+        // Sizes only: where a frame goes is the window system's business.
+        if (mdi)
+            EXPECT_EQ(main->size(), QSize(work.width() - 2, work.height() - 2));
+        EXPECT_EQ(main->width(), work.width() - 2); // floating: the height stays the bars' own
+        if (!mdi) {
+            CloseMain();
+            continue;
+        }
+        const QRect placed(work.x() + 10, work.y() + 20, work.width() - 40, work.height() / 2);
+        main->setGeometry(placed);
+        CloseMain();
+        main = MakeMain(mdi);
+        EXPECT_EQ(main->size(), placed.size());
+        CloseMain();
+    }
 }
 
 TEST_F(MainWindowTest, BarLayoutRoundTripsUnlessAnotherProgramFileStoredIt)

@@ -7,6 +7,8 @@
 #include "platform/db/DbSession.h"
 #include "sql/DataFm.h"
 #include "sql/DataViews.h"
+#include "sql/InsightList.h"
+#include "shell/GlobalDm.h"
 #include "tests/sql/MemoFixtures.h"
 
 #include <QLabel>
@@ -105,6 +107,34 @@ TEST_F(SQLEditorTest, ServerErrorEndsTheRunOnTheFailingStatement)
     Run(w, QStringLiteral("SELECT 1"));
     EXPECT_EQ(w->ErrorImage, nullptr);
     EXPECT_EQ(w->Editor()->ErrorLine(), -1);
+}
+
+TEST_F(SQLEditorTest, AStatementRunFromTheKeyboardWithinTheTypingPauseOpensNoCompletionAfterwards)
+{
+    // Completion opens by itself after a pause; F9 pressed within it used to leave the pending
+    // request running, so a failed run opened the list at the error's position.
+    settingsScope.settings.SetCodeCompletion(true);
+    settingsScope.settings.SetCodeDelay(30);
+    auto module = std::make_unique<TdmGlobal>();
+    module->SetCurrentDatabase(database);
+    TfmSQLEditor *w = Open();
+    w->Editor()->setFocus();
+    QTest::keyClicks(w->Editor(), QStringLiteral("SELECT nope FROM t"));
+    ASSERT_TRUE(module->SmartTimer->isActive());
+    QTest::keyClick(w->Editor(), Qt::Key_F9);
+    EXPECT_EQ(w->Editor()->ErrorLine(), 1) << Message(w).toStdString();
+    EXPECT_FALSE(module->SmartTimer->isActive());
+    QTest::qWait(150);
+    const TInsightListF *list = ExistingInsightList();
+    EXPECT_FALSE(list && list->isVisible());
+
+    // Without a command in between the list still comes after the pause.
+    QTest::keyClick(w->Editor(), Qt::Key_End);
+    QTest::keyClicks(w->Editor(), QStringLiteral(" WHERE na"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ExistingInsightList() && ExistingInsightList()->isVisible(); }, 2000));
+    if (TInsightListF *shown = ExistingInsightList())
+        shown->hide();
+    w->close();
 }
 
 TEST_F(SQLEditorTest, ServerErrorPositionsOfCurrentServers)

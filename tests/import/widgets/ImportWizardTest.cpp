@@ -368,7 +368,7 @@ TEST(ImportWizard, ExcelPreviewReadsCellsFromTheSheets)
     Wizard t;
     TfmImportWizard &w = t.W;
     const QString alpha = t.Write("Alpha.csv", "d,t,dt,f,b\r\n1900-01-02,12:00:00,1900-01-02 12:00,=3*4,TRUE\r\n");
-    const QString beta = t.Write("Beta.csv", "x\r\nhello\r\n");
+    const QString beta = t.Write("Beta.csv", "x,n,m,f\r\nhello,-123456789012345,100000000000000,-1234.56789\r\n");
     const QString book = t.Dir.filePath("two.xls");
     QProcess ssconvert;
     ssconvert.start("ssconvert", {"--merge-to=" + book, alpha, beta});
@@ -412,6 +412,21 @@ TEST(ImportWizard, ExcelPreviewReadsCellsFromTheSheets)
     auto *second = w.pcXLSFile->widget(1)->findChild<TXLSPreviewGrid *>();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->CellText(1, 2), "hello");
+    // Number columns as wide as the numbers' texts (a power of ten counts its last digit).
+    for (const int c : {2, 3, 4}) {
+        const QString text = second->CellText(c, 2);
+        EXPECT_EQ(second->ColWidths(c), qMax(64, QFontMetrics(second->font()).horizontalAdvance(text) + 10)) << c;
+    }
+    EXPECT_EQ(second->CellText(2, 2), "-123456789012345");
+    EXPECT_EQ(second->CellText(3, 2), "100000000000000");
+    // Sizing and painting read the cells in place: only the formula has a record.
+    grid->repaint();
+    for (TXLSPreviewGrid *g : {grid, second})
+        for (int r = 0; r < g->Sheet()->RowCount(); ++r)
+            for (int i = 0; i < g->Sheet()->Rows(r).Count(); ++i) {
+                const XLSFile::TxlsCellSlot &slot = g->Sheet()->Rows(r).Slots(i);
+                EXPECT_EQ(slot.Record() != nullptr, slot.Id() == XLSFile::biffFormula) << r << "," << slot.Col();
+            }
 }
 
 TEST(ImportWizard, DBFAndXMLPreviewsListTheSourceFields)
