@@ -65,6 +65,8 @@ TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener);
 //                     every column of Row(), mapped or not.
 //     ImportRow       the base is the common step (cancel question, ImportCurrentRow, row errors,
 //                     commit and limit rules; 2 ends the loop); a reader may add tests before it.
+//                     A destination that lost its transaction (TZorbinTarget::RunEnding) ends the
+//                     run with that failure after the row's error, and CommitAtEnd commits nothing.
 //     NextRow
 //   CloseSource       CommitAtEnd(), then free what OpenSource made (also after an error).
 //   FinishImport      a reader frees its own source objects, then calls the base.
@@ -85,7 +87,8 @@ TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener);
 // every OnNeedCommit and when the rows end. Where the destination can, the run reads the next rows
 // while the server writes the sent ones: their events, and the OnNeedCommit that followed them,
 // come before the next rows are sent and when the rows end (a run stopped by Cancel still
-// writes them and makes the commit due after them).
+// writes them and makes the commit due after them; a run they end reports none of the rows read
+// after them).
 class TZorbin2 : public TComponent
 {
     Q_OBJECT
@@ -340,6 +343,8 @@ private:
     void FinishSentRows();
     void FireHeldEvents(std::vector<HeldRow> &Held, const std::vector<std::exception_ptr> &Outcomes);
     int WaitingRows() const { return int(m_held.size() + m_sent.size()); }
+    // Raises the destination's run-ending failure, if it had one.
+    void EndIfRunEnding() const;
     // A Map line or a field format gives the destination column of that name a row column.
     bool CarriesColumn(const QString &Name) const;
     void ImportRows();

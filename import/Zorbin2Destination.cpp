@@ -234,6 +234,7 @@ void TZorbin2::StartHeldRows(bool Commit)
         return;
     }
     SendHeldRows();
+    EndIfRunEnding();
     if (Commit)
         DoNeedCommit();
 }
@@ -247,6 +248,12 @@ void TZorbin2::FinishSentRows()
     const std::vector<std::exception_ptr> outcomes = m_target ? m_target->FinishHeld() : std::vector<std::exception_ptr>();
     const bool commit = std::exchange(m_commitDue, false);
     FireHeldEvents(sent, outcomes);
+    if (m_target && m_target->RunEnding()) {
+        // The run ends where it would have without reading ahead: the rows read since were not
+        // sent and report nothing, and no commit follows.
+        m_held.clear();
+        EndIfRunEnding();
+    }
     if (commit)
         DoNeedCommit();
 }
