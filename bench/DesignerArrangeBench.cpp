@@ -1,13 +1,16 @@
 // A designer diagram of a whole database, offscreen, against the schema model's load of it:
 //   designer_arrange_bench --host H --port P --user U --password-file F --database D
-//                          [--create TABLES KEYS]
+//                          [--create TABLES KEYS] [--pictures DIR]
 // --create first makes the database anew: TABLES InnoDB tables and KEYS foreign keys between
 // random tables of the first 90 % (a fixed seed); the last 10 % have no key. In one run it times
 // the model's full load, the boxes added, the arrangement, a paint of the whole diagram at the
 // fitted zoom and the picture of the diagram, and prints the ratio arrangement / model load; then
 // the designer window's Reverse Engineer of the same database (list, boxes, links, arrangement).
+// --pictures also saves the diagram into DIR as diagram.bmp, .gif and .jpg, each with its time, the
+// process's peak resident memory during the save and the file's size (the files are kept).
 #include "bench/BenchSupport.h"
 
+#include "visual/designer/DiagramPictures.h"
 #include "visual/designer/VQDSchema.h"
 #include "visual/designer/VQDTable.h"
 #include "visual/designer/VQDWorkArea.h"
@@ -17,6 +20,8 @@
 #include "shell/OptClasses.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -29,6 +34,7 @@ constexpr const char *kProgram = "designer_arrange_bench";
 struct Settings : bench::Server {
     int tables = 0;
     int keys = 0;
+    QString pictures;
 };
 
 Settings ReadArguments(const QStringList &args)
@@ -36,6 +42,10 @@ Settings ReadArguments(const QStringList &args)
     Settings s;
     static_cast<bench::Server &>(s) =
         bench::ReadServerArguments(kProgram, args, [&s](const QString &a, const std::function<QString()> &value) {
+            if (a == QLatin1String("--pictures")) {
+                s.pictures = value();
+                return true;
+            }
             if (a != QLatin1String("--create"))
                 return false;
             s.tables = value().toInt();
@@ -76,6 +86,26 @@ void CreateSchema(const Settings &s)
                           .arg(t, 4, 10, QLatin1Char('0'))
                           .arg(parts.join(QStringLiteral(", "))));
     }
+}
+
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in MiB.
+double StatusMiB(const char *Key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith(Key))
+            return line.mid(int(qstrlen(Key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak resident memory (VmHWM) afresh from the current one.
+void ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 double Ms(QElapsedTimer &Clock)
@@ -129,8 +159,12 @@ int main(int argc, char **argv)
         const double paintMs = Ms(clock);
 
         QImage picture;
+        ResetPeak();
+        const double beforePicture = StatusMiB("VmRSS:");
+        clock.restart();
         wa.DrawToGraphic(&picture);
         const double pictureMs = Ms(clock);
+        const double picturePeak = StatusMiB("VmHWM:") - beforePicture;
 
         std::printf("database %s: %d tables, %lld links on the diagram\n", qPrintable(s.database),
                     tables->Count(), static_cast<long long>(wa.Links.size()));
@@ -139,8 +173,24 @@ int main(int argc, char **argv)
         std::printf("arrangement:            %8.1f ms (extent %d x %d, zoom %d %%)\n", arrangeMs, wa.DiagramWidth(),
                     wa.DiagramHeight(), wa.Zoom());
         std::printf("paint at fitted zoom:   %8.1f ms\n", paintMs);
-        std::printf("picture of the diagram: %8.1f ms (%d x %d)\n", pictureMs, picture.width(), picture.height());
+        std::printf("picture of the diagram: %8.1f ms (%d x %d), peak memory %.0f MB above the start\n", pictureMs,
+                    picture.width(), picture.height(), picturePeak);
         std::printf("ratio arrangement / model load: %.2f (goal <= 5)\n", loadMs > 0 ? arrangeMs / loadMs : 0.0);
+        picture = QImage();
+
+        for (const TPictureKind kind : {TPictureKind::Bitmap, TPictureKind::Gif, TPictureKind::Jpeg}) {
+            if (s.pictures.isEmpty())
+                continue;
+            const QString file = QDir(s.pictures).filePath(QStringLiteral("diagram.") + PictureKindSuffix(kind));
+            ResetPeak();
+            const double before = StatusMiB("VmRSS:");
+            clock.restart();
+            SaveDiagramPicture(&wa, kind, file);
+            const double saveMs = Ms(clock);
+            std::printf("saved as %-4s %8.1f ms, peak memory %.0f MB above the %.0f MB before, file %.1f MB\n",
+                        qPrintable(PictureKindSuffix(kind)), saveMs, StatusMiB("VmHWM:") - before, before,
+                        double(QFileInfo(file).size()) / 1e6);
+        }
 
         clock.restart();
         auto *window = CreateForm<TfmVisualDD>();

@@ -66,6 +66,9 @@ inline Figures ImportRun(const char *kProgram, const bench::Server &s, const QSt
     import.SetDataSet(&set);
     import.SetImportMode(zimInsertAll);
     import.SetCommitRecCount(100);
+    // Failed rows' texts are kept (no log file), so that a failed run names its cause.
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
     import.OnNeedCommit = [&](TZorbin2 *) {
         session.Commit();
         set.Close();
@@ -83,7 +86,10 @@ inline Figures ImportRun(const char *kProgram, const bench::Server &s, const QSt
     f.ms = timer.elapsed();
     f.rssAtEnd = bench::PeakKiB();
     if (import.ErrorCount() != 0 || import.ImportedCount() != rows)
-        bench::Fail(kProgram, QStringLiteral("imported %1 rows, %2 failed").arg(import.ImportedCount()).arg(import.ErrorCount()));
+        bench::Fail(kProgram, QStringLiteral("imported %1 rows, %2 failed; first errors: %3")
+                                  .arg(import.ImportedCount())
+                                  .arg(import.ErrorCount())
+                                  .arg(import.Errors().Text().left(600)));
     return f;
 }
 

@@ -262,9 +262,15 @@ int TZorbin2::ImportRow()
             result = 1;
         }
     }
+    if (m_target && m_target->RunEnding()) {
+        // Rows held before this one failed with it: their events come first.
+        SendHeldRows();
+        EndIfRunEnding();
+    }
     const int handled = m_errorCount + m_importedCount + int(m_held.size());
     if (m_commitRecCount > 0 && handled % m_commitRecCount == 0) {
         SendHeldRows();
+        EndIfRunEnding();
         DoNeedCommit();
     }
     if (m_importRecCount > 0 && handled % m_importRecCount == 0)
@@ -343,8 +349,18 @@ void TZorbin2::ImportCurrentRow()
 void TZorbin2::CommitAtEnd()
 {
     SendHeldRows();
+    EndIfRunEnding();
     if (m_commitAfterDone && !m_canceled)
         DoNeedCommit();
+}
+
+void TZorbin2::EndIfRunEnding() const
+{
+    // The destination lost the transaction: a commit now would report rows as committed that
+    // the server undid, and every further row would fail the same way.
+    if (m_target)
+        if (const std::exception_ptr ending = m_target->RunEnding())
+            std::rethrow_exception(ending);
 }
 
 void TZorbin2::FinishImport()
@@ -442,14 +458,17 @@ void TZorbin2::OpenErrorLog()
         throw EZorbinError(QString::fromUtf8(sCannotCreateFolder).arg(folder));
 
     // Only an import log may be replaced or appended to: a settings file can name any file.
+    // What is read counts, not the size seen before: another run of the program may empty the
+    // log in between, and an empty file is no other file.
     auto file = std::make_unique<QFile>(path);
     if (file->exists() && file->size() > 0) {
         if (!file->open(QIODevice::ReadOnly))
             throw EZorbinError(QString::fromUtf8(sCannotOpenLog).arg(path, file->errorString()));
-        const QString first = QString::fromUtf8(file->readLine(4096)).trimmed();
+        const QByteArray head = file->readLine(4096);
         file->close();
+        const QString first = QString::fromUtf8(head).trimmed();
         const QString tail = QString::fromUtf8(sLogStarted).arg(QString()); // " - Import process started"
-        if (first.size() <= tail.size() || !first.endsWith(tail))
+        if (!head.isEmpty() && (first.size() <= tail.size() || !first.endsWith(tail)))
             throw EZorbinError(QString::fromUtf8(sNotAnImportLog).arg(path));
     }
     const QIODevice::OpenMode mode =

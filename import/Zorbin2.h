@@ -65,6 +65,8 @@ TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener);
 //                     every column of Row(), mapped or not.
 //     ImportRow       the base is the common step (cancel question, ImportCurrentRow, row errors,
 //                     commit and limit rules; 2 ends the loop); a reader may add tests before it.
+//                     A destination that lost its transaction (TZorbinTarget::RunEnding) ends the
+//                     run with that failure after the row's error, and CommitAtEnd commits nothing.
 //     NextRow
 //   CloseSource       CommitAtEnd(), then free what OpenSource made (also after an error).
 //   FinishImport      a reader frees its own source objects, then calls the base.
@@ -329,6 +331,8 @@ private:
     // holds it) until SendHeldRows fires its events.
     void HoldRow(bool Posted, std::exception_ptr Error);
     void SendHeldRows();
+    // Raises the destination's run-ending failure, if it had one.
+    void EndIfRunEnding() const;
     // A Map line or a field format gives the destination column of that name a row column.
     bool CarriesColumn(const QString &Name) const;
     void ImportRows();

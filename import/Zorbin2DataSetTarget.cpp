@@ -8,7 +8,11 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbText.h"
 
+#include <errmsg.h>
+#include <mysqld_error.h>
+
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 using namespace Zorbin2Consts;
@@ -41,6 +45,8 @@ public:
     bool blocksDecided = false;
     bool blocks = false;
     qsizetype blockLimit = kBlockChars;
+    // The server's limit on a statement's bytes; 0 when not known.
+    qsizetype packet = 0;
     std::vector<int> blockFields;
     QString blockHead;
     QStringList tuples;
@@ -55,10 +61,70 @@ public:
             parts << Name(keyFields[i]) + QStringLiteral(" = ") + located.at(qsizetype(i));
         return parts.join(QStringLiteral(" AND "));
     }
-    void Execute(const QString &Sql) const
+    // The failure that ended the session's transaction; once set, nothing more is sent.
+    std::exception_ptr ending;
+    // Whether a lock wait timeout undoes the whole transaction; -1 until asked.
+    int rollsBackOnTimeout = -1;
+
+    // Runs a statement; a failure that ends the session's transaction becomes the run's end.
+    void Execute(const QString &Sql)
     {
-        DbQuery q(Session());
-        q.Execute(Sql);
+        if (ending)
+            std::rethrow_exception(ending);
+        // Refused here as the server would, but with the connection kept (a character takes up to
+        // three bytes).
+        if (packet > 0 && Sql.size() * 3 >= packet && Session()->Encode(Sql).size() >= packet)
+            throw EDatabaseError(QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes"),
+                                 ER_NET_PACKET_TOO_LARGE);
+        try {
+            DbQuery q(Session());
+            q.Execute(Sql);
+        } catch (const EDatabaseError &e) {
+            NoteFailure(e);
+            throw;
+        }
+    }
+    // Whether the statements join one transaction until a commit; otherwise each commits itself
+    // and a rolled-back transaction is the failed statement alone.
+    bool HoldsTransaction() const
+    {
+        const DbSession *session = Session();
+        return session && ((!session->AutoCommit() && session->TransactSafe()) || session->InTransaction());
+    }
+    // Call inside the handler of E.
+    void NoteFailure(const EDatabaseError &E)
+    {
+        if (!ending && EndsTransaction(E))
+            ending = std::current_exception();
+    }
+    // After these no statement reaches the server any more, or the server undid the session's
+    // transaction with the rows written since the last commit: going on would report those as
+    // imported and commit only the rows after them.
+    bool EndsTransaction(const EDatabaseError &E)
+    {
+        switch (E.ErrorCode()) {
+        case CR_SERVER_GONE_ERROR:
+        case CR_SERVER_LOST:
+        case CR_SERVER_LOST_EXTENDED:
+        case ER_SERVER_SHUTDOWN:
+        case ER_CONNECTION_KILLED:
+            return true;
+        case ER_LOCK_DEADLOCK:
+        case ER_LOCK_TABLE_FULL:
+            return HoldsTransaction();
+        case ER_LOCK_WAIT_TIMEOUT:
+            if (!HoldsTransaction())
+                return false;
+            if (rollsBackOnTimeout < 0) {
+                DbQuery q(Session(), DbQuery::ErrorMode::Quiet);
+                q.Open(QStringLiteral("SELECT @@innodb_rollback_on_timeout"));
+                // Unanswered: the transaction may be gone.
+                rollsBackOnTimeout = q.Active() && !q.Eof() && q.AsString(0) == QLatin1String("0") ? 0 : 1;
+            }
+            return rollsBackOnTimeout == 1;
+        default:
+            return !Session() || !Session()->Connected();
+        }
     }
 };
 
@@ -136,6 +202,8 @@ bool TZorbinDataSetTarget::Locate()
 
         ServerTable &s = *m_server;
         s.located.clear();
+        if (s.ending)
+            std::rethrow_exception(s.ending);
         const QStringList names = keyFields.split(QLatin1Char(';'));
         const QVariantList values =
             keyValues.typeId() == QMetaType::QVariantList || keyValues.typeId() == QMetaType::QStringList
@@ -170,6 +238,16 @@ bool TZorbinDataSetTarget::Locate()
         for (size_t i = 0; i < s.keyFields.size(); ++i)
             s.located << s.set.FieldLiteral(s.keyFields[i], q.IsNull(int(i)) ? DbValue() : DbValue(q.Bytes(int(i))));
         return true;
+    } catch (const EDatabaseError &e) {
+        // A lost connection is no row that was not found.
+        if (m_server) {
+            m_server->NoteFailure(e);
+            if (m_server->ending)
+                throw;
+        }
+        if (m_locateErrorsFail)
+            throw;
+        return false;
     } catch (...) {
         if (m_locateErrorsFail)
             throw;
@@ -279,7 +357,8 @@ void TZorbinDataSetTarget::Post()
                        .arg(DbQuoteString(s.database, s.Session()), DbQuoteString(s.table, s.Session())));
             if (q.Active() && !q.Eof()) {
                 s.blocks = q.AsString(1).compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0;
-                s.blockLimit = std::min(kBlockChars, qsizetype(q.AsString(0).toLongLong() / 4));
+                s.packet = qsizetype(q.AsString(0).toLongLong());
+                s.blockLimit = std::min(kBlockChars, s.packet / 4);
             }
         }
         if (s.blocks) {
@@ -363,19 +442,37 @@ std::vector<std::exception_ptr> TZorbinDataSetTarget::SendHeld()
     s.tuples.clear();
     s.blockChars = 0;
     std::vector<std::exception_ptr> outcomes(size_t(tuples.size()));
-    try {
-        s.Execute(s.blockHead + tuples.join(QStringLiteral(", ")));
-        return outcomes;
-    } catch (const EDatabaseError &) {
-        // The table undid the whole statement: each row again on its own, so that only the
-        // refused ones fail, each with the server's own reason.
-    }
-    for (qsizetype i = 0; i < tuples.size(); ++i) {
+    // The server drops the connection on a statement over its packet limit, and the last row may
+    // have made the block longer than that: it goes in parts of at most a third of the limit in
+    // characters (a character takes up to three bytes).
+    const qsizetype partLimit = s.packet > 0 ? s.packet / 3 : std::numeric_limits<qsizetype>::max();
+    for (qsizetype from = 0, to = 0; from < tuples.size() && !s.ending; from = to) {
+        qsizetype chars = s.blockHead.size() + tuples[from].size();
+        for (to = from + 1; to < tuples.size() && chars + 2 + tuples[to].size() <= partLimit; ++to)
+            chars += 2 + tuples[to].size();
+        const QStringList part = to - from == tuples.size() ? tuples : tuples.mid(from, to - from);
         try {
-            s.Execute(s.blockHead + tuples[i]);
-        } catch (...) {
-            outcomes[size_t(i)] = std::current_exception();
+            s.Execute(s.blockHead + part.join(QStringLiteral(", ")));
+            continue;
+        } catch (const EDatabaseError &) {
+            // The table undid the whole statement: each row again on its own, so that only the
+            // refused ones fail, each with the server's own reason.
+        }
+        for (qsizetype i = from; i < to && !s.ending; ++i) {
+            try {
+                s.Execute(s.blockHead + tuples[i]);
+            } catch (...) {
+                outcomes[size_t(i)] = std::current_exception();
+            }
         }
     }
+    // The transaction is gone, and with it the block's rows that went in before.
+    if (s.ending)
+        std::fill(outcomes.begin(), outcomes.end(), s.ending);
     return outcomes;
+}
+
+std::exception_ptr TZorbinDataSetTarget::RunEnding() const
+{
+    return m_server ? m_server->ending : nullptr;
 }

@@ -63,6 +63,10 @@ public:
     // Sends the held rows: one entry per held row, in the order they were posted, null when the
     // row was written, else its failure.
     virtual std::vector<std::exception_ptr> SendHeld() { return {}; }
+    // The failure after which nothing more can be written truthfully (the connection is gone, or
+    // the server undid the whole transaction, rows written since the last commit with it); null
+    // while the run can go on.
+    virtual std::exception_ptr RunEnding() const { return nullptr; }
 
 protected:
     TZorbin2 &Owner() const;
@@ -88,8 +92,11 @@ std::unique_ptr<TZorbinTarget> CreateZorbinTarget(const TZorbinTargetSpec &Spec,
 // statements on its session: a row is located by a SELECT of the table's key where the key columns
 // hold the row's values, and updated, deleted or inserted by its own statement; the records the
 // data set holds are left alone (the caller refreshes it). Inserting every row into a
-// transactional table sends the rows in multi-row INSERTs of at most 1,000 rows or 4 MB; a refused
-// one is sent again row by row, so that only the refused rows fail. Any other data set (a memory
+// transactional table sends the rows in multi-row INSERTs of at most 1,000 rows or 4 MB (each
+// within the server's packet limit); a refused one is sent again row by row, so that only the
+// refused rows fail; a statement over the packet limit fails without being sent. A failure that ends the
+// session's transaction (a lost connection, a deadlock) fails the row or the block and ends the run
+// (RunEnding): nothing is sent after it. Any other data set (a memory
 // data set) gets the rows through its own editing: located with Locate, added at AddType.
 class TZorbinDataSetTarget : public TZorbinTarget
 {
@@ -119,6 +126,7 @@ public:
     int HeldCount() const override;
     bool HoldFull() const override;
     std::vector<std::exception_ptr> SendHeld() override;
+    std::exception_ptr RunEnding() const override;
 
 protected:
     // The field that destination column Index writes; nullptr when none.

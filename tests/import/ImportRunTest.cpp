@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace tidewell::test;
 
@@ -511,6 +513,39 @@ TEST_F(ErrorLog, AppendsToAnImportLogAndRefusesAnyOtherFile)
         EXPECT_EQ(import.Journal, QStringList({QStringLiteral("disable"), QStringLiteral("enable")}))
             << "the destination is enabled again";
     }
+}
+
+// Two runs of the program share the log of a bare name: while one rewrites it, the file the other
+// saw with content can be empty when it reads the first line. That is the other run's log, never
+// a foreign file, and the run goes on. (The rewriting runs in a loop: without the mend about one
+// run in a few dozen was refused.)
+TEST_F(ErrorLog, ALogEmptiedByAnotherRunMeanwhileIsNoForeignFile)
+{
+    const QByteArray started = "2024-01-01 10:00 - Import process started\r\n\r\n";
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        while (!stop) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                f.write(started);
+        }
+    });
+    const auto join = qScopeGuard([&] {
+        stop = true;
+        other.join();
+    });
+    int refused = 0;
+    QString message;
+    for (int run = 0; run < 400; ++run) {
+        import.Rows = NumberedRows(1);
+        try {
+            import.Execute();
+        } catch (const EZorbinError &e) {
+            ++refused;
+            message = e.Message();
+        }
+    }
+    EXPECT_EQ(refused, 0) << message.toStdString();
 }
 
 TEST_F(ErrorLog, ANameWithoutFolderLiesInTheUserDataFolderAndAppendNeedsTheFile)

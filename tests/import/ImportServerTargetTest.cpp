@@ -6,6 +6,13 @@
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQueryDataSet.h"
 
+#include <QScopeGuard>
+#include <QThread>
+
+#include <mysql.h>
+#include <mysqld_error.h>
+#include <thread>
+
 using tidewell::test::RowsImport;
 
 namespace {
@@ -226,6 +233,192 @@ TEST_F(ImportServerTarget, NonTransactionalTablesTakeRowsOneByOne)
         EXPECT_EQ(run.ErrorCount(), 1);
         EXPECT_EQ(Rows(QStringLiteral("id")), QStringLiteral("1|r1,2|r2,3|old,4|r4,5|r5"));
     }
+}
+
+// The table's connection killed from another session mid-run: the row or block that meets it
+// fails with the client's text and the run ends with it at once, without a commit, so that no row
+// counts as committed that the server undid, and no further row is read to fail the same way.
+TEST_F(ImportServerTarget, ALostConnectionEndsTheRunWithoutACommit)
+{
+    const struct Case {
+        const char *Name;
+        TZorbinMode Mode;
+        int Rows;
+        int KillAfter; // the row whose event kills the connection
+        int LastEvent; // the row of the run's last event
+        int Imported, Failed;
+    } cases[] = {
+        // Blocks of 1,000 rows in one transaction: the second block fails whole.
+        {"insert all", zimInsertAll, 2500, 500, 2000, 1000, 1000},
+        // Row by row: the next row's locate meets the lost connection.
+        {"update", zimUpdate, 10, 3, 4, 3, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+        db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+        if (c.Mode == zimUpdate)
+            db.exec(QStringLiteral("INSERT INTO t SELECT seq, 'old' FROM seq_1_to_%1").arg(c.Rows));
+        session.Disconnect();
+        session.SetTransactSafe(true);
+        session.SetAutoCommit(false);
+        OpenSet(QStringLiteral("SELECT * FROM t"));
+        RowsImport run;
+        run.SetDataSet(&set);
+        run.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+        run.KeyColumns().Add(QStringLiteral("id"));
+        run.SetImportMode(c.Mode);
+        run.SetCommitRecCount(0);
+        run.SetErrorLog(true);
+        run.SetErrorLogFileName(QString());
+        run.Rows = Numbered(c.Rows);
+        run.OnCommit([this] { session.Commit(); });
+        const unsigned long id = session.ThreadId();
+        run.OnImportRecord = [&](TZorbin2 *) {
+            run.Events << QStringLiteral("row %1").arg(run.ImportedCount());
+            if (run.ImportedCount() != c.KillAfter)
+                return;
+            db.exec(QStringLiteral("KILL %1").arg(id));
+            for (int i = 0; i < 500 && db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                                 "WHERE ID = %1").arg(id)) != QLatin1String("0"); ++i)
+                QThread::msleep(10);
+        };
+        QString ended;
+        try {
+            run.Execute();
+        } catch (const EDatabaseError &e) {
+            ended = e.Message();
+        }
+        EXPECT_FALSE(ended.isEmpty()) << "the run ends with the lost connection";
+        EXPECT_EQ(run.ImportedCount(), c.Imported);
+        EXPECT_EQ(run.ErrorCount(), c.Failed);
+        ASSERT_EQ(run.Errors().Count(), c.Failed);
+        EXPECT_TRUE(run.Errors()[0].endsWith(ended)) << run.Errors()[0].toStdString();
+        EXPECT_FALSE(run.Events.contains(QStringLiteral("commit")));
+        EXPECT_TRUE(run.Events.last().endsWith(QString::number(c.LastEvent))) << run.Events.last().toStdString();
+        // The server undid everything since the last commit (here: the whole run).
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t WHERE name <> 'old'")), QStringLiteral("0"));
+    }
+}
+
+// A deadlock with another session makes the server undo the run's whole transaction: as with a
+// lost connection the run ends there, so that the rows updated before it are not reported as done
+// while only the rows after them are committed.
+TEST_F(ImportServerTarget, ADeadlockEndsTheRunWithoutACommit)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO t SELECT seq, 'old' FROM seq_1_to_10"));
+    db.exec(QStringLiteral("CREATE TABLE ballast (id INT PRIMARY KEY, v INT) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO ballast SELECT seq, 0 FROM seq_1_to_2000"));
+    MYSQL *other = tidewell::test::ConnectRaw(db.name());
+    ASSERT_NE(other, nullptr);
+    const auto closeOther = qScopeGuard([other] { mysql_close(other); });
+    const auto otherRuns = [other](const char *Sql) { return mysql_query(other, Sql) == 0 ? 0u : mysql_errno(other); };
+    // The other session holds row 5 and, having changed more rows, is not the one the server gives up.
+    ASSERT_EQ(otherRuns("SET autocommit = 0"), 0u);
+    ASSERT_EQ(otherRuns("UPDATE ballast SET v = 1"), 0u);
+    ASSERT_EQ(otherRuns("UPDATE t SET name = 'other' WHERE id = 5"), 0u);
+
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.KeyColumns().Add(QStringLiteral("id"));
+    import.SetImportMode(zimUpdate);
+    import.SetCommitRecCount(0);
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    import.Rows = Numbered(10);
+    import.OnCommit([this] { session.Commit(); });
+    // With rows 1 to 4 updated, the other session asks for row 1 while the run waits for row 5.
+    std::thread waiter;
+    unsigned waited = 0;
+    import.OnImportRecord = [&](TZorbin2 *) {
+        import.Events << QStringLiteral("row %1").arg(import.ImportedCount());
+        if (import.ImportedCount() == 4)
+            waiter = std::thread([&] { waited = otherRuns("UPDATE t SET name = 'other' WHERE id = 1"); });
+    };
+    unsigned ended = 0;
+    try {
+        import.Execute();
+    } catch (const EDatabaseError &e) {
+        ended = e.ErrorCode();
+    }
+    if (waiter.joinable())
+        waiter.join();
+    EXPECT_EQ(waited, 0u) << "the other session went on";
+    EXPECT_EQ(otherRuns("ROLLBACK"), 0u);
+
+    EXPECT_EQ(ended, unsigned(ER_LOCK_DEADLOCK));
+    EXPECT_EQ(import.ImportedCount(), 4);
+    ASSERT_EQ(import.Errors().Count(), 1);
+    EXPECT_TRUE(import.Errors()[0].contains(QStringLiteral("Deadlock"))) << import.Errors()[0].toStdString();
+    EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "row 3", "row 4", "error 5"}));
+    EXPECT_EQ(Rows(QStringLiteral("id")).count(QStringLiteral("|old")), 10) << Rows(QStringLiteral("id")).toStdString();
+}
+
+// A lock wait timeout undoes only the statement (the server's default): the block is sent again
+// row by row, the row another session holds fails with the server's text, the others are in and
+// counted, and the run goes on to its commit.
+TEST_F(ImportServerTarget, ALockWaitTimeoutFailsOnlyItsRow)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    MYSQL *other = tidewell::test::ConnectRaw(db.name());
+    ASSERT_NE(other, nullptr);
+    const auto closeOther = qScopeGuard([other] { mysql_close(other); });
+    ASSERT_EQ(mysql_query(other, "SET autocommit = 0"), 0);
+    ASSERT_EQ(mysql_query(other, "INSERT INTO t VALUES (5, 'other')"), 0) << "row 5 stays locked";
+
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    DbQuery(&session).Execute(QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    import.Rows = Numbered(10);
+    import.OnCommit([this] { session.Commit(); });
+    import.Execute();
+    mysql_query(other, "ROLLBACK");
+
+    EXPECT_EQ(import.ImportedCount(), 9);
+    ASSERT_EQ(import.Errors().Count(), 1);
+    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral("Lock wait timeout exceeded; try restarting transaction")))
+        << import.Errors()[0].toStdString();
+    EXPECT_EQ(import.Events.last(), QStringLiteral("commit"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,2,3,4,6,7,8,9,10"));
+}
+
+// Rows that each fit the server's packet limit but not together go in statements of their own
+// (the server drops the connection on a statement over the limit); a row over the limit on its own
+// fails with the server's text without being sent, and the run goes on.
+TEST_F(ImportServerTarget, BlocksStayWithinThePacketLimit)
+{
+    const qint64 packet = db.scalar(QStringLiteral("SELECT @@max_allowed_packet")).toLongLong();
+    if (packet > 64 * 1024 * 1024)
+        GTEST_SKIP() << "rows near a packet limit of " << packet << " bytes would take too long";
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name LONGTEXT) CHARACTER SET utf8mb4 ENGINE=InnoDB"));
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(QString());
+    // A euro sign takes three bytes: a quarter of the limit in characters is three quarters in bytes.
+    const QString fits(int(packet / 4) - 1000, QChar(0x20AC));
+    const QString tooLong(int(packet / 2), QChar(0x20AC));
+    import.Rows = {{QStringLiteral("1"), fits}, {QStringLiteral("2"), fits}, {QStringLiteral("3"), tooLong},
+                   {QStringLiteral("4"), QStringLiteral("small")}};
+    import.OnCommit([this] { session.Commit(); });
+    import.Execute();
+
+    EXPECT_EQ(import.ImportedCount(), 3);
+    ASSERT_EQ(import.Errors().Count(), 1);
+    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes")))
+        << import.Errors()[0].left(200).toStdString();
+    EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "error 3", "row 4", "commit"}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(id, ':', CHAR_LENGTH(name)) ORDER BY id) FROM t")),
+              QStringLiteral("1:%1,2:%1,4:5").arg(fits.size()));
 }
 
 TEST_F(ImportServerTarget, ASetThatCannotBeWrittenIsRefused)

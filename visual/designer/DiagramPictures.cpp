@@ -23,6 +23,24 @@ int WriteToDevice(GifFileType *Gif, const GifByteType *Data, int Length)
     return int(device->write(reinterpret_cast<const char *>(Data), Length));
 }
 
+// Writes the 8-bit picture as the JPEG of its 32-bit form, without making that form (four bytes a
+// pixel): the JPEG writer turns each row of a colour table into red, green and blue itself, but
+// writes a one-channel JPEG when every entry is grey, so an unused colour keeps the three channels.
+bool WriteJpeg(QImage Image, QIODevice *Device)
+{
+    if (Image.format() == QImage::Format_Indexed8 && Image.allGray()) {
+        if (Image.colorCount() < 256) {
+            QList<QRgb> table = Image.colorTable();
+            table.append(qRgb(255, 0, 0));
+            Image.setColorTable(table);
+        } else {
+            // All 256 entries used, all grey: the 32-bit form after all.
+            Image = Image.convertToFormat(QImage::Format_RGB32);
+        }
+    }
+    return Image.save(Device, "JPG");
+}
+
 } // namespace
 
 QString PictureFilter()
@@ -121,7 +139,7 @@ void SaveDiagramPicture(TvQDWorkArea *WorkArea, TPictureKind Kind, const QString
         if (Kind == TPictureKind::Gif)
             written = WriteGif(image, &file);
         else if (Kind == TPictureKind::Jpeg)
-            written = image.convertToFormat(QImage::Format_RGB32).save(&file, "JPG");
+            written = WriteJpeg(std::move(image), &file);
         else
             written = image.save(&file, "BMP");
     }

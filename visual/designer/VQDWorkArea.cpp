@@ -1,6 +1,7 @@
 #include "visual/designer/VQDWorkArea.h"
 
 #include "platform/Exception.h"
+#include "visual/designer/IndexedPicture.h"
 #include "visual/designer/VQDLink.h"
 #include "visual/designer/VQDObjects.h"
 #include "visual/designer/VQDTable.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "kit/SoUtils.h"
 
@@ -43,6 +46,26 @@ QFont FontHandle(const QFont &Font)
     if (f.family().compare(QStringLiteral("Default"), Qt::CaseInsensitive) == 0)
         f.setFamily(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     return f;
+}
+
+// Whether what the object paints can reach Area (diagram units): boxes stay within their bounds,
+// links within their points and key symbol; an object of another kind may paint anywhere.
+bool PaintReaches(const TvQDFloatObject *Obj, const QRect &Area)
+{
+    // Pens and frames may stand a little outside the geometry.
+    constexpr int margin = 8;
+    const QRect reach = Area.adjusted(-margin, -margin, margin, margin);
+    if (const auto *box = dynamic_cast<const TvQDPlotObject *>(Obj))
+        return box->GetBounds().intersects(reach);
+    const auto *link = dynamic_cast<const TvQDLink *>(Obj);
+    if (!link)
+        return true;
+    if (link->Points.isEmpty())
+        return false;
+    QRect bounds = TvQDLink::KeySymbolRect(link->Points.first(), link->FromSide);
+    for (const QPoint &p : link->Points)
+        bounds |= QRect(p, QSize(1, 1));
+    return bounds.intersects(reach);
 }
 } // namespace
 
@@ -504,7 +527,7 @@ bool TvQDWorkArea::viewportEvent(QEvent *Event)
     }
 }
 
-void TvQDWorkArea::PaintDiagram(QPainter &P, const QRect &Area)
+void TvQDWorkArea::PaintDiagram(QPainter &P, const QRect &Area, bool OnlyReaching)
 {
     P.fillRect(Area, ColorToQColor(m_color));
     // Over the background, under the links and boxes; never in a picture or a print.
@@ -512,9 +535,11 @@ void TvQDWorkArea::PaintDiagram(QPainter &P, const QRect &Area)
         DrawPageBounds(P);
     // Links pass under the boxes; the boxes paint from the bottom one up to index 0.
     for (TvQDFloatObject *link : std::as_const(Links))
-        link->Paint(P);
+        if (!OnlyReaching || PaintReaches(link, Area))
+            link->Paint(P);
     for (qsizetype i = Tables.size() - 1; i >= 0; --i)
-        Tables.at(i)->Paint(P);
+        if (!OnlyReaching || PaintReaches(Tables.at(i), Area))
+            Tables.at(i)->Paint(P);
 }
 
 void TvQDWorkArea::paintEvent(QPaintEvent *Event)
@@ -551,21 +576,56 @@ void TvQDWorkArea::DrawToPainter(QPainter &P)
 
 void TvQDWorkArea::DrawToGraphic(QImage *Image)
 {
+    // Strips of about 16 MB: few enough that links crossing many of them cost little.
+    const qint64 rowBytes = std::max<qint64>(qint64(PictureSize().width()) * 4, 1);
+    DrawToGraphicInStrips(Image, int(std::max<qint64>((qint64(16) << 20) / rowBytes, 1)));
+}
+
+void TvQDWorkArea::DrawToGraphicInStrips(QImage *Image, int StripRows)
+{
     if (!Image)
         return;
     const int w = PictureSize().width();
     const int h = PictureSize().height();
-    QImage canvas(w, h, QImage::Format_RGB32);
-    if (canvas.isNull())
-        throw Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h));
-    {
-        QPainter p(&canvas);
-        DrawToPainter(p);
+    const auto noMemory = [w, h] {
+        return Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h));
+    };
+    QImage picture(w, h, QImage::Format_Indexed8);
+    if (picture.isNull())
+        throw noMemory();
+    StripRows = std::clamp(StripRows, 1, h);
+    QImage strip(w, StripRows, QImage::Format_RGB32);
+    if (strip.isNull())
+        throw noMemory();
+    const qsizetype bpl = strip.bytesPerLine();
+    TIndexedPicture converter(picture);
+    DrawingAll = true;
+    try {
+        for (int top = 0; top < h; top += StripRows) {
+            const QRect painted(0, top, w, std::min(StripRows, h - top));
+            {
+                // The painter draws a line cut at its device's border, and the pixel where it meets
+                // the next, apart from the same line drawn whole. So the strip is painted through a
+                // view of the whole picture's size whose rows top.. are the strip's, clipped to
+                // them: lines are cut where the whole canvas cuts them and the clip only drops
+                // pixels. The view's origin lies before the strip, but no other row is touched.
+                auto *origin = reinterpret_cast<uchar *>(quintptr(strip.bits()) - quintptr(top) * quintptr(bpl));
+                QImage view(origin, w, h, bpl, QImage::Format_RGB32);
+                QPainter p(&view);
+                if (!p.isActive())
+                    throw Exception(QStringLiteral("Cannot draw a picture of %1 x %2 pixels").arg(w).arg(h));
+                p.setClipRect(painted);
+                PaintDiagram(p, painted, true);
+            }
+            converter.AddRows(strip, painted.height());
+        }
+    } catch (...) {
+        DrawingAll = false;
+        throw;
     }
-    QImage indexed = canvas.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    if (indexed.isNull())
-        throw Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h));
-    *Image = std::move(indexed);
+    DrawingAll = false;
+    converter.Finish();
+    *Image = std::move(picture);
 }
 
 // ---- reports from the objects ----

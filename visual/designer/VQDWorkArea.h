@@ -385,7 +385,12 @@ public:
     // Draws the whole diagram at 100 % into Image: (DiagramWidth + 10) x (DiagramHeight + 10)
     // pixels of 8 bits, the background then every box and link. Nothing for nullptr. Raises
     // Exception naming the size when the picture cannot be allocated (Image is then unchanged).
+    // It is drawn in 32-bit strips, each converted into the picture's rows at once (the colours
+    // as converting the whole 32-bit picture would give them), so a huge diagram takes the
+    // picture's memory and one strip's, not four times the picture's.
     void DrawToGraphic(QImage *Image);
+    // DrawToGraphic in strips of StripRows rows; the picture is the same for any height.
+    void DrawToGraphicInStrips(QImage *Image, int StripRows);
     // The whole diagram at 100 % onto any painter (a vector picture), DrawToGraphic's size.
     void DrawToPainter(QPainter &P);
     QSize PictureSize() const { return QSize(m_diagramWidth + 10, m_diagramHeight + 10); }
@@ -433,8 +438,8 @@ protected:
     void scrollContentsBy(int DX, int DY) override;
     void wheelEvent(QWheelEvent *Event) override;
     // The diagram painted onto P in diagram units: background over Area, on the window the page
-    // bounds, then links, boxes.
-    void PaintDiagram(QPainter &P, const QRect &Area);
+    // bounds, then links, boxes; with OnlyReaching only the links and boxes that can reach Area.
+    void PaintDiagram(QPainter &P, const QRect &Area, bool OnlyReaching = false);
     // Dashed white lines where the printer's pages will be cut, in diagram units.
     void DrawPageBounds(QPainter &P);
 

@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -114,6 +115,42 @@ protected:
         W.SetStep(2);
         W.SetStep(3);
     }
+    // Rows "1,n" to "Count,n".
+    void PrepareNumberedCSV(int Count)
+    {
+        QByteArray rows;
+        for (int i = 1; i <= Count; ++i)
+            rows += QByteArray::number(i) + ",n,,,,\n";
+        PrepareCSV(rows);
+    }
+    // An empty table, committed, and nothing recorded of an earlier run.
+    void EmptyTable()
+    {
+        db.exec(QStringLiteral("DELETE FROM t"));
+        session.Commit();
+        query.Close();
+        query.Open();
+        Errors.clear();
+        States.clear();
+        W.CommitSQL.clear();
+    }
+    // A run ended by Message in the error box: the progress window gone, the wizard usable again,
+    // the view's text back and open, and Seen rows committed with nothing more held on the table's
+    // session.
+    void ExpectEndedBy(const QString &Message, const QString &Seen)
+    {
+        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
+        EXPECT_EQ(Errors[0], Message);
+        EXPECT_EQ(W.ProgressDlg(), nullptr);
+        EXPECT_TRUE(W.paClient->isEnabled());
+        EXPECT_TRUE(W.buFinish->isEnabled());
+        EXPECT_EQ(query.SQL(), kViewSQL);
+        EXPECT_TRUE(query.Active());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), Seen);
+        session.Rollback();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), Seen);
+        EXPECT_EQ(query.RecordCount(), Seen.toInt());
+    }
     // What a failed run left to read: the error box's texts, the rows' errors and the end states.
     QString RunReport() const
     {
@@ -121,7 +158,7 @@ protected:
             .arg(Errors.join(QStringLiteral(" | ")), W.impASCII->Errors().Text().trimmed(), States.join(QLatin1Char(',')));
     }
     // Presses Finish and closes the progress window with its button once the run has ended; the
-    // status and the processed count it showed then go to States and Processed.
+    // status, the processed and the committed counts it showed then go to States, Processed and Committed.
     void Finish() { Finish(W); }
     void Finish(TfmMyImportWizard &Wizard)
     {
@@ -133,6 +170,7 @@ protected:
             if (ended) {
                 States << progress->laStatusValue->text();
                 Processed << progress->laProcessedValue->text();
+                Committed << progress->laCommitedValue->text();
                 QTest::mouseClick(progress->bCancel, Qt::LeftButton);
             }
         });
@@ -177,6 +215,7 @@ protected:
     std::optional<kitfixtures::ErrorBoxCapture> errorBox;
     QStringList States;
     QStringList Processed;
+    QStringList Committed;
 };
 
 // The whole road by keys and mouse: a CSV file with quotes, backslashes, dates, times and a null
@@ -293,10 +332,7 @@ TEST_F(MyImportRun, RefusedRowsGoToTheErrorLog)
 // meanwhile.
 TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
 {
-    QByteArray rows;
-    for (int i = 1; i <= 60; ++i)
-        rows += QByteArray::number(i) + ",n,,,,\n";
-    PrepareCSV(rows);
+    PrepareNumberedCSV(60);
     W.SetCommitRecCount(10);
     QStringList answered;
     QStringList statusAfterNo;
@@ -308,26 +344,114 @@ TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
         EXPECT_TRUE(Box->findChild<QPushButton *>(QStringLiteral("No"))->isDefault());
         QTest::mouseClick(button, Qt::LeftButton);
     });
+    // Rows reach the table, and their events the wizard, in blocks that end at each commit: a
+    // cancel asked for during row 15's event is asked about when row 21 starts, so the status is
+    // read after the answer at row 22, and the second cancel comes in the next block.
     W.OnRow = [&](TZorbin2 *Component) {
         if (Component->ImportedCount() == 15) {
             EXPECT_FALSE(W.buFinish->isEnabled());
             QTest::keyClick(&W, Qt::Key_Escape);
-        } else if (Component->ImportedCount() == 17) {
-            statusAfterNo << W.ProgressDlg()->laStatusValue->text();
-        } else if (Component->ImportedCount() == 25) {
+        } else if (Component->ImportedCount() == 22) {
+            statusAfterNo << W.ProgressDlg()->laStatusValue->text() + QStringLiteral(" after %1 question(s)").arg(question);
+        } else if (Component->ImportedCount() == 35) {
             QTest::mouseClick(W.ProgressDlg()->bCancel, Qt::LeftButton);
         }
     };
     Finish();
 
     EXPECT_EQ(answered, (QStringList{QStringLiteral("Are you sure..."), QStringLiteral("Are you sure...")})) << RunReport().toStdString();
-    EXPECT_EQ(statusAfterNo, QStringList{QStringLiteral("Importing...")});
+    EXPECT_EQ(statusAfterNo, QStringList{QStringLiteral("Importing... after 1 question(s)")});
     EXPECT_EQ(States, QStringList{QStringLiteral("Aborted")}) << RunReport().toStdString();
     const int seen = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt();
     EXPECT_EQ(seen % 10, 0);
     EXPECT_GE(seen, 20) << RunReport().toStdString();
     EXPECT_LT(seen, 60);
+    EXPECT_EQ(Committed, QStringList{QString::number(seen)}) << "the window counts as committed what the table has";
     EXPECT_TRUE(W.isVisible());
+}
+
+// The table's connection lost mid-run with no commit asked for before the end (killed from
+// another session after the first block of 1,000 rows): the next block's rows fail with the
+// client's text in the error log, the run ends there with that text in the error box instead of
+// reading on to fail every further row, nothing is committed, and the wizard is usable again with
+// the view's text back.
+TEST_F(MyImportRun, ALostConnectionEndsTheRunWithItsText)
+{
+    PrepareNumberedCSV(2500);
+    W.SetCommitRecCount(0);
+    W.impASCII->SetErrorLogFileName(dir.filePath(QStringLiteral("error.log")));
+    QStringList opened;
+    const TZorbinFileOpener previous = SetZorbinFileOpener([&opened](const QString &Path) { opened << Path; });
+    const auto restore = qScopeGuard([&previous] { SetZorbinFileOpener(previous); });
+    const unsigned long id = session.ThreadId();
+    W.OnRow = [&](TZorbin2 *Component) {
+        if (Component->ImportedCount() != 500)
+            return;
+        db.exec(QStringLiteral("KILL %1").arg(id));
+        modaldriver::WaitUntil([&] {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id)) ==
+                   QLatin1String("0");
+        });
+    };
+    Finish();
+
+    ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
+    const QString lost = Errors[0];
+    EXPECT_EQ(W.impASCII->ImportedCount(), 1000);
+    EXPECT_EQ(W.impASCII->ErrorCount(), 1000);
+    ASSERT_EQ(W.impASCII->Errors().Count(), 1000);
+    EXPECT_TRUE(W.impASCII->Errors()[999].endsWith(lost)) << RunReport().left(2000).toStdString();
+    EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("error.log"))}) << "the log of the failed rows is shown";
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("0"));
+    EXPECT_EQ(W.ProgressDlg(), nullptr);
+    EXPECT_TRUE(W.paClient->isEnabled());
+    EXPECT_EQ(query.SQL(), kViewSQL);
+}
+
+// A CSV or fixed-width file that cannot be read on after 25 rows (a record that runs past the
+// reader's 64 MB limit: a quote that never closes, a line that never ends) ends the run with the
+// reader's message, as a broken XML packet does: the rows before it are committed and nothing more
+// is held on the table's session, the wizard is usable again and the view has its text back.
+TEST_F(MyImportRun, ATextFileUnreadableMidwayEndsTheRun)
+{
+    const QByteArray endless(65 * 1024 * 1024, 'a');
+    QByteArray csv, fixed;
+    for (int i = 1; i <= 25; ++i) {
+        csv += QByteArray::number(i) + ",n" + QByteArray::number(i) + "\n";
+        fixed += QByteArray::number(i).leftJustified(5) + 'n' + QByteArray::number(i).leftJustified(4) + "\n";
+    }
+    const struct Case {
+        const char *Name;
+        int ImportType;
+        QByteArray Rows;
+        QByteArray Broken;
+    } cases[] = {{"CSV, a quote that never closes", 3, csv, "26,\""}, {"fixed width, a line that never ends", 2, fixed, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EmptyTable();
+        const QString path = Write(QStringLiteral("rows.txt"), c.Rows + c.Broken + endless);
+        const auto remove = qScopeGuard([&path] { QFile::remove(path); });
+        W.SetImportType(c.ImportType);
+        W.SetCSVDelimiter(QLatin1Char(','));
+        W.SetFileName(path);
+        W.SetStep(1);
+        if (c.ImportType == 3) {
+            QTest::mouseClick(W.buCSVAutoFill, Qt::LeftButton);
+        } else {
+            for (int f = 0; f < 2; ++f) {
+                W.lstTXTFields->topLevelItem(f)->setText(1, QString::number(5 * f));
+                W.lstTXTFields->topLevelItem(f)->setText(2, QStringLiteral("5"));
+            }
+        }
+        W.SetStep(2);
+        W.SetStep(3);
+        W.SetCommitRecCount(10);
+        Finish();
+
+        ExpectEndedBy(QStringLiteral("Line 26: record longer than 64 MB"), QStringLiteral("25"));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(name ORDER BY id) FROM t WHERE id IN (1, 25)")),
+                  QStringLiteral("n1,n25"));
+    }
 }
 
 // Update and Delete by key: the table follows the file and the log holds the keyed statements,
@@ -410,13 +534,7 @@ TEST_F(MyImportRun, APacketBrokenMidwayEndsTheRun)
     } cases[] = {{"parsed first", false, "0"}, {"read on the fly", true, "25"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
-        db.exec(QStringLiteral("DELETE FROM t"));
-        session.Commit();
-        query.Close();
-        query.Open();
-        Errors.clear();
-        States.clear();
-        W.CommitSQL.clear();
+        EmptyTable();
         W.SetImportType(5);
         W.SetFileName(packet);
         W.SetStep(1);
@@ -427,18 +545,7 @@ TEST_F(MyImportRun, APacketBrokenMidwayEndsTheRun)
         W.impXML->SetWriteOnFly(c.OnTheFly);
         Finish();
 
-        ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
-        EXPECT_EQ(Errors[0], brokenAt);
-        EXPECT_EQ(W.ProgressDlg(), nullptr);
-        EXPECT_TRUE(W.paClient->isEnabled());
-        EXPECT_TRUE(W.buFinish->isEnabled());
-        EXPECT_EQ(query.SQL(), kViewSQL);
-        EXPECT_TRUE(query.Active());
-        // A second session sees what was committed; the table's own session holds nothing more.
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QString::fromLatin1(c.Seen));
-        session.Rollback();
-        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QString::fromLatin1(c.Seen));
-        EXPECT_EQ(query.RecordCount(), QString::fromLatin1(c.Seen).toInt());
+        ExpectEndedBy(brokenAt, QString::fromLatin1(c.Seen));
     }
 }
 
