@@ -33,6 +33,7 @@
 #include "sql/DataViews.h"
 
 #include <QAbstractItemModel>
+#include <QScopeGuard>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -745,6 +746,25 @@ void InstallExportOpeners()
         ExportDataSet(data, Title, folder, data->RecordCount());
         if (data->Active() && recNo > 0)
             data->SetRecNo(recNo);
+    };
+    DataViewOpeners().CopyAllToClipboard = [](TDataFrame *Frame) {
+        DbDataSet *data = Frame->Query();
+        if (!data)
+            return;
+        TZorbexClipboard clip;
+        clip.setObjectName(QStringLiteral("ClipboardExp"));
+        clip.SetSeparator(QLatin1Char('\t'));
+        clip.SetExportType(etFixed);
+        clip.SetDataSet(data);
+        // The grid is not redrawn for every row the export walks, and keeps its current record.
+        const int recNo = data->RecNo();
+        data->DisableControls();
+        const auto restore = qScopeGuard([&] {
+            if (data->Active() && recNo > 0)
+                data->SetRecNo(recNo);
+            data->EnableControls();
+        });
+        clip.Execute();
     };
     ShellOpeners().ExportTreeList = [](QTreeWidget *TreeList, int RowCount, const QString &FileName,
                                        const QString &SourceTitle) {

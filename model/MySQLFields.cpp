@@ -189,6 +189,7 @@ void TMyField::Assign(const TPersistent *source)
 {
     if (const auto *other = dynamic_cast<const TMyField *>(source)) {
         m_flags = other->m_flags;
+        m_uniqueOnServer = other->m_uniqueOnServer;
         m_fieldType = other->m_fieldType;
         m_defaultValue = other->m_defaultValue;
         m_values = other->m_values;
@@ -419,6 +420,7 @@ void TMyField::ReadNoPrimaryKey()
         return;
     m_flags.exclude(myffPriKey);
     m_flags.include(myffUnique);
+    m_uniqueOnServer = true;
 }
 
 QString TMyField::ServerAttributesText(const TMyDatabase *db) const
@@ -520,9 +522,9 @@ QString TMyField::GetAlterSQL() const
     const auto statement = [&tableName](const QString &clause) {
         return QStringLiteral("ALTER TABLE %1 %2;").arg(tableName, clause);
     };
-    // MODIFY and CHANGE never carry inline keys: on a key column they fail, and a UNIQUE would add
-    // one more index each time.
-    const QString definition = GetDefinition(false, false);
+    // MODIFY and CHANGE carry no PRIMARY KEY (on a key column they fail), and UNIQUE only when the
+    // column becomes unique: on a column the server already keys unique it would add one more index.
+    const QString definition = GetDefinition(false, !m_uniqueOnServer);
     if (!HasModifyList() || ModifyList().Count() == 0)
         return statement(QStringLiteral("MODIFY COLUMN ") + definition);
 
@@ -574,6 +576,7 @@ QString TMyField::GetAlterSQL() const
 void TMyField::Apply()
 {
     RunAlterScript(MyDatabase(), GetAlterSQL());
+    m_uniqueOnServer = m_uniqueOnServer || (m_flags.contains(myffUnique) && FlagAllowed(myffUnique));
     TMetaField::Apply();
 }
 
@@ -617,6 +620,7 @@ void TMyField::ReadRow(const TMyColumnRow &row)
             || row.Collation.compare(QLatin1String("binary"), Qt::CaseInsensitive) == 0 || binaryString)
             flags.include(myffBinary);
         m_flags = flags;
+        m_uniqueOnServer = flags.contains(myffUnique);
         if (flags.contains(myffNotNull) && m_defaultValue == NullDefault())
             m_defaultValue.clear();
     }
@@ -641,6 +645,7 @@ void TMyField::ReadResultColumn(unsigned long length, unsigned decimals, unsigne
         m_precision = int(decimals);
     }
     m_flags = FieldFlagsFromClientFlags(flags);
+    m_uniqueOnServer = m_flags.contains(myffUnique);
     if (m_flags.contains(myffNotNull) && m_defaultValue == NullDefault())
         m_defaultValue.clear();
 }

@@ -153,6 +153,9 @@ private:
 
     TMyFieldType m_fieldType = myftUnknown;
     TMyFieldFlags m_flags;
+    // The server has a unique key on the column (as last read or applied): a MODIFY then carries no
+    // UNIQUE, which would add one more index.
+    bool m_uniqueOnServer = false;
     QString m_nativeType;
     QString m_defaultValue;
     QString m_values;

@@ -34,6 +34,38 @@ bool isSpinType(DbFieldType t)
     return DbIsNumericFieldType(t) && t != DbFieldType::Boolean;
 }
 
+// See AcceptTypedSeparators: remembers whether the last key was a digit and in which section it
+// was typed, so that a separator right after an automatic move to the next section is dropped.
+class TypedSeparatorFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        auto *e = qobject_cast<QDateTimeEdit *>(Watched);
+        if (!e)
+            return false;
+        if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::FocusIn) {
+            m_lastWasDigit = false;
+            return false;
+        }
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        const QString t = static_cast<QKeyEvent *>(Event)->text();
+        const int section = e->currentSectionIndex();
+        const bool moved = m_lastWasDigit && section != m_digitSection;
+        m_lastWasDigit = t.size() == 1 && t.at(0).isDigit();
+        m_digitSection = section;
+        return moved && t.size() == 1 && !t.at(0).isLetterOrNumber() && t.at(0).isPrint();
+    }
+
+private:
+    bool m_lastWasDigit = false;
+    int m_digitSection = -1;
+};
+
 bool isWholeType(DbFieldType t)
 {
     return t != DbFieldType::Float && t != DbFieldType::BCD;
@@ -318,16 +350,19 @@ QWidget *TDataGridDelegate::createEditor(QWidget *Parent, const QStyleOptionView
             auto *e = new QDateTimeEdit(Parent);
             e->setDisplayFormat(QLatin1String(kDateTimeFormat));
             e->setCalendarPopup(true);
+            AcceptTypedSeparators(e);
             return e;
         } else {
             auto *e = new QDateEdit(Parent);
             e->setDisplayFormat(QLatin1String(kDateFormat));
             e->setCalendarPopup(true);
+            AcceptTypedSeparators(e);
             return e;
         }
     case TGridColumnKind::Time: {
         auto *e = new QTimeEdit(Parent);
         e->setDisplayFormat(QLatin1String(kTimeFormat));
+        AcceptTypedSeparators(e);
         return e;
     }
     case TGridColumnKind::Memo:
@@ -392,6 +427,11 @@ void TDataGridDelegate::updateEditorGeometry(QWidget *Editor, const QStyleOption
         return;
     }
     QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+}
+
+void AcceptTypedSeparators(QDateTimeEdit *Editor)
+{
+    Editor->installEventFilter(new TypedSeparatorFilter(Editor));
 }
 
 void StepSpinText(QWidget *Editor, int Delta)

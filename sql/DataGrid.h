@@ -8,6 +8,7 @@
 class DbDataSet;
 class DbField;
 class DbTableModel;
+class QDateTimeEdit;
 class QTableView;
 class TAppSettings;
 class TMyDatabase;
@@ -81,6 +82,11 @@ private:
     QTableView *m_view;
     DbTableModel *m_model;
 };
+
+// Lets Editor take a date or time typed as text ("2025-02-28 10:11:12"): a separator typed right
+// after a digit that filled its section (which moves on by itself) is dropped instead of skipping
+// the next section too.
+void AcceptTypedSeparators(QDateTimeEdit *Editor);
 
 // Steps the number in a spin editor (a line edit holding a whole or decimal number) by Delta.
 void StepSpinText(QWidget *Editor, int Delta);

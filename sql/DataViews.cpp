@@ -669,6 +669,7 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
                             : t == DbFieldType::Date ? QStringLiteral("yyyy-MM-dd")
                                                      : QStringLiteral("yyyy-MM-dd HH:mm:ss");
         e->setDisplayFormat(fmt);
+        AcceptTypedSeparators(e);
         if (t != DbFieldType::Time) {
             e->setMinimumDate(kNullDate);
             e->setSpecialValueText(QStringLiteral(" "));

@@ -10,6 +10,8 @@
 #include "tests/kit/ModalDriver.h"
 #include "tests/sql/DataViewFixtures.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -27,6 +29,7 @@ protected:
     void TearDown() override
     {
         DataViewOpeners().ExportData = nullptr;
+        DataViewOpeners().CopyAllToClipboard = nullptr;
         ShellOpeners().ExportTreeList = nullptr;
         DataViewTest::TearDown();
     }
@@ -64,6 +67,29 @@ TEST_F(ExportWizardOpeners, TheDataViewsExportOpensTheWizardOnItsRowsAndKeepsThe
     EXPECT_EQ(caption, QStringLiteral("Export Data from ") + f->Title());
     EXPECT_EQ(count, 4);
     EXPECT_EQ(f->Query()->RecNo(), 3);
+}
+
+TEST_F(ExportWizardOpeners, CopyAllPutsEveryRowOnTheClipboardInFixedColumns)
+{
+    MakeTable(QStringLiteral("orders"), 3);
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("orders"));
+    f->OpenData();
+    f->Query()->SetRecNo(2);
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    ASSERT_TRUE(views->aClipCopy->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    views->aClipCopy->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(lines[0].split(QLatin1Char(' '), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("born"), QStringLiteral("score")}));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(lines[i].contains(QStringLiteral("row %1").arg(i))) << lines[i].toStdString();
+        EXPECT_FALSE(lines[i].contains(QLatin1Char('\t'))) << "fixed columns, no separators";
+    }
+    EXPECT_EQ(f->Query()->RecNo(), 2);
 }
 
 TEST_F(ExportWizardOpeners, TheShellsTreeListOpenerShowsTheColumns)

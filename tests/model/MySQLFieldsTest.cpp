@@ -382,6 +382,40 @@ TEST_F(ServerFields, RenameOrModifyChangesOnlyThatAttribute)
     EXPECT_EQ(db.column(QStringLiteral("SHOW INDEX FROM rich")).size(), 2) << "no duplicate unique index";
 }
 
+TEST_F(ServerFields, ColumnMadeUniqueGetsOneUniqueKey)
+{
+    db.exec(QStringLiteral("CREATE TABLE uq (id INT PRIMARY KEY, code VARCHAR(10) NOT NULL, dup INT) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO uq VALUES (1, 'a', 5), (2, 'b', 5)"));
+    const auto uniqueKeys = [&] {
+        return db.column(QStringLiteral("SELECT CONCAT(INDEX_NAME, ':', COLUMN_NAME) FROM information_schema.STATISTICS "
+                                        "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'uq' AND NON_UNIQUE = 0 "
+                                        "AND INDEX_NAME <> 'PRIMARY' ORDER BY INDEX_NAME"));
+    };
+    TMyTable *table = Loaded(QStringLiteral("uq"));
+    ASSERT_NE(table, nullptr);
+    TMyField *code = table->FindField(QStringLiteral("code"));
+    TMyFieldFlags flags = code->Flags();
+    flags.include(myffUnique);
+    code->SetFlags(flags);
+    ASSERT_NO_THROW(code->Commit());
+    EXPECT_EQ(uniqueKeys(), QStringList{QStringLiteral("code:code")});
+    // Later changes, with the flag still set, and a fresh read add no second key.
+    code->SetSize(20);
+    ASSERT_NO_THROW(code->Commit());
+    table->Load();
+    code = table->FindField(QStringLiteral("code"));
+    code->SetName(QStringLiteral("ref"));
+    ASSERT_NO_THROW(code->Commit());
+    EXPECT_EQ(uniqueKeys(), QStringList{QStringLiteral("code:ref")});
+    // Duplicates refuse the key: the server's error comes back and nothing is left behind.
+    TMyField *dup = table->FindField(QStringLiteral("dup"));
+    flags = dup->Flags();
+    flags.include(myffUnique);
+    dup->SetFlags(flags);
+    EXPECT_THROW(dup->Commit(), EDatabaseError);
+    EXPECT_EQ(uniqueKeys(), QStringList{QStringLiteral("code:ref")});
+}
+
 TEST_F(ServerFields, ReloadFollowsTheServersOrderWithoutLoggingChanges)
 {
     db.exec(QStringLiteral("CREATE TABLE t (a INT, b INT, c VARCHAR(5))"));

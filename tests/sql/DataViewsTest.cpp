@@ -473,3 +473,41 @@ TEST_F(DataViewsTest, DecimalsShowTheirOwnScaleAndFloatsTheFloatFormat)
     EXPECT_EQ(gridColumn(f, 3), QStringLiteral("9.990,2.500"));
     AppSettings().SetGridFloatFormat(saved);
 }
+
+TEST_F(DataViewsTest, DatesAndTimesTypedAsTextReachTheRowAsTyped)
+{
+    db.exec(QStringLiteral("ALTER TABLE v ADD COLUMN at DATETIME NULL, ADD COLUMN t TIME NULL"));
+    TDataFrame *f = OpenTable();
+    f->show();
+    QApplication::setActiveWindow(f);
+    struct Case {
+        int column;
+        const char *typed;
+        const char *field;
+        const char *stored;
+    } cases[] = {
+        {3, "2025-02-28", "born", "2025-02-28"},
+        {3, "2025-2-3", "born", "2025-02-03"},
+        {3, "2024-11-5", "born", "2024-11-05"},
+        {6, "2025-02-28 10:11:12", "at", "2025-02-28 10:11:12"},
+        {7, "23:05:09", "t", "23:05:09"},
+    };
+    for (const Case &c : cases) {
+        // The first key opens the cell's editor, as in the grid; the rest goes to that editor.
+        const QString typed = QString::fromLatin1(c.typed);
+        f->dgData->setFocus();
+        focusCell(f, 3, c.column);
+        QTest::keyClicks(f->dgData, typed.left(1));
+        auto *editor = f->dgData->viewport()->findChild<QDateTimeEdit *>();
+        ASSERT_NE(editor, nullptr) << c.typed;
+        QTest::keyClicks(editor, typed.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(f->Query()->FieldByName(QString::fromLatin1(c.field)).AsString(), QString::fromLatin1(c.stored)) << c.typed;
+        ASSERT_TRUE(f->Query()->Post()) << c.typed;
+    }
+    Commit(f);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|', born, at, t) FROM v WHERE id = 4")),
+              QStringLiteral("2024-11-05|2025-02-28 10:11:12|23:05:09"));
+}
