@@ -35,6 +35,9 @@ inline QString WriteCsv(const char *kProgram, const QString &dir, qint64 rows)
 
 struct Figures {
     qint64 ms = 0;
+    // The processor time (user and system) the importing process spent in the run: the rest of
+    // the wall time it waited, mostly on the server.
+    qint64 cpuMs = 0;
     long rssAt100k = 0;
     long rssAtEnd = 0;
 };
@@ -82,8 +85,10 @@ inline Figures ImportRun(const char *kProgram, const bench::Server &s, const QSt
     };
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = bench::CpuMs(RUSAGE_SELF);
     import.Execute();
     f.ms = timer.elapsed();
+    f.cpuMs = bench::CpuMs(RUSAGE_SELF) - cpu;
     f.rssAtEnd = bench::PeakKiB();
     if (import.ErrorCount() != 0 || import.ImportedCount() != rows)
         bench::Fail(kProgram, QStringLiteral("imported %1 rows, %2 failed; first errors: %3")

@@ -85,9 +85,11 @@ Figures WizardRun(const bench::Server &s, const QString &path, const QString &lo
     close.start(50);
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = bench::CpuMs(RUSAGE_SELF);
     w.buFinishClick(w.buFinish);
     Figures f;
     f.ms = timer.elapsed();
+    f.cpuMs = bench::CpuMs(RUSAGE_SELF) - cpu;
     f.rssAt100k = w.RssAt100k;
     f.rssAtEnd = w.RssAtLastRow;
     if (w.impASCII->ErrorCount() != 0 || w.impASCII->ImportedCount() != rows)
@@ -136,6 +138,8 @@ int main(int argc, char **argv)
 
         std::printf("wizard with SQL log %6lld ms, bare component %6lld ms, LOAD DATA LOCAL INFILE %6lld ms\n",
                     qlonglong(wizard.ms), qlonglong(bare.ms), qlonglong(load));
+        std::printf("processor time of this process: wizard %6lld ms, bare component %6lld ms\n",
+                    qlonglong(wizard.cpuMs), qlonglong(bare.cpuMs));
         std::printf("wizard / LOAD DATA ratio %.2f (goal <= 3.3); bare / LOAD DATA %.2f\n",
                     load > 0 ? double(wizard.ms) / double(load) : 0.0, load > 0 ? double(bare.ms) / double(load) : 0.0);
         std::printf("wizard peak RSS: %.1f MB after 100,000 rows, %.1f MB after the last of %lld rows\n",

@@ -248,7 +248,7 @@ int TZorbin2::ImportRow()
         } catch (...) {
             CancelDestinationRow();
             // After held rows the failure waits for their events.
-            if (!m_held.empty()) {
+            if (WaitingRows() > 0) {
                 HoldRow(false, std::current_exception());
             } else {
                 try {
@@ -267,12 +267,11 @@ int TZorbin2::ImportRow()
         SendHeldRows();
         EndIfRunEnding();
     }
-    const int handled = m_errorCount + m_importedCount + int(m_held.size());
-    if (m_commitRecCount > 0 && handled % m_commitRecCount == 0) {
-        SendHeldRows();
-        EndIfRunEnding();
-        DoNeedCommit();
-    }
+    const int handled = m_errorCount + m_importedCount + WaitingRows();
+    if (m_commitRecCount > 0 && handled % m_commitRecCount == 0)
+        StartHeldRows(true);
+    else if (m_target && m_target->HoldFull())
+        StartHeldRows(false);
     if (m_importRecCount > 0 && handled % m_importRecCount == 0)
         result = 2;
     return result;
@@ -336,10 +335,8 @@ void TZorbin2::ImportCurrentRow()
             m_rowLiterals = m_target->TakeWrittenLiterals();
     }
     const bool posted = m_target && m_target->HeldCount() > heldBefore;
-    if (posted || !m_held.empty()) {
+    if (posted || WaitingRows() > 0) {
         HoldRow(posted, nullptr);
-        if (m_target && m_target->HoldFull())
-            SendHeldRows();
         return;
     }
     DoAfterPost();
@@ -375,6 +372,8 @@ void TZorbin2::FinishImport()
 void TZorbin2::ReleaseRun()
 {
     m_held.clear();
+    m_sent.clear();
+    m_commitDue = false;
     m_rowLiterals.clear();
     m_row.Clear();
     m_generators.Clear();

@@ -84,7 +84,11 @@ TZorbinFileOpener SetZorbinFileOpener(TZorbinFileOpener Opener);
 // the events of every row from the first held one on (OnAfterPost, OnImportRecord or
 // OnImportError) wait until the held rows are sent, and come in the order of the rows, each with
 // Row and LastAction as they were for it. Held rows are sent when the destination is full, before
-// every OnNeedCommit and when the rows end.
+// every OnNeedCommit and when the rows end. Where the destination can, the run reads the next rows
+// while the server writes the sent ones: their events, and the OnNeedCommit that followed them,
+// come before the next rows are sent and when the rows end (a run stopped by Cancel still
+// writes them and makes the commit due after them; a run they end reports none of the rows read
+// after them).
 class TZorbin2 : public TComponent
 {
     Q_OBJECT
@@ -330,7 +334,15 @@ private:
     // Keeps the current row's values, LastAction and outcome (Error, or Posted: the destination
     // holds it) until SendHeldRows fires its events.
     void HoldRow(bool Posted, std::exception_ptr Error);
+    // Sends the held rows and fires their events (after those of the rows sent before).
     void SendHeldRows();
+    // Sends the held rows without waiting for them where the destination can (else as
+    // SendHeldRows); Commit: OnNeedCommit follows their events.
+    void StartHeldRows(bool Commit);
+    // Waits for the rows sent by StartHeldRows, fires their events and the OnNeedCommit due after them.
+    void FinishSentRows();
+    void FireHeldEvents(std::vector<HeldRow> &Held, const std::vector<std::exception_ptr> &Outcomes);
+    int WaitingRows() const { return int(m_held.size() + m_sent.size()); }
     // Raises the destination's run-ending failure, if it had one.
     void EndIfRunEnding() const;
     // A Map line or a field format gives the destination column of that name a row column.
@@ -380,5 +392,8 @@ private:
     bool m_destinationDisabled = false;
     std::unique_ptr<TZorbinTarget> m_target;
     std::vector<HeldRow> m_held;
+    // Rows the destination is writing (StartHeldRows), and whether OnNeedCommit follows them.
+    std::vector<HeldRow> m_sent;
+    bool m_commitDue = false;
     std::vector<std::optional<QString>> m_rowLiterals;
 };

@@ -51,6 +51,9 @@ public:
     QString blockHead;
     QStringList tuples;
     qsizetype blockChars = 0;
+    // The block sent and not yet answered, and its rows.
+    std::unique_ptr<DbQuery> sending;
+    QStringList sent;
 
     DbSession *Session() const { return set.Session(); }
     QString Name(int Field) const { return DbQuoteIdentifier(set.Field(Field)->Column().OrgName); }
@@ -83,6 +86,24 @@ public:
             NoteFailure(e);
             throw;
         }
+    }
+    // The table undid a whole block: each of its rows From to To again on its own, so that only
+    // the refused ones fail, each with the server's own reason.
+    void SendOneByOne(const QStringList &Tuples, qsizetype From, qsizetype To, std::vector<std::exception_ptr> &Outcomes)
+    {
+        for (qsizetype i = From; i < To && !ending; ++i) {
+            try {
+                Execute(blockHead + Tuples[i]);
+            } catch (...) {
+                Outcomes[size_t(i)] = std::current_exception();
+            }
+        }
+    }
+    // The transaction is gone, and with it the block's rows that went in before.
+    void FailAllIfEnded(std::vector<std::exception_ptr> &Outcomes) const
+    {
+        if (ending)
+            std::fill(Outcomes.begin(), Outcomes.end(), ending);
     }
     // Whether the statements join one transaction until a commit; otherwise each commits itself
     // and a rolled-back transaction is the failed statement alone.
@@ -455,20 +476,51 @@ std::vector<std::exception_ptr> TZorbinDataSetTarget::SendHeld()
             s.Execute(s.blockHead + part.join(QStringLiteral(", ")));
             continue;
         } catch (const EDatabaseError &) {
-            // The table undid the whole statement: each row again on its own, so that only the
-            // refused ones fail, each with the server's own reason.
+            // Refused whole: its rows go again one by one.
         }
-        for (qsizetype i = from; i < to && !s.ending; ++i) {
-            try {
-                s.Execute(s.blockHead + tuples[i]);
-            } catch (...) {
-                outcomes[size_t(i)] = std::current_exception();
-            }
-        }
+        s.SendOneByOne(tuples, from, to, outcomes);
     }
-    // The transaction is gone, and with it the block's rows that went in before.
-    if (s.ending)
-        std::fill(outcomes.begin(), outcomes.end(), s.ending);
+    s.FailAllIfEnded(outcomes);
+    return outcomes;
+}
+
+bool TZorbinDataSetTarget::StartHeld()
+{
+    if (!m_server || m_server->tuples.isEmpty() || m_server->sending || m_server->ending)
+        return false;
+    ServerTable &s = *m_server;
+    QString sql = s.blockHead + s.tuples.join(QStringLiteral(", "));
+    // A block that may not fit in one packet goes by SendHeld, in parts.
+    if (s.packet > 0 && sql.size() * 3 >= s.packet)
+        return false;
+    s.sent = std::move(s.tuples);
+    s.tuples.clear();
+    s.blockChars = 0;
+    // A block that could not be sent fails at FinishHeld, which then tries its rows one by one.
+    s.sending = std::make_unique<DbQuery>(s.Session(), DbQuery::ErrorMode::Quiet);
+    s.sending->Start(sql);
+    return true;
+}
+
+std::vector<std::exception_ptr> TZorbinDataSetTarget::FinishHeld()
+{
+    if (!m_server || !m_server->sending)
+        return {};
+    ServerTable &s = *m_server;
+    std::unique_ptr<DbQuery> sending = std::move(s.sending);
+    const QStringList tuples = std::move(s.sent);
+    s.sent.clear();
+    std::vector<std::exception_ptr> outcomes(size_t(tuples.size()));
+    if (sending->Finish())
+        return outcomes;
+    try {
+        throw EDatabaseError(sending->ErrorText(), sending->ErrorCode(), sending->SqlState());
+    } catch (const EDatabaseError &e) {
+        s.NoteFailure(e);
+    }
+    sending.reset();
+    s.SendOneByOne(tuples, 0, tuples.size(), outcomes);
+    s.FailAllIfEnded(outcomes);
     return outcomes;
 }
 

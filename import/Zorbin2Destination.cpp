@@ -9,6 +9,7 @@
 #include "platform/db/DbDataSet.h"
 
 #include <map>
+#include <utility>
 
 using namespace Zorbin2Consts;
 
@@ -212,6 +213,7 @@ void TZorbin2::HoldRow(bool Posted, std::exception_ptr Error)
 
 void TZorbin2::SendHeldRows()
 {
+    FinishSentRows();
     if (m_held.empty())
         return;
     std::vector<HeldRow> held = std::move(m_held);
@@ -219,11 +221,49 @@ void TZorbin2::SendHeldRows()
     std::vector<std::exception_ptr> outcomes;
     if (m_target)
         outcomes = m_target->SendHeld();
+    FireHeldEvents(held, outcomes);
+}
 
+void TZorbin2::StartHeldRows(bool Commit)
+{
+    FinishSentRows();
+    if (!m_held.empty() && m_target && m_target->StartHeld()) {
+        m_sent = std::move(m_held);
+        m_held.clear();
+        m_commitDue = Commit;
+        return;
+    }
+    SendHeldRows();
+    EndIfRunEnding();
+    if (Commit)
+        DoNeedCommit();
+}
+
+void TZorbin2::FinishSentRows()
+{
+    if (m_sent.empty())
+        return;
+    std::vector<HeldRow> sent = std::move(m_sent);
+    m_sent.clear();
+    const std::vector<std::exception_ptr> outcomes = m_target ? m_target->FinishHeld() : std::vector<std::exception_ptr>();
+    const bool commit = std::exchange(m_commitDue, false);
+    FireHeldEvents(sent, outcomes);
+    if (m_target && m_target->RunEnding()) {
+        // The run ends where it would have without reading ahead: the rows read since were not
+        // sent and report nothing, and no commit follows.
+        m_held.clear();
+        EndIfRunEnding();
+    }
+    if (commit)
+        DoNeedCommit();
+}
+
+void TZorbin2::FireHeldEvents(std::vector<HeldRow> &Held, const std::vector<std::exception_ptr> &Outcomes)
+{
     // The current row comes back after the held rows' events.
     HoldRow(false, nullptr);
     HeldRow current = std::move(m_held.back());
-    m_held.clear();
+    m_held.pop_back();
     const auto restore = [this](HeldRow &Row) {
         for (int i = 0; i < m_row.Count() && size_t(i) < Row.Values.size(); ++i) {
             m_row[i].Value = Row.Values[size_t(i)];
@@ -234,11 +274,11 @@ void TZorbin2::SendHeldRows()
     };
 
     size_t next = 0;
-    for (HeldRow &row : held) {
+    for (HeldRow &row : Held) {
         restore(row);
         std::exception_ptr error = row.Error;
         if (row.Posted)
-            error = next < outcomes.size() ? outcomes[next++] : nullptr;
+            error = next < Outcomes.size() ? Outcomes[next++] : nullptr;
         try {
             if (error)
                 std::rethrow_exception(error);

@@ -63,6 +63,12 @@ public:
     // Sends the held rows: one entry per held row, in the order they were posted, null when the
     // row was written, else its failure.
     virtual std::vector<std::exception_ptr> SendHeld() { return {}; }
+    // SendHeld in two halves, so that the caller can work while the server writes the rows:
+    // StartHeld sends them and returns at once (false: this destination cannot, nothing was sent);
+    // FinishHeld waits for them and gives what SendHeld gives. Nothing else may reach the
+    // destination in between.
+    virtual bool StartHeld() { return false; }
+    virtual std::vector<std::exception_ptr> FinishHeld() { return {}; }
     // The failure after which nothing more can be written truthfully (the connection is gone, or
     // the server undid the whole transaction, rows written since the last commit with it); null
     // while the run can go on.
@@ -126,6 +132,8 @@ public:
     int HeldCount() const override;
     bool HoldFull() const override;
     std::vector<std::exception_ptr> SendHeld() override;
+    bool StartHeld() override;
+    std::vector<std::exception_ptr> FinishHeld() override;
     std::exception_ptr RunEnding() const override;
 
 protected:

@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -612,6 +613,11 @@ private:
     int m_runTotal = 0;
     // When the run last let pending events run.
     QElapsedTimer m_sinceEvents;
+    // Rows' notices not posted yet, by LastAction, and the window they are for: a batch's rows
+    // go as one notice per action (a notice a row cost a wake-up of the event loop each).
+    QPointer<TfmZorbin2ProgressDlg> m_rowsWindow;
+    int m_rowsHeld[4] = {};
+    void PostHeldRows();
     // The SQL log name a template gave, while the user has not changed it: that file is replaced
     // only after asking.
     QString m_templateLogName;

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,8 @@ enum : int { itXLS = 0, itDBF = 1, itTXT = 2, itCSV = 3, itAccess = 4, itXML = 5
 // How often a run lets its rows' and commits' notices reach the progress window: often enough that
 // the counts move smoothly and Cancel answers at once.
 constexpr qint64 kRowEventsEveryMs = 30;
+// Rows one notice stands for at most (the count travels above the notice's lowest 8 bits).
+constexpr int kMaxRowsANotice = 1 << 22;
 
 // A position, size or column text as a number; Missing when it is none.
 int NumberOr(const QString &Text, int Missing)
@@ -209,6 +212,7 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
         TfmImportWizard *W;
         ~RunEnd()
         {
+            W->PostHeldRows();
             W->m_progress = nullptr;
             W->Importer = nullptr;
             W->SetRunning(false);
@@ -237,14 +241,34 @@ void TfmImportWizard::Post(TfmZorbin2ProgressDlg *Progress, int Kind, int Value)
 {
     if (!Progress)
         return;
-    PostZorbin2Progress(Progress, Kind, Value);
+    if (Kind == pkRecord && Value >= iaNone && Value <= iaDelete) {
+        if (m_rowsWindow != Progress)
+            PostHeldRows();
+        m_rowsWindow = Progress;
+        if (++m_rowsHeld[Value] >= kMaxRowsANotice)
+            PostHeldRows();
+    } else {
+        // Every other notice finds the rows before it counted.
+        PostHeldRows();
+        PostZorbin2Progress(Progress, Kind, Value);
+    }
     if ((Kind == pkRecord || Kind == pkCommit) && m_sinceEvents.isValid() && m_sinceEvents.elapsed() < kRowEventsEveryMs)
         return;
+    PostHeldRows();
     QCoreApplication::processEvents();
     // The window may have been closed meanwhile (closing it is Cancel, not its end).
     if (m_progress == Progress)
         Progress->ShowProgress();
     m_sinceEvents.start();
+}
+
+void TfmImportWizard::PostHeldRows()
+{
+    for (int action = iaNone; action <= iaDelete; ++action) {
+        const int rows = std::exchange(m_rowsHeld[action], 0);
+        if (rows > 0 && m_rowsWindow)
+            PostZorbin2Progress(m_rowsWindow, pkRecord, action | (rows << 8));
+    }
 }
 
 void TfmImportWizard::SetRunning(bool Value)

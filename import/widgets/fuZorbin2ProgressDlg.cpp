@@ -4,6 +4,8 @@
 #include "kit/SohoBtns.h"
 #include "platform/classes/ElapsedTime.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -203,32 +205,34 @@ void TfmZorbin2ProgressDlg::HandleProgress(int Kind, int Value)
         showCounts();
         step();
         break;
-    case pkRecord:
+    case pkRecord: {
+        const int rows = std::max(1, Value >> 8);
         switch (Value & 0xFF) {
         case iaNone:
-            ++m_other;
+            m_other += rows;
             break;
         case iaInsert:
-            ++m_inserted;
+            m_inserted += rows;
             break;
         case iaUpdate:
-            ++m_updated;
+            m_updated += rows;
             break;
         case iaDelete:
-            ++m_deleted;
+            m_deleted += rows;
             break;
         default:
             return;
         }
         if (m_deferRows) {
             if (m_position < m_total)
-                ++m_position;
+                m_position = int(std::min<qint64>(m_total, qint64(m_position) + rows));
             m_rowsPending = true;
             break;
         }
         showCounts();
-        step();
+        step(rows);
         break;
+    }
     case pkCommit:
         m_committed = m_inserted + m_updated + m_deleted;
         showCounts();
@@ -317,10 +321,10 @@ void TfmZorbin2ProgressDlg::TimerTimer()
     }
 }
 
-void TfmZorbin2ProgressDlg::step()
+void TfmZorbin2ProgressDlg::step(int Rows)
 {
     if (m_position < m_total) {
-        ++m_position;
+        m_position = int(std::min<qint64>(m_total, qint64(m_position) + Rows));
         prbImport->setValue(m_position);
     }
     showPercent();

@@ -40,7 +40,8 @@ private:
 enum TZorbin2ProgressKind : int {
     pkState = 1,    // the new state (TZorbin2ProgressState)
     pkErrors = 2,   // the number of rows that failed
-    pkRecord = 3,   // what the row did: the importer's LastAction
+    pkRecord = 3,   // what the row did: the importer's LastAction; above the lowest 8 bits, how
+                    // many rows did it when one notice stands for several (0: one)
     pkCommit = 4,   // a commit happened (value unused)
     pkFinished = 5, // the run ended (value unused)
     pkTotal = 6     // the number of rows expected, 0 when not known
@@ -134,7 +135,7 @@ private:
     void setState(quint8 Value);
     void startClock();
     void stopClock();
-    void step();
+    void step(int Rows = 1);
     void showStatus();
     void showCounts();
     void showTime();

@@ -98,7 +98,7 @@ void DbQuery::ResetState()
     m_info.clear();
 }
 
-bool DbQuery::Fail(const EDatabaseError &failure)
+EDatabaseError DbQuery::Record(const EDatabaseError &failure)
 {
     // The server's message may quote the statement: a password in it is masked there too.
     EDatabaseError error = failure;
@@ -110,6 +110,12 @@ bool DbQuery::Fail(const EDatabaseError &failure)
     m_errorCode = error.ErrorCode();
     m_errorText = error.Message();
     m_sqlState = error.SqlState();
+    return error;
+}
+
+bool DbQuery::Fail(const EDatabaseError &failure)
+{
+    const EDatabaseError error = Record(failure);
     if (m_mode == ErrorMode::Raise)
         throw error;
     return false;
@@ -125,13 +131,13 @@ void DbQuery::Report(bool ok)
     m_session->Report(m_reportText.isEmpty() ? m_sql : m_reportText, ok);
 }
 
-bool DbQuery::Begin(const QByteArray *bytes)
+bool DbQuery::Begin(const QByteArray *bytes, bool wait)
 {
     ResetState();
     if (!m_session)
         return Fail(EDatabaseError(QStringLiteral("The query has no session")));
     bool sent = false;
-    if (!(bytes ? m_session->SendBytes(*bytes, this, &sent) : m_session->Send(m_sql, this, &sent))) {
+    if (!(bytes ? m_session->SendBytes(*bytes, this, &sent, wait) : m_session->Send(m_sql, this, &sent, wait))) {
         if (sent)
             Report(false);
         return FailFromSession();
@@ -154,6 +160,51 @@ bool DbQuery::ExecuteBytes(const QByteArray &sql, const QString &text)
 {
     m_sql = text.isNull() ? QString::fromUtf8(sql) : text;
     return Begin(&sql) && ReadPastResults();
+}
+
+bool DbQuery::Start(const QString &sql)
+{
+    m_sql = sql;
+    if (!Begin(nullptr, false))
+        return false;
+    m_pending = true;
+    m_session->SetBusy(this);
+    return true;
+}
+
+void DbQuery::ReadPending()
+{
+    m_pending = false;
+    if (!m_session) {
+        Record(EDatabaseError(QStringLiteral("The query has no session")));
+        return;
+    }
+    if (m_session->Busy() == this)
+        m_session->SetBusy(nullptr);
+    MYSQL *h = m_session->Handle();
+    if (!h) {
+        Record(EDatabaseError(QStringLiteral("Not connected to the server")));
+        return;
+    }
+    if (mysql_read_query_result(h) != 0) {
+        Record(m_session->RecordHandleError());
+        m_session->DrainResults();
+        Report(false);
+        return;
+    }
+    const ErrorMode mode = m_mode;
+    m_mode = ErrorMode::Quiet;
+    ReadPastResults();
+    m_mode = mode;
+}
+
+bool DbQuery::Finish()
+{
+    if (m_pending)
+        ReadPending();
+    if (m_failed && m_mode == ErrorMode::Raise)
+        throw EDatabaseError(m_errorText, m_errorCode, m_sqlState);
+    return !m_failed;
 }
 
 bool DbQuery::ReadPastResults()
@@ -285,6 +336,9 @@ void DbQuery::EndStream()
 
 void DbQuery::Close()
 {
+    // The session stays in step: the answer of a started statement is read first.
+    if (m_pending)
+        ReadPending();
     if (m_res) {
         if (m_streamed)
             EndStream();

@@ -75,6 +75,14 @@ public:
     // character set (a script file's own text). SQL() and the monitor see text: the bytes read as
     // UTF-8, or that reading when the caller has it already.
     bool ExecuteBytes(const QByteArray &sql, const QString &text = QString());
+    // Sends a statement without a result set and returns without waiting for the server's answer,
+    // so that the caller can work while the server runs it; Finish() reads the answer and gives
+    // what Execute() gives. Until then the session is busy with it: any other statement or session
+    // operation on it (a COMMIT ...) first reads the answer, which Finish() then reports. A send
+    // that fails reports as Execute() does, at once. Close() and the destructor read the answer.
+    bool Start(const QString &sql);
+    bool Finish();
+    bool Pending() const { return m_pending; }
     bool Open(Fetch fetch = Fetch::Stored);
     bool Open(const QString &sql, Fetch fetch = Fetch::Stored);
     void Close();
@@ -128,8 +136,13 @@ private:
 
     int RequireField(const QString &name) const;
     void RequireRow(int index) const;
-    bool Begin(const QByteArray *bytes = nullptr);
+    // wait false: sends without reading the answer (Start).
+    bool Begin(const QByteArray *bytes = nullptr, bool wait = true);
     bool ReadPastResults();
+    // Reads a started statement's answer; a failure is kept for Finish(), never raised.
+    void ReadPending();
+    // Keeps a failure (its password masked) in the query's error state.
+    EDatabaseError Record(const EDatabaseError &error);
     bool FetchRow();
     void EndStream();
     void Report(bool ok);
@@ -145,6 +158,7 @@ private:
     char **m_row = nullptr; // the client library's row
     unsigned long *m_lengths = nullptr;
     bool m_streamed = false;
+    bool m_pending = false;
     bool m_active = false;
     bool m_eof = true;
     quint64 m_recNo = 0;

@@ -463,7 +463,7 @@ QString DbSession::Description() const
     return s;
 }
 
-bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
+bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent, bool wait)
 {
     *sent = false;
     bool convertible = true;
@@ -475,10 +475,10 @@ bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent)
                                        .arg(m_charset)));
         return false;
     }
-    return SendBytes(text, query, sent);
+    return SendBytes(text, query, sent, wait);
 }
 
-bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *sent)
+bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *sent, bool wait)
 {
     *sent = false;
     if (!m_handle) {
@@ -492,7 +492,8 @@ bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *se
         return false;
     }
     *sent = true;
-    if (mysql_real_query(m_handle, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+    const unsigned long length = static_cast<unsigned long>(text.size());
+    if ((wait ? mysql_real_query(m_handle, text.constData(), length) : mysql_send_query(m_handle, text.constData(), length)) != 0) {
         RecordHandleError();
         return false;
     }
@@ -502,6 +503,10 @@ bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *se
 
 void DbSession::ReleaseBusy(const DbQuery *except)
 {
+    if (m_busy && m_busy != except && m_busy->m_pending) {
+        m_busy->ReadPending();
+        return;
+    }
     if (m_busy && m_busy != except && m_busy->m_release) {
         // A copy: the handler may close the query, which clears it.
         const std::function<void()> release = m_busy->m_release;

@@ -125,14 +125,16 @@ private:
     void RequireConnected();
     // Statement path of DbQuery: sends the text; false (error recorded) when it was not sent or the
     // server refused it. *sent tells whether it reached the server.
-    bool Send(const QString &sql, const DbQuery *query, bool *sent);
-    bool SendBytes(const QByteArray &sql, const DbQuery *query, bool *sent);
+    // wait false: the answer is left for mysql_read_query_result (DbQuery::Start).
+    bool Send(const QString &sql, const DbQuery *query, bool *sent, bool wait = true);
+    bool SendBytes(const QByteArray &sql, const DbQuery *query, bool *sent, bool wait = true);
     // Reports a statement or operation to the monitor, with the session's last error when it failed.
     void Report(const QString &sql, bool ok);
     // Reads and discards every further result of the last statement; false on a failure in them.
     bool DrainResults();
     void SetBusy(DbQuery *query) { m_busy = query; }
-    // Asks the query that streams on this session (other than except) to read its rest first.
+    // Asks the query that streams on this session (other than except) to read its rest first, or
+    // reads the answer of the statement it started.
     void ReleaseBusy(const DbQuery *except = nullptr);
     DbQuery *Busy() const { return m_busy; }
     void RecordError(const EDatabaseError &error);

@@ -166,6 +166,37 @@ TEST_F(ImportServerTarget, InsertAllSendsOneInsertPerBlock)
     EXPECT_EQ(import.Events, expected);
 }
 
+// The server writes a block while the next rows are read: each commit still comes after the
+// events of every row before it and makes exactly those rows visible, a block refused and sent
+// again row by row included.
+TEST_F(ImportServerTarget, EachCommitHoldsExactlyTheRowsBeforeIt)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO t VALUES (150, 'old')"));
+    db.exec(QStringLiteral("COMMIT"));
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+    OpenSet(QStringLiteral("SELECT * FROM t"));
+    import.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+    import.Rows = Numbered(250);
+    import.SetCommitRecCount(100);
+    QStringList commits;
+    import.OnCommit([&] {
+        session.Commit();
+        commits << QStringLiteral("%1+%2:%3").arg(import.ImportedCount()).arg(import.ErrorCount())
+                       .arg(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")));
+    });
+    import.Execute();
+
+    // The second block's refused row fails alone; the old row is the 150th seen.
+    EXPECT_EQ(commits, (QStringList{"100+0:101", "199+1:200", "249+1:250"}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT name FROM t WHERE id = 150")), QStringLiteral("old"));
+    EXPECT_EQ(import.Events.size(), 250 + 3);
+    EXPECT_EQ(import.Events.indexOf(QStringLiteral("error 150")), 150);
+    EXPECT_EQ(import.Events.indexOf(QStringLiteral("commit")), 100);
+    EXPECT_EQ(import.Events.lastIndexOf(QStringLiteral("commit")), 252);
+}
+
 TEST_F(ImportServerTarget, RefusedRowsOfABlockFailAlone)
 {
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB"));

@@ -3,6 +3,7 @@
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbText.h"
 
+#include <QThread>
 #include <errmsg.h>
 
 class DbQueryTest : public DbFixture
@@ -213,4 +214,68 @@ TEST_F(DbQueryTest, EscapingFollowsTheSessionsSqlMode)
         ASSERT_TRUE(q.Open(QStringLiteral("SELECT %1").arg(DbQuoteString(value, &session))));
         EXPECT_EQ(q.AsString(0), value);
     }
+}
+
+// A started statement runs on the server while the caller goes on; whoever needs the session next
+// reads its answer first, and Finish reports it, a refusal included.
+TEST_F(DbQueryTest, AStartedStatementRunsWhileTheCallerGoesOn)
+{
+    db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    session.SetTransactSafe(true);
+    session.SetAutoCommit(false);
+
+    // The statement waits for a lock another connection holds: Start comes back meanwhile.
+    db.exec(QStringLiteral("DO GET_LOCK('tw_started', 0)"));
+    DbQuery started(&session, DbQuery::ErrorMode::Quiet);
+    ASSERT_TRUE(started.Start(QStringLiteral("INSERT INTO t SELECT 1 FROM DUAL WHERE GET_LOCK('tw_started', 60) = 1")));
+    EXPECT_TRUE(started.Pending());
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'INSERT%'")
+                                .arg(session.ThreadId());
+    bool running = false;
+    for (int i = 0; i < 100 && !running; ++i) {
+        running = db.scalar(waiting) == QLatin1String("1");
+        if (!running)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(running) << "the server runs the statement after Start returned";
+    db.exec(QStringLiteral("DO RELEASE_LOCK('tw_started')"));
+    EXPECT_TRUE(started.Finish());
+    EXPECT_FALSE(started.Pending());
+    EXPECT_EQ(started.AffectedRows(), 1u);
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("1"));
+
+    // A refusal waits for Finish, also when a COMMIT read the answer first.
+    ASSERT_TRUE(started.Start(QStringLiteral("INSERT INTO t VALUES (2), (1)")));
+    session.Commit();
+    EXPECT_FALSE(started.Pending());
+    EXPECT_FALSE(started.Finish());
+    EXPECT_EQ(started.ErrorCode(), 1062u);
+    EXPECT_TRUE(started.ErrorText().startsWith(QStringLiteral("Duplicate entry '1'"))) << started.ErrorText().toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id) FROM t")), QStringLiteral("1"));
+
+    // The raising mode raises it at Finish.
+    DbQuery raising(&session);
+    ASSERT_TRUE(raising.Start(QStringLiteral("INSERT INTO t VALUES (1)")));
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT 5")), QStringLiteral("5"));
+    try {
+        raising.Finish();
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1062u);
+    }
+
+    // A query that goes before Finish reads its answer: the session stays in step.
+    {
+        DbQuery dropped(&session);
+        ASSERT_TRUE(dropped.Start(QStringLiteral("INSERT INTO t VALUES (3)")));
+    }
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,3"));
+    session.Rollback();
+
+    // A statement that cannot be sent fails at once.
+    session.Disconnect();
+    DbQuery unsent(&session, DbQuery::ErrorMode::Quiet);
+    EXPECT_FALSE(unsent.Start(QStringLiteral("DO 1")));
+    EXPECT_FALSE(unsent.Pending());
+    EXPECT_FALSE(unsent.Finish());
 }

@@ -157,6 +157,29 @@ TEST(ImportProgress, DeferredRowsDrawOnceABatch)
     expectShown(dialog, {3, "Finished", "4", "2", "1", "1", "0", "3", "OK", false, true, "100%"});
 }
 
+// A row notice may stand for several rows that did the same (above its lowest 8 bits): they count
+// as that many notices would, drawn at once or deferred, and the bar stops at the total.
+TEST(ImportProgress, ANoticeCountsTheRowsItStandsFor)
+{
+    for (const bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred" : "drawn at once");
+        TfmZorbin2ProgressDlg dialog(nullptr, nullptr);
+        dialog.SetDeferRows(deferred);
+        post(dialog, 1, 1);
+        post(dialog, 6, 10);
+        post(dialog, 3, iaInsert | (4 << 8));
+        post(dialog, 3, iaUpdate | (3 << 8));
+        post(dialog, 3, iaNone | (2 << 8));
+        dialog.ShowProgress();
+        expectShown(dialog, {1, "Importing...", "9", "4", "3", "0", "0", "0", "Cancel", true, true, "90%"});
+        post(dialog, 3, iaDelete | (5 << 8));
+        post(dialog, 4, 0);
+        expectShown(dialog, {1, "Importing...", "14", "4", "3", "5", "0", "12", "Cancel", true, true, "100%"});
+        EXPECT_EQ(dialog.prbImport->value(), 10);
+        EXPECT_EQ(dialog.OtherCount(), 2);
+    }
+}
+
 TEST(ImportProgress, PercentRoundsHalvesToEven)
 {
     const struct {
