@@ -732,6 +732,21 @@ void TfmExport::AdoptDataSet(std::unique_ptr<DbDataSet> DataSet)
     SetSourceDataSet(m_ownedDataSet.get());
 }
 
+namespace {
+
+// Runs Work, then puts the view's data set back on the record it was on, whatever the export moved.
+template <class Work> void KeepingRecord(DbDataSet *Data, Work &&Run)
+{
+    const int recNo = Data->RecNo();
+    const auto restore = qScopeGuard([Data, recNo] {
+        if (Data->Active() && recNo > 0)
+            Data->SetRecNo(recNo);
+    });
+    Run();
+}
+
+} // namespace
+
 void InstallExportOpeners()
 {
     ExportWizardHooks().StartExport = [](TfmExport *Wizard) { Wizard->aStartExportExecute(); };
@@ -741,11 +756,7 @@ void InstallExportOpeners()
         if (!data)
             return;
         const QString folder = Frame->Database() ? Frame->Database()->ExportDir : QString();
-        // The view keeps its current record whatever the export moved.
-        const int recNo = data->RecNo();
-        ExportDataSet(data, Title, folder, data->RecordCount());
-        if (data->Active() && recNo > 0)
-            data->SetRecNo(recNo);
+        KeepingRecord(data, [&] { ExportDataSet(data, Title, folder, data->RecordCount()); });
     };
     DataViewOpeners().CopyAllToClipboard = [](TDataFrame *Frame) {
         DbDataSet *data = Frame->Query();
@@ -756,15 +767,10 @@ void InstallExportOpeners()
         clip.SetSeparator(QLatin1Char('\t'));
         clip.SetExportType(etFixed);
         clip.SetDataSet(data);
-        // The grid is not redrawn for every row the export walks, and keeps its current record.
-        const int recNo = data->RecNo();
+        // The grid is not redrawn for every row the export walks.
         data->DisableControls();
-        const auto restore = qScopeGuard([&] {
-            if (data->Active() && recNo > 0)
-                data->SetRecNo(recNo);
-            data->EnableControls();
-        });
-        clip.Execute();
+        const auto enable = qScopeGuard([data] { data->EnableControls(); });
+        KeepingRecord(data, [&] { clip.Execute(); });
     };
     ShellOpeners().ExportTreeList = [](QTreeWidget *TreeList, int RowCount, const QString &FileName,
                                        const QString &SourceTitle) {
