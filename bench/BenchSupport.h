@@ -155,9 +155,11 @@ void Configure(Target &c, const Server &s, const QString &database)
     c.SetPort(s.port);
     c.SetLogin(s.user);
     c.SetPassword(s.password);
-    if constexpr (std::is_same_v<Target, DbConnection>)
+    if constexpr (std::is_same_v<Target, DbConnection>) {
+        // The session hands the client library a database only when told to open one.
         c.SetDatabase(database);
-    else
+        c.SetClientFlag(dbcfConnectWithDb, !database.isEmpty());
+    } else
         c.SetName(database);
 }
 
@@ -301,7 +303,6 @@ inline QString Ask(const Server &s, const QString &sql)
 {
     DbConnection c;
     Configure(c, s, s.database);
-    c.SetClientFlag(dbcfConnectWithDb, true);
     c.Connect();
     DbQuery q(&c.Session());
     q.Open(sql);

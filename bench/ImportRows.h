@@ -47,7 +47,6 @@ inline Figures ImportRun(const char *kProgram, const bench::Server &s, const QSt
     bench::Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
     DbConnection connection;
     bench::Configure(connection, s, s.database);
-    connection.SetClientFlag(dbcfConnectWithDb, true);
     DbSession session(&connection);
     session.SetTransactSafe(true);
     session.SetAutoCommit(false);

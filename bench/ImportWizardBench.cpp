@@ -47,7 +47,6 @@ Figures WizardRun(const bench::Server &s, const QString &path, const QString &lo
     bench::Ask(s, QStringLiteral("TRUNCATE TABLE %1").arg(kTable));
     DbConnection connection;
     bench::Configure(connection, s, s.database);
-    connection.SetClientFlag(dbcfConnectWithDb, true);
     DbSession session(&connection);
     session.SetTransactSafe(true);
     session.SetAutoCommit(false);

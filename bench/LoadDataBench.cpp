@@ -56,7 +56,6 @@ qint64 ServiceRun(const bench::Server &s, const QString &path, int *failures)
     Empty(s);
     DbConnection connection;
     bench::Configure(connection, s, s.database);
-    connection.SetClientFlag(dbcfConnectWithDb, true);
     DbSession session(&connection);
     TMyLoadDataService service;
     service.Tables = QStringList{kTable};

@@ -29,7 +29,6 @@ QStringList AskRows(const bench::Server &s, const QString &sql)
 {
     DbConnection c;
     bench::Configure(c, s, s.database);
-    c.SetClientFlag(dbcfConnectWithDb, true);
     c.Connect();
     DbQuery q(&c.Session());
     QStringList out;

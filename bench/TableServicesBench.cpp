@@ -47,7 +47,6 @@ QStringList TableNames(const Settings &s)
 {
     DbConnection c;
     bench::Configure(c, s, s.database);
-    c.SetClientFlag(dbcfConnectWithDb, true);
     c.Connect();
     DbQuery q(&c.Session());
     q.Open(QStringLiteral("SHOW TABLES"));
@@ -62,7 +61,6 @@ qint64 ServiceRun(const Settings &s, TMyTableServiceClass cls, const QStringList
 {
     DbConnection connection;
     bench::Configure(connection, s, s.database);
-    connection.SetClientFlag(dbcfConnectWithDb, true);
     DbSession session(&connection);
     auto service = TMyTableService::Create(cls);
     service->Tables = tables;

@@ -44,7 +44,6 @@ qint64 Transfer(const Settings &s, const QString &target)
     TMyDatabase *source = bench::ConnectModel(kProgram, list, s);
     DbConnection destination;
     bench::Configure(destination, s, target);
-    destination.SetClientFlag(dbcfConnectWithDb, true);
     DbSession session(&destination);
     session.Connect();
 
