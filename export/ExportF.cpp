@@ -51,6 +51,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -486,7 +487,16 @@ QSize TfmExport::TabsSize() const
                                   p.tsXMLOptions,  p.tsASCIIOptions, p.tsPDFOptions};
     int common = 0, widest = 0;
     for (int i = 0; i < Pages->count(); ++i) {
-        const int width = bar->tabSizeHint(i).width();
+        // A tab's width as the tab bar makes it: its text with the style's spaces and frame.
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.shape = bar->shape();
+        option.text = Pages->tabText(i);
+        const QFontMetrics metrics = bar->fontMetrics();
+        const QSize text(metrics.size(Qt::TextShowMnemonic, option.text).width()
+                             + bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, bar),
+                         metrics.height() + bar->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, bar));
+        const int width = bar->style()->sizeFromContents(QStyle::CT_TabBarTab, &option, text, bar).width();
         if (own.contains(Pages->widget(i)))
             widest = std::max(widest, width);
         else

@@ -205,7 +205,7 @@ TZorbexColType ColTypeOfField(const DbField *Field)
         return ctDateTime;
     case DbFieldType::Bytes:
         // A BIT value is a number (its text is the number, SourceGetValue).
-        return Field->Column().IsBit() ? ctLargeInt : ctUnknown;
+        return IsBitField(Field) ? ctLargeInt : ctUnknown;
     default:
         return ctUnknown;
     }

@@ -54,11 +54,6 @@ bool DbColumn::IsNumeric() const
     }
 }
 
-bool DbColumn::IsBit() const
-{
-    return Type == MYSQL_TYPE_BIT;
-}
-
 bool DbColumn::IsBinary() const
 {
     switch (Type) {

@@ -34,8 +34,6 @@ struct DbColumn {
     bool IsWideInteger() const;
     // Bytes rather than text: a binary string or BLOB, or a BIT value.
     bool IsBinary() const;
-    // A BIT column: its value is a number held as big-endian bytes.
-    bool IsBit() const;
 };
 
 // One statement on a session, with or without a result.

@@ -27,6 +27,7 @@
 #include <optional>
 
 using namespace tidewell::test;
+using namespace tidewell::test::xlsout;
 
 namespace {
 

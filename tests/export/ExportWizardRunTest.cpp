@@ -16,6 +16,7 @@
 #include "platform/classes/Application.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbMemDataSet.h"
+#include "shell/CommonFuncs.h"
 #include "shell/OptClasses.h"
 #include "shell/RegControls.h"
 #include "tests/export/MarkupExportFixtures.h"

@@ -19,6 +19,7 @@
 #include "shell/RegControls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -27,7 +28,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -120,6 +123,42 @@ TEST_F(ExportWizard, DataSetEntryProposesTheFileInTheFolderAndListsVisibleFields
     EXPECT_EQ(untitled->ExportFolder(), DefaultExportFolder());
     auto noFolder = PrepareExportDataSet(&data, QStringLiteral("orders"), QString(), 3);
     EXPECT_EQ(noFolder->Settings().FileName, DefaultExportFolder() + QStringLiteral("/orders.xls"));
+}
+
+// At its opening size every tab of every target shows whole, at the default font and a larger
+// one, with no scroll arrow; a size the user gave it is kept for the next window.
+TEST_F(ExportWizard, OpensLargeEnoughForEveryTabAndKeepsTheUsersSize)
+{
+    const QFont saved = QApplication::font();
+    for (const int points : {10, 12}) {
+        SCOPED_TRACE(points);
+        QFont font = saved;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        auto form = Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        for (int target = 0; target < kExportTargetCount; ++target) {
+            if (target == tgAccess)
+                continue;
+            form->SetExportType(target);
+            QTabBar *bar = form->Pages->tabBar();
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i))
+                    EXPECT_LE(bar->tabRect(i).right(), bar->width()) << target << " " << bar->tabText(i).toStdString();
+            for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+                EXPECT_FALSE(arrow->isVisible()) << target;
+        }
+        form->close();
+    }
+    QApplication::setFont(saved);
+
+    auto first = Open();
+    first->resize(first->width() + 120, first->height() + 60);
+    const QSize chosen = first->size();
+    first->close();
+    auto second = Open();
+    EXPECT_EQ(second->size(), chosen);
+    second->close();
 }
 
 TEST_F(ExportWizard, FileNamesAreJoinedToTheExportFolderUnlessAbsolute)

@@ -525,32 +525,82 @@ TEST_F(PdfExport, HeaderLongerThanAPageContinuesOnTheNext)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("name qty\na 1")));
 }
 
-TEST_F(PdfExport, WideTableIsScaledToFitThePage)
+// 50 rows of 13 columns: the columns that do not fit beside each other go onto further pages, the
+// rows flow over as many pages as they need, every page at the font's own size, and no word lies
+// outside its cell (pdftotext's word boxes), a number too wide for its column included.
+TEST_F(PdfExport, WideAndLongTablesFlowOverReadablePages)
 {
-    for (int c = 0; c < 40; ++c)
+    set.AddFieldDef(QStringLiteral("big"), DbFieldType::Largeint);
+    for (int c = 1; c < 13; ++c)
         set.AddFieldDef(QStringLiteral("c%1").arg(c), DbFieldType::String, 12);
     set.Open();
-    for (int r = 0; r < 3; ++r) {
-        QVariantList row;
-        for (int c = 0; c < 40; ++c)
-            row << QStringLiteral("v%1x%2").arg(r).arg(c);
+    for (int r = 0; r < 50; ++r) {
+        QVariantList row{QStringLiteral("9223372036854775807")};
+        for (int c = 1; c < 13; ++c)
+            row << QStringLiteral("v%1x%2 word").arg(r).arg(c);
         set.AppendRecord(row);
     }
     set.First();
     pdf.SetDataSet(&set);
+    TStringList widths({"big=6"});
+    pdf.SetColumnsWidth(&widths);
     const QByteArray file = Run();
     const QList<QByteArray> pages = PageContents(file);
-    ASSERT_EQ(pages.size(), 1);
-    // One scaling at the start of the page, and the last column ends at the print box's right.
-    ASSERT_TRUE(pages[0].startsWith("0."));
-    const double scale = pages[0].left(pages[0].indexOf(' ')).toDouble();
-    EXPECT_EQ(pages[0].count(" cm\r"), 1);
-    EXPECT_NEAR(pdf.ColumnPositions().last() * scale, 552, 1);
-    EXPECT_NEAR(pdf.ColumnPositions().first() * scale, 84, 1);
+    const int groups = int(pdf.ColumnGroups().size());
+    ASSERT_GT(groups, 1);
+    ASSERT_GT(pages.size(), groups);
+    EXPECT_EQ(pages.size() % groups, 0);
+    for (const QByteArray &page : pages)
+        EXPECT_FALSE(page.contains(" cm\r")) << "no page is scaled";
+    static const QRegularExpression size(QStringLiteral("/\\S+ (\\d+) Tf"));
+    for (auto m = size.globalMatch(QString::fromLatin1(file)); m.hasNext();)
+        EXPECT_EQ(m.next().captured(1), QStringLiteral("10"));
+    const TPDFBox box = pdf.LayoutBox();
+    for (const auto &[first, last] : pdf.ColumnGroups())
+        EXPECT_LE(pdf.ColumnPositions()[last + 1], box.Right);
+
+    // Every word in its cell: on page p the columns of group p mod groups.
+    const ToolRun r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    ASSERT_EQ(r.code, 0);
+    static const QRegularExpression pageRe(QStringLiteral("<page [^>]*>(.*?)</page>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression wordRe(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    int p = 0, seen = 0;
+    for (auto pm = pageRe.globalMatch(QString::fromUtf8(r.out)); pm.hasNext(); ++p) {
+        const auto [first, last] = pdf.ColumnGroups()[p % groups];
+        // Each page's columns start at the print box's left.
+        const int left = box.Left;
+        const int right = pdf.ColumnPositions()[last + 1];
+        for (auto wm = wordRe.globalMatch(pm.next().captured(1)); wm.hasNext();) {
+            const auto w = wm.next();
+            EXPECT_GE(w.captured(1).toDouble(), left - 0.5) << w.captured(3).toStdString();
+            EXPECT_LE(w.captured(2).toDouble(), right + 0.5) << w.captured(3).toStdString();
+            ++seen;
+        }
+    }
+    EXPECT_EQ(p, pages.size());
+    EXPECT_GT(seen, 50 * 12);
     const QString text = PdfText(path);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 40; ++c)
-            EXPECT_TRUE(text.contains(QStringLiteral("v%1x%2").arg(r).arg(c))) << r << "," << c;
+    for (int row = 0; row < 50; ++row)
+        for (int c = 1; c < 13; ++c)
+            EXPECT_TRUE(text.contains(QStringLiteral("v%1x%2").arg(row).arg(c))) << row << "," << c;
+}
+
+// A character that no installed font holds is drawn as "?" and said so in the run's log; a new
+// run starts its log afresh.
+TEST_F(PdfExport, ACharacterNoFontHoldsIsNotedInTheRunsLog)
+{
+    const char32_t odd[] = {U'x', U'\U0010FFFD'};
+    Fill({{QString::fromUcs4(odd, 2), 1}});
+    Run();
+    ASSERT_EQ(pdf.Notes().size(), 1);
+    EXPECT_TRUE(pdf.Notes().constFirst().contains(QStringLiteral("U+10FFFD"))) << pdf.Notes().constFirst().toStdString();
+    set.First();
+    set.Edit();
+    set.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("plain"));
+    set.Post();
+    Run(QStringLiteral("again.pdf"));
+    EXPECT_TRUE(pdf.Notes().isEmpty());
 }
 
 TEST_F(PdfExport, SameBytesInADecimalCommaLocale)

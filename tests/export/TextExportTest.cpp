@@ -70,8 +70,7 @@ TEST_F(TextExport, GoldenFilesOfTheFourLayouts)
         e.SetAutoCalcColWidth(false);
         e.SetCSVComma(QLatin1Char(','));
         static const char *golden[] = {"ascii.txt", "ascii.csv", "ascii.dif", "ascii.slk"};
-        // The DIF number is 1234 where the others show the display format's 1,234; the fixed
-        // width of 1 does not cut 1,234.
+        // Exact values in every layout (no format was set); the fixed width of 1 does not cut 1234.
         EXPECT_EQ(Run(e), Golden(QString::fromLatin1(golden[type])));
     }
 }
