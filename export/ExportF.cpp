@@ -51,7 +51,6 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -480,32 +479,27 @@ void TfmExport::InitHelpContext()
 
 QSize TfmExport::TabsSize() const
 {
-    // The tabs every target shows, and the widest page of its own beside them.
+    // A tab bar like the pages' own with the tabs every target shows and one target's page of its
+    // own, for each such page: the widest is the width every target's tabs need.
     const QTabBar *bar = Pages->tabBar();
     const TExportPages &p = *m_pages;
     const QList<QWidget *> own = {p.tsHTMLOptions, p.tsXLSOptions, p.tsRTFOptions,
                                   p.tsXMLOptions,  p.tsASCIIOptions, p.tsPDFOptions};
-    int common = 0, widest = 0;
-    for (int i = 0; i < Pages->count(); ++i) {
-        // A tab's width as the tab bar makes it: its text with the style's spaces and frame.
-        QStyleOptionTab option;
-        option.initFrom(bar);
-        option.shape = bar->shape();
-        option.text = Pages->tabText(i);
-        const QFontMetrics metrics = bar->fontMetrics();
-        const QSize text(metrics.size(Qt::TextShowMnemonic, option.text).width()
-                             + bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, bar),
-                         metrics.height() + bar->style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, bar));
-        const int width = bar->style()->sizeFromContents(QStyle::CT_TabBarTab, &option, text, bar).width();
-        if (own.contains(Pages->widget(i)))
-            widest = std::max(widest, width);
-        else
-            common += width;
+    int widest = 0;
+    for (QWidget *page : own) {
+        QTabBar probe;
+        probe.setFont(bar->font());
+        probe.setUsesScrollButtons(false);
+        probe.setExpanding(false);
+        for (int i = 0; i < Pages->count(); ++i)
+            if (Pages->widget(i) == page || !own.contains(Pages->widget(i)))
+                probe.addTab(Pages->tabText(i));
+        widest = std::max(widest, probe.sizeHint().width());
     }
     const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-    // The frame of the page area and a little room, so that no scroll arrow is needed.
-    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + fontMetrics().averageCharWidth() * 2;
-    return {common + widest + frame + margins.left() + margins.right(), minimumSizeHint().height()};
+    // The page area's frame and a little room on either side, so that no scroll arrow is needed.
+    const int room = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + fontMetrics().averageCharWidth() * 4;
+    return {widest + room + margins.left() + margins.right(), minimumSizeHint().height()};
 }
 
 void TfmExport::FitToTabs()

@@ -92,9 +92,15 @@ void TZorbexPDF::BeginExport()
     m_x = {m_box.Left};
     m_groups.clear();
     int first = 0;
+    // A column holds its width in characters at the width of the data font's digits where they
+    // are wider than the average character, so that numbers and dates of that many characters
+    // fit without wrapping; the spacing is in average characters.
+    const double digit = doc.TextWidth(QString(100, QLatin1Char('0')), o.DataFont) / 100.0;
+    const double average = TPDFDocument::CharCountWidth(100, o.DataFont.FontSize) / 100.0;
+    const double perChar = std::max(digit, average);
     for (int i = 0; i < Columns().Count(); ++i) {
-        const int width = std::min(
-            printWidth, TPDFDocument::CharCountWidth(Columns().Items(i)->Width + o.ColSpacing, o.DataFont.FontSize));
+        const int width = std::min(printWidth, int(std::lround(Columns().Items(i)->Width * perChar
+                                                               + o.ColSpacing * average)));
         if (i > first && m_x.last() + width > m_box.Left + printWidth) {
             // The position before keeps the previous group's right edge; this column starts a
             // group at the left again (ColumnLeft).

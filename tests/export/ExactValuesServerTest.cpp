@@ -60,6 +60,8 @@ protected:
             "(8, 'Привет, мир', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
             "(9, '中文テキスト', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
             "(10, '😀 emoji', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+        set.SetSQL(QStringLiteral("SELECT * FROM awk ORDER BY id"));
+        set.Open();
         // The server's own text of every value (BIT as its number); nullopt for NULL.
         DbQuery q(&session);
         q.Open(QStringLiteral("SELECT id, txt, big, ubig, dec30, fl, dbl, d, dt, t, bits + 0, en FROM awk ORDER BY id"));
@@ -69,8 +71,6 @@ protected:
                 row << (q.IsNull(c) ? std::nullopt : std::optional<QString>(q.AsString(c)));
             server << row;
         }
-        set.SetSQL(QStringLiteral("SELECT * FROM awk ORDER BY id"));
-        set.Open();
         folder = FreshDir(QStringLiteral("exact-values"));
     }
 

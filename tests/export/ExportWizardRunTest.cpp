@@ -261,12 +261,12 @@ TEST_F(ExportWizardRun, EveryTargetWritesTheChosenFieldsInOrderWithCaptionsForma
          [&](const QString &Path) {
              const QList<QStringList> rows = ReadCsv(Path, QStringLiteral(","), QStringLiteral("\""));
              // Header and footer lines are rows of their own.
-             EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("HEAD"), QString()},
+             EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("HEAD")},
                                                  {QStringLiteral("Bee"), QStringLiteral("A")},
                                                  {QStringLiteral("apple"), QStringLiteral("001")},
                                                  {QStringLiteral("pear"), QStringLiteral("002")},
                                                  {QStringLiteral("fig"), QStringLiteral("003")},
-                                                 {QStringLiteral("FOOT"), QString()}}));
+                                                 {QStringLiteral("FOOT")}}));
          }},
         {tgText,
          [&](const QString &Path) {

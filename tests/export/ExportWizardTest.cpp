@@ -115,7 +115,7 @@ TEST_F(ExportWizard, DataSetEntryProposesTheFileInTheFolderAndListsVisibleFields
                                                     QStringLiteral("Amount"), QStringLiteral("Stamp"),
                                                     QStringLiteral("a=b"), QStringLiteral(";x"),
                                                     QStringLiteral("line\nbreak"), QStringLiteral("%41")}));
-    EXPECT_EQ(form->size(), QSize(463, 363));
+    // Its size comes from its fonts (OpensLargeEnoughForEveryTabAndKeepsTheUsersSize).
     EXPECT_EQ(HelpContextOf(form.get()), 620);
 
     auto untitled = PrepareExportDataSet(&data, QString(), QStringLiteral("  "), 3);
@@ -374,7 +374,8 @@ TEST_F(ExportWizard, EveryTargetsSettingsComeBack)
         p.Write(s.ShowFile, true);
         p.Write(s.GoToFirstRecord, false);
         p.Write(s.SkipRecCount, 2);
-        p.Write(s.ExportRecCount, 1);
+        // A limit the user sets (a written record value is only the proposed count).
+        p.edExportRecCount->setValue(1);
         p.Write(s.AllowCaptions, false);
         p.Write(s.IntegerFormat, QStringLiteral("0000"));
         p.Write(s.NullString, QStringLiteral("<null>"));

@@ -147,7 +147,8 @@ TEST_F(LaTeXExport, CodePagesConvertOrRefuse)
     tex.Options()->SetCodePage(1251);
     const QByteArray bytes = Run();
     EXPECT_TRUE(bytes.contains("\\usepackage[cp1251]{inputenc}"));
-    EXPECT_TRUE(bytes.contains("\xC6\xF3\xEA & 2"));
+    // Cyrillic in its font encoding (T2A), the letters in the code page.
+    EXPECT_TRUE(bytes.contains("\\twcyr{\xC6\xF3\xEA} & 2"));
 
     tex.Options()->SetCodePage(1252);
     try {

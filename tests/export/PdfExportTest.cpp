@@ -333,8 +333,9 @@ TEST_F(PdfExport, DefaultLayoutOnA4)
     ASSERT_EQ(info.pages, 1);
     EXPECT_EQ(info.mediaBoxes[0], QList<int>({0, 0, 594, 840}));
     EXPECT_EQ(info.trimBoxes[0], QList<int>({84, 56, 552, 784}));
-    // Columns 63 points wide from the left margin.
-    EXPECT_EQ(pdf.ColumnPositions(), QList<int>({84, 147, 210}));
+    // Columns of 10 digits (5.56 points in Helvetica 10) and 3 average characters of spacing:
+    // 70 points wide from the left margin.
+    EXPECT_EQ(pdf.ColumnPositions(), QList<int>({84, 154, 224}));
 
     const QList<QByteArray> pages = PageContents(file);
     ASSERT_EQ(pages.size(), 1);
@@ -379,16 +380,18 @@ TEST_F(PdfExport, EveryTextReadsBackInOrder)
     TStringList header({"Sales (2024", "back\\slash)"}), footer({"Total (end"});
     pdf.SetHeader(&header);
     pdf.SetFooter(&footer);
-    TStringList captions({"name=Name (full)"});
+    TStringList captions({"name=Name (full)"}), widths({"name=14", "qty=10"});
     pdf.SetCaptions(&captions);
+    pdf.SetColumnsWidth(&widths);
     pdf.Options()->CaptionFont.BaseFont = poHelveticaBold;
     pdf.Options()->HeaderFont.BaseFont = poTimesRoman;
     pdf.Options()->FooterFont.BaseFont = poCourier;
     Run();
     const QStringList lines = PdfText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 11) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines.mid(0, 11), QStringList({"Sales (2024", "back\\slash)", "Name (full) qty", "a(b\\c 1",
-                                             "Müller € 2", "Żółć 3", "Жук 4", "αβγ 5", "line break 6",
+    ASSERT_GE(lines.size(), 12) << lines.join(QLatin1Char('\n')).toStdString();
+    // A line break in a value breaks the line in its cell.
+    EXPECT_EQ(lines.mid(0, 12), QStringList({"Sales (2024", "back\\slash)", "Name (full) qty", "a(b\\c 1",
+                                             "Müller € 2", "Żółć 3", "Жук 4", "αβγ 5", "line 6", "break",
                                              "? 7", "Total (end"}));
 }
 
@@ -456,9 +459,8 @@ TEST_F(PdfExport, RowsBreakOntoNewPagesWithGridLinesOnEach)
         rows.append({QStringLiteral("r%1").arg(i), i});
     Fill(rows);
     const QByteArray file = Run();
-    // Page 1: caption row 784..764, rows while y - 20 >= 56: 35 rows (down to 64). Later pages
-    // start at 784: 36 rows (down to 64).
-    const int pages = 1 + (500 - 35 + 35) / 36;
+    // Every page: the caption row 784..764, rows while y - 20 >= 56: 35 rows (down to 64).
+    const int pages = (500 + 34) / 35;
     const PdfInfo info = ReadPdf(path);
     EXPECT_EQ(info.pages, pages);
     const QList<QByteArray> contents = PageContents(file);
@@ -472,9 +474,9 @@ TEST_F(PdfExport, RowsBreakOntoNewPagesWithGridLinesOnEach)
             verticals += l.x1 == l.x2 && l.y1 == 784.5;
         EXPECT_EQ(verticals, 3);
         const QStringList lines = pageTexts[p].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const int first = p == 0 ? 1 : 36 + (p - 1) * 36;
-        const int count = p == 0 ? 35 : std::min(36, 500 - first + 1);
-        EXPECT_EQ(lines.size(), count + (p == 0 ? 1 : 0));
+        const int first = 1 + p * 35;
+        const int count = std::min(35, 500 - first + 1);
+        EXPECT_EQ(lines.size(), count + 1);
         EXPECT_EQ(lines.last(), QStringLiteral("r%1 %1").arg(first + count - 1));
     }
 }
@@ -493,8 +495,8 @@ TEST_F(PdfExport, CellBackgroundFromTheHandler)
     };
     const QByteArray content = PageContents(Run()).first();
     EXPECT_EQ(seen, QStringList({"0:0:a", "0:1:1", "1:0:b", "1:1:2"}));
-    // The second row's second cell: from x 147, 5 points below the text line, 63 wide, 19.5 high.
-    EXPECT_TRUE(content.contains("1.000000 1.000000 0.000000 rg\r147.0 724.0 63.0 19.5 re f\r"
+    // The second row's second cell: from x 154, 5 points below the text line, 70 wide, 19.5 high.
+    EXPECT_TRUE(content.contains("1.000000 1.000000 0.000000 rg\r154.0 724.0 70.0 19.5 re f\r"
                                  "0.000000 0.000000 0.000000 rg\r"));
     EXPECT_TRUE(content.contains("1.000000 0.000000 0.000000 rg\rBT\r/DataFont 10 Tf\r"));
 
