@@ -477,35 +477,11 @@ void TfmExport::InitHelpContext()
     SetHelpContext(this, kHelpContext);
 }
 
-QSize TfmExport::TabsSize() const
-{
-    // A tab bar like the pages' own with the tabs every target shows and one target's page of its
-    // own, for each such page: the widest is the width every target's tabs need.
-    const QTabBar *bar = Pages->tabBar();
-    const TExportPages &p = *m_pages;
-    const QList<QWidget *> own = {p.tsHTMLOptions, p.tsXLSOptions, p.tsRTFOptions,
-                                  p.tsXMLOptions,  p.tsASCIIOptions, p.tsPDFOptions};
-    int widest = 0;
-    for (QWidget *page : own) {
-        QTabBar probe;
-        probe.setFont(bar->font());
-        probe.setUsesScrollButtons(false);
-        probe.setExpanding(false);
-        for (int i = 0; i < Pages->count(); ++i)
-            if (Pages->widget(i) == page || !own.contains(Pages->widget(i)))
-                probe.addTab(Pages->tabText(i));
-        widest = std::max(widest, probe.sizeHint().width());
-    }
-    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
-    // The page area's frame and a little room on either side, so that no scroll arrow is needed.
-    const int room = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + fontMetrics().averageCharWidth() * 4;
-    return {widest + room + margins.left() + margins.right(), minimumSizeHint().height()};
-}
-
 void TfmExport::FitToTabs()
 {
-    const QSize tabs = TabsSize();
-    setMinimumSize(std::max(tabs.width(), minimumSizeHint().width()), minimumSizeHint().height());
+    // The layout's size from the fonts, or the user's from last time; UpdateControls widens it
+    // further when the target's tabs need it.
+    setMinimumSize(minimumSizeHint());
     QSize size = minimumSize().expandedTo(sizeHint());
     if (m_storage && m_storage->RestoreFormPlacement())
         size = size.expandedTo(QSize(m_storage->StoredValue(QStringLiteral("Width")).toInt(),
@@ -639,6 +615,15 @@ void TfmExport::UpdateControls()
     p.edFileName->setEnabled(target != tgClipboard);
     for (const auto &[widget, page] : pageKinds())
         Pages->setTabVisible(Pages->indexOf(widget), ExportPageVisible(page, target));
+    // Every tab of the target shows: the window grows when its tabs need more room than it has
+    // (their scroll arrows are no way to reach a page).
+    // The pages take the window's width within its margins (measured so, not by their own width,
+    // which follows a resize only once the layout has run).
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int need = Pages->tabBar()->sizeHint().width() + fontMetrics().averageCharWidth() * 2 - room;
+    if (isVisible() && need > 0)
+        resize(width() + need, height());
 }
 
 QStringList TfmExport::AvailableFields() const

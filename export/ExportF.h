@@ -92,10 +92,8 @@ public:
     // Refused while an export runs.
     void FormCloseQuery(bool &CanClose) override;
     void FormClose(TCloseAction &Action) override;
-    // The least size at which every tab of the pages shows (the common ones and the widest
-    // target's own), from the fonts.
-    QSize TabsSize() const;
-    // Makes the window that large at least, or as large as the user left it last time.
+    // Sizes the window from its fonts, or as large as the user left it last time; UpdateControls
+    // widens it when the chosen target's tabs would not all show.
     void FitToTabs();
 
     // ---- components ----

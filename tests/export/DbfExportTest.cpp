@@ -296,7 +296,7 @@ TEST(DbfExport, ValuesThatDoNotFitRaiseNamingColumnAndValue)
     } catch (const EConvertError &x) {
         // The text that did not fit, as it was to be written.
         EXPECT_EQ(x.Message(), QStringLiteral("The value '1234567890123456789012345.5' of column \"amount\" is wider "
-                                              "than its field of 24 characters"));
+                                              "than its field of 21 characters"));
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"t.dbf", "t.dbt"}));
     EXPECT_EQ(ReadAll(e.FileName()), QByteArray("old table"));

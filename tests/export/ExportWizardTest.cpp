@@ -125,22 +125,29 @@ TEST_F(ExportWizard, DataSetEntryProposesTheFileInTheFolderAndListsVisibleFields
     EXPECT_EQ(noFolder->Settings().FileName, DefaultExportFolder() + QStringLiteral("/orders.xls"));
 }
 
-// At its opening size every tab of every target shows whole, at the default font and a larger
-// one, with no scroll arrow; a size the user gave it is kept for the next window.
+// At its opening size every tab of every target shows whole, with no scroll arrow, at the
+// environment's font and at a larger one; a size the user gave it is kept for the next window.
 TEST_F(ExportWizard, OpensLargeEnoughForEveryTabAndKeepsTheUsersSize)
 {
-    const QFont saved = QApplication::font();
-    for (const int points : {10, 12}) {
+    auto form = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const int points : {0, 12}) {
         SCOPED_TRACE(points);
-        QFont font = saved;
-        font.setPointSize(points);
-        QApplication::setFont(font);
-        auto form = Open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        if (points > 0) {
+            QFont font = form->font();
+            font.setPointSize(points);
+            form->setFont(font);
+            form->FitToTabs();
+        }
         for (int target = 0; target < kExportTargetCount; ++target) {
             if (target == tgAccess)
                 continue;
             form->SetExportType(target);
+            // What the idle passes do: pages shown and hidden, the window fitted to their tabs.
+            for (int pass = 0; pass < 2; ++pass) {
+                form->UpdateControls();
+                QApplication::processEvents();
+            }
             QTabBar *bar = form->Pages->tabBar();
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->isTabVisible(i))
@@ -148,9 +155,8 @@ TEST_F(ExportWizard, OpensLargeEnoughForEveryTabAndKeepsTheUsersSize)
             for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
                 EXPECT_FALSE(arrow->isVisible()) << target;
         }
-        form->close();
     }
-    QApplication::setFont(saved);
+    form->close();
 
     auto first = Open();
     first->resize(first->width() + 120, first->height() + 60);

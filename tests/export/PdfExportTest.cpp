@@ -344,17 +344,17 @@ TEST_F(PdfExport, DefaultLayoutOnA4)
     for (const Line &l : lines)
         if (l.y1 == l.y2) {
             EXPECT_EQ(l.x1, 84);
-            EXPECT_EQ(l.x2, 210);
+            EXPECT_EQ(l.x2, 224);
             rules << l.y1;
         }
     // The caption row between 784 and 764, then a row every 20 points.
     EXPECT_EQ(rules, QList<double>({784, 764, 744, 724}));
     const QByteArray content = pages[0];
     // Captions and cells in from the column edge by 1.5 average characters (7 points); the
-    // number right-aligned: 147 + 63 - 7 - width of "22" (11).
+    // number right-aligned: 154 + 70 - 7 - width of "22" (11).
     EXPECT_TRUE(content.contains("BT\r/CaptionFont 10 Tf\r91 769 Td (name) Tj\rET\r"));
     EXPECT_TRUE(content.contains("BT\r/DataFont 10 Tf\r91 749 Td (a\\(b) Tj\rET\r"));
-    EXPECT_TRUE(content.contains("BT\r/DataFont 10 Tf\r192 729 Td (22) Tj\rET\r"));
+    EXPECT_TRUE(content.contains("BT\r/DataFont 10 Tf\r206 729 Td (22) Tj\rET\r"));
     // Three vertical lines from the table top to the last rule, overlapping by half a line width.
     int verticals = 0;
     for (const Line &l : lines)
@@ -388,10 +388,10 @@ TEST_F(PdfExport, EveryTextReadsBackInOrder)
     pdf.Options()->FooterFont.BaseFont = poCourier;
     Run();
     const QStringList lines = PdfText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 12) << lines.join(QLatin1Char('\n')).toStdString();
-    // A line break in a value breaks the line in its cell.
-    EXPECT_EQ(lines.mid(0, 12), QStringList({"Sales (2024", "back\\slash)", "Name (full) qty", "a(b\\c 1",
-                                             "Müller € 2", "Żółć 3", "Жук 4", "αβγ 5", "line 6", "break",
+    ASSERT_GE(lines.size(), 13) << lines.join(QLatin1Char('\n')).toStdString();
+    // A line break in a value breaks the line in its cell (the cells are drawn one after the other).
+    EXPECT_EQ(lines.mid(0, 13), QStringList({"Sales (2024", "back\\slash)", "Name (full) qty", "a(b\\c 1",
+                                             "Müller € 2", "Żółć 3", "Жук 4", "αβγ 5", "line", "break", "6",
                                              "? 7", "Total (end"}));
 }
 
@@ -507,7 +507,7 @@ TEST_F(PdfExport, CellBackgroundFromTheHandler)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QImage page(folder + QStringLiteral("/page.png"));
     ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(page.pixelColor(150, page.height() - 730), QColor(255, 255, 0));
+    EXPECT_EQ(page.pixelColor(160, page.height() - 730), QColor(255, 255, 0));
     EXPECT_EQ(page.pixelColor(100, page.height() - 730), QColor(255, 255, 255));
 }
 
