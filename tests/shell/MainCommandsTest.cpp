@@ -412,7 +412,7 @@ TEST_F(MainCommandsTest, DropDatabaseAsksDropsDisconnectsAndUnregistersButNeverA
     QStringList texts;
     shellfixtures::AnswerDialogs({Answer(texts, mrOk), Answer(texts, mrOk)}, [&] { return m->aDropDB->trigger(), 0; });
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[0], QStringLiteral("Are you sure you want to drop the Database \"Refused\"?"));
+    EXPECT_EQ(texts[0], QStringLiteral("Are you sure you want to drop the Database \"Refused [%1]\"?").arg(scratch));
     EXPECT_TRUE(texts[1].contains(QLatin1String("denied"))) << texts[1].toStdString();
     EXPECT_TRUE(refused->GetConnected());
     EXPECT_GE(list->IndexOf(refused), 0);
@@ -436,7 +436,7 @@ TEST_F(MainCommandsTest, DropDatabaseAsksDropsDisconnectsAndUnregistersButNeverA
                                       Dialog->done(mrYes);
                                   }},
                                  [&] { return m->aDropDB->trigger(), 0; });
-    EXPECT_EQ(texts, (QStringList{"Are you sure you want to drop the Database \"Scratch\"?",
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Are you sure you want to drop the Database \"Scratch [%1]\"?").arg(scratch),
                                   "Unregister database \"Scratch\"?"}));
     EXPECT_EQ(monitor.Sent().filter(QStringLiteral("DROP DATABASE `%1`").arg(scratch)).size(), 1)
         << monitor.Sent().join(QLatin1Char('|')).toStdString();
