@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+
+#include <cstdlib>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -250,7 +252,10 @@ TEST_F(QBDraw, LinesDrawTheirStatesAndMarks)
         bool Fill;
         QRgb Background;
     };
-    for (const Case &c : {Case{0, true, qRgb(255, 255, 255)}, Case{TQBListItem::dsCurrent, false, qRgb(192, 192, 192)},
+    // The current line in the selection colour, on which the selected text (white) reads.
+    const QColor highlight = area()->viewport()->palette().color(QPalette::Highlight);
+    ASSERT_GE(std::abs(highlight.lightness() - QColor(Qt::white).lightness()), 100);
+    for (const Case &c : {Case{0, true, qRgb(255, 255, 255)}, Case{TQBListItem::dsCurrent, false, highlight.rgb()},
                           Case{TQBListItem::dsDropTarget, false, qRgb(0, 128, 128)}}) {
         image.fill(Qt::magenta);
         QPainter p(&image);
@@ -258,6 +263,16 @@ TEST_F(QBDraw, LinesDrawTheirStatesAndMarks)
         p.end();
         EXPECT_EQ(image.pixel(95, 8), c.Background) << c.State;
     }
+    // Under a theme whose selection colour is light, the white text gets a dark grey instead.
+    QPalette light = area()->viewport()->palette();
+    light.setColor(QPalette::Highlight, QColor(0xE0, 0xE0, 0xE0));
+    area()->viewport()->setPalette(light);
+    image.fill(Qt::magenta);
+    {
+        QPainter p(&image);
+        line->Draw(p, QRect(0, 0, 100, 16), false, TQBListItem::dsCurrent);
+    }
+    EXPECT_EQ(image.pixel(95, 8), qRgb(0x40, 0x40, 0x40));
     // The check mark follows Checked: the mark column differs, the rest does not.
     image.fill(Qt::magenta);
     {

@@ -36,11 +36,14 @@
 #include "visual/querybuilder/QBWorkArea.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTime>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -53,6 +56,18 @@ using localized::msg;
 
 // The text the server checks: parameter markers, which the data view fills in before it runs the
 // statement, become placeholders of the prepared statement.
+// Where a file dialog opens: Folder when it names one, else the user's documents; the dialog then
+// keeps the folder last used in it.
+void StartIn(QFileDialog *Dialog, const QString &Folder)
+{
+    if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) {
+        Dialog->setDirectory(Folder);
+        return;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    Dialog->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+}
+
 QString ProbeText(const QString &SQL)
 {
     if (!AppSettings().GetAllowParams())
@@ -178,6 +193,8 @@ void TfmSQLBuilder::BuildComponents()
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);
     dlgSave->setSizeGripEnabled(true);
+    for (QFileDialog *dialog : {dlgOpen, dlgSave, frmEdit->dlgOpen, frmEdit->dlgSave})
+        StartIn(dialog, QString());
 
     FormStorage()->AddStoredProp(QStringLiteral("Pages.ActivePage"));
     FormStorage()->AddStoredProp(QStringLiteral("qbBuilder.TabHeight"));
@@ -446,8 +463,8 @@ void TfmSQLBuilder::SetDatabase(TMyDatabase *Database)
         }
     }
     const QString folder = Database ? Database->MetaDir : QString();
-    frmEdit->dlgOpen->setDirectory(folder);
-    frmEdit->dlgSave->setDirectory(folder);
+    StartIn(frmEdit->dlgOpen, folder);
+    StartIn(frmEdit->dlgSave, folder);
     qbBuilder->SetQuoteIdentifiers(Database && Database->UseQuotes);
     m_diagramLoadedFor = nullptr;
     // The first binding loads the window state, and with it the stored diagram, unless the work
@@ -549,6 +566,9 @@ void TfmSQLBuilder::AddTableFromList(const QPoint &DropPoint)
 void TfmSQLBuilder::EditorFromBuilder()
 {
     frmEdit->SetEditorText(qbBuilder->GetSQL());
+    // A new statement is shown from its start, not where the old one was scrolled to.
+    frmEdit->smmEdit->setCursorPosition(0, 0);
+    frmEdit->smmEdit->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0);
     frmEdit->SetModified(false);
 }
 
