@@ -159,20 +159,70 @@ bool TQBCriterionPanel::ShowAggregates() const
 
 // ---- layout ----
 
+namespace {
+// The characters of numbers and row numbers.
+constexpr QLatin1StringView NumberChars("0123456789.-");
+
+bool IsNumberText(const QString &Text)
+{
+    for (const QChar c : Text)
+        if (!NumberChars.contains(c))
+            return false;
+    return !Text.isEmpty();
+}
+} // namespace
+
+int TQBCriterionPanel::TextWidth(const QString &Text, bool Bold) const
+{
+    QHash<QString, int> &widths = m_widths[Bold ? 1 : 0];
+    if (const auto it = widths.constFind(Text); it != widths.cend())
+        return *it;
+    const QFontMetrics metrics(Bold ? m_boldFont : m_font);
+    // Numbers are mostly new texts: where the font sets every pair of their characters at the sum
+    // of the two advances (no kerning between them), a number's width is its characters' sum.
+    TNumberWidths &digits = m_numberWidths[Bold ? 1 : 0];
+    if (!digits.Known) {
+        const QFontMetricsF exact(Bold ? m_boldFont : m_font);
+        digits.Known = true;
+        digits.Additive = true;
+        for (qsizetype i = 0; i < NumberChars.size(); ++i)
+            digits.Width[i] = exact.horizontalAdvance(NumberChars.at(i));
+        for (qsizetype i = 0; i < NumberChars.size() && digits.Additive; ++i)
+            for (qsizetype k = 0; k < NumberChars.size() && digits.Additive; ++k)
+                digits.Additive = metrics.horizontalAdvance(QString(NumberChars.at(i)) + NumberChars.at(k)) ==
+                                  qRound(digits.Width[i] + digits.Width[k]);
+    }
+    if (digits.Additive && IsNumberText(Text)) {
+        qreal width = 0;
+        for (const QChar c : Text)
+            width += digits.Width[NumberChars.indexOf(c)];
+        return qRound(width);
+    }
+    // Values rarely repeat; the cache only keeps a bounded number of them.
+    if (widths.size() > 200000)
+        widths.clear();
+    const int width = metrics.horizontalAdvance(Text);
+    widths.insert(Text, width);
+    return width;
+}
+
 void TQBCriterionPanel::Layout(TQBCriterionRow *Row, int X)
 {
-    const QFontMetrics bold(m_boldFont);
-    const QFontMetrics plain(m_font);
+    LayoutRow(Row, X, Row->Path());
+}
+
+void TQBCriterionPanel::LayoutRow(TQBCriterionRow *Row, int X, const QString &Path)
+{
     TQBControl *number = Row->Controls[0].get();
-    number->SetText(Row->Path());
+    number->SetText(Path);
     number->Left = X;
-    number->Width = RowHeight + bold.horizontalAdvance(number->Text());
+    number->Width = RowHeight + TextWidth(Path, true);
     int next = X + number->Width + 5;
     if (Row->IsGroup()) {
         TQBControl *caption = Row->Controls[1].get();
         caption->SetText(Row->Expanded ? Row->GroupCaption : QStringLiteral(" "));
         caption->Left = next;
-        caption->Width = bold.horizontalAdvance(caption->Text());
+        caption->Width = TextWidth(caption->Text(), true);
         for (size_t i = 2; i < Row->Controls.size(); ++i) {
             Row->Controls[i]->Left = caption->Left + caption->Width;
             Row->Controls[i]->Width = 0;
@@ -186,22 +236,25 @@ void TQBCriterionPanel::Layout(TQBCriterionRow *Row, int X)
             c->SetText(texts[i - 1]);
             c->Left = next;
             const bool shown = (i != 1 && i != 4) || aggregates;
-            c->Width = shown ? bold.horizontalAdvance(c->Text()) : 0;
+            c->Width = shown ? TextWidth(c->Text(), true) : 0;
             if (shown)
                 next += c->Width + 5;
         }
         const QString relate = Row->Operator && !Row->Operator->Relate.isEmpty() ? Row->Operator->Relate
                                                                                  : QStringLiteral(" ");
+        const int relateWidth = TextWidth(relate, false);
         for (int i = 0; i < Row->Values.size() && 5 + i < int(Row->Controls.size()); ++i) {
             TQBControl *c = Row->Controls[size_t(5 + i)].get();
             c->SetText(Row->Values[i]);
             c->Left = next;
-            c->Width = bold.horizontalAdvance(c->Text());
-            next += c->Width + plain.horizontalAdvance(relate) + 5;
+            c->Width = TextWidth(c->Text(), true);
+            next += c->Width + relateWidth + 5;
         }
     }
+    // The children's numbers extend this one (the top row's own is a blank).
+    const QString base = Row->IsTop() ? QString() : Path;
     for (int i = 0; i < Row->Rows()->Count(); ++i)
-        Layout(Row->Rows()->Items(i), X + Indent);
+        LayoutRow(Row->Rows()->Items(i), X + Indent, base + QString::number(i + 1) + QLatin1Char('.'));
 }
 
 void TQBCriterionPanel::LayoutAll()

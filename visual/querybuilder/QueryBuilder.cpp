@@ -725,8 +725,9 @@ void TCustomQueryBuilder::RebuildBoxes()
             line->SetChecked(check);
             line->SetBusy(false);
         }
-        defs->MakeAliasesUnique();
     }
+    // Once for all boxes: checking their lines adds no field that is there already.
+    defs->MakeAliasesUnique();
     RebuildLinks();
     // Laid out so that the join lines between the boxes show.
     if (m_workArea->Tables().size() > 1)
