@@ -160,48 +160,55 @@ bool TQBCriterionPanel::ShowAggregates() const
 // ---- layout ----
 
 namespace {
-// The characters of numbers and row numbers.
-constexpr QLatin1StringView NumberChars("0123456789.-");
-
-bool IsNumberText(const QString &Text)
+// The characters of numbers and row numbers, by their index in the table of widths.
+int NumberCharIndex(QChar C)
 {
-    for (const QChar c : Text)
-        if (!NumberChars.contains(c))
-            return false;
-    return !Text.isEmpty();
+    const char16_t u = C.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    return u == '.' ? 10 : u == '-' ? 11 : -1;
 }
 } // namespace
 
 int TQBCriterionPanel::TextWidth(const QString &Text, bool Bold) const
 {
-    QHash<QString, int> &widths = m_widths[Bold ? 1 : 0];
-    if (const auto it = widths.constFind(Text); it != widths.cend())
-        return *it;
-    const QFontMetrics metrics(Bold ? m_boldFont : m_font);
     // Numbers are mostly new texts: where the font sets every pair of their characters at the sum
     // of the two advances (no kerning between them), a number's width is its characters' sum.
     TNumberWidths &digits = m_numberWidths[Bold ? 1 : 0];
     if (!digits.Known) {
+        const QFontMetrics metrics(Bold ? m_boldFont : m_font);
         const QFontMetricsF exact(Bold ? m_boldFont : m_font);
+        const QString chars = QStringLiteral("0123456789.-");
         digits.Known = true;
         digits.Additive = true;
-        for (qsizetype i = 0; i < NumberChars.size(); ++i)
-            digits.Width[i] = exact.horizontalAdvance(NumberChars.at(i));
-        for (qsizetype i = 0; i < NumberChars.size() && digits.Additive; ++i)
-            for (qsizetype k = 0; k < NumberChars.size() && digits.Additive; ++k)
-                digits.Additive = metrics.horizontalAdvance(QString(NumberChars.at(i)) + NumberChars.at(k)) ==
+        for (qsizetype i = 0; i < chars.size(); ++i)
+            digits.Width[i] = exact.horizontalAdvance(chars.at(i));
+        for (qsizetype i = 0; i < chars.size() && digits.Additive; ++i)
+            for (qsizetype k = 0; k < chars.size() && digits.Additive; ++k)
+                digits.Additive = metrics.horizontalAdvance(QString(chars.at(i)) + chars.at(k)) ==
                                   qRound(digits.Width[i] + digits.Width[k]);
     }
-    if (digits.Additive && IsNumberText(Text)) {
+    if (digits.Additive && !Text.isEmpty()) {
         qreal width = 0;
-        for (const QChar c : Text)
-            width += digits.Width[NumberChars.indexOf(c)];
-        return qRound(width);
+        bool number = true;
+        for (const QChar c : Text) {
+            const int index = NumberCharIndex(c);
+            if (index < 0) {
+                number = false;
+                break;
+            }
+            width += digits.Width[index];
+        }
+        if (number)
+            return qRound(width);
     }
-    // Values rarely repeat; the cache only keeps a bounded number of them.
+    QHash<QString, int> &widths = m_widths[Bold ? 1 : 0];
+    if (const auto it = widths.constFind(Text); it != widths.cend())
+        return *it;
+    // Texts other than numbers mostly repeat; the cache keeps a bounded number of them.
     if (widths.size() > 200000)
         widths.clear();
-    const int width = metrics.horizontalAdvance(Text);
+    const int width = QFontMetrics(Bold ? m_boldFont : m_font).horizontalAdvance(Text);
     widths.insert(Text, width);
     return width;
 }
