@@ -36,6 +36,7 @@
 #include "visual/querybuilder/QBWorkArea.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -44,6 +45,8 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
 #include <QTime>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,6 +59,29 @@ using localized::msg;
 
 // The text the server checks: parameter markers, which the data view fills in before it runs the
 // statement, become placeholders of the prepared statement.
+// An item of a drop-down button's menu whose command opens a dialog. The command runs once the
+// menu has closed; the dialog takes the pointer's leaving of the button, which the button would
+// otherwise go on waiting for, drawn pressed, so it is told afterwards.
+class TMenuCommand : public TBarButton
+{
+public:
+    using TBarButton::TBarButton;
+
+protected:
+    void Click() override
+    {
+        QTimer::singleShot(0, this, [this] {
+            TBarButton::Click();
+            const QPoint pointer = QCursor::pos();
+            for (QToolButton *button : Manager()->Form()->findChildren<QToolButton *>())
+                if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(pointer))) {
+                    button->setAttribute(Qt::WA_UnderMouse, false);
+                    button->update();
+                }
+        });
+    }
+};
+
 // Where a file dialog opens: Folder when it names one, else the user's documents; the dialog then
 // keeps the folder last used in it.
 void StartIn(QFileDialog *Dialog, const QString &Folder)
@@ -262,7 +288,8 @@ void TfmSQLBuilder::BuildBars()
         return b;
     };
     auto bound = [this](const char *Name, const QString &Caption, TAction *Action) {
-        TBarButton *b = bm->AddButton(QLatin1String(Name), Caption);
+        TBarButton *b = bm->AddItem<TMenuCommand>(QLatin1String(Name));
+        b->SetCaption(Caption);
         b->SetAction(Action);
         b->setText(Caption);
         return b;
