@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -174,6 +175,9 @@ void TQBSelectGrid::OpenEditor()
     } else {
         m_combo->clear();
         m_combo->addItems(col == colAggregate ? Aggregates : Sources);
+        // The list shows whole names however narrow the column is.
+        QAbstractItemView *list = m_combo->view();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() + 8);
         m_combo->setEditText(Cells(col, row));
         m_combo->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), m_combo->sizeHint().height()));
         m_combo->show();
