@@ -57,8 +57,6 @@ namespace {
 
 using localized::msg;
 
-// The text the server checks: parameter markers, which the data view fills in before it runs the
-// statement, become placeholders of the prepared statement.
 // An item of a drop-down button's menu whose command opens a dialog. The command runs once the
 // menu has closed; the dialog takes the pointer's leaving of the button, which the button would
 // otherwise go on waiting for, drawn pressed, so it is told afterwards.
@@ -94,6 +92,8 @@ void StartIn(QFileDialog *Dialog, const QString &Folder)
     Dialog->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
 
+// The text the server checks: parameter markers, which the data view fills in before it runs the
+// statement, become placeholders of the prepared statement.
 QString ProbeText(const QString &SQL)
 {
     if (!AppSettings().GetAllowParams())
