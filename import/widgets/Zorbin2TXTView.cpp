@@ -283,7 +283,7 @@ void TZorbin2TXTViewer::LoadFromFile(const QString &FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
-    QStringList lines = ReadLinesPreview(file, m_maxLines);
+    QStringList lines = ReadLinesPreview(file, m_maxLines, m_encoding);
     file.close();
     m_lines = std::move(lines);
     m_maxLineLength = 0;
@@ -501,6 +501,20 @@ void TZorbin2TXTViewer::mousePressEvent(QMouseEvent *Event)
     if (near >= 0) {
         m_dragged = m_arrows.Items(near);
         return;
+    }
+    // The start of the lines bounds a column too: a press before the first separator puts a
+    // separator there, so that the text before it can be taken.
+    const int start = XOfColumn(0);
+    if (x > start && !m_arrows.Exists(start)) {
+        bool before = false, after = false;
+        for (int i = 0; i < m_arrows.Count(); ++i) {
+            before = before || m_arrows.Items(i)->Position < x;
+            after = after || m_arrows.Items(i)->Position > x;
+        }
+        if (after && !before) {
+            m_arrows.Add()->Position = start;
+            viewport()->update();
+        }
     }
     int left = -1, right = -1;
     if (!m_arrows.FindNeighbours(x, left, right))

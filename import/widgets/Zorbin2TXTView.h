@@ -167,6 +167,8 @@ public:
     // Exception "File name is not specified" or "File %1 does not exist"; the lines stay then.
     // The separators stay.
     void LoadFromFile(const QString &FileName);
+    // The character set the file is read in (a name of ZorbinTextEncodings; "UTF-8" at first).
+    void SetEncoding(const QString &Value) { m_encoding = Value; }
     // The selected column: position and size in characters; -1 and -1 without a selection.
     void GetSelection(int &Position, int &Size) const;
     // Selects the column from Position of Size characters when separators stand at both ends;
@@ -215,6 +217,7 @@ private:
     TViewRuler *m_topRuler = nullptr;
     TViewRuler *m_bottomRuler = nullptr;
     QStringList m_lines;
+    QString m_encoding = QStringLiteral("UTF-8");
     int m_maxLines = 20;
     int m_maxLineLength = 0;
     TViewArrows m_arrows;

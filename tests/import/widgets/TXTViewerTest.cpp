@@ -163,6 +163,26 @@ TEST(TXTViewer, ClicksSelectAndUnselectTheColumnBetweenSeparators)
     EXPECT_EQ(v.Positions(), (std::vector<int>{16, 56, 40}));
 }
 
+TEST(TXTViewer, TheTextBeforeTheFirstSeparatorIsAColumnToo)
+{
+    // A click before the first separator puts one at the start of the lines and selects the
+    // column between; a click left of the lines' start does nothing.
+    Viewer v;
+    v.DoubleClick(40);
+    v.Click(4);
+    EXPECT_EQ(v.Positions(), (std::vector<int>{40}));
+    v.Click(20);
+    int p = -2, s = -2;
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(0, 4));
+    EXPECT_EQ(v.Positions(), (std::vector<int>{40, 8}));
+    // Once there, it is a separator like the others.
+    v.Click(20);
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(-1, -1));
+    EXPECT_EQ(v.Positions(), (std::vector<int>{40, 8}));
+}
+
 TEST(TXTViewer, DraggingMovesMergesAndDropsSeparators)
 {
     Viewer v;
