@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -256,10 +257,40 @@ void TZorbin2TXTViewer::SetCharMetrics(int Width, int Height)
 {
     m_charWidth = Width;
     m_charHeight = Height;
+    m_metricsSet = true;
     m_topRuler->SetCharWidth(Width);
     m_bottomRuler->SetCharWidth(Width);
     UpdateScrollRanges();
     viewport()->update();
+}
+
+void TZorbin2TXTViewer::changeEvent(QEvent *Event)
+{
+    QAbstractScrollArea::changeEvent(Event);
+    if (Event->type() != QEvent::FontChange)
+        return;
+    // Every character takes one cell of the width of "A": a proportional face (the desktop's,
+    // which the font options give every component) would leave gaps after narrow characters.
+    // The size given is kept.
+    if (!QFontInfo(font()).fixedPitch()) {
+        const QFont given = font();
+        QFont fixed = FixedPitchFont(10);
+        if (given.pointSizeF() > 0)
+            fixed.setPointSizeF(given.pointSizeF());
+        else if (given.pixelSize() > 0)
+            fixed.setPixelSize(given.pixelSize());
+        setFont(fixed);
+        return; // the change to the fixed face measures it
+    }
+    // Before the rulers are there (the constructor's own font) there is nothing to measure yet.
+    if (!m_metricsSet && m_topRuler) {
+        m_charWidth = m_charHeight = 0;
+        ComputeCharMetrics();
+        m_topRuler->SetCharWidth(m_charWidth);
+        m_bottomRuler->SetCharWidth(m_charWidth);
+        UpdateScrollRanges();
+        viewport()->update();
+    }
 }
 
 void TZorbin2TXTViewer::ComputeCharMetrics()

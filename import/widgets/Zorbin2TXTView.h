@@ -199,6 +199,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     friend class TViewSelection;
@@ -210,6 +211,8 @@ private:
     int m_scrollBars = 0;
     int m_charWidth = 0;
     int m_charHeight = 0;
+    // The metrics were set by SetCharMetrics, not measured on the font.
+    bool m_metricsSet = false;
     int m_textHeight = 0;
     int m_xOffset = 0;
     int m_yOffset = 0;

@@ -287,3 +287,22 @@ TEST(TXTViewer, ASelectionSlicesTheTextItHighlights)
     EXPECT_EQ(import.Rows[0][0], QStringLiteral("name日本語"));
     EXPECT_EQ(import.Rows[0][0], line.mid(p, s));
 }
+
+TEST(TXTViewer, KeepsAFixedPitchFaceWhateverFontItIsGiven)
+{
+    // The program's font options give every component the desktop's face; the viewer draws one
+    // character a cell, so it keeps a fixed-pitch face in the size it is given, and measures it.
+    TZorbin2TXTViewer view;
+    QFont desktop(QStringLiteral("DejaVu Sans"));
+    desktop.setPointSize(12);
+    ASSERT_FALSE(QFontInfo(desktop).fixedPitch()) << "the test needs a proportional face";
+    view.setProperty("font", desktop);
+    const QFont font = view.font();
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    EXPECT_EQ(font.pointSize(), 12);
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('A')));
+    QTemporaryDir dir;
+    view.LoadFromFile(WriteText(dir, "n.txt", "-8.75\n"));
+    EXPECT_EQ(view.CharWidth(), metrics.horizontalAdvance(QLatin1Char('A')));
+}
