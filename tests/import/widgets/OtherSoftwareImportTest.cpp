@@ -280,13 +280,20 @@ TEST_F(OtherSoftwareImport, ATemplateMapsEveryFieldOfAnotherFile)
     States.clear();
     auto w = NewWizard();
     w->LoadTemplate(imp);
-    TypeFile(*w, s.Path("shop-more.csv"));
-    QTest::mouseClick(w->buNext, Qt::LeftButton);
-    ASSERT_EQ(w->pcWizard->currentWidget(), w->tsCSVOptions) << Errors.join('\n').toStdString();
-    QStringList columns;
-    for (int i = 0; i < w->lstCSVFields->topLevelItemCount(); ++i)
-        columns << w->lstCSVFields->topLevelItem(i)->text(1);
-    EXPECT_EQ(columns, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    // The template's file first, then back on the first page another one: each time every field
+    // keeps its column.
+    for (const char *file : {"shop.csv", "shop-more.csv"}) {
+        SCOPED_TRACE(file);
+        if (w->Step() > 0)
+            QTest::mouseClick(w->buBack, Qt::LeftButton);
+        TypeFile(*w, s.Path(file));
+        QTest::mouseClick(w->buNext, Qt::LeftButton);
+        ASSERT_EQ(w->pcWizard->currentWidget(), w->tsCSVOptions) << Errors.join('\n').toStdString();
+        QStringList columns;
+        for (int i = 0; i < w->lstCSVFields->topLevelItemCount(); ++i)
+            columns << w->lstCSVFields->topLevelItem(i)->text(1);
+        EXPECT_EQ(columns, (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
+    }
     NextAndFinish(*w);
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
     EXPECT_EQ(RowErrors(*w), QString());
