@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The extractor writing a database of ROWS rows (numbers, texts with quotes and line breaks, BLOBs,
-# NULLs, dates) to a file beside `mariadb-dump` of the same database, both over TCP; prints the
+# NULLs, dates; two views, a stored function and a procedure, a trigger and an event) to a file
+# beside `mariadb-dump --routines --events` of the same database, both over TCP; prints the
 # ratio (goal: at most 1.2) and the extractor's peak memory, once for each table size, so that the
 # memory shows it does not grow with the tables. The extraction is timed a second time through the
 # Extract Metadata wizard's progress handlers (offscreen), with its own ratio.

@@ -1,5 +1,6 @@
 #include "editors/wizards/ExtractMetaF.h"
 
+#include "editors/wizards/ObjectsLeftOut.h"
 #include "editors/wizards/WizardSteps.h"
 
 #include "kit/SoExpertTree.h"
@@ -474,6 +475,9 @@ bool TfmExtractMeta::extract()
 
     try {
         if (chExtractMeta->isChecked()) {
+            // The views, routines, triggers and events come with "all"; picks leave them out, and
+            // the end says which.
+            meta.DatabaseObjects = chSelAll->isChecked() ? TMyMetaData::TObjects::Write : TMyMetaData::TObjects::LeaveOut;
             if (chSelAll->isChecked()) {
                 const TOverrideCursor cursor;
                 Database->GetTableNames(&meta.TableNames(), true);
@@ -515,8 +519,10 @@ bool TfmExtractMeta::extract()
         file.write(header.toUtf8());
 
         meta.DisableForeignKeyChecks = chDisableForeignChecks->isEnabled() && chDisableForeignChecks->isChecked();
-        meta.UseDatabase = true;
         meta.CreateDatabase = chAddCreate->isEnabled() && chAddCreate->isChecked();
+        // Without CREATE DATABASE the script names no database: it loads into the one the user
+        // chooses.
+        meta.UseDatabase = meta.CreateDatabase;
         meta.DropDatabase = chUseDropDB->isEnabled() && chUseDropDB->isChecked();
         meta.DropObjects = chUseDropObjects->isEnabled() && chUseDropObjects->isChecked();
         meta.Comments = true;
@@ -543,8 +549,15 @@ bool TfmExtractMeta::extract()
     }
 
     m_scriptFile = fileName;
-    ShowInfoBox(meta.Aborted ? msg("sInterrupted", "Interrupted by user!")
-                             : msg("sSuccess", "Extracting completed successfully!"));
+    if (meta.Aborted)
+        ShowInfoBox(msg("sInterrupted", "Interrupted by user!"));
+    else if (!meta.LeftOut().isEmpty())
+        SohoMessageDlg(IncompleteMessage(msg("sExtractIncomplete", "Extracting completed, but the script is incomplete: "
+                                                                   "%d of the database's objects are not in it."),
+                                         meta.LeftOut()),
+                       mtWarning, TMsgDlgButtons{mbOK}, 0);
+    else
+        ShowInfoBox(msg("sSuccess", "Extracting completed successfully!"));
     finish();
     if (chLoadToEditor->isChecked() || !toFile)
         ShowSQLScriptFile(fileName, !toFile);
