@@ -49,6 +49,8 @@ constexpr int kHelpContext = 390;
 constexpr int kTimerInterval = 400;
 // The progress handlers let the window breathe at most this often.
 constexpr int kPumpIntervalMs = 20;
+// Between two pumps, rows between two looks for a stop.
+constexpr qint64 kRowsPerStopCheck = 64;
 const QString kTemporaryName = QStringLiteral("extract.sql");
 
 using localized::msg;
@@ -417,14 +419,17 @@ void TfmExtractMeta::ExtractMetadataProgress(const QString &ObjectName, bool &Ab
 void TfmExtractMeta::ExtractDataProgress(const QString &TableName, qint64 RecordNumber, bool &Abort)
 {
     // The texts are shown when the window gets its turn: setting them for every row costs more
-    // than the row.
+    // than the row. So does the window's result (a property lookup): a user's stop arrives with the
+    // events handled here, one set by a handler inside the run within a few rows.
     if (!m_pump.isValid() || m_pump.elapsed() >= kPumpIntervalMs) {
         laExtracting->setText(msg("sExtractingData", "Extracting data..."));
         laObjectName->setText(msg("sObjectName", "Object name : %s").replace(QLatin1String("%s"), TableName));
         laRecCounter->setText(msg("sRecordNumber", "Record number : %d").replace(QLatin1String("%d"), QString::number(RecordNumber)));
         pumpEvents(true);
+        Abort = stopRequested();
+    } else if (RecordNumber % kRowsPerStopCheck == 0) {
+        Abort = stopRequested();
     }
-    Abort = stopRequested();
 }
 
 void TfmExtractMeta::aExtractExecute()
