@@ -318,6 +318,9 @@ TEST_F(ExtractMetaTest, PickedTablesLeaveTheOtherObjectsOutAndTheEndSaysSo)
     form->chLoadToEditor->setChecked(false);
     form->buNext->click();
     WaitForObjects();
+    for (const char *view : {"all_big", "big_orders"})
+        EXPECT_TRUE(form->fmSelectExtractObjects->tlAvailable->findItems(view, Qt::MatchExactly).isEmpty())
+            << view << ": a view is no table to pick";
     Pick(form->fmSelectExtractObjects, {QStringLiteral("audit"), QStringLiteral("orders")});
     const QStringList texts = Extract();
     ASSERT_EQ(texts.size(), 1);

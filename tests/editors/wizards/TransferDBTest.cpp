@@ -590,6 +590,14 @@ TEST_F(TransferDBTest, LeftOutAndRefusedObjectsAreLoggedAndTheRunIsIncomplete)
     Pick(form->fmSelectExtractObjects, {QStringLiteral("audit"), QStringLiteral("orders")});
     form->buNext->click();
     form->fmSelectDataTables->buSelectAllClick();
+    // Views are no tables: neither list offers them.
+    for (TSelectObjectsFrame *list : {form->fmSelectExtractObjects, form->fmSelectDataTables}) {
+        EXPECT_EQ(list->tlSelected->findItems(QStringLiteral("orders"), Qt::MatchExactly).size(), 1);
+        for (const char *view : {"all_big", "big_orders"}) {
+            EXPECT_TRUE(list->tlAvailable->findItems(view, Qt::MatchExactly).isEmpty()) << view;
+            EXPECT_TRUE(list->tlSelected->findItems(view, Qt::MatchExactly).isEmpty()) << view;
+        }
+    }
     form->buNext->click();
     ASSERT_EQ(form->pcWizard->currentWidget(), form->tsOptions);
     const QString incomplete = QStringLiteral("Incomplete: %1 of the database's objects were left out or refused!");
