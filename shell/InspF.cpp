@@ -4,6 +4,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/Ownership.h"
 #include "shell/CommonFuncs.h"
 #include "shell/DBDependF.h"
 #include "shell/FormHost.h"
@@ -263,6 +264,9 @@ TfmDBExplorer::~TfmDBExplorer()
         SetExplorerHost(nullptr);
     if (gExplorer == this)
         gExplorer = nullptr;
+    // The trees, tabs and timers' handlers are bound to the explorer: cut them before QWidget's
+    // destructor deletes those children.
+    DisconnectFromOwned(this);
 }
 
 TfmDBExplorer *TfmDBExplorer::Instance()
