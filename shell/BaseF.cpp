@@ -101,8 +101,11 @@ TBaseForm::~TBaseForm()
     // Handlers of the form's controls are bound to the form: cut them before QWidget's
     // destructor deletes the controls.
     DisconnectFromOwned(this);
-    if (QMdiSubWindow *sub = subWindow())
+    if (QMdiSubWindow *sub = subWindow()) {
+        // The frame outlives the form a while: its state changes no longer reach it.
+        sub->disconnect(this);
         sub->deleteLater();
+    }
 }
 
 void TBaseForm::Create()
