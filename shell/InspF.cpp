@@ -265,8 +265,19 @@ TfmDBExplorer::~TfmDBExplorer()
     if (gExplorer == this)
         gExplorer = nullptr;
     // The trees, tabs and timers' handlers are bound to the explorer: cut them before QWidget's
-    // destructor deletes those children.
+    // destructor deletes those children and closes the window (the focus leaving commits an open
+    // in-place edit), the trees' own events included.
     DisconnectFromOwned(this);
+    for (QWidget *holder : {static_cast<QWidget *>(this), paAssistant.data()})
+        if (holder)
+            for (TExplorerTree *tree : holder->findChildren<TExplorerTree *>()) {
+                tree->OnEditing = nullptr;
+                tree->OnStartDrag = nullptr;
+                tree->OnEdited = nullptr;
+                tree->OnDragOver = nullptr;
+                tree->OnDragDrop = nullptr;
+                tree->OnNodeStyle = nullptr;
+            }
 }
 
 TfmDBExplorer *TfmDBExplorer::Instance()
