@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -252,8 +253,8 @@ TfmGrantManager::~TfmGrantManager()
     if (btvDatabases)
         btvDatabases->OnChange = nullptr;
     // The bars go before the actions they link, which would otherwise rebuild them half freed.
-    delete bm;
-    bm = nullptr;
+    // Cleared first: handlers that run while the manager goes see no manager.
+    delete std::exchange(bm, nullptr);
 }
 
 void TfmGrantManager::CreateControls()

@@ -91,10 +91,21 @@ TBaseForm::TBaseForm(QWidget *Owner) : QDialog(Owner)
     m_aLocalize->Update();
 }
 
+QMdiSubWindow *TBaseForm::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(m_frame.data());
+}
+
 TBaseForm::~TBaseForm()
 {
-    if (m_subWindow)
-        m_subWindow->deleteLater();
+    // Handlers of the form's controls are bound to the form: cut them before QWidget's
+    // destructor deletes the controls.
+    DisconnectFromOwned(this);
+    if (QMdiSubWindow *sub = subWindow()) {
+        // The frame outlives the form a while: its state changes no longer reach it.
+        sub->disconnect(this);
+        sub->deleteLater();
+    }
 }
 
 void TBaseForm::Create()
@@ -264,7 +275,7 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
     }
     TCloseAction action = caHide;
     FormClose(action);
-    const bool frameClosing = m_subWindow && property("frameClosing").toBool();
+    const bool frameClosing = subWindow() && property("frameClosing").toBool();
     switch (action) {
     case caNone:
         Event->ignore();
@@ -275,15 +286,15 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
         return;
     case caHide:
         Event->accept();
-        if (m_subWindow && !frameClosing)
-            m_subWindow->hide();
+        if (subWindow() && !frameClosing)
+            subWindow()->hide();
         return;
     case caFree:
         Event->accept();
-        if (m_subWindow) {
+        if (subWindow()) {
             if (!frameClosing)
-                m_subWindow->hide();
-            m_subWindow->deleteLater();
+                subWindow()->hide();
+            subWindow()->deleteLater();
         } else {
             deleteLater();
         }
@@ -327,7 +338,7 @@ void TBaseForm::applyWindowFlags()
         if (m_maximizeButton && Sizeable())
             flags |= Qt::WindowMaximizeButtonHint;
         flags |= Qt::WindowCloseButtonHint;
-        m_subWindow->setWindowFlags(flags);
+        subWindow()->setWindowFlags(flags);
         return;
     }
     const bool visible = isVisible();
@@ -375,21 +386,22 @@ bool TBaseForm::Sizeable() const
 
 void TBaseForm::MakeMDIChild(QMdiArea *Area)
 {
-    if (!Area || (m_subWindow && m_subWindow->mdiArea() == Area))
+    if (!Area || (subWindow() && subWindow()->mdiArea() == Area))
         return;
     const QSize size = Bounds().size();
     MakeTopLevel();
-    m_subWindow = Area->addSubWindow(this);
+    QMdiSubWindow *frame = Area->addSubWindow(this);
+    m_frame = frame;
     // The form decides when its frame goes (FormClose).
-    m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_subWindow->installEventFilter(this);
-    m_subWindow->setWindowIcon(windowIcon());
+    frame->setAttribute(Qt::WA_DeleteOnClose, false);
+    frame->installEventFilter(this);
+    frame->setWindowIcon(windowIcon());
     // The form's own commands (Ctrl+F4 ...) take the keys of the frame's system menu.
-    if (QMenu *menu = m_subWindow->systemMenu())
+    if (QMenu *menu = frame->systemMenu())
         for (QAction *action : menu->actions())
             action->setShortcut(QKeySequence());
-    m_subWindow->resize(size);
-    connect(m_subWindow, &QMdiSubWindow::windowStateChanged, this,
+    frame->resize(size);
+    connect(frame, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates NewState) {
                 const bool active = NewState & Qt::WindowActive;
                 if (active == m_active)
@@ -398,18 +410,18 @@ void TBaseForm::MakeMDIChild(QMdiArea *Area)
                 RunGuarded([&] { active ? FormActivate() : FormDeactivate(); });
             });
     applyWindowFlags();
-    m_lastFramePos = m_subWindow->pos();
+    m_lastFramePos = frame->pos();
     if (isVisible() || m_shownOnce)
-        m_subWindow->show();
+        frame->show();
     CreateWnd();
 }
 
 void TBaseForm::MakeTopLevel()
 {
-    if (!m_subWindow)
+    if (!subWindow())
         return;
-    QMdiSubWindow *sub = m_subWindow;
-    m_subWindow = nullptr;
+    QMdiSubWindow *sub = subWindow();
+    m_frame = nullptr;
     const QRect r = sub->geometry();
     sub->removeEventFilter(this);
     sub->disconnect(this);
@@ -425,10 +437,10 @@ void TBaseForm::BringToFront()
 {
     if (!Frame()->isVisible())
         return;
-    if (m_subWindow) {
-        if (QMdiArea *area = m_subWindow->mdiArea(); area && area->activeSubWindow() != m_subWindow)
-            area->setActiveSubWindow(m_subWindow);
-        m_subWindow->raise();
+    if (subWindow()) {
+        if (QMdiArea *area = subWindow()->mdiArea(); area && area->activeSubWindow() != subWindow())
+            area->setActiveSubWindow(subWindow());
+        subWindow()->raise();
     } else {
         raise();
         activateWindow();
@@ -441,13 +453,15 @@ void TBaseForm::BringToFront()
 
 QWidget *TBaseForm::Frame() const
 {
-    return m_subWindow ? static_cast<QWidget *>(m_subWindow) : const_cast<TBaseForm *>(this);
+    if (QMdiSubWindow *sub = subWindow())
+        return sub;
+    return const_cast<TBaseForm *>(this);
 }
 
 QRect TBaseForm::Bounds() const
 {
-    if (m_subWindow)
-        return m_subWindow->geometry();
+    if (subWindow())
+        return subWindow()->geometry();
     noteFrameMargins(this);
     // A hidden window keeps its frame's position and its client size.
     return isVisible() ? frameGeometry() : QRect(geometry().topLeft(), geometry().size().grownBy(frameMargins()));
@@ -455,8 +469,8 @@ QRect TBaseForm::Bounds() const
 
 void TBaseForm::SetBounds(const QRect &Value)
 {
-    if (m_subWindow) {
-        m_subWindow->setGeometry(Value);
+    if (subWindow()) {
+        subWindow()->setGeometry(Value);
         return;
     }
     noteFrameMargins(this);
@@ -501,7 +515,7 @@ void TBaseForm::SetWindowState(TWindowState Value)
         return;
     QWidget *frame = Frame();
     const Qt::WindowStates keep = frame->windowState() & Qt::WindowActive;
-    if (Value == wsMaximized && !m_subWindow && !MaximizedRect().isEmpty()) {
+    if (Value == wsMaximized && !subWindow() && !MaximizedRect().isEmpty()) {
         if (frame->isMinimized())
             frame->setWindowState(keep);
         zoom(true);
@@ -545,7 +559,7 @@ void TBaseForm::zoom(bool On)
 
 void TBaseForm::placeOnFirstShow()
 {
-    if (m_subWindow)
+    if (subWindow())
         return;
     QRect area;
     if (m_position == poScreenCenter)
@@ -565,14 +579,14 @@ void TBaseForm::showEvent(QShowEvent *Event)
         Create();
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (!m_subWindow) {
+        if (!subWindow()) {
             CreateWnd();
             placeOnFirstShow();
             if (m_borderStyle == TFormBorderStyle::Dialog || m_borderStyle == TFormBorderStyle::Single)
                 setFixedSize(size());
         }
         m_lastFramePos = Frame()->pos();
-        if (!m_subWindow)
+        if (!subWindow())
             installEventFilter(this);
     }
     QDialog::showEvent(Event);
@@ -589,7 +603,7 @@ void TBaseForm::resizeEvent(QResizeEvent *Event)
 void TBaseForm::changeEvent(QEvent *Event)
 {
     QDialog::changeEvent(Event);
-    if (Event->type() == QEvent::WindowStateChange && !m_subWindow && !m_zooming) {
+    if (Event->type() == QEvent::WindowStateChange && !subWindow() && !m_zooming) {
         // The floating style's maximised rectangle replaces the window system's.
         if ((windowState() & Qt::WindowMaximized) && !MaximizedRect().isEmpty()) {
             setWindowState(windowState() & ~Qt::WindowMaximized);
@@ -600,7 +614,7 @@ void TBaseForm::changeEvent(QEvent *Event)
 
 bool TBaseForm::event(QEvent *Event)
 {
-    if (!m_subWindow && (Event->type() == QEvent::WindowActivate || Event->type() == QEvent::WindowDeactivate)) {
+    if (!subWindow() && (Event->type() == QEvent::WindowActivate || Event->type() == QEvent::WindowDeactivate)) {
         const bool active = Event->type() == QEvent::WindowActivate;
         if (active != m_active) {
             m_active = active;
@@ -616,7 +630,7 @@ bool TBaseForm::eventFilter(QObject *Watched, QEvent *Event)
         switch (Event->type()) {
         case QEvent::Close:
             // The frame's close box: the form is asked, and told that its frame is closing.
-            if (Watched == m_subWindow) {
+            if (Watched == subWindow()) {
                 setProperty("frameClosing", true);
                 QMetaObject::invokeMethod(this, [this] { setProperty("frameClosing", QVariant()); },
                                           Qt::QueuedConnection);
@@ -631,7 +645,7 @@ bool TBaseForm::eventFilter(QObject *Watched, QEvent *Event)
             break;
         }
         case QEvent::WindowStateChange:
-            if (Watched == m_subWindow)
+            if (Watched == subWindow())
                 RunGuarded([this] { FormResize(); });
             break;
         default:

@@ -102,8 +102,8 @@ public:
     void SetButtonResult(QAbstractButton *Button, int Result);
 
     // ---- the window ----
-    bool IsMDIChild() const { return m_subWindow != nullptr; }
-    QMdiSubWindow *MDISubWindow() const { return m_subWindow; }
+    bool IsMDIChild() const { return subWindow() != nullptr; }
+    QMdiSubWindow *MDISubWindow() const { return subWindow(); }
     // Puts the form into Area as a child window (the window-creation step runs again).
     void MakeMDIChild(QMdiArea *Area);
     // Takes the form out of its child window: a top-level window again.
@@ -188,7 +188,12 @@ private:
     TQFormLocalizer *m_localizer = nullptr;
     TActionList *m_baseActions = nullptr;
     TAction *m_aLocalize = nullptr;
-    QPointer<QMdiSubWindow> m_subWindow;
+    // The child-window frame, the form's parent, may be destroyed before the form: its
+    // destructor deletes the form among its children. Until its QObject part goes, a
+    // QPointer to it still answers, so it is held as a plain widget and cast by its
+    // meta-object, which no longer says QMdiSubWindow once the frame's own destructor ran.
+    QMdiSubWindow *subWindow() const;
+    QPointer<QWidget> m_frame;
     QPointer<QAbstractButton> m_cancelButton;
     TFormPosition m_position = poDesigned;
     TFormBorderStyle m_borderStyle = TFormBorderStyle::Sizeable;

@@ -75,9 +75,6 @@ std::unique_ptr<TExplorerObject> CopyRecord(const TExplorerObject *Record)
 void TfmDBExplorer::CreateAssistant()
 {
     paAssistant = new QWidget(this);
-    // In the MDI style the panel lives in the main window's container, which may delete it
-    // before the explorer: the explorer must not reach it afterwards.
-    connect(paAssistant, &QObject::destroyed, this, [this] { paAssistant = nullptr; });
     paAssistant->setObjectName(QStringLiteral("paAssistant"));
     auto *layout = new QVBoxLayout(paAssistant);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/Ownership.h"
 #include "shell/CommonFuncs.h"
 #include "shell/DBDependF.h"
 #include "shell/FormHost.h"
@@ -263,6 +264,20 @@ TfmDBExplorer::~TfmDBExplorer()
         SetExplorerHost(nullptr);
     if (gExplorer == this)
         gExplorer = nullptr;
+    // The trees, tabs and timers' handlers are bound to the explorer: cut them before QWidget's
+    // destructor deletes those children and closes the window (the focus leaving commits an open
+    // in-place edit), the trees' own events included.
+    DisconnectFromOwned(this);
+    for (QWidget *holder : {static_cast<QWidget *>(this), paAssistant.data()})
+        if (holder)
+            for (TExplorerTree *tree : holder->findChildren<TExplorerTree *>()) {
+                tree->OnEditing = nullptr;
+                tree->OnStartDrag = nullptr;
+                tree->OnEdited = nullptr;
+                tree->OnDragOver = nullptr;
+                tree->OnDragDrop = nullptr;
+                tree->OnNodeStyle = nullptr;
+            }
 }
 
 TfmDBExplorer *TfmDBExplorer::Instance()

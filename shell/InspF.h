@@ -291,8 +291,9 @@ public:
     // ---- the SQL Assistant ----
     // The bar "SQL Assistant" (bottom dock) holds paAssistant: the header paObjects with the
     // focused node's path, and the list tlAssistant of what the node holds (or the DDL frame of a
-    // function). The list's view code names its column layout.
-    QWidget *paAssistant = nullptr;
+    // function). The list's view code names its column layout. In the MDI style it lives in the
+    // main window's container, which may delete it before the explorer.
+    QPointer<QWidget> paAssistant;
     QLabel *paObjects = nullptr;
     TExplorerTree *tlAssistant = nullptr;
     QMenu *pmAssistant = nullptr;

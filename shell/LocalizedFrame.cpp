@@ -19,7 +19,12 @@ TLocalizedFrame::TLocalizedFrame(QWidget *Owner) : QFrame(Owner)
     m_localizer->SetSaveOptions({});
 }
 
-TLocalizedFrame::~TLocalizedFrame() = default;
+TLocalizedFrame::~TLocalizedFrame()
+{
+    // Handlers of the frame's controls are bound to the frame: cut them before QWidget's
+    // destructor deletes the controls.
+    DisconnectFromOwned(this);
+}
 
 void TLocalizedFrame::Localize()
 {

@@ -31,8 +31,9 @@ Q_ENUM_NS(TEditorQuickCodeSort)
 enum TEnvConfirmation { encSaveObject, encExitEditor, encDropObject, encAppExit, encSuccessCompile };
 Q_ENUM_NS(TEnvConfirmation)
 
-// How far a child window is maximized.
-enum TEnvZoomOptions { zooFullScreen, zooMainForm, zooMainInspector };
+// How far a child window is maximized. Of a fixed type: Qt's property system writes any ordinal
+// into it, and the options dialog takes one outside the list as the first choice.
+enum TEnvZoomOptions : int { zooFullScreen, zooMainForm, zooMainInspector };
 Q_ENUM_NS(TEnvZoomOptions)
 
 // What the SQL Assistant shows for a table.

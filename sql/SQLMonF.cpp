@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -91,8 +92,8 @@ TfmSQLMonitor::~TfmSQLMonitor()
 {
     HookMonitor(nullptr);
     // The bars go before the actions they link, which would otherwise rebuild them half freed.
-    delete bm;
-    bm = nullptr;
+    // Cleared first: handlers that run while the manager goes see no manager.
+    delete std::exchange(bm, nullptr);
 }
 
 void TfmSQLMonitor::InitHelpContext()

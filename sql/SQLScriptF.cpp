@@ -50,6 +50,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <utility>
 
 namespace {
 
@@ -278,8 +279,8 @@ TfmSQLScript::~TfmSQLScript()
     // freed.
     delete pmReopenScripts;
     delete pmSaveScript;
-    delete bm;
-    bm = nullptr;
+    // Cleared first: handlers that run while the manager goes see no manager.
+    delete std::exchange(bm, nullptr);
 }
 
 void TfmSQLScript::CreateActions()

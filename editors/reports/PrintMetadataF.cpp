@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include <algorithm>
 
@@ -167,8 +168,8 @@ TfmPrintMetadata::~TfmPrintMetadata()
     // Rows refer to the items: the lists go first.
     tlPrintObjects->clear();
     // The bars go before the actions they link, which would otherwise rebuild them half freed.
-    delete bm;
-    bm = nullptr;
+    // Cleared first: handlers that run while the manager goes see no manager.
+    delete std::exchange(bm, nullptr);
 }
 
 void TfmPrintMetadata::CreateControls()

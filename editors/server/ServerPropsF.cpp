@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -106,8 +107,8 @@ TfmServerProps::~TfmServerProps()
     if (bcbHosts)
         bcbHosts->OnChange = nullptr;
     // The bars go before the actions they link, which would otherwise rebuild them half freed.
-    delete bm;
-    bm = nullptr;
+    // Cleared first: handlers that run while the manager goes see no manager.
+    delete std::exchange(bm, nullptr);
     m_host.reset();
 }
 

@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -161,8 +162,8 @@ TfmUserManager::~TfmUserManager()
         gUserManager.clear();
     if (bcbServers)
         bcbServers->OnChange = nullptr;
-    delete bm;
-    bm = nullptr;
+    // Cleared first: handlers that run while the manager goes see no manager.
+    delete std::exchange(bm, nullptr);
     m_host.reset();
 }
 

@@ -859,7 +859,12 @@ TBarManager::TBarManager(QWidget *Form, const QString &Name) : QObject(Form), m_
 TBarManager::~TBarManager()
 {
     m_deleting = true;
-    m_bars.clear();
+    // One by one out of the list before each goes: the host's events while a bar goes look the
+    // list through, which must hold only whole bars (clear() leaves the freed ones there, null).
+    while (!m_bars.empty()) {
+        const std::unique_ptr<TBar> bar = std::move(m_bars.back());
+        m_bars.pop_back();
+    }
 }
 
 QWidget *TBarManager::ClientArea() const
@@ -953,6 +958,8 @@ void TBarManager::DeleteBar(TBar *Bar)
         m_host->removeToolBar(bar);
     else if (auto *dock = Bar->DockWidget())
         m_host->removeDockWidget(dock);
+    // Out of the list before it goes, as in the destructor.
+    const std::unique_ptr<TBar> gone = std::move(*it);
     m_bars.erase(it);
     if (!m_shown)
         m_design.clear();

@@ -9,14 +9,10 @@ TDockSplitter::TDockSplitter(TBarManager *Manager, TDockControl *Dock, const QSt
     : QObject(Manager), m_manager(Manager), m_dock(Dock)
 {
     setObjectName(Name);
+    // Never removed by hand: the splitter dies with its manager, whose members are gone by then,
+    // and Qt drops the filter of a deleted object itself.
     if (m_manager->Host())
         m_manager->Host()->installEventFilter(this);
-}
-
-TDockSplitter::~TDockSplitter()
-{
-    if (m_manager && m_manager->Host())
-        m_manager->Host()->removeEventFilter(this);
 }
 
 bool TDockSplitter::Vertical() const

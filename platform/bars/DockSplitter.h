@@ -15,7 +15,6 @@ class TDockSplitter : public QObject
     Q_OBJECT
 public:
     TDockSplitter(TBarManager *Manager, TDockControl *Dock, const QString &Name);
-    ~TDockSplitter() override;
 
     TDockControl *Dock() const { return m_dock; }
     bool Visible() const { return m_visible; }

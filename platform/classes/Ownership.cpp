@@ -1,7 +1,8 @@
 #include "platform/classes/Ownership.h"
 
-#include <QObject>
+#include <QCoreApplication>
 #include <QHash>
+#include <QObject>
 
 namespace {
 // The marks, kept apart from the objects so that the frequent look-up is one hash probe (a
@@ -82,4 +83,15 @@ QObject *FindOwnedComponent(const QObject *Owner, const QString &Name)
             return found == nullptr;
         });
     return found;
+}
+
+void DisconnectFromOwned(QObject *Owner)
+{
+    if (!Owner)
+        return;
+    const QList<QObject *> inside = Owner->findChildren<QObject *>();
+    for (QObject *object : inside)
+        QObject::disconnect(object, nullptr, Owner, nullptr);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QObject::disconnect(app, nullptr, Owner, nullptr);
 }

@@ -28,3 +28,11 @@ QObject *ComponentOwner(const QObject *Object);
 QList<QObject *> OwnedComponents(const QObject *Owner);
 // The component of that name (compared without regard to case) that Owner owns, or nullptr.
 QObject *FindOwnedComponent(const QObject *Owner, const QString &Name);
+
+// Cuts every connection from the objects inside Owner (and from the application object) to
+// Owner, handlers with Owner as their context included. A widget with such handlers calls it in
+// its destructor (a base class's will do): QWidget's destructor clears the focus and deletes the
+// children, which emit signals (focus changes, edits finished, tabs and items removed,
+// destroyed()), before QObject's destructor cuts the connections, so without it they reach
+// handlers of an object whose own part is gone.
+void DisconnectFromOwned(QObject *Owner);

@@ -383,7 +383,9 @@ TEST_F(Reports, TemplatesFollowThePaperSizeAndABrokenOneKeepsTheBuiltInLayout)
     QDir().mkpath(folder);
     QFile broken(folder + QStringLiteral("/Tables.frf"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write(QByteArray("FRF\x02\x00\x00\x01binary layout", 23));
+    // Split so that "b" does not join the hex escape; the length is the literal's own.
+    static const char layout[] = "FRF\x02\x00\x00\x01" "binary layout";
+    broken.write(QByteArray(layout, sizeof layout - 1));
     broken.close();
     settings.settings.SetReportPaperSize(0);
     TdmFastRep module;

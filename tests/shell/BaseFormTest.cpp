@@ -12,6 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -308,6 +311,50 @@ TEST(BaseForm, ChildWindowStartsAtOneOne)
     form->MakeTopLevel();
     EXPECT_FALSE(form->IsMDIChild());
     EXPECT_TRUE(form->isWindow());
+}
+
+// Records in its own destructor whether it still sees a child-window frame.
+class FrameWatchingForm : public TBaseForm
+{
+public:
+    ~FrameWatchingForm() override
+    {
+        if (sawFrame)
+            *sawFrame = IsMDIChild() || MDISubWindow() != nullptr;
+    }
+    bool *sawFrame = nullptr;
+};
+
+TEST(BaseForm, AFrameDeletedFirstIsGoneForTheFormItDeletes)
+{
+    SettingsScope scope;
+    QMdiArea area;
+    area.show();
+    bool sawFrame = true;
+    auto *form = CreateForm<FrameWatchingForm>();
+    form->sawFrame = &sawFrame;
+    form->MakeMDIChild(&area);
+    ASSERT_TRUE(form->IsMDIChild());
+    const QPointer<TBaseForm> alive(form);
+    // The frame's destructor deletes the form among its children.
+    delete form->MDISubWindow();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_FALSE(sawFrame);
+}
+
+TEST(BaseForm, ControlsDeletedWithTheFormReachNoHandlerOfIt)
+{
+    SettingsScope scope;
+    int calls = 0;
+    auto *form = CreateForm<TBaseForm>();
+    auto *tabs = new QTabWidget(form);
+    tabs->addTab(new QWidget, QStringLiteral("One"));
+    tabs->addTab(new QWidget, QStringLiteral("Two"));
+    QObject::connect(tabs, &QTabWidget::currentChanged, form, [&] { ++calls; });
+    QObject::connect(tabs, &QObject::destroyed, form, [&] { ++calls; });
+    QObject::connect(qApp, &QApplication::focusChanged, form, [&] { ++calls; });
+    delete form;
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace

@@ -283,7 +283,9 @@ TEST_F(ExplorerAssistantTest, TheBarTogglesAndItsSplittersFollowTheDock)
     bool accept = true;
     e->spBottomCanResize(size, accept);
     EXPECT_FALSE(accept) << "a hidden bar refuses";
-    // Hidden, the assistant is not filled.
+    // Hidden, the assistant is not filled (the list may hold what a node change filled in while
+    // it showed: the explorer's 50 ms timer fires during the waits above on a slow machine).
+    e->tlAssistant->clear();
     Select(Table(e, QStringLiteral("one")));
     EXPECT_EQ(e->tlAssistant->topLevelItemCount(), 0);
 

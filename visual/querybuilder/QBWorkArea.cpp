@@ -9,6 +9,8 @@
 #include "visual/querybuilder/QBUtils.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -459,9 +461,11 @@ void TQBWorkArea::EndUpdate()
 
 void TQBWorkArea::BringToFront(TQBFloatObject *Box)
 {
-    const int i = int(m_tables.indexOf(static_cast<TQBTable *>(Box)));
-    if (i > 0)
-        m_tables.move(i, 0);
+    // Links are selected too: only a table moves, found without casting Box to one.
+    const auto it = std::find_if(m_tables.cbegin(), m_tables.cend(),
+                                 [Box](const TQBTable *Table) { return Table == Box; });
+    if (it != m_tables.cend() && it != m_tables.cbegin())
+        m_tables.move(it - m_tables.cbegin(), 0);
 }
 
 void TQBWorkArea::DeselectAll()
