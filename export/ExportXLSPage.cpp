@@ -515,7 +515,7 @@ void TExportXLSPage::buildRight(QWidget *Parent)
     const std::pair<TsohoSpeedButton *, TxlsFontStyle> styles[] = {
         {sbuFontBold, xfsBold}, {sbuFontItalic, xfsItalic}, {sbuFontStrikeOut, xfsStrikeOut}};
     for (const auto &[b, s] : styles)
-        connect(b, &TsohoSpeedButton::clicked, this, [this, b, s] {
+        connect(b, &TsohoSpeedButton::clicked, this, [this, b = b, s = s] {
             const bool on = b->Down();
             edit([s, on](TxlsFormat &F) { SetXlsFontStyle(*F.Font(), s, on); });
         });
@@ -523,21 +523,21 @@ void TExportXLSPage::buildRight(QWidget *Parent)
         {sbuUnderlineSingle, fulSingle}, {sbuUnderlineSingleAccounting, fulSingleAccounting},
         {sbuUnderlineDouble, fulDouble}, {sbuUnderlineDoubleAccounting, fulDoubleAccounting}};
     for (const auto &[b, u] : underlines)
-        connect(b, &TsohoSpeedButton::clicked, this, [this, b, u] {
+        connect(b, &TsohoSpeedButton::clicked, this, [this, b = b, u = u] {
             const TxlsFontUnderline value = b->Down() ? u : fulNone;
             edit([value](TxlsFormat &F) { F.Font()->Underline = value; });
         });
     const std::pair<TsohoSpeedButton *, TxlsHorizontalAlignment> horizontals[] = {
         {sbuHorizontalLeft, halLeft}, {sbuHorizontalCenter, halCenter}, {sbuHorizontalRight, halRight}, {sbuHorizontalFill, halFill}};
     for (const auto &[b, h] : horizontals)
-        connect(b, &TsohoSpeedButton::clicked, this, [this, b, h] {
+        connect(b, &TsohoSpeedButton::clicked, this, [this, b = b, h = h] {
             const TxlsHorizontalAlignment value = b->Down() ? h : halGeneral;
             edit([value](TxlsFormat &F) { F.Alignment()->Horizontal = value; });
         });
     const std::pair<TsohoSpeedButton *, TxlsVerticalAlignment> verticals[] = {
         {sbuVerticalTop, valTop}, {sbuVerticalCenter, valCenter}, {sbuVerticalBottom, valBottom}};
     for (const auto &[b, v] : verticals)
-        connect(b, &TsohoSpeedButton::clicked, this, [this, b, v] {
+        connect(b, &TsohoSpeedButton::clicked, this, [this, b = b, v = v] {
             if (b->Down())
                 edit([v](TxlsFormat &F) { F.Alignment()->Vertical = v; });
         });

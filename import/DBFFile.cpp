@@ -226,6 +226,8 @@ QString TDBFRead::ErrorText(int Code)
         return QStringLiteral("Out of range!");
     case dbfMemoDamaged:
         return QStringLiteral("Memo is damaged!");
+    case dbfShort:
+        return QStringLiteral("File is shorter than its header claims:");
     default:
         return QStringLiteral("Unknown error!");
     }
@@ -319,6 +321,9 @@ void TDBFRead::ReadRecord()
     m_badText = false;
     if (Eof())
         Fail(dbfRead, QStringLiteral("(record %1)").arg(m_current));
+    // The records the file holds are read; past them the header's count is what was wrong.
+    if (m_current > m_storedCount)
+        Fail(dbfShort, QStringLiteral("%1 of %2 records present").arg(m_storedCount).arg(m_recordCount));
     const qint64 position = m_headerLength + (m_current - 1) * qint64(m_recordLength);
     if (m_table->pos() != position && !m_table->seek(position))
         Fail(dbfSeek, QStringLiteral("(record %1)").arg(m_current));

@@ -68,6 +68,7 @@ public:
         dbfDescriptors = 110,
         dbfRange = 111,
         dbfMemoDamaged = 112,
+        dbfShort = 113,
     };
 
     // Opens the table FileName: no extension gets ".DBF", another extension than ".DBF" (any
@@ -119,8 +120,8 @@ public:
     // The number of the last record read (0 before the first).
     quint32 RecNo() const { return quint32(m_current - 1); }
 
-    // Reads the next record; a record the file does not hold in full raises "File read error!"
-    // with its number.
+    // Reads the next record. Past the last record the file holds in full, while the header
+    // claims more, raises "File is shorter than its header claims: N of M records present".
     void ReadRecord();
     // The text of field Index of the record last read; reading field 0 first reads the next
     // record. Character fields keep their blanks. D gives "yyyymmdd" as stored, T

@@ -4,9 +4,12 @@
 #include "platform/Exception.h"
 #include "platform/classes/Classes.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 // XML data packets: a small parser of its own for what such packets need (a declaration,
@@ -25,7 +28,10 @@ public:
 
 class TXMLTagList;
 
-// One element: its name, its attributes (lines name=value; lookups ignore case) and its children.
+// One element: its name, its attributes (name=value pairs; lookups ignore case) and its children.
+// A packet's rows are most of its tree, so a tag is kept small: its attributes are one block of
+// UTF-8 text, its name is shared with the other tags of that name, and a tag without children
+// holds no list for them.
 class TXMLTag
 {
 public:
@@ -36,19 +42,24 @@ public:
     TXMLTag &operator=(const TXMLTag &) = delete;
 
     QString Name;
-    TStringList &Attributes() { return m_attributes; }
-    const TStringList &Attributes() const { return m_attributes; }
+    // The attributes as lines name=value, in order.
+    TStringList Attributes() const;
+    int AttributeCount() const;
     // The value of an attribute (name without regard to case), empty when it has none.
-    QString Attribute(const QString &Name) const { return m_attributes.Values(Name); }
-    TXMLTagList &Children() { return *m_children; }
-    const TXMLTagList &Children() const { return *m_children; }
+    QString Attribute(const QString &Name) const;
+    // Replaces the attributes by these, already in the form of AttributeData: each name and
+    // value in UTF-8 followed by a zero byte.
+    void SetAttributeData(QByteArray Data);
+    const QByteArray &AttributeData() const { return m_attributes; }
+    TXMLTagList &Children();
+    const TXMLTagList &Children() const;
     TXMLTagList *List() const { return m_list; }
     // The owner of the list the tag stands in; nullptr at the top level or for a detached tag.
     TXMLTag *Parent() const;
 
 private:
     friend class TXMLTagList;
-    TStringList m_attributes;
+    QByteArray m_attributes;
     std::unique_ptr<TXMLTagList> m_children;
     TXMLTagList *m_list;
 };
@@ -65,7 +76,7 @@ public:
 
     TXMLTag *Owner() const { return m_owner; }
     int Count() const { return int(m_items.size()); }
-    TXMLTag *Items(int Index) const { return m_items.at(size_t(Index)).get(); }
+    TXMLTag *Items(int Index) const { return const_cast<TXMLTag *>(&m_items.at(size_t(Index))); }
     TXMLTag *operator[](int Index) const { return Items(Index); }
     // A new last tag.
     TXMLTag *Add();
@@ -73,18 +84,20 @@ public:
 
 private:
     TXMLTag *m_owner;
-    std::vector<std::unique_ptr<TXMLTag>> m_items;
+    // Tags stand where they were made (a deque never moves them) with no allocation of their own.
+    std::deque<TXMLTag> m_items;
 };
 
 // The parser. The text is decoded by the declaration's encoding (UTF-8 when it names none) and
-// read in blocks as the scan goes, so neither mode holds the file in memory. Positions in
-// messages count characters from 1: in the file, or within the tag or attribute text where the
-// message is about a tag.
+// read in blocks as the scan goes, so neither mode holds the file in memory. Messages give the
+// line and column in the file (columns count characters from 1; CR LF, LF and a lone CR end a
+// line). A tag's text, attributes included, is at most MaxTagBytes in UTF-8.
 class TXMLFile
 {
 public:
     // Elements nest at most this deep.
     static constexpr int MaxDepth = 256;
+    static constexpr qint64 MaxTagBytes = qint64(64) << 20;
 
     TXMLFile();
     ~TXMLFile();
@@ -123,18 +136,30 @@ public:
     bool Eof() const { return m_eof; }
     bool Loaded() const { return m_loaded; }
 
+public:
+    // A place in the file: line and column from 1.
+    struct Location {
+        qint64 Line = 1;
+        qint64 Column = 1;
+    };
+
 private:
     class Reader;
     enum class Mode { Tree, TreeUntilFields, Detached };
     struct TagResult;
 
     std::unique_ptr<TXMLTag> Scan(Mode ScanMode);
-    void ProcessDeclaration(const std::u32string &Text);
-    TagResult ProcessTag(const std::u32string &Text, qint64 TagStart, Mode ScanMode);
+    void ProcessDeclaration(const std::string &Text, Location Start);
+    TagResult ProcessTag(const std::string &Text, Location Start, Mode ScanMode);
+    // The tag name of those bytes, shared with the earlier tags of that name.
+    QString SharedName(const char *Bytes, qsizetype Size);
 
     QString m_fileName;
     std::unique_ptr<Reader> m_reader;
     qint64 m_position = 0; // characters consumed
+    Location m_next;       // where the next character stands
+    bool m_afterCR = false;
+    QHash<QByteArray, QString> m_names;
     bool m_eof = true;
     bool m_loaded = false;
     TXMLTag m_root;

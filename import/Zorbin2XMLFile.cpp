@@ -2,18 +2,21 @@
 // of the declaration, the tags and the attributes.
 #include "import/Zorbin2XML.h"
 
+#include <QAnyStringView>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <string_view>
+
 namespace {
 const char *const sFileNameNotDefined = "File name is not defined";
 const char *const sFileNotFound = "File %1 not found";
 const char *const sCannotOpen = "File %1 cannot be opened: %2";
 const char *const sCannotRead = "File %1 cannot be read: %2";
-const char *const sUnexpectedSymbol = "Unexpected symbol %1 at position %2";
+const char *const sUnexpectedSymbol = "Unexpected symbol %1 at line %2, column %3";
 const char *const sHeaderFailed = "XML header failed";
 const char *const sVersionExpected = "Version attribute expected but %1 found";
 // Spelled as users of earlier versions know it.
@@ -21,12 +24,15 @@ const char *const sUnexpectedAttribute = "Unexpected attriute name %1";
 const char *const sAttributeDuplicates = "Attribute %1 duplicates";
 const char *const sTagNotFound = "%1 - corresponding tag not found";
 const char *const sEndTagNotFound = "%1 - end tag not found";
-const char *const sUnexpectedEnd = "Unexpected end of file: the tag at position %1 is not closed";
-const char *const sNestedTooDeep = "Elements nested too deep at position %1";
+const char *const sUnexpectedEnd = "Unexpected end of file: the tag at line %1, column %2 is not closed";
+const char *const sNestedTooDeep = "Elements nested too deep at line %1, column %2";
+const char *const sTagTooLong = "The tag at line %1, column %2 is longer than 64 MB";
 const char *const sUnknownEncoding = "Encoding %1 is not supported";
-const char *const sInvalidCharacter = "Invalid %1 character at position %2";
+const char *const sInvalidCharacter = "Invalid %1 character at line %2, column %3";
 
 constexpr qint64 kBlockSize = 64 * 1024;
+
+using Location = TXMLFile::Location;
 
 QString Text(const char *Message)
 {
@@ -38,15 +44,69 @@ QString CharText(char32_t C)
     return QString::fromUcs4(&C, 1);
 }
 
-QString ToString(const std::u32string &Text, size_t From = 0, size_t Count = std::u32string::npos)
+[[noreturn]] void Unexpected(char32_t C, Location Where)
 {
-    const std::u32string part = Text.substr(From, Count);
-    return QString::fromUcs4(part.data(), qsizetype(part.size()));
+    throw EXMLError(Text(sUnexpectedSymbol).arg(CharText(C)).arg(Where.Line).arg(Where.Column));
 }
 
-[[noreturn]] void Unexpected(char32_t C, qint64 Position)
+// The place after character C at Where; a CR LF pair ends one line.
+void Advance(Location &Where, bool &AfterCR, char32_t C)
 {
-    throw EXMLError(Text(sUnexpectedSymbol).arg(CharText(C)).arg(Position));
+    if (C == '\n') {
+        if (!AfterCR)
+            ++Where.Line;
+        Where.Column = 1;
+    } else if (C == '\r') {
+        ++Where.Line;
+        Where.Column = 1;
+    } else {
+        ++Where.Column;
+    }
+    AfterCR = C == '\r';
+}
+
+void AppendUtf8(std::string &Out, char32_t C)
+{
+    if (C < 0x80) {
+        Out += char(C);
+    } else if (C < 0x800) {
+        Out += char(0xC0 | (C >> 6));
+        Out += char(0x80 | (C & 0x3F));
+    } else if (C < 0x10000) {
+        Out += char(0xE0 | (C >> 12));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    } else {
+        Out += char(0xF0 | (C >> 18));
+        Out += char(0x80 | ((C >> 12) & 0x3F));
+        Out += char(0x80 | ((C >> 6) & 0x3F));
+        Out += char(0x80 | (C & 0x3F));
+    }
+}
+
+// The character at I of UTF-8 text the scanner wrote (so well formed); I moves past it.
+char32_t DecodeUtf8(std::string_view Text, size_t &I)
+{
+    const auto byte = [&](size_t k) { return char32_t(static_cast<unsigned char>(Text[k])); };
+    const char32_t b = byte(I);
+    if (b < 0x80) {
+        I += 1;
+        return b;
+    }
+    if (b < 0xE0) {
+        const char32_t c = ((b & 0x1F) << 6) | (byte(I + 1) & 0x3F);
+        I += 2;
+        return c;
+    }
+    if (b < 0xF0) {
+        const char32_t c = ((b & 0x0F) << 12) | ((byte(I + 1) & 0x3F) << 6) | (byte(I + 2) & 0x3F);
+        I += 3;
+        return c;
+    }
+    const char32_t c =
+        ((b & 0x07) << 18) | ((byte(I + 1) & 0x3F) << 12) | ((byte(I + 2) & 0x3F) << 6) | (byte(I + 3) & 0x3F);
+    I += 4;
+    return c;
 }
 
 bool IsBlank(char32_t C)
@@ -78,20 +138,20 @@ bool IsXmlChar(char32_t C)
 
 // The character of a reference "&name;" or "&#n;" or "&#xh;" (Ref without "&" and ";"); 0 for
 // one that XML does not define.
-char32_t ReferenceValue(const std::u32string &Ref)
+char32_t ReferenceValue(std::string_view Ref)
 {
-    static const QHash<QString, char32_t> named = {
-        {QStringLiteral("amp"), '&'}, {QStringLiteral("lt"), '<'}, {QStringLiteral("gt"), '>'},
-        {QStringLiteral("quot"), '"'}, {QStringLiteral("apos"), '\''}};
+    static const QHash<QByteArray, char32_t> named = {
+        {QByteArrayLiteral("amp"), '&'}, {QByteArrayLiteral("lt"), '<'}, {QByteArrayLiteral("gt"), '>'},
+        {QByteArrayLiteral("quot"), '"'}, {QByteArrayLiteral("apos"), '\''}};
     if (Ref.size() < 2 || Ref[0] != '#')
-        return named.value(ToString(Ref), 0);
+        return named.value(QByteArray(Ref.data(), qsizetype(Ref.size())), 0);
     const bool hex = Ref[1] == 'x';
     const size_t from = hex ? 2 : 1;
     if (from >= Ref.size())
         return 0;
     char32_t value = 0;
     for (size_t i = from; i < Ref.size(); ++i) {
-        const char32_t c = Ref[i];
+        const char c = Ref[i];
         int digit;
         if (c >= '0' && c <= '9')
             digit = int(c - '0');
@@ -108,48 +168,79 @@ char32_t ReferenceValue(const std::u32string &Ref)
     return IsXmlChar(value) ? value : 0;
 }
 
-// The attribute text of a tag or of the declaration into List: one line name=value per attribute.
-// Positions in messages count within Text.
-void ParseAttributes(const std::u32string &Text, TStringList &List, bool Declaration)
+// The text of one tag or of the declaration (without "<" and ">", in UTF-8) and where it starts
+// in the file, so that a fault in it is reported at its place in the file.
+struct TagText {
+    const std::string &Bytes;
+    Location Start; // of the character after "<"
+
+    [[noreturn]] void UnexpectedAt(char32_t C, size_t Offset) const
+    {
+        Location where = Start;
+        bool afterCR = false;
+        for (size_t i = 0; i < Offset && i < Bytes.size();)
+            Advance(where, afterCR, DecodeUtf8(Bytes, i));
+        Unexpected(C, where);
+    }
+};
+
+// A name folded for comparing without regard to case.
+QByteArray FoldedName(std::string_view Name)
+{
+    QByteArray folded(Name.data(), qsizetype(Name.size()));
+    for (char &c : folded) {
+        if (c & 0x80)
+            return QString::fromUtf8(Name.data(), qsizetype(Name.size())).toCaseFolded().toUtf8();
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// The attributes of Tag's bytes From to To (the text after the tag's name, or the declaration's
+// text), as TXMLTag::AttributeData.
+QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Declaration)
 {
     enum class State { BeforeName, InName, AfterName, BeforeValue, InValue };
     State state = State::BeforeName;
-    std::u32string name;
-    QString value;
-    char32_t closing = 0;
+    const std::string_view text(Tag.Bytes);
+    size_t nameFrom = 0, nameTo = 0;
+    std::string value;
+    char closing = 0;
     int count = 0;
     QSet<QString> seen;
 
     // The attributes in order, found by name without regard to case. Storing sets the value of
     // the name: a repeated name replaces it, an empty value removes it.
     struct Entry {
-        QString Name;
-        QString Value;
+        std::string_view Name;
+        std::string Value;
         bool Live;
     };
     std::vector<Entry> entries;
-    QHash<QString, size_t> index;
+    QHash<QByteArray, size_t> index;
     const auto store = [&] {
-        const QString key = ToString(name);
-        const QString folded = key.toCaseFolded();
+        const std::string_view name = text.substr(nameFrom, nameTo - nameFrom);
+        const QByteArray folded = FoldedName(name);
         const auto found = index.constFind(folded);
         if (found != index.constEnd()) {
             Entry &entry = entries[*found];
-            if (value.isEmpty()) {
+            if (value.empty()) {
                 entry.Live = false;
                 index.erase(found);
             } else {
-                entry.Value = value;
+                entry.Value = std::move(value);
             }
-        } else if (!value.isEmpty()) {
+        } else if (!value.empty()) {
             index.insert(folded, entries.size());
-            entries.push_back({key, value, true});
+            entries.push_back({name, std::move(value), true});
         }
+        value.clear();
     };
     const auto nameComplete = [&] {
         if (!Declaration)
             return;
-        const QString n = ToString(name);
+        const QString n = QString::fromUtf8(text.data() + nameFrom, qsizetype(nameTo - nameFrom));
         if (count == 0) {
             if (n != QLatin1String("version"))
                 throw EXMLError(::Text(sVersionExpected).arg(n));
@@ -163,21 +254,22 @@ void ParseAttributes(const std::u32string &Text, TStringList &List, bool Declara
         ++count;
     };
 
-    for (size_t i = 0; i < Text.size(); ++i) {
-        const char32_t c = Text[i];
-        const qint64 position = qint64(i) + 1;
+    for (size_t i = From; i < To;) {
+        const size_t at = i;
+        const char32_t c = DecodeUtf8(text, i);
         switch (state) {
         case State::BeforeName:
             if (IsBlank(c))
                 break;
             if (!IsNameStart(c))
-                Unexpected(c, position);
-            name.assign(1, c);
+                Tag.UnexpectedAt(c, at);
+            nameFrom = at;
+            nameTo = i;
             state = State::InName;
             break;
         case State::InName:
             if (IsNameChar(c)) {
-                name.push_back(c);
+                nameTo = i;
             } else if (IsBlank(c)) {
                 nameComplete();
                 state = State::AfterName;
@@ -185,62 +277,136 @@ void ParseAttributes(const std::u32string &Text, TStringList &List, bool Declara
                 nameComplete();
                 state = State::BeforeValue;
             } else {
-                Unexpected(c, position);
+                Tag.UnexpectedAt(c, at);
             }
             break;
         case State::AfterName:
             if (IsBlank(c))
                 break;
             if (c != '=')
-                Unexpected(c, position);
+                Tag.UnexpectedAt(c, at);
             state = State::BeforeValue;
             break;
         case State::BeforeValue:
             if (IsBlank(c))
                 break;
             if (c != '"' && c != '\'')
-                Unexpected(c, position);
-            closing = c;
+                Tag.UnexpectedAt(c, at);
+            closing = char(c);
             value.clear();
             state = State::InValue;
             break;
         case State::InValue:
-            if (c == closing) {
+            if (c == char32_t(closing)) {
                 store();
                 state = State::BeforeName;
             } else if (c == '&') {
                 // A reference ends at the first ";" within the value.
-                size_t end = i + 1;
-                while (end < Text.size() && end - i <= 32 && Text[end] != ';' && Text[end] != closing)
+                size_t end = i;
+                while (end < To && end - i < 32 && text[end] != ';' && text[end] != closing)
                     ++end;
-                const char32_t decoded =
-                    end < Text.size() && Text[end] == ';' ? ReferenceValue(Text.substr(i + 1, end - i - 1)) : 0;
+                const char32_t decoded = end < To && text[end] == ';' ? ReferenceValue(text.substr(i, end - i)) : 0;
                 if (!decoded)
-                    Unexpected(c, position);
-                value += CharText(decoded);
-                i = end;
+                    Tag.UnexpectedAt(c, at);
+                AppendUtf8(value, decoded);
+                i = end + 1;
             } else {
-                value += CharText(c);
+                value.append(text.data() + at, i - at);
             }
             break;
         }
     }
     // An attribute still open when the text ends is dropped.
+    size_t size = 0;
     for (const Entry &entry : entries)
         if (entry.Live)
-            List.Add(entry.Name + QLatin1Char('=') + entry.Value);
+            size += entry.Name.size() + entry.Value.size() + 2;
+    QByteArray data;
+    data.reserve(qsizetype(size));
+    for (const Entry &entry : entries)
+        if (entry.Live) {
+            data.append(entry.Name.data(), qsizetype(entry.Name.size())).append('\0');
+            data.append(entry.Value.data(), qsizetype(entry.Value.size())).append('\0');
+        }
+    return data;
+}
+
+// Calls Each(name, value) for the attributes of TXMLTag::AttributeData until it answers false.
+template <class F>
+void ForEachAttribute(const QByteArray &Data, F Each)
+{
+    const char *p = Data.constData();
+    const char *const end = p + Data.size();
+    while (p < end) {
+        const qsizetype nameSize = qsizetype(qstrnlen(p, size_t(end - p)));
+        const char *value = p + nameSize + 1;
+        const qsizetype valueSize = qsizetype(qstrnlen(value, size_t(end - value)));
+        if (!Each(QUtf8StringView(p, nameSize), QUtf8StringView(value, valueSize)))
+            return;
+        p = value + valueSize + 1;
+    }
 }
 } // namespace
 
 // ---- tags -----------------------------------------------------------------------------------
 
-TXMLTag::TXMLTag(TXMLTagList *List) : m_children(std::make_unique<TXMLTagList>(this)), m_list(List) {}
+TXMLTag::TXMLTag(TXMLTagList *List) : m_list(List) {}
 
 TXMLTag::~TXMLTag() = default;
 
 TXMLTag *TXMLTag::Parent() const
 {
     return m_list ? m_list->Owner() : nullptr;
+}
+
+TXMLTagList &TXMLTag::Children()
+{
+    if (!m_children)
+        m_children = std::make_unique<TXMLTagList>(this);
+    return *m_children;
+}
+
+const TXMLTagList &TXMLTag::Children() const
+{
+    static const TXMLTagList none;
+    return m_children ? *m_children : none;
+}
+
+void TXMLTag::SetAttributeData(QByteArray Data)
+{
+    m_attributes = std::move(Data);
+}
+
+TStringList TXMLTag::Attributes() const
+{
+    QStringList lines;
+    ForEachAttribute(m_attributes, [&lines](QUtf8StringView Name, QUtf8StringView Value) {
+        lines << Name.toString() + QLatin1Char('=') + Value.toString();
+        return true;
+    });
+    return TStringList(lines);
+}
+
+int TXMLTag::AttributeCount() const
+{
+    int count = 0;
+    ForEachAttribute(m_attributes, [&count](QUtf8StringView, QUtf8StringView) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QString TXMLTag::Attribute(const QString &Name) const
+{
+    QString found;
+    ForEachAttribute(m_attributes, [&](QUtf8StringView Key, QUtf8StringView Value) {
+        if (QAnyStringView::compare(Key, Name, Qt::CaseInsensitive) != 0)
+            return true;
+        found = Value.toString();
+        return false;
+    });
+    return found;
 }
 
 TXMLTagList::~TXMLTagList()
@@ -250,31 +416,35 @@ TXMLTagList::~TXMLTagList()
 
 TXMLTag *TXMLTagList::Add()
 {
-    m_items.push_back(std::make_unique<TXMLTag>(this));
-    return m_items.back().get();
+    return &m_items.emplace_back(this);
 }
 
 void TXMLTagList::Clear()
 {
-    // Each tag is freed once its children have moved to the pending list: no tag frees a tree.
-    std::vector<std::unique_ptr<TXMLTag>> pending;
-    pending.swap(m_items);
+    // Each list is freed once the children lists of its tags have moved to the pending ones: no
+    // tag frees a tree.
+    std::vector<std::unique_ptr<TXMLTagList>> pending;
+    const auto release = [&pending](std::deque<TXMLTag> &Items) {
+        for (TXMLTag &tag : Items)
+            if (tag.m_children)
+                pending.push_back(std::move(tag.m_children));
+        Items.clear();
+    };
+    release(m_items);
     while (!pending.empty()) {
-        std::unique_ptr<TXMLTag> tag = std::move(pending.back());
+        std::unique_ptr<TXMLTagList> list = std::move(pending.back());
         pending.pop_back();
-        auto &children = tag->m_children->m_items;
-        for (auto &child : children)
-            pending.push_back(std::move(child));
-        children.clear();
+        release(list->m_items);
     }
 }
 
 bool XMLFieldName(const TXMLTag &Field, QString &Name)
 {
+    const TStringList attributes = Field.Attributes();
     for (const char *attribute : {"attrname", "FieldName"}) {
-        const int i = Field.Attributes().IndexOfName(QString::fromLatin1(attribute));
+        const int i = attributes.IndexOfName(QString::fromLatin1(attribute));
         if (i >= 0) {
-            Name = Field.Attributes().ValueFromIndex(i);
+            Name = attributes.ValueFromIndex(i);
             return true;
         }
     }
@@ -294,10 +464,10 @@ public:
             throw EXMLError(Text(sCannotOpen).arg(FileName, m_file.errorString()));
     }
 
-    // The next character, whose position will be Position; false at the end of the text.
-    bool Next(char32_t &C, qint64 Position)
+    // The next character, which will stand at Where; false at the end of the text.
+    bool Next(char32_t &C, Location Where)
     {
-        return m_header ? NextHeader(C, Position) : NextText(C, Position);
+        return m_header ? NextHeader(C, Where) : NextText(C, Where);
     }
 
     // From here on the bytes are text in that encoding.
@@ -333,7 +503,7 @@ private:
         return true;
     }
 
-    bool NextHeader(char32_t &C, qint64 Position)
+    bool NextHeader(char32_t &C, Location Where)
     {
         // A leading byte-order mark is skipped by the decoder.
         while (!TakeChar(C)) {
@@ -343,16 +513,16 @@ private:
             m_textPos = 0;
             ++m_bytePos;
             if (m_headerDecoder.hasError())
-                throw EXMLError(Text(sInvalidCharacter).arg(QStringLiteral("UTF-8")).arg(Position));
+                throw EXMLError(Text(sInvalidCharacter).arg(QStringLiteral("UTF-8")).arg(Where.Line).arg(Where.Column));
         }
         return true;
     }
 
-    bool NextText(char32_t &C, qint64 Position)
+    bool NextText(char32_t &C, Location Where)
     {
         while (!TakeChar(C)) {
             if (m_failed)
-                throw EXMLError(Text(sInvalidCharacter).arg(m_encoding).arg(Position));
+                throw EXMLError(Text(sInvalidCharacter).arg(m_encoding).arg(Where.Line).arg(Where.Column));
             QByteArrayView bytes;
             if (m_bytePos < m_bytes.size())
                 bytes = QByteArrayView(m_bytes.constData() + m_bytePos, m_bytes.size() - m_bytePos);
@@ -419,6 +589,8 @@ void TXMLFile::Open()
     m_reader.reset();
     m_reader = std::make_unique<Reader>(m_fileName);
     m_position = 0;
+    m_next = Location();
+    m_afterCR = false;
     m_eof = false;
     m_open = nullptr;
     m_depth = 0;
@@ -456,9 +628,21 @@ void TXMLFile::Clear()
     m_root.Attributes().Clear();
     m_root.Children().Clear();
     m_tags.Clear();
+    m_names.clear();
     m_open = nullptr;
     m_depth = 0;
     m_loaded = false;
+}
+
+QString TXMLFile::SharedName(const char *Bytes, qsizetype Size)
+{
+    const auto found = m_names.constFind(QByteArray::fromRawData(Bytes, Size));
+    if (found != m_names.constEnd())
+        return *found;
+    // Names are few; a file of ever new names still keeps each one once.
+    const QString name = QString::fromUtf8(Bytes, Size);
+    m_names.insert(QByteArray(Bytes, Size), name);
+    return name;
 }
 
 // Detached: the next start tag as a detached element, or nullptr for an end tag or the end of
@@ -470,37 +654,45 @@ std::unique_ptr<TXMLTag> TXMLFile::Scan(Mode ScanMode)
         return nullptr;
     enum class State { Prolog, Declaration, Content, Tag };
     State state = m_position == 0 ? State::Prolog : State::Content;
-    std::u32string text;
-    qint64 tagStart = 0;
+    std::string text;
+    Location tagStart;
     char32_t quote = 0;
     char32_t c;
-    while (m_reader->Next(c, m_position + 1)) {
+    // A tag's text grows to at most MaxTagBytes (plus one character).
+    const auto append = [&] {
+        if (qint64(text.size()) >= MaxTagBytes)
+            throw EXMLError(Text(sTagTooLong).arg(tagStart.Line).arg(tagStart.Column));
+        AppendUtf8(text, c);
+    };
+    while (m_reader->Next(c, m_next)) {
+        const Location at = m_next;
         ++m_position;
+        Advance(m_next, m_afterCR, c);
         switch (state) {
         case State::Prolog:
             if (IsBlank(c))
                 break;
             if (c != '<')
-                Unexpected(c, m_position);
+                Unexpected(c, at);
             text.clear();
-            tagStart = m_position;
+            tagStart = at;
             state = State::Declaration;
             break;
         case State::Declaration:
             if (c == '>') {
-                ProcessDeclaration(text);
+                ProcessDeclaration(text, {tagStart.Line, tagStart.Column + 1});
                 state = State::Content;
             } else {
-                text.push_back(c);
+                append();
             }
             break;
         case State::Content:
             if (IsBlank(c))
                 break;
             if (c != '<')
-                Unexpected(c, m_position);
+                Unexpected(c, at);
             text.clear();
-            tagStart = m_position;
+            tagStart = at;
             quote = 0;
             state = State::Tag;
             break;
@@ -509,65 +701,69 @@ std::unique_ptr<TXMLTag> TXMLFile::Scan(Mode ScanMode)
             if (quote) {
                 if (c == quote)
                     quote = 0;
-                text.push_back(c);
+                append();
             } else if (c == '"' || c == '\'') {
                 quote = c;
-                text.push_back(c);
+                append();
             } else if (c == '>') {
-                TagResult result = ProcessTag(text, tagStart, ScanMode);
+                TagResult result = ProcessTag(text, {tagStart.Line, tagStart.Column + 1}, ScanMode);
                 if (ScanMode == Mode::Detached || result.Stop)
                     return std::move(result.Element);
                 state = State::Content;
+                // A long tag's room is not kept for the short ones after it.
+                if (text.capacity() > size_t(kBlockSize))
+                    std::string().swap(text);
             } else {
-                text.push_back(c);
+                append();
             }
             break;
         }
     }
     m_eof = true;
     if (state == State::Declaration || state == State::Tag)
-        throw EXMLError(Text(sUnexpectedEnd).arg(tagStart));
+        throw EXMLError(Text(sUnexpectedEnd).arg(tagStart.Line).arg(tagStart.Column));
     return nullptr;
 }
 
-void TXMLFile::ProcessDeclaration(const std::u32string &Text)
+void TXMLFile::ProcessDeclaration(const std::string &Text, Location Start)
 {
-    static const std::u32string start = U"?xml";
-    if (Text.size() < 5 || Text.compare(0, 4, start) != 0 || Text.back() != '?')
+    if (Text.size() < 5 || Text.compare(0, 4, "?xml") != 0 || Text.back() != '?')
         throw EXMLError(::Text(sHeaderFailed));
-    ParseAttributes(Text.substr(4, Text.size() - 5), m_root.Attributes(), true);
+    m_root.SetAttributeData(ParseAttributes(TagText{Text, Start}, 4, Text.size() - 1, true));
     const QString encoding = m_root.Attribute(QStringLiteral("encoding"));
     m_reader->SetEncoding(encoding.isEmpty() ? QStringLiteral("UTF-8") : encoding);
 }
 
-TXMLFile::TagResult TXMLFile::ProcessTag(const std::u32string &Text, qint64 TagStart, Mode ScanMode)
+TXMLFile::TagResult TXMLFile::ProcessTag(const std::string &Text, Location Start, Mode ScanMode)
 {
+    const TagText tag{Text, Start};
     TagResult result;
     if (Text.empty())
-        Unexpected('>', 1);
-    const char32_t first = Text[0];
+        tag.UnexpectedAt('>', 0);
+    size_t end = 0;
+    const char32_t first = DecodeUtf8(Text, end);
     if (first != '/' && !IsNameStart(first))
-        Unexpected(first, 1);
+        tag.UnexpectedAt(first, 0);
     // The name ends at a blank, or at a "/" that ends the text (an empty element).
-    size_t end = 1;
     while (end < Text.size()) {
-        const char32_t c = Text[end];
-        if (IsBlank(c) || (c == '/' && end + 1 == Text.size() && first != '/'))
+        size_t next = end;
+        const char32_t c = DecodeUtf8(Text, next);
+        if (IsBlank(c) || (c == '/' && next == Text.size() && first != '/'))
             break;
         if (!IsNameChar(c))
-            Unexpected(c, qint64(end) + 1);
-        ++end;
+            tag.UnexpectedAt(c, end);
+        end = next;
     }
-    const QString name = ToString(Text, 0, end);
 
     if (first == '/') {
         if (ScanMode == Mode::Detached)
             return result;
-        if (!m_open || m_open->Name != name.mid(1))
-            throw EXMLError(::Text(sTagNotFound).arg(name));
+        const QUtf8StringView name(Text.data() + 1, qsizetype(end - 1));
+        if (!m_open || QAnyStringView::compare(name, m_open->Name) != 0)
+            throw EXMLError(::Text(sTagNotFound).arg(QString::fromUtf8(Text.data(), qsizetype(end))));
         m_open = m_open->Parent();
         --m_depth;
-        if (ScanMode == Mode::TreeUntilFields && name.toUpper() == QLatin1String("/FIELDS")) {
+        if (ScanMode == Mode::TreeUntilFields && QAnyStringView::compare(name, QLatin1String("FIELDS"), Qt::CaseInsensitive) == 0) {
             // The scan stops here; the result only says so.
             result.Element = std::make_unique<TXMLTag>();
             result.Stop = true;
@@ -582,15 +778,15 @@ TXMLFile::TagResult TXMLFile::ProcessTag(const std::u32string &Text, qint64 TagS
         element = result.Element.get();
     } else {
         if (m_depth >= MaxDepth)
-            throw EXMLError(::Text(sNestedTooDeep).arg(TagStart));
+            throw EXMLError(::Text(sNestedTooDeep).arg(Start.Line).arg(Start.Column - 1));
         element = (m_open ? m_open->Children() : m_tags).Add();
         if (!empty) {
             m_open = element;
             ++m_depth;
         }
     }
-    element->Name = name;
-    ParseAttributes(Text.substr(end, Text.size() - end - (empty ? 1 : 0)), element->Attributes(), false);
+    element->Name = SharedName(Text.data(), qsizetype(end));
+    element->SetAttributeData(ParseAttributes(tag, end, Text.size() - (empty ? 1 : 0), false));
     return result;
 }
 

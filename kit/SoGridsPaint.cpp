@@ -77,7 +77,9 @@ void TsohoCustomGrid::DrawLines(QPainter &painter, bool DoHorz, bool DoVert, int
                                 const std::array<int, 4> &CellBounds, const QColor &OnColor, const QColor &OffColor,
                                 const TGridDrawInfo &DrawInfo)
 {
-    const auto [startX, startY, stopX, stopY] = CellBounds;
+    // Named locals, not a structured binding: the lambdas below use them, which clang 14 refuses
+    // for bindings.
+    const int startX = CellBounds[0], startY = CellBounds[1], stopX = CellBounds[2], stopY = CellBounds[3];
     if (startX == stopX || startY == stopY)
         return;
 

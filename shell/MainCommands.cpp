@@ -517,7 +517,7 @@ void TfmMain::BindExplorerItems()
             continue;
         // The item keeps its own caption and shortcut and follows the command's state.
         QPointer<TAction> command = action;
-        const auto follow = [item, command] {
+        const auto follow = [item = item, command] {
             if (!command)
                 return;
             item->setEnabled(command->isEnabled());

@@ -104,8 +104,8 @@ TfmVisualOptions::TfmVisualOptions(QWidget *Owner) : TfmDialog(Owner)
     for (auto [button, action] : {std::pair{buSave, aSave}, {buDelete, aDelete}}) {
         button->setAutoDefault(false);
         button->setText(action->text());
-        connect(button, &QPushButton::clicked, action, [action] { action->Execute(); });
-        connect(action, &QAction::changed, button, [button, action] {
+        connect(button, &QPushButton::clicked, action, [action = action] { action->Execute(); });
+        connect(action, &QAction::changed, button, [button = button, action = action] {
             button->setEnabled(action->isEnabled());
             button->setText(action->text());
         });

@@ -257,7 +257,7 @@ void TfmEditorOptions::buildColor()
     connect(lbElement, &QListWidget::currentRowChanged, this, [this] { lbElementClick(); });
     const std::pair<QCheckBox *, TFontStyle> styles[] = {{chBold, fsBold}, {chItalic, fsItalic}, {chUnderline, fsUnderline}};
     for (const auto &[box, style] : styles)
-        connect(box, &QCheckBox::toggled, this, [this, box, style] { styleBoxChanged(box, style); });
+        connect(box, &QCheckBox::toggled, this, [this, box = box, style = style] { styleBoxChanged(box, style); });
     connect(chFor, &QCheckBox::toggled, this, [this] { useDefaultChanged(true); });
     connect(chBack, &QCheckBox::toggled, this, [this] { useDefaultChanged(false); });
 }

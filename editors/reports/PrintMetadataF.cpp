@@ -255,7 +255,7 @@ void TfmPrintMetadata::CreateControls()
 
     for (auto [check, section] : {std::pair{chFields, psfFields}, std::pair{chIndices, psfIndices},
                                   std::pair{chDescription, psfDescription}, std::pair{chDDL, psfDDL}}) {
-        connect(check, &QCheckBox::clicked, this, [this, check, section] {
+        connect(check, &QCheckBox::clicked, this, [this, check = check, section = section] {
             if (!m_settingOptions)
                 OptionClicked(check, quint8(section));
         });
@@ -543,7 +543,7 @@ void TfmPrintMetadata::PrintSelectionChanged()
                                 std::pair{chDescription, psfDescription}, std::pair{chDDL, psfDDL}}) {
         if (!box->isEnabled())
             continue;
-        const auto count = std::count_if(selected.begin(), selected.end(), [section](const QTreeWidgetItem *Row) {
+        const auto count = std::count_if(selected.begin(), selected.end(), [section = section](const QTreeWidgetItem *Row) {
             const TPrintItem *item = RowItem(Row);
             return item && (item->Sections & section) != 0;
         });

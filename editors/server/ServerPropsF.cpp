@@ -220,7 +220,7 @@ void TfmServerProps::CreateControls()
     pmProcess->addAction(aExportProcs);
     pmProcess->addAction(aCopyProcs);
     for (auto [list, menu] : {std::pair{tlVars, pmVar}, std::pair{tlProcs, pmProcess}}) {
-        connect(list, &QWidget::customContextMenuRequested, this, [this, list, menu](const QPoint &At) {
+        connect(list, &QWidget::customContextMenuRequested, this, [this, list = list, menu = menu](const QPoint &At) {
             ObjectActions()->UpdateActions();
             menu->popup(list->viewport()->mapToGlobal(At));
         });

@@ -252,7 +252,7 @@ void TfmUserManager::CreateControls()
     miDeleteUser->setObjectName(QStringLiteral("miDeleteUser"));
     for (auto [item, action] : {std::pair{miAddUser, aAdd}, std::pair{miEditUser, aEdit}, std::pair{miDeleteUser, aDelete}}) {
         item->setIcon(action->icon());
-        connect(item, &QAction::triggered, action, [action] { action->Execute(); });
+        connect(item, &QAction::triggered, action, [action = action] { action->Execute(); });
     }
     pmUsers->addSeparator();
     miColumns = pmUsers->addMenu(QStringLiteral("Columns"));

@@ -508,7 +508,12 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
             QStringList lines;
             for (const auto &[key, value] : SectionPairs(ini, kAccessSQL))
                 lines << value;
-            memAccessSQL->setPlainText(lines.join(QLatin1Char('\n')));
+            // As MemoLines reads the memo back: a last line end opens no line, so an empty last
+            // line needs one of its own.
+            QString text = lines.join(QLatin1Char('\n'));
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                text += QLatin1Char('\n');
+            memAccessSQL->setPlainText(text);
         }
         SetAccessComponentSource();
         if (!NeedReloadSource) {

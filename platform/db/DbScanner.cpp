@@ -168,7 +168,6 @@ struct Lexer {
 template <class Char>
 struct ScanState {
     std::basic_string<Char> Delimiter = std::basic_string<Char>(1, Char(';'));
-    bool Started = false;
     qsizetype Pos = 0;
     int Line = 1;
     bool AfterCR = false;
@@ -206,6 +205,23 @@ struct ScanState {
                     ++Line;
                 AfterCR = false;
             }
+        }
+    }
+
+    // The length of the byte-order mark at k (U+FEFF, in UTF-8 three bytes), 0 when none stands
+    // there, -1 when the text read so far ends inside one.
+    static int ByteOrderMarkAt(const Char *data, qsizetype base, qsizetype end, bool final, qsizetype k)
+    {
+        if (k >= end)
+            return 0;
+        if constexpr (sizeof(Char) == 1) {
+            static const char mark[] = "\xEF\xBB\xBF";
+            const qsizetype n = std::min<qsizetype>(3, end - k);
+            if (std::memcmp(data + (k - base), mark, size_t(n)) != 0)
+                return 0;
+            return n == 3 ? 3 : final ? 0 : -1;
+        } else {
+            return data[k - base] == 0xFEFF ? 1 : 0;
         }
     }
 
@@ -251,21 +267,22 @@ struct ScanState {
 
     Step Next(const Char *data, qsizetype base, qsizetype end, bool final, Found &out)
     {
-        if (!Started) {
-            // A byte-order mark that an editor put before the script is no statement text.
-            if constexpr (sizeof(Char) == 1) {
-                if (end < 3 && !final)
-                    return Step::More;
-                if (end >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
-                    Pos = Lead = 3;
-            } else if (end >= 1 && data[0] == 0xFEFF) {
-                Pos = Lead = 1;
-            }
-            Started = true;
-        }
         Lexer<Char> lx{data, base, end, final, Delimiter.data(), qsizetype(Delimiter.size())};
         DbToken t;
         for (;;) {
+            // A byte-order mark that an editor put before a script is no statement text, also
+            // where two files were joined and it stands before a later statement.
+            if (Start < 0) {
+                const int mark = ByteOrderMarkAt(data, base, end, final, Pos);
+                if (mark < 0)
+                    return Step::More;
+                if (mark > 0) {
+                    Pos += mark;
+                    if (!LeadFixed)
+                        Lead = Pos;
+                    continue;
+                }
+            }
             qsizetype p = Pos;
             const Step s = lx.Next(p, t);
             if (s == Step::More)

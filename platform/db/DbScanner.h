@@ -70,8 +70,8 @@ struct DbStatementSpan {
 };
 
 // Splits a script at every ";" outside literals, quoted names and comments. Text between two
-// delimiters that holds only blanks and comments is no statement; a byte-order mark at the start
-// of the script is skipped.
+// delimiters that holds only blanks and comments is no statement; a byte-order mark before a
+// statement (at the start of the script, or where two files were joined) is skipped.
 //
 // The client's DELIMITER command is honoured: a statement whose first word is DELIMITER, followed
 // by a blank and a text, sets the delimiter to the first word of that text (quotes around it

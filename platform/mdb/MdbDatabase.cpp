@@ -266,17 +266,21 @@ QStringList MdbTableNames(const QString &FileName)
 {
     MdbHandle *mdb = OpenHandle(FileName);
     QStringList names;
-    {
-        ErrorCapture capture;
-        if (mdb_read_catalog(mdb, MDB_TABLE)) {
-            for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-                auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
-                if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
-                    names << QString::fromUtf8(entry->object_name);
-            }
+    ErrorCapture capture;
+    // A catalog that cannot be read (a cut file, a page beyond its end) is a damaged file, not
+    // one without tables: a readable one lists at least its own table, MSysObjects.
+    const bool read = mdb_read_catalog(mdb, MDB_TABLE) != nullptr && mdb->num_catalog > 0;
+    if (read) {
+        for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+            auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+            if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
+                names << QString::fromUtf8(entry->object_name);
         }
     }
     mdb_close(mdb);
+    const QStringList lines = capture.Finish();
+    if (!read)
+        throw EMdbError(QString::fromUtf8(sCannotReadDatabase).arg(FileName, Reason(lines, "its catalog cannot be read")));
     return names;
 }
 

@@ -3,7 +3,11 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -137,45 +141,79 @@ void RegistryStore::ensureOpen() const
     open(wanted);
 }
 
+namespace {
+
+// A failure that goes away when waited for: a lock another process holds, or the journal that
+// the next opener after a crash recovers while others wait.
+bool transient(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_PROTOCOL;
+}
+
+// One attempt at opening the store, making its tables when they are missing: SQLITE_OK with *out
+// set, or the failure's code with *error saying why.
+int tryOpen(const QString &fileName, sqlite3 **out, QString *error)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // The write transaction reads the schema first, so a journal left by a crash is
+        // recovered here, before the store is used.
+        for (const char *sql :
+             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA foreign_keys=ON", "BEGIN IMMEDIATE",
+              "CREATE TABLE IF NOT EXISTS keys ("
+              " id INTEGER PRIMARY KEY,"
+              " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
+              " name TEXT NOT NULL COLLATE NOCASE,"
+              " UNIQUE(parent, name));"
+              "CREATE TABLE IF NOT EXISTS vals ("
+              " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+              " name TEXT NOT NULL COLLATE NOCASE,"
+              " type INTEGER NOT NULL,"
+              " data BLOB NOT NULL,"
+              " PRIMARY KEY(key, name)) WITHOUT ROWID;"
+              "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
+              " (1, NULL, 'HKEY_CLASSES_ROOT'), (2, NULL, 'HKEY_CURRENT_USER'), (3, NULL, 'HKEY_LOCAL_MACHINE');",
+              "COMMIT"}) {
+            rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                break;
+        }
+    }
+    if (rc == SQLITE_OK) {
+        *out = db;
+        return rc;
+    }
+    *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close_v2(db);
+    return rc;
+}
+
+} // namespace
+
 void RegistryStore::open(const QString &fileName) const
 {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(fileName.toUtf8().constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString text = QStringLiteral("Cannot open the registry store %1: %2")
-                                 .arg(fileName, QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
-        sqlite3_close_v2(db);
-        throw ERegistryException(text);
+    // After a crash the next start may find the journal being recovered or a lock still held
+    // (another copy starting at the same time): it waits and tries again, within the busy timeout.
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 1;; ++attempt) {
+        sqlite3 *db = nullptr;
+        QString error;
+        const int rc = tryOpen(fileName, &db, &error);
+        if (rc == SQLITE_OK) {
+            m_db = db;
+            m_fileName = fileName;
+            return;
+        }
+        if (!transient(rc) || waited.elapsed() >= kBusyTimeoutMs)
+            throw ERegistryException(QStringLiteral("Cannot open the registry store %1: %2").arg(fileName, error));
+        QThread::msleep(std::min(10 * attempt, 200));
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    try {
-        exec(db, "PRAGMA journal_mode=WAL");
-        exec(db, "PRAGMA synchronous=NORMAL");
-        exec(db, "PRAGMA foreign_keys=ON");
-        WriteTxn txn(db);
-        exec(db,
-             "CREATE TABLE IF NOT EXISTS keys ("
-             " id INTEGER PRIMARY KEY,"
-             " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
-             " name TEXT NOT NULL COLLATE NOCASE,"
-             " UNIQUE(parent, name));"
-             "CREATE TABLE IF NOT EXISTS vals ("
-             " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
-             " name TEXT NOT NULL COLLATE NOCASE,"
-             " type INTEGER NOT NULL,"
-             " data BLOB NOT NULL,"
-             " PRIMARY KEY(key, name)) WITHOUT ROWID;"
-             "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
-             " (1, NULL, 'HKEY_CLASSES_ROOT'), (2, NULL, 'HKEY_CURRENT_USER'), (3, NULL, 'HKEY_LOCAL_MACHINE');");
-        txn.commit();
-    } catch (...) {
-        sqlite3_close_v2(db);
-        throw;
-    }
-    m_db = db;
-    m_fileName = fileName;
 }
 
 qint64 RegistryStore::childKey(qint64 parent, const QString &name) const

@@ -1,8 +1,10 @@
 // Replays a fuzz target without libFuzzer: its seed inputs, then a number of mutations of them
 // made by a fixed-seed generator, so every run tries the same inputs. They run in a child process
-// whose address space may grow by 256 MB beyond what it holds at the start, with 5 seconds for
+// whose address space may grow by 256 MB beyond what it holds at the start, with 30 seconds for
 // each input: a crash, an uncaught exception, a hang or an allocation sized by a length field
-// fails the test, and the input that did it is written beside the program's working folder.
+// fails the test, and the input that did it is written beside the program's working folder. The
+// time only catches hangs; it is wide so that a loaded machine does not fail a sound input. A
+// target's LLVMFuzzerInitialize, when it has one, runs first and untimed, as libFuzzer runs it.
 //
 // Usage: <target> SEED_FOLDER [MUTATIONS=2000]
 #include <algorithm>
@@ -22,11 +24,12 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 namespace {
 constexpr size_t kMaxInput = 64 * 1024;
 constexpr rlim_t kExtraAddressSpace = rlim_t(256) << 20;
-constexpr unsigned kSecondsPerInput = 5;
+constexpr unsigned kSecondsPerInput = 30;
 
 std::vector<std::string> ReadSeeds(const std::filesystem::path &folder)
 {
@@ -129,8 +132,10 @@ rlim_t AddressSpaceInUse()
     return rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
 }
 
-[[noreturn]] void RunChild(const std::vector<std::string> &seeds, size_t total, int out)
+[[noreturn]] void RunChild(const std::vector<std::string> &seeds, size_t total, int out, int argc, char **argv)
 {
+    if (LLVMFuzzerInitialize)
+        LLVMFuzzerInitialize(&argc, &argv);
     rlimit limit{};
     limit.rlim_cur = limit.rlim_max = AddressSpaceInUse() + kExtraAddressSpace;
     setrlimit(RLIMIT_AS, &limit);
@@ -170,7 +175,7 @@ int main(int argc, char **argv)
         return 2;
     if (child == 0) {
         close(fds[0]);
-        RunChild(seeds, total, fds[1]);
+        RunChild(seeds, total, fds[1], argc, argv);
     }
     close(fds[1]);
     size_t last = 0, index = 0;

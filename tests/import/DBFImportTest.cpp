@@ -309,6 +309,7 @@ TEST_F(DBFImport, DamagedOrImpossibleTablesEndTheRunWithTheirMessage)
     const std::vector<Field> one = {{"A", 'C', 2}};
     Table full(one, {" ab", " cd"});
     full.recordCount = 0xFFFFFFFFu;
+    Table cutRecord(one, {" ab", " cd"});
     Table noHeader(one, {" ab"});
     noHeader.headerLength = 0;
     Table farHeader(one, {" ab"});
@@ -332,9 +333,13 @@ TEST_F(DBFImport, DamagedOrImpossibleTablesEndTheRunWithTheirMessage)
         int total;
     };
     const Case cases[] = {
-        {"record count 0xFFFFFFFF", Write("t.dbf", full.Bytes()), "File read error! (record 3)", 2, 2},
+        {"record count 0xFFFFFFFF", Write("t.dbf", full.Bytes()),
+         "File is shorter than its header claims: 2 of 4294967295 records present", 2, 2},
+        {"last record cut", Write("t.dbf", cutRecord.Bytes().chopped(2)),
+         "File is shorter than its header claims: 1 of 2 records present", 1, 1},
         {"header length 0", Write("t.dbf", noHeader.Bytes()), "Table file is invalid!", 0, -1},
-        {"header length 65535", Write("t.dbf", farHeader.Bytes()), "File read error! (record 1)", 0, 0},
+        {"header length 65535", Write("t.dbf", farHeader.Bytes()),
+         "File is shorter than its header claims: 0 of 1 records present", 0, 0},
         {"2,046 fields of 255 bytes", Write("t.dbf", wide.Bytes()), "Table file is invalid!", 0, -1},
         {"descriptors cut by the end", Write("t.dbf", cut.Bytes()), "File read error!", 0, -1},
         {"shorter than a header", Write("t.dbf", full.Bytes().left(20)), "Table file is invalid!", 0, -1},

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <functional>
 #include <vector>
 
@@ -94,40 +95,95 @@ TEST(XMLParser, RejectsWhatIsNoDataPacketWithItsMessage)
     const Case cases[] = {
         {"no declaration", "<DATAPACKET/>", QStringLiteral("XML header failed")},
         {"a doctype first", "<!DOCTYPE x><A/>", QStringLiteral("XML header failed")},
-        {"text before the declaration", "x<?xml version=\"1.0\"?>", QStringLiteral("Unexpected symbol x at position 1")},
+        {"text before the declaration", "x<?xml version=\"1.0\"?>", QStringLiteral("Unexpected symbol x at line 1, column 1")},
         {"encoding before version", "<?xml encoding=\"UTF-8\" version=\"1.0\"?><A/>",
          QStringLiteral("Version attribute expected but encoding found")},
         {"other declaration attribute", "<?xml version=\"1.0\" foo=\"1\"?>",
          QStringLiteral("Unexpected attriute name foo")},
         {"declaration attribute twice", "<?xml version=\"1.0\" standalone=\"yes\" standalone=\"no\"?>",
          QStringLiteral("Attribute standalone duplicates")},
-        {"text between elements", kDeclaration + "\n<A>x</A>", QStringLiteral("Unexpected symbol x at position 26")},
+        {"text between elements", kDeclaration + "\n<A>x</A>", QStringLiteral("Unexpected symbol x at line 2, column 4")},
+        {"a doctype after the declaration", kDeclaration + "\n<!DOCTYPE x>", QStringLiteral("Unexpected symbol ! at line 2, column 2")},
+        {"a fault on a later line of a tag", kDeclaration + "\r\n<A\n  b=\"1\"\r\n  c=1/>",
+         QStringLiteral("Unexpected symbol 1 at line 4, column 5")},
+        {"a fault after a lone CR and other letters", kDeclaration + "\r<A b=\"\xc3\xa9\xe2\x98\x83\" c=1/>",
+         QStringLiteral("Unexpected symbol 1 at line 2, column 13")},
         {"mismatched end tag", kDeclaration + "<A><B></A></B>", QStringLiteral("/A - corresponding tag not found")},
         {"end tag of another case", kDeclaration + "<A></a>", QStringLiteral("/a - corresponding tag not found")},
         {"end tag without start", kDeclaration + "</A>", QStringLiteral("/A - corresponding tag not found")},
-        {"slash inside a name", kDeclaration + "<A/B/>", QStringLiteral("Unexpected symbol / at position 2")},
-        {"name starting with a digit", kDeclaration + "<1A/>", QStringLiteral("Unexpected symbol 1 at position 1")},
-        {"empty tag", kDeclaration + "<>", QStringLiteral("Unexpected symbol > at position 1")},
-        {"comment", kDeclaration + "<!-- c -->", QStringLiteral("Unexpected symbol ! at position 1")},
-        {"processing instruction", kDeclaration + "<?pi x?>", QStringLiteral("Unexpected symbol ? at position 1")},
-        {"unquoted value", kDeclaration + "<A b=1/>", QStringLiteral("Unexpected symbol 1 at position 4")},
-        {"unknown entity", kDeclaration + "<A b=\"x&nbsp;y\"/>", QStringLiteral("Unexpected symbol & at position 6")},
-        {"bare ampersand", kDeclaration + "<A b=\"Fish & Chips\"/>", QStringLiteral("Unexpected symbol & at position 10")},
-        {"reference to no character", kDeclaration + "<A b=\"&#0;\"/>", QStringLiteral("Unexpected symbol & at position 5")},
+        {"slash inside a name", kDeclaration + "<A/B/>", QStringLiteral("Unexpected symbol / at line 1, column 24")},
+        {"name starting with a digit", kDeclaration + "<1A/>", QStringLiteral("Unexpected symbol 1 at line 1, column 23")},
+        {"empty tag", kDeclaration + "<>", QStringLiteral("Unexpected symbol > at line 1, column 23")},
+        {"comment", kDeclaration + "<!-- c -->", QStringLiteral("Unexpected symbol ! at line 1, column 23")},
+        {"processing instruction", kDeclaration + "<?pi x?>", QStringLiteral("Unexpected symbol ? at line 1, column 23")},
+        {"unquoted value", kDeclaration + "<A b=1/>", QStringLiteral("Unexpected symbol 1 at line 1, column 27")},
+        {"unknown entity", kDeclaration + "<A b=\"x&nbsp;y\"/>", QStringLiteral("Unexpected symbol & at line 1, column 29")},
+        {"bare ampersand", kDeclaration + "<A b=\"Fish & Chips\"/>", QStringLiteral("Unexpected symbol & at line 1, column 33")},
+        {"reference to no character", kDeclaration + "<A b=\"&#0;\"/>", QStringLiteral("Unexpected symbol & at line 1, column 28")},
         {"reference past Unicode", kDeclaration + "<A b=\"&#x110000;\"/>",
-         QStringLiteral("Unexpected symbol & at position 5")},
+         QStringLiteral("Unexpected symbol & at line 1, column 28")},
         {"file ends inside a tag", kDeclaration + "<A b=\"1", QStringLiteral(
-                                                                  "Unexpected end of file: the tag at position 22 is not closed")},
+                                                                  "Unexpected end of file: the tag at line 1, column 22 is not closed")},
         {"file ends inside the declaration", "<?xml version=\"1.0\"",
-         QStringLiteral("Unexpected end of file: the tag at position 1 is not closed")},
+         QStringLiteral("Unexpected end of file: the tag at line 1, column 1 is not closed")},
         {"file ends with elements open", kDeclaration + "<A><B></B>", QStringLiteral("A - end tag not found")},
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"klingon\"?><A/>",
          QStringLiteral("Encoding klingon is not supported")},
-        {"invalid UTF-8", kDeclaration + "<A b=\"\xff\"/>", QStringLiteral("Invalid UTF-8 character at position 28")},
-        {"257 levels", deep257, QStringLiteral("Elements nested too deep at position %1").arg(22 + 256 * 3)},
+        {"invalid UTF-8", kDeclaration + "<A b=\"\xff\"/>", QStringLiteral("Invalid UTF-8 character at line 1, column 28")},
+        {"257 levels", deep257, QStringLiteral("Elements nested too deep at line 1, column %1").arg(22 + 256 * 3)},
     };
     for (const Case &c : cases)
         EXPECT_EQ(LoadMessage(c.text), c.message) << c.name;
+}
+
+// A tag is bounded as a text record is: one of more than 64 MB (a huge attribute) ends the read
+// with its place, in either mode, before memory runs away; one just under the bound is read.
+TEST(XMLParser, ATagLongerThan64MBIsRefused)
+{
+    const auto write = [](const QString &name, qint64 valueBytes) {
+        const QString path = ScratchDir() + QLatin1Char('/') + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kDeclaration + "\n<DATAPACKET><ROWDATA>\n  <ROW v=\"");
+        const QByteArray block(1 << 20, 'x');
+        for (qint64 left = valueBytes; left > 0; left -= block.size())
+            f.write(block.constData(), qMin<qint64>(left, block.size()));
+        f.write("\"/></ROWDATA></DATAPACKET>");
+        return path;
+    };
+    // The tag's text between "<" and ">" is ROW v="..."/: 9 bytes around the value.
+    const QString under = write(QStringLiteral("under.xml"), TXMLFile::MaxTagBytes - 9);
+    const QString over = write(QStringLiteral("over.xml"), TXMLFile::MaxTagBytes - 8);
+    const QString message = QStringLiteral("The tag at line 3, column 3 is longer than 64 MB");
+    const auto removeFiles = qScopeGuard([&] {
+        QFile::remove(under);
+        QFile::remove(over);
+    });
+
+    TXMLFile xml;
+    xml.SetFileName(under);
+    xml.Load(false);
+    ASSERT_EQ(xml.RowCount(), 1);
+    EXPECT_EQ(xml.RowList()->Items(0)->Attribute(QStringLiteral("v")).size(), TXMLFile::MaxTagBytes - 9);
+    xml.Clear();
+    xml.SetFileName(over);
+    try {
+        xml.Load(false);
+        ADD_FAILURE() << "a tag over the bound was read";
+    } catch (const EXMLError &e) {
+        EXPECT_EQ(e.Message(), message);
+    }
+    TXMLFile fly;
+    fly.SetFileName(over);
+    fly.Open();
+    EXPECT_EQ(fly.NextElement()->Name, QStringLiteral("DATAPACKET"));
+    EXPECT_EQ(fly.NextElement()->Name, QStringLiteral("ROWDATA"));
+    try {
+        fly.NextElement();
+        ADD_FAILURE() << "a tag over the bound was read on the fly";
+    } catch (const EXMLError &e) {
+        EXPECT_EQ(e.Message(), message);
+    }
 }
 
 TEST(XMLParser, AcceptsWhatDataPacketsNeed)
@@ -264,15 +320,14 @@ TEST(XMLParser, NextElementGivesStartTagsOneAtATime)
         xml.Close();
         EXPECT_TRUE(xml.Eof());
     }
-    // An error after some elements is reported at its position in the file, across blocks.
+    // An error after some elements is reported at its place in the file, across blocks.
     QByteArray text = kDeclaration + "\n";
     for (int i = 0; i < 20000; ++i)
         text += "<ROW a=\"" + QByteArray::number(i) + "\"/>\n";
-    const qsizetype position = text.size() + 1;
-    text += "oops";
+    text += "  oops";
     const QStringList walked = WalkElements(text);
     ASSERT_EQ(walked.size(), 20001);
-    EXPECT_EQ(walked.last(), QStringLiteral("Unexpected symbol o at position %1").arg(position));
+    EXPECT_EQ(walked.last(), QStringLiteral("Unexpected symbol o at line 20002, column 3"));
 
     // Open's own checks.
     TXMLFile xml;
@@ -299,7 +354,7 @@ TEST(XMLParser, DeepNestingNeitherOverflowsTheStackNorLoads)
         text += "<E>";
     for (int i = 0; i < 100000; ++i)
         text += "</E>";
-    EXPECT_EQ(LoadMessage(text), QStringLiteral("Elements nested too deep at position %1").arg(22 + 256 * 3));
+    EXPECT_EQ(LoadMessage(text), QStringLiteral("Elements nested too deep at line 1, column %1").arg(22 + 256 * 3));
     // On the fly nothing nests: every start tag comes out.
     const QStringList walked = WalkElements(text);
     EXPECT_EQ(walked.count(QStringLiteral("E")), 100000);
@@ -458,7 +513,7 @@ TEST(XMLImport, ParseErrorsEndTheRunWhereEachModeMeetsThem)
 {
     const QByteArray text = kDeclaration + "<DATAPACKET><ROWDATA><ROW v=\"1\"/><ROW v=\"2\"/>oops</ROWDATA></DATAPACKET>";
     const QString file = WriteFile(QStringLiteral("broken.xml"), text);
-    const QString message = QStringLiteral("Unexpected symbol o at position %1").arg(text.indexOf("oops") + 1);
+    const QString message = QStringLiteral("Unexpected symbol o at line 1, column %1").arg(text.indexOf("oops") + 1);
     const QStringList map = {QStringLiteral("v=v")};
     // The whole document is parsed first: nothing is imported.
     const XmlRun whole = RunImport(file, false, map);

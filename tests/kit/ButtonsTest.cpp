@@ -1,6 +1,7 @@
 #include "kit/SoUtils.h"
 #include "kit/SohoBtns.h"
 #include "tests/kit/KitFixtures.h"
+#include "tests/kit/ModalDriver.h"
 #include "platform/classes/Application.h"
 
 #include <QApplication>
@@ -64,16 +65,16 @@ bool hasPixel(const QImage &Image, const QColor &Color)
     return false;
 }
 
-// Runs Dialog modally while Action acts on it; -1 when the dialog did not end within 5 s.
+// Runs Dialog modally while Action acts on it; -1 when the dialog did not end in time.
 int execWith(QDialog &Dialog, const std::function<void()> &Action)
 {
     QTimer::singleShot(0, &Dialog, [&] {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Dialog, modaldriver::kPatienceMs));
         Dialog.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Dialog, modaldriver::kPatienceMs));
         Action();
     });
-    QTimer::singleShot(5000, &Dialog, [&] { Dialog.done(-1); });
+    QTimer::singleShot(modaldriver::kPatienceMs, &Dialog, [&] { Dialog.done(-1); });
     return Dialog.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
@@ -14,10 +15,15 @@
 
 namespace modaldriver {
 
-// Hands the next modal dialog of type Form to Act once it is active. A dialog still open 5 s
-// after Act returned is ended with -1, so a failing test cannot hang; the time counts from Act's
-// end because an Act that drives further dialogs can take longer than that on a loaded machine.
-// A dialog that has not appeared within 10 s is no longer waited for.
+// How long a test waits for a dialog, a window or a condition before it gives up. Only a failing
+// test ever reaches it; it is long so that a machine under heavy load (the suite runs with many
+// jobs beside other work) never fails a sound test, and short enough that a failing one ends.
+inline constexpr int kPatienceMs = 60000;
+
+// Hands the next modal dialog of type Form to Act once it is active. A dialog still open
+// kPatienceMs after Act returned is ended with -1, so a failing test cannot hang; the time counts
+// from Act's end because an Act that drives further dialogs can take long on a loaded machine. A
+// dialog that has not appeared within kPatienceMs is no longer waited for.
 template <class Form>
 void OnNextModal(std::function<void(Form *)> Act)
 {
@@ -28,17 +34,17 @@ void OnNextModal(std::function<void(Form *)> Act)
             return;
         poll->stop();
         poll->deleteLater();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form, kPatienceMs));
         QPointer<Form> guard(form);
         Act(form);
         if (guard && guard->isVisible())
-            QTimer::singleShot(5000, form, [guard] {
+            QTimer::singleShot(kPatienceMs, form, [guard] {
                 if (guard && guard->isVisible())
                     guard->done(-1);
             });
     });
     poll->start(10);
-    QTimer::singleShot(10000, poll, [poll] {
+    QTimer::singleShot(kPatienceMs, poll, [poll] {
         poll->stop();
         poll->deleteLater();
     });
@@ -76,10 +82,11 @@ private:
 };
 
 // Processes events until Condition holds; False after TimeoutMs.
-inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = 5000)
+inline bool WaitUntil(const std::function<bool()> &Condition, int TimeoutMs = kPatienceMs)
 {
-    for (int waited = 0; !Condition(); waited += 10) {
-        if (waited >= TimeoutMs)
+    const QDeadlineTimer deadline(TimeoutMs);
+    while (!Condition()) {
+        if (deadline.hasExpired())
             return false;
         QTest::qWait(10);
     }

@@ -140,6 +140,36 @@ TEST(DbSqlStreamScanner, ReadsTheSameStatementsInChunksOfAnySize)
     }
 }
 
+// Two UTF-8 files joined: the second one's byte-order mark stands before a statement. Both
+// splitters leave it out of that statement (the stream's chunk edge falls inside the mark), and
+// keep one that stands inside a statement.
+TEST(DbSqlScanner, AByteOrderMarkBeforeAnyStatementIsSkippedByBothSplitters)
+{
+    const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray script = "SELECT 12345;\n " + mark + "SELECT 2;" + mark + mark + "\r\nSELECT '" + mark + "x';" + mark;
+    const QStringList wanted = {QStringLiteral("SELECT 12345"), QStringLiteral("SELECT 2"),
+                                QStringLiteral("SELECT '") + QChar(0xFEFF) + QStringLiteral("x'")};
+
+    QStringList text;
+    for (const DbStatementSpan &s : DbSqlScanner::Split(QString::fromUtf8(script)))
+        text << s.Text;
+    EXPECT_EQ(text, wanted);
+    for (const qsizetype chunk : {16, 4096}) {
+        QBuffer buffer;
+        buffer.setData(script);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        DbSqlStreamScanner scanner(&buffer, chunk);
+        QStringList streamed;
+        DbStatementSpan s;
+        while (scanner.Next(s)) {
+            streamed << s.Text;
+            EXPECT_EQ(s.Bytes, script.mid(s.Start, s.Length)) << chunk;
+            EXPECT_FALSE(s.Bytes.startsWith(mark)) << chunk;
+        }
+        EXPECT_EQ(streamed, wanted) << chunk;
+    }
+}
+
 TEST(DbMonitorMask, HidesPasswordLiteralsOnly)
 {
     const struct {

@@ -108,6 +108,29 @@ TEST(MdbDatabase, RefusalsSayWhatFailed)
         EXPECT_FALSE(query.Active()) << c.name;
     }
     EXPECT_EQ(ErrorOf([&] { MdbTableNames(text); }), QStringLiteral("File %1 is not an Access database").arg(text));
+    // A cut file whose catalog cannot be read is no database without tables: the library's reason,
+    // or where it gives none, that the catalog cannot be read.
+    QFile whole(fruit);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const struct {
+        qsizetype size;
+        const char *reason;
+    } cuts[] = {
+        {16384, "offset 24576 is beyond EOF; mdb_read_table: Unable to find page row 1536; Unable to read table MSysObjects"},
+        {24576, "its catalog cannot be read"},
+        {32768, "offset 57344 is beyond EOF; error: reading page 14 failed."},
+    };
+    for (const auto &cut : cuts) {
+        const QString path = ScratchDir() + QStringLiteral("/cut-%1.mdb").arg(cut.size);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(cut.size));
+        f.close();
+        EXPECT_EQ(ErrorOf([&] { MdbTableNames(path); }),
+                  QStringLiteral("File %1 cannot be read as an Access database: %2").arg(path, QString::fromUtf8(cut.reason)))
+            << cut.size;
+    }
     EXPECT_EQ(ErrorOf([] { MdbTableQuery(QStringLiteral("a]; drop")); }),
               QStringLiteral("Table name a]; drop is not valid: Access names cannot hold \"]\""));
 

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 TEST(Registry, KeysValuesAndOrder)
 {
     Registry reg;
@@ -85,5 +87,88 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
         ASSERT_EQ(values.size(), 1000) << name;
         for (int i = 0; i < 1000; ++i)
             ASSERT_EQ(reg.readInteger(QStringLiteral("v%1").arg(i)), i);
+    }
+}
+
+namespace {
+constexpr int kCrashBlock = 64 * 1024;
+
+// Writes to the store named by its argument until it is killed: values of 64 KB, each one byte
+// repeated, and keys made and deleted. Each write is a line on standard output.
+int crashWriterChild(const QStringList &args)
+{
+    qputenv("TIDEWELL_REGISTRY", args.value(0).toLocal8Bit());
+    Registry reg;
+    if (!reg.openKey(QStringLiteral("\\Software\\Crash"), true))
+        return 2;
+    for (int i = 0;; ++i) {
+        reg.writeBinaryData(QStringLiteral("v%1").arg(i % 32), QByteArray(kCrashBlock, char(i % 251)));
+        Registry keys;
+        const QString key = QStringLiteral("\\Software\\Crash\\k%1").arg(i % 8);
+        if (i % 2)
+            keys.openKey(key, true);
+        else
+            keys.deleteKey(key);
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+    }
+}
+TIDEWELL_TEST_CHILD(registry_crash_writer, crashWriterChild);
+
+// Opens the store and reads every value the writer left: each whole, one byte repeated.
+int crashReaderChild(const QStringList &args)
+{
+    qputenv("TIDEWELL_REGISTRY", args.value(0).toLocal8Bit());
+    try {
+        Registry reg;
+        if (!reg.openKey(QStringLiteral("\\Software\\Crash"), true))
+            return 2;
+        for (const QString &name : reg.getValueNames()) {
+            const QByteArray value = reg.readBinaryData(name);
+            if (value.size() != kCrashBlock || value.count(value.at(0)) != value.size()) {
+                std::fprintf(stderr, "value %s is damaged\n", qPrintable(name));
+                return 4;
+            }
+        }
+        reg.getKeyNames();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+TIDEWELL_TEST_CHILD(registry_crash_reader, crashReaderChild);
+} // namespace
+
+// A program killed in the middle of writing its settings: the next start always opens the store
+// and finds every value whole. The first writer creates the file, so a kill may also land while
+// the store is being made.
+TEST(Registry, OpensAfterAWriterIsKilledMidWrite)
+{
+    const QString file = tidewell::test::ScratchDir() + QStringLiteral("/crash-registry.sqlite");
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        QProcess writer;
+        writer.start(tidewell::test::TestProgram(), {"--tidewell-child", "registry_crash_writer", file});
+        ASSERT_TRUE(writer.waitForStarted(60000));
+        // The kill lands after a number of writes that changes from round to round (none in the
+        // first round: the store may still be being made).
+        const int writes = round % 5;
+        QByteArray seen;
+        while (round > 0 && seen.count('\n') < writes && writer.state() == QProcess::Running)
+            if (writer.waitForReadyRead(60000))
+                seen += writer.readAllStandardOutput();
+        ASSERT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().toStdString();
+        writer.kill();
+        // Every other round the next program starts while the killed one may still be ending.
+        if (round % 2 == 0)
+            ASSERT_TRUE(writer.waitForFinished(60000));
+
+        QProcess reader;
+        reader.start(tidewell::test::TestProgram(), {"--tidewell-child", "registry_crash_reader", file});
+        ASSERT_TRUE(reader.waitForFinished(120000));
+        ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+        ASSERT_TRUE(writer.state() == QProcess::NotRunning || writer.waitForFinished(60000));
+        ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit);
     }
 }

@@ -4,6 +4,7 @@
 #include "shell/OptClasses.h"
 
 #include "platform/registry/Registry.h"
+#include "tests/kit/ModalDriver.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -86,7 +87,7 @@ inline QString Scratch(const QString &name)
 namespace shellfixtures {
 
 // Runs Run, answering the modal dialogs it opens one step each, in order. A dialog beyond the
-// steps fails the test and is cancelled; so is a dialog still open after 10 s. Only dialogs that
+// steps fails the test and is cancelled; so is a dialog still open after kPatienceMs. Only dialogs that
 // Which accepts are answered (all without it).
 template <class Run>
 auto AnswerDialogs(std::vector<std::function<void(QDialog *)>> Steps, Run &&run,
@@ -100,8 +101,8 @@ auto AnswerDialogs(std::vector<std::function<void(QDialog *)>> Steps, Run &&run,
         if (!dialog || dialog == last->data() || !dialog->isVisible() || (Which && !Which(dialog)))
             return;
         *last = dialog;
-        QTimer::singleShot(10000, dialog, [dialog] { dialog->done(-1); });
-        if (!QTest::qWaitForWindowActive(dialog))
+        QTimer::singleShot(modaldriver::kPatienceMs, dialog, [dialog] { dialog->done(-1); });
+        if (!QTest::qWaitForWindowActive(dialog, modaldriver::kPatienceMs))
             ADD_FAILURE() << "dialog not active";
         if (remaining->empty()) {
             ADD_FAILURE() << "unexpected dialog " << dialog->windowTitle().toStdString();

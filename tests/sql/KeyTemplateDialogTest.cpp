@@ -201,7 +201,7 @@ TEST(KeyTemplateCase, StoredHoweverTheDialogCloses)
     shellfixtures::SettingsScope scope;
     const std::pair<int, bool> closes[] = {{2, true}, {3, false}};
     for (const auto &[choice, byButton] : closes) {
-        OnNextModal<TfmKeyTemplate>([choice, byButton](TfmKeyTemplate *d) {
+        OnNextModal<TfmKeyTemplate>([choice = choice, byButton = byButton](TfmKeyTemplate *d) {
             d->rgCase->SetItemIndex(choice);
             if (byButton)
                 d->frmClose->buOK->click();

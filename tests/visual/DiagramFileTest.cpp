@@ -8,6 +8,8 @@
 #include "visual/designer/VQDTable.h"
 
 #include <QBuffer>
+#include <QScrollBar>
+#include <climits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -304,6 +306,48 @@ TEST(DiagramFile, DamagedFilesStopAtTheDamagedRecordAndKeepWhatWasRead)
     // A damaged link record leaves the link as the tables made it.
     ASSERT_EQ(d.wa.Links.size(), 1);
     EXPECT_FALSE(static_cast<TvQDLink *>(d.wa.Links.first())->Points.contains(QPoint(1, 2)));
+}
+
+// Places, sizes and bends far outside any diagram (as a damaged or hostile file has them) are held
+// within the work area's bounds when read, so that the window arithmetic at the largest zoom
+// cannot overflow; the diagram loads, shows and saves.
+TEST(DiagramFile, HugeCoordinatesAreHeldWithinTheWorkAreasBounds)
+{
+    Diagram d;
+    for (const char *name : {"a", "b"})
+        d.Table(QString::fromLatin1(name));
+    d.Key(QStringLiteral("b"), QStringLiteral("fk_ba"), QStringLiteral("a"));
+    constexpr int kMax = 1 << 24;
+
+    FileBytes file;
+    file.U16(2).I32(0x7FFFFFFF).U16(3).I32(-5).U16(1).U16(1000);
+    // Every half of a's place and size at its largest.
+    file.U16(16).Name("a").U16(0xFFFF).U16(0xFFFF).U16(0xFFFF).U16(0xFFFF);
+    file.data.append(char(1)).append(char(0));
+    file.I32(-1).I32(-1).I32(0);
+    file.Table("b", 10, 20, 150, 90);
+    file.Link("b", "a", {QPoint(INT_MIN, INT_MAX), QPoint(-20, 30), QPoint(kMax * 3, -kMax * 3)}, 0xFF);
+    file.U16(0);
+    ASSERT_EQ(d.Load(file.data), QString());
+    EXPECT_EQ(d.wa.Zoom(), 1000);
+
+    TvQDTable *a = d.Box(QStringLiteral("a"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Left(), kMax);
+    EXPECT_EQ(a->Top(), kMax);
+    EXPECT_EQ(a->Width(), kMax);
+    EXPECT_LE(d.wa.DiagramWidth(), 2 * kMax);
+    EXPECT_GE(d.wa.DiagramHeight(), 0);
+    const QRect shown = d.wa.DiagramToClient(a->GetBounds());
+    EXPECT_GT(shown.width(), 0);
+    EXPECT_EQ(static_cast<TvQDLink *>(d.wa.Links.first())->Points,
+              (QList<QPoint>{{-kMax, 2 * kMax}, {-20, 30}, {2 * kMax, -kMax}}));
+
+    // Scrolled to the far corner and painted.
+    d.wa.horizontalScrollBar()->setValue(d.wa.horizontalScrollBar()->maximum());
+    d.wa.verticalScrollBar()->setValue(d.wa.verticalScrollBar()->maximum());
+    EXPECT_FALSE(d.wa.viewport()->grab().isNull());
+    EXPECT_FALSE(d.Save().isEmpty());
 }
 
 TEST(DiagramFile, EveryCutOfASampleIsReportedWhereItEnds)

@@ -12,8 +12,23 @@
 
 namespace {
 
-// Positions beyond this would overflow the box arithmetic (left + width); no real diagram comes near.
-constexpr qint64 kMaxCoordinate = 0x3FFFFFFF;
+// The largest place or size a file may give, in diagram units: a box's far edge, a diagram twice
+// as wide and the scroll positions, at the largest zoom (1000 %) and in window pixels, still fit an
+// int with room to spare. A file the program wrote comes nowhere near (16,777,216 units is more
+// than 8,000 screens wide); larger values, as a damaged or hostile file has them, are held at it.
+constexpr qint64 kMaxCoordinate = qint64(1) << 24;
+
+int Clamped(qint64 V)
+{
+    return int(std::clamp<qint64>(V, 0, kMaxCoordinate));
+}
+
+// A bend of a link may lie left of or above a box at the diagram's edge.
+QPoint ClampedPoint(qint32 X, qint32 Y)
+{
+    return {int(std::clamp<qint64>(X, -kMaxCoordinate, 2 * kMaxCoordinate)),
+            int(std::clamp<qint64>(Y, -kMaxCoordinate, 2 * kMaxCoordinate))};
+}
 
 quint16 Low(int V)
 {
@@ -28,7 +43,7 @@ quint32 Highs(int A, int B)
 int Joined(quint16 Low, quint32 Highs, int Half)
 {
     const qint64 high = Half == 0 ? (Highs & 0xFFFF) : (Highs >> 16);
-    return int(std::min<qint64>(Low + (high << 16), kMaxCoordinate));
+    return Clamped(Low + (high << 16));
 }
 
 } // namespace
@@ -140,7 +155,7 @@ void TvQDLinkRecordTail::Read(TvQDDiagramReader &Stream)
     for (qint32 i = 0; i < count; ++i) {
         const qint32 x = Stream.I32();
         const qint32 y = Stream.I32();
-        Points.append(QPoint(x, y));
+        Points.append(ClampedPoint(x, y));
     }
     Color = Stream.U32();
 }
@@ -232,10 +247,10 @@ void TvQDWorkArea::LoadFromStream(QIODevice *Stream)
             SetZoom(in.U16());
             break;
         case vqd::tagWidth:
-            SetDiagramWidth(in.I32());
+            SetDiagramWidth(Clamped(in.I32()));
             break;
         case vqd::tagHeight:
-            SetDiagramHeight(in.I32());
+            SetDiagramHeight(Clamped(in.I32()));
             break;
         case vqd::tagTable: {
             const QString name = in.Name();

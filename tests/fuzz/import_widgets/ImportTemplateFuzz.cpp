@@ -65,6 +65,15 @@ QByteArray Saved(TfmImportWizard &W, const QString &Path)
 
 } // namespace
 
+// The application, the fonts and a first wizard cost seconds under the sanitizers: made here,
+// before the inputs, they do not count against the first one's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Scratch();
+    Wizard warm;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QTemporaryDir &dir = Scratch();

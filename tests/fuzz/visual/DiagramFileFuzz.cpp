@@ -45,6 +45,16 @@ TvQDWorkArea &Area()
 
 } // namespace
 
+// The application, the work area and its font (loaded when a box first measures its text) cost
+// seconds under the sanitizers: made here, before the inputs, they do not count against the first
+// one's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Area().ObjectTextHeight();
+    Area().ItemTextHeight();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TvQDWorkArea &wa = Area();

@@ -113,6 +113,23 @@ TEST(ImportTemplate, EachTypeRoundTrips)
     }
 }
 
+// An Access query whose last lines are empty saves them, and they come back: a second save gives
+// the same bytes.
+TEST(ImportTemplate, AccessQueryLinesRoundTripWithEmptyLastLines)
+{
+    for (const char *text : {"select *\n\n", "\n", "\n\n", "select *\n\nfrom t\n\n\n"}) {
+        SCOPED_TRACE(text);
+        TemplateWizard t;
+        t.W.SetImportType(4);
+        t.W.SetFileName(t.Dir.filePath(QStringLiteral("source.mdb")));
+        t.W.SetAccessSourceType(1);
+        t.W.memAccessSQL->setPlainText(QString::fromLatin1(text));
+        const auto [first, second] = t.RoundTrip();
+        EXPECT_EQ(first, second);
+        EXPECT_TRUE(first.contains("Line_0=")) << first.toStdString();
+    }
+}
+
 // What the file holds for characters, formats, lists, replacements and keys.
 TEST(ImportTemplate, SavedValues)
 {

@@ -523,9 +523,8 @@ TEST_F(MyImportRun, APacketBrokenMidwayEndsTheRun)
         xml += "<ROW ID=\"" + QByteArray::number(i) + "\" NAME=\"n" + QByteArray::number(i) + "\"/>\n";
     xml += "<ROW ID=\"26\" NAME=\"n2";
     const QString packet = Write(QStringLiteral("broken.xml"), xml);
-    // The reader's message names where the unclosed tag starts (counted from 1).
-    const QString brokenAt = QStringLiteral("Unexpected end of file: the tag at position %1 is not closed")
-                                 .arg(xml.lastIndexOf("<ROW") + 1);
+    // The reader's message names where the unclosed tag starts.
+    const QString brokenAt = QStringLiteral("Unexpected end of file: the tag at line 30, column 1 is not closed");
 
     const struct Case {
         const char *Name;
