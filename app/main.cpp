@@ -1,4 +1,5 @@
 // Tidewell's entry point.
+#include "app/LookDriver.h"
 #include "editors/EditorOpeners.h"
 #include "editors/EditorReportHooks.h"
 #include "editors/GrantManagerF.h"
@@ -112,6 +113,9 @@ int main(int argc, char **argv)
     // connections that bring a question of their own keep it.
     SetLoginDialog(DbLoginDialog);
     DbConnection::SetDefaultLoginPrompt(DbConnectionLoginPrompt);
+    // The developers' look at the windows (scripts/look): its steps begin once the program is up.
+    if (const QString steps = qEnvironmentVariable("TIDEWELL_LOOK"); !steps.isEmpty())
+        StartLookDriver(steps, qEnvironmentVariable("TIDEWELL_LOOK_DIR", QStringLiteral("look")));
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);
