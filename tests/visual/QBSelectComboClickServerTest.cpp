@@ -1,5 +1,5 @@
-// The selection grid's in-place combo under a real single click on its arrow: the list opens and
-// the grid keeps its rows.
+// The selection grid's in-place combo under a real single click on its arrow (through the window,
+// as the X server delivers it): the list opens and the grid keeps its rows.
 #include "tests/visual/QBPanelFixture.h"
 
 #include "tests/support/RealClick.h"
@@ -31,7 +31,8 @@ TEST_F(QBPanelTest, ARealClickOnTheAggregateArrowOpensTheListAndAddsNoRow)
     option.subControls = QStyle::SC_All;
     const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
     ASSERT_FALSE(arrow.isEmpty());
-    ActivateOtherWindow();
+    // The window stays active: the editor was opened in it (leaving the window commits the
+    // editor, as any cell editor does).
     RealClick(combo, arrow.center());
     EXPECT_TRUE(combo->view()->isVisible()) << "the list opened";
     EXPECT_TRUE(combo->isVisible()) << "the editor stayed";
