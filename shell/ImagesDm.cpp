@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <cmath>
 #include <functional>
@@ -452,6 +453,70 @@ void zoom(QPainter &p, bool In)
         p.drawLine(QPointF(6, 3.5), QPointF(6, 8.5));
 }
 
+// More menu pictures, for commands that only the table of command pictures names.
+namespace MoreImages {
+inline constexpr int SaveImage = 90;
+inline constexpr int Errors = 91;
+inline constexpr int Pointer = 92;
+inline constexpr int PageSetup = 93;
+inline constexpr int Arrange = 94;
+inline constexpr int ReverseEngineer = 95;
+inline constexpr int CreateTable = 96;
+inline constexpr int EditObject = 97;
+inline constexpr int CaptionsOnly = 98;
+inline constexpr int ShortMode = 100;
+inline constexpr int FullMode = 101;
+inline constexpr int TuneSizes = 104;
+inline constexpr int AutoSize = 105;
+inline constexpr int ClearAutoSize = 106;
+inline constexpr int Commit = 107;
+inline constexpr int Rollback = 108;
+inline constexpr int Clear = 109;
+inline constexpr int Compile = 110;
+} // namespace MoreImages
+
+// A table box as the designer shows it, in one of its display modes: 0 caption only, 1 keys,
+// 2 every column.
+void box(QPainter &p, int Mode)
+{
+    const qreal h = Mode == 0 ? 4 : Mode == 1 ? 8 : 13;
+    p.setPen(pen(kBlue.darker(130)));
+    p.setBrush(kPaper);
+    p.drawRect(QRectF(2.5, 1.5, 11, h));
+    p.fillRect(QRectF(3, 2, 10.5, 3), kBlue);
+    p.setPen(pen(kGrey, 0.8));
+    for (qreal y = 7; y < 1.5 + h; y += 2.5)
+        p.drawLine(QPointF(4, y), QPointF(12, y));
+}
+
+// The designer's alignment pictures, Kind 0 to 7: left edges, right edges, tops, bottoms,
+// horizontal and vertical centres, equal horizontal and vertical spacing.
+void alignment(QPainter &p, int Kind)
+{
+    p.setPen(pen(kRed, 1.2));
+    const bool vertical = Kind == 0 || Kind == 1 || Kind == 4 || Kind == 7;
+    switch (Kind) {
+    case 0: p.drawLine(QPointF(2, 1), QPointF(2, 15)); break;
+    case 1: p.drawLine(QPointF(14, 1), QPointF(14, 15)); break;
+    case 2: p.drawLine(QPointF(1, 2), QPointF(15, 2)); break;
+    case 3: p.drawLine(QPointF(1, 14), QPointF(15, 14)); break;
+    case 4: p.drawLine(QPointF(8, 1), QPointF(8, 15)); break;
+    case 5: p.drawLine(QPointF(1, 8), QPointF(15, 8)); break;
+    default: break;
+    }
+    p.setPen(pen(kBlue.darker(130)));
+    p.setBrush(kLightBlue);
+    if (vertical) {
+        const qreal x1 = Kind == 1 ? 7 : Kind == 4 ? 4 : 3, x2 = Kind == 1 ? 3 : Kind == 4 ? 6 : 3;
+        p.drawRect(QRectF(x1, 2.5, 6, 4));
+        p.drawRect(QRectF(Kind == 7 ? 7 : x2, 9.5, Kind == 7 ? 6 : 10, 4));
+    } else {
+        const qreal y1 = Kind == 3 ? 7 : Kind == 5 ? 4 : 3;
+        p.drawRect(QRectF(2.5, y1, 4, 6));
+        p.drawRect(QRectF(9.5, Kind == 6 ? 3 : Kind == 3 ? 3 : Kind == 5 ? 3 : 3, 4, Kind == 6 ? 6 : 10));
+    }
+}
+
 // The menu and toolbar glyphs.
 std::vector<std::pair<int, Picture>> menuPictures()
 {
@@ -685,6 +750,63 @@ std::vector<std::pair<int, Picture>> menuPictures()
          }},
         {MenuImage::Export, [](QPainter &p) { table(p); sideArrow(p, true, kGreen); }},
         {MenuImage::Import, [](QPainter &p) { table(p); sideArrow(p, false, kGreen); }},
+        {MoreImages::SaveImage,
+         [](QPainter &p) {
+             p.setPen(pen(kInk.lighter(140)));
+             p.setBrush(kLightBlue);
+             p.drawRect(QRectF(1.5, 1.5, 11, 9));
+             p.setBrush(kGreen);
+             p.drawPolygon(QPolygonF({QPointF(2, 10), QPointF(6, 5), QPointF(10, 10)}));
+             p.translate(6, 6);
+             p.scale(0.6, 0.6);
+             floppy(p);
+         }},
+        {MoreImages::Errors,
+         [](QPainter &p) {
+             p.setPen(pen(kGold.darker(170)));
+             p.setBrush(kGold);
+             p.drawPolygon(QPolygonF({QPointF(8, 1.5), QPointF(15, 14.5), QPointF(1, 14.5)}));
+             p.setPen(pen(kInk, 1.6));
+             p.drawLine(QPointF(8, 6), QPointF(8, 10));
+             p.drawPoint(QPointF(8, 12.5));
+         }},
+        {MoreImages::Pointer,
+         [](QPainter &p) {
+             p.setPen(pen(kInk));
+             p.setBrush(Qt::white);
+             p.drawPolygon(QPolygonF({QPointF(4, 1.5), QPointF(4, 13), QPointF(7, 10), QPointF(9.5, 15),
+                                      QPointF(11, 14.2), QPointF(8.7, 9.5), QPointF(12.5, 9.5)}));
+         }},
+        {MoreImages::PageSetup, [](QPainter &p) { sheet(p); p.translate(6, 6); p.scale(0.6, 0.6); gear(p); }},
+        {MoreImages::Arrange, [](QPainter &p) { windows(p, 1); }},
+        {MoreImages::ReverseEngineer,
+         [](QPainter &p) {
+             cylinder(p, kGold, 0.5, 5.5, 6, 9);
+             box(p, 1);
+         }},
+        {MoreImages::CreateTable, [](QPainter &p) { table(p); badge(p, Badge::Plus); }},
+        {MoreImages::EditObject, [](QPainter &p) { table(p); pencil(p); }},
+        {MoreImages::CaptionsOnly, [](QPainter &p) { box(p, 0); }},
+        {MoreImages::ShortMode, [](QPainter &p) { box(p, 1); }},
+        {MoreImages::FullMode, [](QPainter &p) { box(p, 2); }},
+        {MoreImages::TuneSizes,
+         [](QPainter &p) {
+             box(p, 1);
+             sideArrow(p, true, kGreen);
+         }},
+        {MoreImages::AutoSize, [](QPainter &p) { box(p, 2); badge(p, Badge::Check); }},
+        {MoreImages::ClearAutoSize, [](QPainter &p) { box(p, 2); badge(p, Badge::Cross); }},
+        {MoreImages::Commit, [](QPainter &p) { cylinder(p, kGold); badge(p, Badge::Check); }},
+        {MoreImages::Rollback, [](QPainter &p) { cylinder(p, kGold); curvedArrow(p, true); }},
+        {MoreImages::Clear,
+         [](QPainter &p) {
+             sheet(p);
+             p.setPen(pen(kGold.darker(160), 2));
+             p.drawLine(QPointF(15, 1), QPointF(8, 10));
+             p.setBrush(kGold);
+             p.drawPolygon(QPolygonF({QPointF(8, 10), QPointF(4, 15), QPointF(11, 13)}));
+         }},
+        {MoreImages::Compile, [](QPainter &p) { sheet(p); badge(p, Badge::Check); }},
         {MenuImage::DatabaseDisconnected, [](QPainter &p) { cylinder(p, kGrey); }},
         {MenuImage::ShowTables, [](QPainter &p) { table(p); }},
         {MenuImage::ShowUDFs, [](QPainter &p) { function(p); }},
@@ -968,6 +1090,8 @@ const std::pair<int, const char *> kThemeNames[] = {
     {MenuImage::Replace, "edit-find-replace"},
     {MenuImage::MoveUp, "go-up"},
     {MenuImage::MoveDown, "go-down"},
+    {MoreImages::Errors, "dialog-warning"},
+    {MoreImages::PageSetup, "document-page-setup"},
 };
 
 // The pictures of commands by name, for the commands of every window that name no image of
@@ -1066,6 +1190,61 @@ const QHash<QString, int> &commandImages()
         add(MenuImage::Add, {"aAdd", "aNew"});
         add(MenuImage::Export, {"aExport", "aExportData"});
         add(MenuImage::Import, {"aImport", "aImportData"});
+        add(MenuImage::NewObject, {"aNewDiagram", "bbNew"});
+        add(MenuImage::Open, {"aOpenDiagram", "aLoadDiagram", "bbLoadDiagram", "aLoadQuery", "bbLoadSQL"});
+        add(MenuImage::Save, {"aSaveDiagram", "bbSaveDiagram", "aSaveQuery", "bbSaveSQL"});
+        add(MoreImages::SaveImage, {"aSaveAsImage", "bbSaveAsImage"});
+        add(MoreImages::Errors, {"bbErrors"});
+        add(MoreImages::Pointer, {"bbSelectMode"});
+        add(MenuImage::ZoomIn, {"bbZoomIn"});
+        add(MenuImage::ZoomOut, {"bbZoomOut"});
+        add(MenuImage::ShowTables, {"bbTables"});
+        add(MoreImages::PageSetup, {"aPrintSetup", "bbPrintSetup"});
+        add(MoreImages::Arrange, {"aArrangeObjects", "bbArrange"});
+        add(MoreImages::ReverseEngineer, {"aReverseEngineer", "bbReverseEngineer"});
+        add(MenuImage::CloseWindow, {"aCloseObjects", "bbCloseObjects"});
+        add(MoreImages::CreateTable, {"aCreateTable", "bbCreateTable"});
+        add(MoreImages::EditObject, {"aEditObject", "bbEditObject", "bbEditActions"});
+        add(MenuImage::Delete, {"bbDropObjects"});
+        add(MenuImage::QueryBuilder, {"aCreateLink", "bbCreateLink"});
+        add(MoreImages::CaptionsOnly, {"aCaptionsOnly", "bbCaptions"});
+        add(MoreImages::ShortMode, {"aShortMode", "bbShortMode", "bbDisplayMode"});
+        add(MoreImages::FullMode, {"aFullMode", "bbFullMode"});
+        add(MoreImages::TuneSizes, {"aTuneSizes", "bbTuneSizes"});
+        add(MoreImages::AutoSize, {"aSetAutoSize", "bbSetAutoSize"});
+        add(MoreImages::ClearAutoSize, {"aClearAutoSize", "bbClearAutoSize"});
+        add(MenuImage::SelectAll, {"bbSelectAll"});
+        add(MenuImage::ExtractMetadata, {"aExtract", "bbExtract"});
+        add(MenuImage::VisualOptions, {"bbSetDefLinkColor"});
+        add(MoreImages::Clear, {"aClearQuery", "aClear"});
+        add(MenuImage::Help, {"aSQLHelp"});
+        add(MenuImage::Open, {"bbLoad"});
+        add(MenuImage::Save, {"bbSave"});
+        add(MenuImage::Execute, {"aRunQuery"});
+        add(MoreImages::Compile, {"aCompile"});
+        add(MoreImages::Commit, {"aCommitTransaction", "aCommit"});
+        add(MoreImages::Rollback, {"aRollbackTransaction", "aRollback"});
+        add(MenuImage::Export, {"aExportAsInsert"});
+        add(MenuImage::WindowList, {"bbView", "bbSwitch", "aAlwaysOnTop"});
+        add(MenuImage::SQLScript, {"aExecuteFromFile", "bbExecuteFromFile"});
+        add(MenuImage::Execute, {"bbExecute"});
+        add(MenuImage::Explorer, {"bbShowHideTree", "aShowTree"});
+        add(MenuImage::ToDo, {"bbResults"});
+        add(MenuImage::Preferences, {"aOptions"});
+        add(MenuImage::Stop, {"aKillProcess"});
+        add(MenuImage::Copy, {"aCopyProcs", "aCopyVars"});
+        add(MenuImage::Export, {"aExportProcs", "aExportVars"});
+        add(MenuImage::Save, {"aSaveDesc"});
+        add(MenuImage::DefaultSize, {"aResize"});
+        add(MenuImage::EditUser, {"aEdit"});
+        add(MenuImage::WindowList, {"siViewMode"});
+        add(MenuImage::Save, {"aSaveAllToFile"});
+        add(MenuImage::QueryBuilder, {"aVisualBuilder"});
+        add(MenuImage::NewObject, {"aNewQuery"});
+        add(MenuImage::Delete, {"aDeleteQuery"});
+        add(MoreImages::Clear, {"aClearHistory"});
+        add(MenuImage::Find, {"aFindText"});
+
         return t;
     }();
     return table;
@@ -1177,6 +1356,20 @@ void UseDesktopIconTheme()
 
 QIcon CommandPicture(const QString &Name)
 {
+    // The designer's alignments, painted as they are asked for.
+    static const QStringList alignments = {
+        QStringLiteral("bbAlignLeftEdges"),   QStringLiteral("bbAlignRightEdges"),  QStringLiteral("bbAlignTops"),
+        QStringLiteral("bbAlignBottoms"),     QStringLiteral("bbAlignHorzCenters"), QStringLiteral("bbAlignVertCenters"),
+        QStringLiteral("bbHorzSpaceEqually"), QStringLiteral("bbVertSpaceEqually")};
+    if (const int kind = int(alignments.indexOf(Name)); kind >= 0) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        alignment(p, kind);
+        p.end();
+        return QIcon(QPixmap::fromImage(image));
+    }
     if (!dmImages || !dmImages->MenuImages)
         return QIcon();
     const auto found = commandImages().constFind(Name);

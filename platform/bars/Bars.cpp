@@ -472,9 +472,12 @@ void TBar::Rebuild()
             if (auto *bar = ToolBar())
                 if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(item))) {
                     m_manager->ApplyLook(button);
+                    // The bar's own buttons (not an item's widget of its own) show their picture
+                    // alone unless the item asks for its caption beside it.
                     const auto *captioned = qobject_cast<TBarButton *>(item);
-                    button->setToolButtonStyle(captioned && captioned->ShowCaption() ? Qt::ToolButtonTextBesideIcon
-                                                                                     : Qt::ToolButtonIconOnly);
+                    if (button->defaultAction() == item)
+                        button->setToolButtonStyle(captioned && captioned->ShowCaption() ? Qt::ToolButtonTextBesideIcon
+                                                                                         : Qt::ToolButtonIconOnly);
                     if (auto *b = qobject_cast<TBarButton *>(item); b && b->ButtonStyle() == TBarButtonStyle::DropDown)
                         button->setPopupMode(b->DropDownOnClick() ? QToolButton::InstantPopup
                                                                   : QToolButton::MenuButtonPopup);

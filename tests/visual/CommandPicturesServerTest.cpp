@@ -33,14 +33,20 @@
 namespace {
 
 // Items made at run time from lists (tools, help files, plugins, flush options, databases,
-// windows) and the check items that switch bars show no picture of their own.
-bool IsListOrSwitchItem(const QAction *Action)
+// windows) show no picture of their own.
+bool IsListItem(const QAction *Action)
 {
     const QString name = Action->objectName();
     for (const char *prefix : {"bbFlush", "miAddHelp", "Twplugin_", "bbDB", "siExternalToolsItem", "siPluginsItem"})
-        if (name.startsWith(QLatin1String(prefix)))
+        if (name.startsWith(QLatin1String(prefix)) && name != QLatin1String("bbDBList"))
             return true;
-    return Action->isCheckable() || name.isEmpty();
+    return name.isEmpty();
+}
+
+// In a menu, the check items that switch bars and panes show their check mark instead.
+bool IsListOrSwitchItem(const QAction *Action)
+{
+    return IsListItem(Action) || Action->isCheckable();
 }
 
 // "window: where: command" for every command of a menu (and its submenus) without a picture.
@@ -69,12 +75,13 @@ void CheckWindow(const QString &Name, QWidget *Window, QStringList &Findings)
         if (!bar->isVisibleTo(Window))
             continue;
         for (QAction *a : bar->actions()) {
+            // Commands only: an item's own widget (a combo, a tree drop-down) is none.
             auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
-            if (!button || !a->isVisible() || a->isSeparator())
+            if (!button || button->defaultAction() != a || !a->isVisible() || a->isSeparator())
                 continue;
             const QString what = Name + QStringLiteral(" toolbar ") + bar->objectName() + QStringLiteral(": ") +
                                  a->objectName() + QStringLiteral(" \"") + a->text() + '"';
-            if (!IsListOrSwitchItem(a) && button->icon().isNull())
+            if (!IsListItem(a) && button->icon().isNull())
                 Findings << what + QStringLiteral(" has no picture");
             const bool textShown = button->toolButtonStyle() != Qt::ToolButtonIconOnly || button->icon().isNull();
             if ((!textShown || button->text().isEmpty()) && button->toolTip().trimmed().isEmpty())
