@@ -136,7 +136,7 @@ private:
         }
         ++m_index;
         QTimer::singleShot(0, this, [this] {
-            settle();
+            QApplication::processEvents();
             next();
         });
     }

@@ -1148,7 +1148,7 @@ const QHash<QString, int> &commandImages()
         add(MenuImage::VisualOptions, {"aVisualOptions"});
         add(MenuImage::ExternalTools, {"aExtTools", "siExternalTools"});
         add(MenuImage::KeyboardTemplates, {"aKeyTempl"});
-        add(MenuImage::Plugins, {"aPlugOptions", "siPlugins"});
+        add(MenuImage::Plugins, {"aPlugOptions"});
         add(MenuImage::Save, {"aSaveSettings", "aSave", "bbSave", "actSave", "aSaveToFile"});
         add(MenuImage::SaveAs, {"aSaveAs", "bbSaveAs"});
         add(MenuImage::Language, {"aSelectLanguage"});
