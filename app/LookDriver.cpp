@@ -112,11 +112,12 @@ private:
             else
                 std::printf("%s\n", qPrintable(file));
         } else if (verb == QLatin1String("close")) {
+            // The form itself: a form inside the main window's frame closes its frame.
             if (QWidget *w = findVisible(name)) {
-                if (auto *dialog = qobject_cast<QDialog *>(w->window()))
+                if (auto *dialog = qobject_cast<QDialog *>(w))
                     dialog->reject();
                 else
-                    w->window()->close();
+                    w->close();
             }
         } else if (verb == QLatin1String("exec")) {
             // A command of the developer's steps, in the program's environment (the sandbox's
@@ -124,10 +125,14 @@ private:
             if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), arg}) != 0)
                 report(QStringLiteral("exec failed: %1").arg(arg));
         } else if (verb == QLatin1String("quit")) {
+            // The program's questions on the way out are answered with OK.
+            auto *answer = new QTimer(this);
+            connect(answer, &QTimer::timeout, this, [] {
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    dialog->accept();
+            });
+            answer->start(100);
             QTimer::singleShot(0, qApp, [] {
-                for (QWidget *w : QApplication::topLevelWidgets())
-                    if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
-                        dialog->reject();
                 QApplication::closeAllWindows();
                 QCoreApplication::quit();
             });

@@ -15,7 +15,7 @@
 //   shot FILE            a screenshot of the whole screen, FILE.png in TIDEWELL_LOOK_DIR
 //   close NAME           closes the window of that name, or the modal one (a dialog is rejected)
 //   exec COMMAND         runs a shell command in the program's environment and waits for it
-//   quit                 ends the program
+//   quit                 ends the program, answering its questions with OK
 // TIDEWELL_LOOK_FONT_SIZE sets the application font's point size first. Lines starting with "#"
 // and empty lines are skipped. A step that cannot be done is written to
 // standard error and the list goes on with the next one.
