@@ -1,4 +1,5 @@
 // Tidewell's entry point.
+#include "app/LookDriver.h"
 #include "app/ProgramParts.h"
 #include "platform/classes/Application.h"
 #include "platform/help/HtmlHelpAPI.h"
@@ -67,6 +68,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
     BindHtmlHelp();
     InstallProgramParts();
+    // The developers' look at the windows (scripts/look): its steps begin once the program is up.
+    if (const QString steps = qEnvironmentVariable("TIDEWELL_LOOK"); !steps.isEmpty())
+        StartLookDriver(steps, qEnvironmentVariable("TIDEWELL_LOOK_DIR", QStringLiteral("look")));
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

@@ -10,7 +10,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 size_mb=${1:-1024}
 build=${TIDEWELL_BUILD_DIR:-$root/build}
-cmake --build "$build" --target import_preview_bench >/dev/null
+# The test suite runs the scripts from a build that is already complete.
+if [ -z "${TIDEWELL_BENCH_BUILT:-}" ]; then
+  cmake --build "$build" --target import_preview_bench >/dev/null
+fi
 bench="$build/bench/import_preview_bench"
 work=$(mktemp -d /tmp/tidewell-import-preview.XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -9,6 +9,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TIDEWELL_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target qb_builder_bench >/dev/null
+# The test suite runs the scripts from a build that is already complete.
+if [ -z "${TIDEWELL_BENCH_BUILT:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target qb_builder_bench >/dev/null
+fi
 QT_QPA_PLATFORM=offscreen "$build/bench/qb_builder_bench" --runs "${1:-3}" --size-kb "${2:-1024}"

@@ -6,8 +6,11 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TIDEWELL_BUILD_DIR:-$root/build}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target "$1" >/dev/null
+# The test suite runs the scripts from a build that is already complete.
+if [ -z "${TIDEWELL_BENCH_BUILT:-}" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target "$1" >/dev/null
+fi
 
 work=$(mktemp -d /tmp/tidewell-bench.XXXXXX)
 started=0

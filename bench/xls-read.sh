@@ -8,7 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 rows=${1:-60000}
 runs=${2:-5}
 build=${TIDEWELL_BUILD_DIR:-$root/build}
-cmake --build "$build" --target xls_read_bench >/dev/null
+# The test suite runs the scripts from a build that is already complete.
+if [ -z "${TIDEWELL_BENCH_BUILT:-}" ]; then
+  cmake --build "$build" --target xls_read_bench >/dev/null
+fi
 work=$(mktemp -d /tmp/tidewell-xls-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 - "$work/book.xls" "$rows" <<'PY'

@@ -8,6 +8,7 @@
 #include "visual/querybuilder/QBUtils.h"
 #include "visual/querybuilder/QBWorkArea.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -350,10 +351,14 @@ bool TQBSelectGrid::eventFilter(QObject *Watched, QEvent *Event)
     }
     if (editor && Event->type() == QEvent::FocusOut && !m_closing) {
         // Leaving the editor commits it, unless the focus only went into the combo's own list.
+        // A click on the combo's arrow opens the list and then gives the list the focus with an
+        // ordinary reason (a key opens it without that step): the list's window tells.
         auto *focus = static_cast<QFocusEvent *>(Event);
         if (focus->reason() != Qt::PopupFocusReason && m_editRow >= 0) {
             QWidget *now = QApplication::focusWidget();
-            if (now != m_combo && now != m_combo->lineEdit() && now != m_edit)
+            const QWidget *list = m_combo->view();
+            const bool ownList = now && list && (now == list || now->window() == list->window());
+            if (now != m_combo && now != m_combo->lineEdit() && now != m_edit && !ownList)
                 QBRun([this] { CloseEditor(true); });
         }
     }
