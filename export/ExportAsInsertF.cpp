@@ -43,6 +43,9 @@
 using exportf::Named;
 
 namespace {
+const QString kSqlModeStart = QStringLiteral("SET @OLD_SQL_MODE = @@SESSION.sql_mode;\r\n"
+                                             "SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO';\r\n\r\n");
+const QString kSqlModeEnd = QStringLiteral("\r\nSET SESSION sql_mode = @OLD_SQL_MODE;\r\n");
 constexpr int kHelpContext = 630;
 constexpr int kFieldImage = 4;
 // The counter repaints at this pace; the rows in between are counted, not painted.
@@ -233,14 +236,17 @@ void TfmExportAsInsert::buildWindow()
     buExport = Named(new QPushButton(aExport->text(), this), "buExport");
     connect(buExport, &QPushButton::clicked, aExport, [this] { aExport->trigger(); });
     connect(aExport, &QAction::changed, buExport, [this] { buExport->setEnabled(aExport->isEnabled()); });
+    buClose = Named(new QPushButton(tr("&Close"), this), "buClose");
+    connect(buClose, &QPushButton::clicked, this, [this] { reject(); });
     buHelp = Named(new QPushButton(tr("&Help"), this), "buHelp");
     connect(buHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpContext); });
     bottom->addWidget(paCounter);
     bottom->addStretch();
     bottom->addWidget(buExport);
+    bottom->addWidget(buClose);
     bottom->addWidget(buHelp);
     v->addLayout(bottom);
-    for (QPushButton *b : {buExport, buHelp})
+    for (QPushButton *b : {buExport, buClose, buHelp})
         b->setAutoDefault(false);
 
     connect(chAddCreateTable, &QCheckBox::toggled, this, [this](bool On) {
@@ -407,6 +413,11 @@ void TfmExportAsInsert::aExportExecute()
         QSaveFile file(info.absoluteFilePath());
         if (!file.open(QIODevice::WriteOnly))
             throw Exception(QStringLiteral("Cannot create the file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        // The rows go back as they were whatever the server's mode: a strict mode would refuse an
+        // ENUM's '' or a zero date, NO_AUTO_VALUE_ON_ZERO keeps an AUTO_INCREMENT 0. The
+        // session's own mode comes back at the end.
+        if (file.write(kSqlModeStart.toUtf8()) < 0)
+            throw Exception(file.errorString());
         if (chAddCreateTable->isChecked()) {
             QStringList lines = frCreateTable->GetEditorText().split(QLatin1Char('\n'));
             for (QString &line : lines)
@@ -437,6 +448,8 @@ void TfmExportAsInsert::aExportExecute()
         for (const QString &name : ExportedColumns())
             names.Add(name);
         extractor.ExportDataSet(&file, m_dataSet, edTableName->text().trimmed(), &names);
+        if (file.write(kSqlModeEnd.toUtf8()) < 0)
+            throw Exception(file.errorString());
         if (!file.commit())
             throw Exception(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         paCounter->setText(QString::number(m_dataSet->RecordCount()));

@@ -57,6 +57,7 @@ public:
     TEditFrame *frCreateTable = nullptr;
     QLabel *paCounter = nullptr;
     QPushButton *buExport = nullptr;
+    QPushButton *buClose = nullptr;
     QPushButton *buHelp = nullptr;
     TActionList *alMain = nullptr;
     TAction *aExport = nullptr;

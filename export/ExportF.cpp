@@ -20,7 +20,9 @@
 #include "kit/SohoMessageDlg.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "model/MySQLDatabase.h"
+#include "model/MySQLHelpers.h"
 #include "platform/bars/ActionList.h"
+#include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbField.h"
@@ -38,6 +40,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,10 +50,13 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <climits>
 
 using exportf::Named;
 
@@ -137,9 +143,18 @@ private:
     TZorbexHTML *m_html;
 };
 
+// The folder the last settings file was saved to or loaded from in this run of the program.
+QString &LastTemplateFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 QString ChooseTemplateFileByDialog(QWidget *Parent, bool Save, const QString &Proposed)
 {
     QFileDialog dialog(Parent);
+    // The user's documents folder, then the folder used last; never the program's working folder.
+    dialog.setDirectory(LastTemplateFolder().isEmpty() ? DefaultExportFolder() : LastTemplateFolder());
     dialog.setNameFilters({QStringLiteral("Export template files (*.exp)"), QStringLiteral("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("exp"));
     dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -236,13 +251,20 @@ QString DefaultExportFolder()
 TfmExport::TfmExport(QWidget *Owner) : TBaseForm(Owner)
 {
     setObjectName(QStringLiteral("fmExport"));
-    SetBorderStyle(TFormBorderStyle::Dialog);
+    // Sized from its fonts (FitToTabs) and by the user, who may make it larger; the size is kept.
+    SetBorderStyle(TFormBorderStyle::Sizeable);
     SetPosition(poScreenCenter);
     SetMaximizeButton(false);
-    setFixedSize(463, 363);
     KeepOwnCaption();
 
     m_pages = std::make_unique<TExportPages>(AppSettings());
+    // Only the size is kept: the window opens in the middle of the screen.
+    m_storage = new TFormStorage(this);
+    m_storage->SetIniFileName(QLatin1String(FORMS_KEY));
+    m_storage->SetIniSection(QStringLiteral("Export"));
+    m_storage->SetOptions(TPlacementOptions{});
+    m_storage->AddStoredValue(QStringLiteral("Width"));
+    m_storage->AddStoredValue(QStringLiteral("Height"));
     buildComponents();
     buildWindow();
 
@@ -455,10 +477,33 @@ void TfmExport::InitHelpContext()
     SetHelpContext(this, kHelpContext);
 }
 
+void TfmExport::FitToTabs()
+{
+    // The layout's size from the fonts, or the user's from last time; UpdateControls widens it
+    // further when the target's tabs need it.
+    setMinimumSize(minimumSizeHint());
+    QSize size = minimumSize().expandedTo(sizeHint());
+    if (m_storage && m_storage->RestoreFormPlacement())
+        size = size.expandedTo(QSize(m_storage->StoredValue(QStringLiteral("Width")).toInt(),
+                                     m_storage->StoredValue(QStringLiteral("Height")).toInt()));
+    resize(size);
+}
+
+void TfmExport::FormClose(TCloseAction &Action)
+{
+    TBaseForm::FormClose(Action);
+    if (m_storage) {
+        m_storage->SetStoredValue(QStringLiteral("Width"), width());
+        m_storage->SetStoredValue(QStringLiteral("Height"), height());
+        m_storage->SaveFormPlacement();
+    }
+}
+
 void TfmExport::FormShow()
 {
     TBaseForm::FormShow();
     ApplyFonts();
+    FitToTabs();
     TExportPages &p = *m_pages;
     Pages->setCurrentWidget(p.tsExportType);
     p.pcExportType->setCurrentWidget(p.tshExportFormats);
@@ -468,6 +513,8 @@ void TfmExport::FormShow()
     p.edFileName->setFocus();
     p.FillUserFormatsGrid();
     rgExportTypeClick();
+    if (const TZorbex *exporter = ExporterOf(Settings().ExportType))
+        p.ShowFormatDefaults(exporter->Formats()->Exact());
     p.tsXLSOptions->pcXLSDataFormat->setCurrentIndex(0);
     UpdateControls();
 }
@@ -497,6 +544,10 @@ QString TfmExport::ExportFolder() const
 void TfmExport::SetExportFolder(const QString &Folder)
 {
     m_pages->edFileName->InitialDir = Folder;
+    // The other file fields (style sheet, pictures) start there too, not in the working folder.
+    for (TBrowseEdit *edit : findChildren<TBrowseEdit *>())
+        if (edit->InitialDir.isEmpty())
+            edit->InitialDir = Folder;
 }
 
 QString TfmExport::ExpandFileName(const QString &Name) const
@@ -525,6 +576,8 @@ void TfmExport::SetExportType(int Value)
         p.Write(s.FileName, ChangeExtension(s.FileName, QLatin1Char('.') + ext));
     p.LayoutCaptionsGrid();
     Pages->setTabText(Pages->indexOf(p.tsCaptions), p.CaptionsPageCaption());
+    if (const TZorbex *exporter = ExporterOf(Value))
+        p.ShowFormatDefaults(exporter->Formats()->Exact());
 
     for (const auto &[widget, page] : pageKinds())
         if (widget == Pages->currentWidget() && !ExportPageAllowed(page, Value))
@@ -562,6 +615,15 @@ void TfmExport::UpdateControls()
     p.edFileName->setEnabled(target != tgClipboard);
     for (const auto &[widget, page] : pageKinds())
         Pages->setTabVisible(Pages->indexOf(widget), ExportPageVisible(page, target));
+    // Every tab of the target shows: the window grows when its tabs need more room than it has
+    // (their scroll arrows are no way to reach a page).
+    // The pages take the window's width within its margins (measured so, not by their own width,
+    // which follows a resize only once the layout has run).
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int need = Pages->tabBar()->sizeHint().width() + fontMetrics().averageCharWidth() * 2 - room;
+    if (isVisible() && need > 0)
+        resize(width() + need, height());
 }
 
 QStringList TfmExport::AvailableFields() const
@@ -612,6 +674,7 @@ void TfmExport::SaveExportTemplate()
     try {
         SaveExportTemplateFile(fileName);
         m_templateFile = fileName;
+        LastTemplateFolder() = QFileInfo(fileName).absolutePath();
     } catch (const Exception &e) {
         ShowErrorBox(e.Message());
     }
@@ -627,6 +690,7 @@ void TfmExport::LoadExportTemplate()
     try {
         LoadExportTemplateFile(fileName);
         m_templateFile = fileName;
+        LastTemplateFolder() = QFileInfo(fileName).absolutePath();
     } catch (const Exception &e) {
         ShowErrorBox(e.Message());
     }
@@ -643,7 +707,8 @@ std::unique_ptr<TfmExport> NewWizard(QWidget *Owner, int RecordCount)
     QSpinBox *count = form->ExportPages()->edExportRecCount;
     const int n = std::max(0, RecordCount);
     count->setRange(0, n);
-    form->ExportPages()->Write(form->Settings().ExportRecCount, n);
+    // An unknown count proposes 0, which is every record as well.
+    form->ExportPages()->Write(form->Settings().ExportRecCount, n == INT_MAX ? 0 : n);
     return form;
 }
 
@@ -747,16 +812,60 @@ template <class Work> void KeepingRecord(DbDataSet *Data, Work &&Run)
 
 } // namespace
 
+std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
+{
+    DbQueryDataSet *view = Frame->Query();
+    if (!view || Frame->TableName().trimmed().isEmpty() || !view->Session())
+        return nullptr;
+    auto table = std::make_unique<DbQueryDataSet>(view->Session());
+    table->SetParamCheck(false);
+    // Streamed: the export reads the rows as it walks them, not all of them before it starts.
+    table->SetStoreResult(false);
+    table->SetReadOnly(true);
+    table->SetSQL(QStringLiteral("SELECT * FROM %1").arg(QuoteName(Frame->TableName(), Frame->Database())));
+    table->Open();
+    // The fields as the view shows them: hidden ones stay hidden, captions and widths stay.
+    for (int i = 0; i < table->FieldCount(); ++i) {
+        DbField *field = table->Field(i);
+        if (const DbField *shown = view->FindField(field->FieldName())) {
+            field->SetVisible(shown->Visible());
+            field->SetDisplayLabel(shown->DisplayLabel());
+            field->SetDisplayWidth(shown->DisplayWidth());
+        }
+    }
+    // The view's current record is the table's record at the page's offset.
+    if (view->Active() && view->RecNo() > 0)
+        table->SetRecNo(std::max(1, Frame->PageOffset() + view->RecNo()));
+    return table;
+}
+
+namespace {
+
+// The number of records the export of a view covers, for the wizard's limit field: the table's
+// row count when the view counted it, else what the data set holds.
+int ExportRecordCount(TDataFrame *Frame, DbDataSet *Data)
+{
+    if (!Frame->TableName().trimmed().isEmpty())
+        return Frame->TotalCount() >= 0 ? std::max(Frame->TotalCount(), Data->RecordCount()) : INT_MAX;
+    return Data->CanFetchMore() ? INT_MAX : Data->RecordCount();
+}
+
+} // namespace
+
 void InstallExportOpeners()
 {
     ExportWizardHooks().StartExport = [](TfmExport *Wizard) { Wizard->aStartExportExecute(); };
     InstallExportAsInsertOpener();
     DataViewOpeners().ExportData = [](TDataFrame *Frame, const QString &Title) {
-        DbDataSet *data = Frame->Query();
-        if (!data)
+        DbDataSet *view = Frame->Query();
+        if (!view)
             return;
         const QString folder = Frame->Database() ? Frame->Database()->ExportDir : QString();
-        KeepingRecord(data, [&] { ExportDataSet(data, Title, folder, data->RecordCount()); });
+        // A table's view holds one page of the table; exporting the table exports every row of it.
+        const std::unique_ptr<DbQueryDataSet> table = WholeTableDataSet(Frame);
+        DbDataSet *data = table ? table.get() : view;
+        const int count = ExportRecordCount(Frame, data);
+        KeepingRecord(view, [&] { ExportDataSet(data, Title, folder, count); });
     };
     DataViewOpeners().CopyAllToClipboard = [](TDataFrame *Frame) {
         DbDataSet *data = Frame->Query();

@@ -18,6 +18,8 @@
 
 class DbDataSet;
 class DbMemDataSet;
+class DbQueryDataSet;
+class TDataFrame;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -25,6 +27,7 @@ class QToolButton;
 class QMenu;
 class QTreeWidget;
 class TAction;
+class TFormStorage;
 class TActionList;
 class TMemIniFile;
 class TfrmFieldsAdd;
@@ -88,6 +91,10 @@ public:
     void FormShow() override;
     // Refused while an export runs.
     void FormCloseQuery(bool &CanClose) override;
+    void FormClose(TCloseAction &Action) override;
+    // Sizes the window from its fonts, or as large as the user left it last time; UpdateControls
+    // widens it when the chosen target's tabs would not all show.
+    void FitToTabs();
 
     // ---- components ----
     TExportPages *ExportPages() const { return m_pages.get(); }
@@ -200,6 +207,7 @@ private:
     // Declared first: it outlives the pages that point at it.
     std::unique_ptr<DbDataSet> m_ownedDataSet;
     std::unique_ptr<TExportPages> m_pages;
+    TFormStorage *m_storage = nullptr;
     std::unique_ptr<TPDFOptions> m_pdfOptions;
     std::unique_ptr<IExportHTMLComponent> m_htmlAdapter;
     QString m_sourceTitle;
@@ -227,6 +235,10 @@ std::unique_ptr<TfmExport> PrepareExportDataSet(DbDataSet *DataSet, const QStrin
 std::unique_ptr<TfmExport> PrepareExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName,
                                                  const QString &SourceTitle);
 void ExportDataSet(DbDataSet *DataSet, const QString &SourceTitle, const QString &ExportFolder, int RecordCount);
+// The rows a table's data view exports: its table's every row (the view holds one page), on the
+// view's session, with the view's field captions, widths and visibility, standing on the view's
+// record; nullptr for a view of a query.
+std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame);
 void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &SourceTitle);
 // The in-memory table of a tree list's top-level rows: one string field per column, named after
 // the column's title and as wide as its longest text (at least 32).

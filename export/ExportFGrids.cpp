@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -66,6 +67,7 @@ QString FormatTypeText(DbFieldType Type)
     case DbFieldType::AutoInc:
         return QStringLiteral("Integer");
     case DbFieldType::Float:
+    case DbFieldType::BCD:
         return QStringLiteral("Float");
     case DbFieldType::Date:
     case DbFieldType::Time:
@@ -377,6 +379,22 @@ QStringList TExportPages::FormatsOfType(const QString &TypeText) const
     return out;
 }
 
+void TExportPages::ShowFormatDefaults(bool Exact)
+{
+    const TExportFormatTexts display = DisplayFormats(m_app);
+    const QString exact = msg("sExportExactValue", "(exact value)");
+    const struct {
+        QLineEdit *Edit;
+        const QString &Display;
+    } fields[] = {{edIntegerFormat, display.Integer}, {edFloatFormat, display.Float},
+                  {edDateFormat, display.Date},       {edTimeFormat, display.Time},
+                  {edDateTimeFormat, display.DateTime}, {edCurrencyFormat, display.Currency}};
+    for (const auto &f : fields)
+        f.Edit->setPlaceholderText(Exact ? exact : f.Display);
+    edNullString->setPlaceholderText(Exact ? msg("sExportNullAsNothing", "(empty: NULL writes nothing)")
+                                           : display.Null);
+}
+
 void TExportPages::FillUserFormatsGrid()
 {
     sgUserFormats->SetCells(0, 0, msg("sExportUserFormatGridFieldName", "Field Name"));
@@ -393,8 +411,13 @@ void TExportPages::FillUserFormatsGrid()
             rows.append({field->FieldName(), type, FormatFloat(m_app.GetGridIntFormat(), 1234)});
         else if (type == QLatin1String("Float"))
             rows.append({field->FieldName(), type, FormatFloat(m_app.GetGridFloatFormat(), 1234.567)});
-        else if (type == QLatin1String("Date/Time"))
-            rows.append({field->FieldName(), type, FormatDateTime(m_app.GetGridDateTimeFormat(), Now())});
+        else if (type == QLatin1String("Date/Time")) {
+            // The sample shows what the field holds: a date without its time, a time without its date.
+            const QString format = field->DataType() == DbFieldType::Date   ? m_app.GetGridDateFormat()
+                                   : field->DataType() == DbFieldType::Time ? m_app.GetGridTimeFormat()
+                                                                            : m_app.GetGridDateTimeFormat();
+            rows.append({field->FieldName(), type, FormatDateTime(format, Now())});
+        }
     }
     sgUserFormats->SetRowCount(std::max<int>(int(rows.size()), 1) + 1);
     for (int i = 0; i < rows.size(); ++i) {

@@ -214,6 +214,8 @@ void TExportPages::buildExportType()
     bindCheck(chCurrentRecordOnly, Settings.CurrentRecordOnly);
     bindSpin(edSkipRecCount, Settings.SkipRecCount);
     bindSpin(edExportRecCount, Settings.ExportRecCount);
+    // Only the user's own changes make the proposed count a limit (writes of the record are silent).
+    connect(edExportRecCount, &QSpinBox::valueChanged, this, [this] { Settings.ExportRecCountSet = true; });
 }
 
 // ---- formats ------------------------------------------------------------------------------------

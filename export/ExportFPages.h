@@ -248,6 +248,9 @@ public:
 
     // ---- user formats grid ----
     // Fills the grid from the visible fields; hides the page when no field has a format kind.
+    // Shows in the empty format fields what the target writes without them: the exact value for
+    // a data-exchange target (Exact), else the data grid's display formats.
+    void ShowFormatDefaults(bool Exact);
     void FillUserFormatsGrid();
     // The application settings' recent formats of a type text ("Integer", "Float", "Currency",
     // "Date/Time").

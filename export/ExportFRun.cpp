@@ -241,7 +241,7 @@ void TfmExport::prepareExporter(TZorbex *Exporter)
     Exporter->SetExportEmpty(s.ExportEmpty);
     Exporter->SetCurrentRecordOnly(s.CurrentRecordOnly);
     Exporter->SetSkipRecCount(s.SkipRecCount);
-    Exporter->SetExportRecCount(s.ExportRecCount);
+    Exporter->SetExportRecCount(s.RecordLimit());
 
     // Fields: the included ones in their order; else the available ones but BLOB and TEXT.
     TStringList *fields = Exporter->ExportedFields();
@@ -275,15 +275,16 @@ void TfmExport::prepareExporter(TZorbex *Exporter)
     }
 
     TZorbexFormats *formats = Exporter->Formats();
-    formats->SetIntegerFormat(s.IntegerFormat);
-    formats->SetFloatFormat(s.FloatFormat);
-    formats->SetDateFormat(s.DateFormat);
-    formats->SetTimeFormat(s.TimeFormat);
-    formats->SetDateTimeFormat(s.DateTimeFormat);
-    formats->SetCurrencyFormat(s.CurrencyFormat);
+    const TExportFormatTexts used = EffectiveFormats(s, app, formats->Exact());
+    formats->SetIntegerFormat(used.Integer);
+    formats->SetFloatFormat(used.Float);
+    formats->SetDateFormat(used.Date);
+    formats->SetTimeFormat(used.Time);
+    formats->SetDateTimeFormat(used.DateTime);
+    formats->SetCurrencyFormat(used.Currency);
     formats->SetBooleanTrue(s.BooleanTrue);
     formats->SetBooleanFalse(s.BooleanFalse);
-    formats->SetNullString(s.NullString);
+    formats->SetNullString(used.Null);
 
     TStringList *userFormats = Exporter->UserFormats();
     userFormats->Clear();
@@ -522,7 +523,9 @@ void TfmExport::aStartExportExecute()
         dialog->show();
         setUpTarget(exporter);
         exporter->Execute();
-        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter);
+        dialog->ShowNotes(exporter->Notes());
+        // With something in the run's log the dialog stays until its OK, whatever opens the file.
+        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter) && exporter->Notes().isEmpty();
         if (showFile) {
             if (!exporter->Aborted()) {
                 PostZorbexProgress(dialog.get(), 9);

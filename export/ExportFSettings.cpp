@@ -4,16 +4,31 @@
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 
+TExportFormatTexts DisplayFormats(const TAppSettings &App)
+{
+    return {App.GetGridIntFormat(),  App.GetGridFloatFormat(),    App.GetGridDateFormat(),
+            App.GetGridTimeFormat(), App.GetGridDateTimeFormat(), App.GetGridFloatFormat(),
+            App.GetNullText()};
+}
+
+TExportFormatTexts EffectiveFormats(const TExportSettings &S, const TAppSettings &App, bool Exact)
+{
+    // What the user set applies to every target; what is empty is the target's default: none at
+    // all (the exact value, NULL as nothing) for data exchange, the data grid's for presentation.
+    const TExportFormatTexts display = DisplayFormats(App);
+    const auto pick = [Exact](const QString &Set, const QString &Display) {
+        return !Set.isEmpty() ? Set : Exact ? QString() : Display;
+    };
+    return {pick(S.IntegerFormat, display.Integer),   pick(S.FloatFormat, display.Float),
+            pick(S.DateFormat, display.Date),         pick(S.TimeFormat, display.Time),
+            pick(S.DateTimeFormat, display.DateTime), pick(S.CurrencyFormat, display.Currency),
+            pick(S.NullString, display.Null)};
+}
+
 TExportSettings NewExportSettings(const TAppSettings &App)
 {
     TExportSettings s;
-    s.IntegerFormat = App.GetGridIntFormat();
-    s.FloatFormat = App.GetGridFloatFormat();
-    s.DateFormat = App.GetGridDateFormat();
-    s.TimeFormat = App.GetGridTimeFormat();
-    s.DateTimeFormat = App.GetGridDateTimeFormat();
-    s.CurrencyFormat = App.GetGridFloatFormat();
-    s.NullString = App.GetNullText();
+    // The formats and the null text start empty: each target's own default (DisplayFormats).
     s.CSVComma = GetListSeparator();
     s.XLSPageFooter = GetLocalizedMessage(QStringLiteral("sXLSPageFooter"), QStringLiteral("Page &P of &N"));
     s.XLSSheetTitle = GetLocalizedMessage(QStringLiteral("sXLSSheetTitle"), QStringLiteral("Sheet 1"));

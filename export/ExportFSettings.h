@@ -82,7 +82,13 @@ struct TExportSettings
     bool ExportEmpty = true;
     bool CurrentRecordOnly = false;
     int SkipRecCount = 0;
+    // The wizard proposes the number of records the source holds; it limits the export (and goes
+    // into a settings file) only once the user set it, by hand or by loading a settings file that
+    // holds a limit. Until then the export writes every record.
     int ExportRecCount = 0;
+    bool ExportRecCountSet = false;
+    // The limit an export runs with: 0 (all) unless the user set one.
+    int RecordLimit() const { return ExportRecCountSet ? ExportRecCount : 0; }
     bool AllowCaptions = true;
 
     QString IntegerFormat;
@@ -117,7 +123,19 @@ struct TExportSettings
     TExportPDFSettings PDF;
 };
 
-// A record with the initial values of a new wizard: the display formats and null text of the
-// data grids, the locale's list separator as the CSV comma, the localized Excel page footer and
+// A record with the initial values of a new wizard: empty formats and null text (each target's
+// default), the locale's list separator as the CSV comma, the localized Excel page footer and
 // sheet title. The HTML colours and the PDF page come from the components (the pages copy them).
 TExportSettings NewExportSettings(const TAppSettings &App);
+
+// The six value formats and the null text of an export.
+struct TExportFormatTexts
+{
+    QString Integer, Float, Date, Time, DateTime, Currency, Null;
+};
+// The data grid's display formats and null text: the defaults of the presentation targets.
+TExportFormatTexts DisplayFormats(const TAppSettings &App);
+// The formats an export runs with: the record's, where the user set them; else nothing for a
+// data-exchange target (Exact: the exact value, NULL as nothing) and the display formats for the
+// others.
+TExportFormatTexts EffectiveFormats(const TExportSettings &S, const TAppSettings &App, bool Exact);

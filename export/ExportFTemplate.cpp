@@ -238,7 +238,8 @@ void TfmExport::SaveExportTemplateFile(const QString &FileName)
     ini.WriteBool(sGeneral, QStringLiteral("GoToFirstRecord"), s.GoToFirstRecord);
     ini.WriteBool(sGeneral, QStringLiteral("ExportEmpty"), s.ExportEmpty);
     ini.WriteBool(sGeneral, QStringLiteral("CurrentRecordOnly"), s.CurrentRecordOnly);
-    ini.WriteInteger(sGeneral, QStringLiteral("ExportRecCount"), s.ExportRecCount);
+    // The count the wizard proposed from its source is no limit of the user's: 0 (all) then.
+    ini.WriteInteger(sGeneral, QStringLiteral("ExportRecCount"), s.RecordLimit());
     ini.WriteInteger(sGeneral, QStringLiteral("SkipRecCount"), s.SkipRecCount);
     ini.WriteBool(sGeneral, QStringLiteral("AllowCaptions"), s.AllowCaptions);
 
@@ -413,7 +414,6 @@ void TfmExport::applyTemplate(const TMemIniFile &Ini)
 {
     TExportPages &p = *m_pages;
     TExportSettings &s = p.Settings;
-    const TAppSettings &app = AppSettings();
     const auto rd = [&Ini](const QString &Section, const char *Key, const QString &Default) {
         return Ini.ReadString(Section, QLatin1String(Key), Default);
     };
@@ -436,20 +436,21 @@ void TfmExport::applyTemplate(const TMemIniFile &Ini)
     p.Write(s.CurrentRecordOnly, rb(sGeneral, "CurrentRecordOnly", false));
     p.Write(s.ExportRecCount, ReadClamped(Ini, sGeneral, QStringLiteral("ExportRecCount"), 0,
                                           p.edExportRecCount->minimum(), p.edExportRecCount->maximum()));
+    s.ExportRecCountSet = s.ExportRecCount > 0;
     p.Write(s.SkipRecCount, ReadClamped(Ini, sGeneral, QStringLiteral("SkipRecCount"), 0,
                                         p.edSkipRecCount->minimum(), p.edSkipRecCount->maximum()));
     p.Write(s.AllowCaptions, rb(sGeneral, "AllowCaptions", true));
 
-    // 2. Formats.
-    p.Write(s.IntegerFormat, rd(sFormats, "Integer", app.GetGridIntFormat()));
-    p.Write(s.FloatFormat, rd(sFormats, "Float", app.GetGridFloatFormat()));
-    p.Write(s.DateFormat, rd(sFormats, "Date", app.GetGridDateFormat()));
-    p.Write(s.TimeFormat, rd(sFormats, "Time", app.GetGridTimeFormat()));
-    p.Write(s.DateTimeFormat, rd(sFormats, "DateTime", app.GetGridDateTimeFormat()));
-    p.Write(s.CurrencyFormat, rd(sFormats, "Currency", app.GetGridFloatFormat()));
+    // 2. Formats: a format the file lacks (or holds empty) is the target's own default.
+    p.Write(s.IntegerFormat, rd(sFormats, "Integer", QString()));
+    p.Write(s.FloatFormat, rd(sFormats, "Float", QString()));
+    p.Write(s.DateFormat, rd(sFormats, "Date", QString()));
+    p.Write(s.TimeFormat, rd(sFormats, "Time", QString()));
+    p.Write(s.DateTimeFormat, rd(sFormats, "DateTime", QString()));
+    p.Write(s.CurrencyFormat, rd(sFormats, "Currency", QString()));
     p.Write(s.BooleanTrue, rd(sFormats, "BooleanTrue", QStringLiteral("True")));
     p.Write(s.BooleanFalse, rd(sFormats, "BooleanFalse", QStringLiteral("False")));
-    p.Write(s.NullString, rd(sFormats, "NullString", app.GetNullText()));
+    p.Write(s.NullString, rd(sFormats, "NullString", QString()));
 
     // 3. User formats: every row of the field.
     TsohoStringGrid *formats = p.sgUserFormats;

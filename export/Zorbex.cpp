@@ -102,6 +102,7 @@ bool TZorbex::CanContinue()
 
 void TZorbex::RunExport()
 {
+    m_notes.clear();
     m_recordCounter = 0;
     m_run.PastLastRow = false;
     CheckSourceAssigned();

@@ -40,6 +40,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 #include <QTreeWidget>
 #include <memory>
@@ -199,6 +200,10 @@ public:
     bool Aborted() const { return m_aborted; }
     // The writer of the run in progress; nullptr outside one.
     TZorbexWriter *Writer() const { return m_writer.get(); }
+    // What the last run has to tell the user besides its rows (a character no font could draw
+    // ...), one line each; emptied when a run starts.
+    const QStringList &Notes() const { return m_notes; }
+    void AddNote(const QString &Note) { m_notes << Note; }
     // The encoding the writer starts with; UTF-8 unless a format says otherwise.
     virtual QByteArray TextEncoding() const { return QByteArrayLiteral("UTF-8"); }
 
@@ -305,6 +310,7 @@ private:
     bool m_exportEmpty = true;
     bool m_aborted = false;
     std::unique_ptr<TZorbexWriter> m_writer;
+    QStringList m_notes;
 };
 
 // A file target. The file is written to a temporary file in its folder, which replaces FileName

@@ -15,6 +15,8 @@ const QString kCRLF = QStringLiteral("\r\n");
 
 TZorbexASCII::TZorbexASCII(QObject *Owner) : TZorbexFormatText(Owner), m_comma(GetListSeparator())
 {
+    // Data exchange: exact values unless the user sets formats.
+    Formats()->MakeExact();
     SetAutoCalcColWidth(true);
 }
 
@@ -71,13 +73,7 @@ void TZorbexASCII::WriteDIFItem(const QString &Topic, const QString &Number, con
 
 QString TZorbexASCII::OneLine(const QString &Text)
 {
-    if (!Text.contains(QLatin1Char('\n')) && !Text.contains(QLatin1Char('\r')))
-        return Text;
-    QString s = Text;
-    s.replace(kCRLF, QStringLiteral(" "));
-    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return s;
+    return OneLineText(Text, false);
 }
 
 QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
@@ -196,7 +192,8 @@ void TZorbexASCII::BeginExport()
         WriteLines(*Header(), QString(), QStringLiteral("the header"));
         break;
     case etCSV:
-        WriteLines(*Header(), QString(m_comma), QStringLiteral("the header"));
+        // A header line is a line of its own, not a cell: no separator after it.
+        WriteLines(*Header(), QString(), QStringLiteral("the header"));
         break;
     case etDIF: {
         // The TUPLES item counts every tuple the run writes, the caption row's too.
@@ -226,7 +223,7 @@ void TZorbexASCII::EndExport()
         WriteLines(*Footer(), QString(), QStringLiteral("the footer"));
         break;
     case etCSV:
-        WriteLines(*Footer(), QString(m_comma), QStringLiteral("the footer"));
+        WriteLines(*Footer(), QString(), QStringLiteral("the footer"));
         break;
     case etDIF:
         Writer()->WriteLn(QStringLiteral("-1,0"));
@@ -254,7 +251,7 @@ void TZorbexASCII::GetColCaption(int Index, QString &Text)
     TZorbexFormatText::GetColCaption(Index, Text);
     switch (m_exportType) {
     case etTXT:
-        Text = Padded(Text, *Columns().Items(Index));
+        Text = Padded(OneLineText(Text, true), *Columns().Items(Index));
         break;
     case etCSV:
         Text = CSVCell(Text);
@@ -274,7 +271,8 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
     TZorbexFormatText::GetColData(Cell, Text);
     switch (m_exportType) {
     case etTXT:
-        Text = Padded(Text, *Columns().Items(Cell.ColumnIndex));
+        // One row stays one line, its columns in line.
+        Text = Padded(OneLineText(Text, true), *Columns().Items(Cell.ColumnIndex));
         break;
     case etCSV:
         Text = CSVCell(Text);
@@ -316,8 +314,15 @@ void TZorbexASCII::GetDataRowText(bool Formatted, QString &Text)
     if (m_exportType == etCSV) {
         // Each cell quoted straight into the row, as GetColData would give it (it is final).
         Text.resize(0);
-        for (int i = 0; i < Row().Count(); ++i)
-            AppendCSVCell(Text, Row().Cells(i)->ConvertedValue(Formatted));
+        for (int i = 0; i < Row().Count(); ++i) {
+            TZorbexCol &cell = *Row().Cells(i);
+            // NULL is its text unquoted (an empty field by default), so that it differs from any
+            // string, the empty one and "Null" included.
+            if (Columns().IsNull(cell.ColumnIndex))
+                Text.append(cell.ConvertedValue(Formatted)).append(m_comma);
+            else
+                AppendCSVCell(Text, cell.ConvertedValue(Formatted));
+        }
     } else {
         TZorbexFormatText::GetDataRowText(Formatted, Text);
     }

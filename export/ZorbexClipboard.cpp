@@ -1,7 +1,11 @@
 #include "export/ZorbexClipboard.h"
 
+#include "export/ZorbexCommon.h"
+
 TZorbexClipboard::TZorbexClipboard(QObject *Owner) : TZorbexMemory(Owner), m_separator(GetListSeparator())
 {
+    // Data exchange: exact values unless the user sets formats.
+    Formats()->MakeExact();
 }
 
 void TZorbexClipboard::SetExportType(TZorbexClipboardExportType Value)
@@ -27,8 +31,10 @@ void TZorbexClipboard::EndExport()
     TZorbexMemory::EndExport();
 }
 
-QString TZorbexClipboard::Laid(const QString &Text, int Index) const
+QString TZorbexClipboard::Laid(const QString &Value, int Index) const
 {
+    // A row is one line: line breaks and tabs inside a value would split it or shift its columns.
+    const QString Text = OneLineText(Value, true);
     if (m_exportType == etSeparated)
         return Text + m_separator;
     // Right-justified whatever the column's alignment, never cut; the spacing stands between

@@ -88,15 +88,29 @@ const QString &TZorbexFormats::Default(int Index)
     return defaults[std::clamp(Index, 0, 7)];
 }
 
-TZorbexFormats::TZorbexFormats()
+TZorbexFormats::TZorbexFormats(bool Exact) : m_exact(Exact)
 {
     for (int i = 0; i < 8; ++i)
-        m_values[i] = Default(i);
+        m_values[i] = DefaultOf(i);
+}
+
+const QString &TZorbexFormats::DefaultOf(int Index) const
+{
+    static const QString none;
+    // The two Boolean texts are no format: they keep their defaults.
+    return m_exact && Index < 6 ? none : Default(Index);
+}
+
+void TZorbexFormats::MakeExact()
+{
+    m_exact = true;
+    for (int i = 0; i < 6; ++i)
+        m_values[i] = DefaultOf(i);
 }
 
 void TZorbexFormats::Set(int Index, const QString &Value)
 {
-    m_values[Index] = Value.isEmpty() ? Default(Index) : Value;
+    m_values[Index] = Value.isEmpty() ? DefaultOf(Index) : Value;
 }
 
 void TZorbexFormats::SetNullString(const QString &Value)
@@ -189,6 +203,9 @@ TZorbexColType ColTypeOfField(const DbField *Field)
         return ctTime;
     case DbFieldType::DateTime:
         return ctDateTime;
+    case DbFieldType::Bytes:
+        // A BIT value is a number (its text is the number, SourceGetValue).
+        return IsBitField(Field) ? ctLargeInt : ctUnknown;
     default:
         return ctUnknown;
     }
@@ -811,6 +828,9 @@ bool ZorbexTextToDateTime(const QString &Text, TDateTime &Result)
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
                     const TZorbexColumns::TConvertText &ConvertText)
 {
+    // No format: the exact value, as the source wrote it.
+    if (Format.isEmpty() && ColType < ctString)
+        return Converted(ConvertText, Value);
     switch (ColType) {
     case ctInteger:
     case ctLargeInt: {

@@ -20,6 +20,10 @@ class TStringList;
 // eight to an empty text restores its default; NullString is stored without leading and trailing
 // blanks and control characters. The defaults follow the user's locale as it was when the first
 // export object was made.
+//
+// The formats of a data-exchange target (Exact) default to no format at all: numbers, dates and
+// times go out as the source's own text (every digit, no grouping, the server's ISO dates), and
+// only what the user sets formats them.
 class TZorbexFormats : public TPersistent
 {
     Q_GADGET
@@ -34,7 +38,7 @@ class TZorbexFormats : public TPersistent
     Q_PROPERTY(QString BooleanFalse READ BooleanFalse WRITE SetBooleanFalse)
     Q_PROPERTY(QString NullString READ NullString WRITE SetNullString)
 public:
-    TZorbexFormats();
+    explicit TZorbexFormats(bool Exact = false);
 
     const QString &IntegerFormat() const { return m_values[0]; }
     const QString &FloatFormat() const { return m_values[1]; }
@@ -58,11 +62,17 @@ public:
     // Copies all nine through the setters.
     void Assign(const TPersistent *Source) override;
 
-    // The defaults of the first eight, in the order above.
+    // The display defaults of the first eight, in the order above.
     static const QString &Default(int Index);
+    // Whether the number and date formats default to the source's exact text.
+    bool Exact() const { return m_exact; }
+    // Makes them so, back at their (empty) defaults: for the components of data-exchange formats.
+    void MakeExact();
 
 private:
     void Set(int Index, const QString &Value);
+    const QString &DefaultOf(int Index) const;
+    bool m_exact = false;
     QString m_values[8];
     QString m_nullString;
 };
@@ -240,8 +250,8 @@ private:
 // EConvertError), dates and times by Format (a zero date or a time beyond one day in the server's
 // form passes as it stands; other text that does not convert raises EConvertError), each then
 // through ConvertText; strings through ConvertText; booleans and unknown types unchanged. Blank
-// text in a float or date column stays blank. An empty Format writes numbers with every digit and
-// dates as the locale's short date and long time.
+// text in a float or date column stays blank. An empty Format leaves a number, date or time as
+// the source wrote it (the exact value), through ConvertText.
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
                     const TZorbexColumns::TConvertText &ConvertText);
 

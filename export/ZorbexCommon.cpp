@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QUrl>
+#include <algorithm>
 
 QFont ZorbexQFont(const TFont &Font)
 {
@@ -157,6 +158,24 @@ QString RelativeUrl(const QString &Folder, const QString &Path)
     const QDir folder(Folder);
     const QString relative = QDir::fromNativeSeparators(folder.relativeFilePath(folder.absoluteFilePath(Path)));
     return QString::fromLatin1(QUrl::toPercentEncoding(relative, "/"));
+}
+
+QString OneLineText(const QString &Text, bool Tabs)
+{
+    const auto breaks = [Tabs](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || (Tabs && c == QLatin1Char('\t'));
+    };
+    if (std::none_of(Text.begin(), Text.end(), breaks))
+        return Text;
+    QString s;
+    s.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        s += breaks(c) ? QLatin1Char(' ') : c;
+    }
+    return s;
 }
 
 int CharCount(const QString &S)

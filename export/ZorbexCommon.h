@@ -63,6 +63,9 @@ QString EscapeMarkup(const QString &Text, TMarkupBreaks Breaks);
 // with every character outside the unreserved ones and "/" percent-encoded, so that a blank or a
 // "#" in a name still finds the file and the pages can move with their files.
 QString RelativeUrl(const QString &Folder, const QString &Path);
+// Text on one line, for formats whose rows are lines: each line break (CR LF, CR or LF) and, with
+// Tabs, each tab becomes one blank.
+QString OneLineText(const QString &Text, bool Tabs);
 // The characters of S (code points: a surrogate pair counts once), which column widths and padding
 // count.
 int CharCount(const QString &S);

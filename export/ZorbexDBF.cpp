@@ -19,6 +19,7 @@
 namespace {
 
 constexpr int kMaxCharLength = 254;
+constexpr int kFloatLength = 24;
 constexpr int kNameLength = 10;
 
 void PutU32(char *At, quint32 Value)
@@ -159,7 +160,11 @@ void TZorbexDBFWriter::Finish()
 
 // ---- component ------------------------------------------------------------------------------
 
-TZorbexDBF::TZorbexDBF(QObject *Owner) : TZorbexText(Owner) {}
+TZorbexDBF::TZorbexDBF(QObject *Owner) : TZorbexText(Owner)
+{
+    // Data exchange: exact values unless the user sets formats.
+    Formats()->MakeExact();
+}
 
 TZorbexDBF::~TZorbexDBF() = default;
 
@@ -265,15 +270,28 @@ void TZorbexDBF::AddFieldFor(const TZorbexColumn &Column, QList<QByteArray> &Nam
             length = 20;
             break;
         case ctFloat:
-        case ctCurrency:
+        case ctCurrency: {
             type = 'N';
-            length = 15;
-            decimals = 4;
+            const DbColumn *c = field ? &field->Column() : nullptr;
+            if (field && field->DataType() == DbFieldType::BCD && c->Length > 0) {
+                // A DECIMAL's every digit, sign and point: its values are written as they are.
+                length = std::clamp(int(c->Length) + 1, 3, kMaxCharLength);
+                decimals = std::min<int>(int(c->Decimals), length - 2);
+            } else {
+                // Room for the shortest text of any double ("-2.2250738585072014e-308"), so that
+                // a float is written with every digit and never fails to fit.
+                length = kFloatLength;
+                decimals = c && c->Decimals < 31 ? int(c->Decimals) : 4;
+            }
             break;
+        }
         case ctDate:
-        case ctDateTime:
             type = 'D';
             length = 8;
+            break;
+        case ctDateTime:
+            // A date field has no time: the date and time go as the source's text.
+            length = std::clamp(field ? int(field->Size()) : 19, 19, kMaxCharLength);
             break;
         case ctTime:
             // A time has no date: a date field would write day 0 for every value.
@@ -349,7 +367,8 @@ QByteArray TZorbexDBF::FieldBytes(int Index, const TDBFField &Field)
 
     const auto fitted = [&](const QByteArray &Bytes) {
         if (Bytes.size() > Field.Length)
-            RaiseValue(text, column, QStringLiteral("is wider than its field of %1 characters").arg(Field.Length));
+            RaiseValue(QString::fromLatin1(Bytes), column,
+                       QStringLiteral("is wider than its field of %1 characters").arg(Field.Length));
         return Bytes.rightJustified(Field.Length, ' ');
     };
 
@@ -363,13 +382,16 @@ QByteArray TZorbexDBF::FieldBytes(int Index, const TDBFField &Field)
     case 'N': {
         const QString t = text.trimmed();
         bool ok = false;
-        if (Field.Decimals > 0) {
-            double value = t.toDouble(&ok);
-            if (!ok)
-                value = QLocale().toDouble(t, &ok);
+        if (column.ColType == ctFloat || column.ColType == ctCurrency) {
+            // The number as the source wrote it, every digit; text in another form (the locale's)
+            // as the shortest text of its value.
+            static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$"));
+            if (plain.match(t).hasMatch())
+                return fitted((t.startsWith(QLatin1Char('+')) ? t.mid(1) : t).toLatin1());
+            const double value = QLocale().toDouble(t, &ok);
             if (!ok || !std::isfinite(value))
                 RaiseValue(text, column, QStringLiteral("is not a number"));
-            return fitted(QByteArray::number(value, 'f', Field.Decimals));
+            return fitted(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
         }
         t.toLongLong(&ok);
         if (!ok)

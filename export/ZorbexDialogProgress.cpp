@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,13 +44,16 @@ const QEvent::Type ShowProgressEventType = QEvent::Type(QEvent::registerEventTyp
 
 namespace {
 
-QLabel *cell(QWidget *Parent, const char *Name, const QString &Text, int Width)
+// A framed cell wide enough for Chars digits in the label's font.
+QLabel *cell(QWidget *Parent, const char *Name, const QString &Text, int Chars)
 {
     auto *label = new QLabel(Text, Parent);
     label->setObjectName(QLatin1String(Name));
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(Width, 20);
+    const QFontMetrics metrics(label->font());
+    label->setMinimumWidth(metrics.horizontalAdvance(QString(Chars, QLatin1Char('0'))));
+    label->setMinimumHeight(metrics.height() + 6);
     return label;
 }
 
@@ -61,11 +65,6 @@ TZorbexDialogProgressF::TZorbexDialogProgressF(QWidget *Owner, TZorbex *Export)
 {
     setObjectName(QStringLiteral("ZorbexDialogProgressF"));
     setWindowTitle(QStringLiteral("Exporting..."));
-    setFixedSize(301, 140);
-    // The cells are sized for a small dialog font.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
 
     paInfo = new QWidget(this);
     paInfo->setObjectName(QStringLiteral("paInfo"));
@@ -73,14 +72,14 @@ TZorbexDialogProgressF::TZorbexDialogProgressF(QWidget *Owner, TZorbex *Export)
     grid->setContentsMargins(4, 6, 4, 2);
     grid->setHorizontalSpacing(2);
     grid->setVerticalSpacing(2);
-    laStatus = cell(paInfo, "laStatus", QStringLiteral("Status"), 207);
-    laStatusValue = cell(paInfo, "laStatusValue", QString(), 80);
-    laExported = cell(paInfo, "laExported", QStringLiteral("Exported"), 207);
-    laExportedValue = cell(paInfo, "laExportedValue", QStringLiteral("0"), 80);
-    laTime = cell(paInfo, "laTime", QStringLiteral("Time"), 207);
-    laTimeValue = cell(paInfo, "laTimeValue", QString(), 80);
-    laSpeed = cell(paInfo, "laSpeed", QStringLiteral("Speed"), 207);
-    laSpeedValue = cell(paInfo, "laSpeedValue", QString(), 80);
+    laStatus = cell(paInfo, "laStatus", QStringLiteral("Status"), 24);
+    laStatusValue = cell(paInfo, "laStatusValue", QString(), 16);
+    laExported = cell(paInfo, "laExported", QStringLiteral("Exported"), 24);
+    laExportedValue = cell(paInfo, "laExportedValue", QStringLiteral("0"), 16);
+    laTime = cell(paInfo, "laTime", QStringLiteral("Time"), 24);
+    laTimeValue = cell(paInfo, "laTimeValue", QString(), 16);
+    laSpeed = cell(paInfo, "laSpeed", QStringLiteral("Speed"), 24);
+    laSpeedValue = cell(paInfo, "laSpeedValue", QString(), 16);
     QLabel *rows[4][2] = {{laStatus, laStatusValue}, {laExported, laExportedValue}, {laTime, laTimeValue}, {laSpeed, laSpeedValue}};
     for (int r = 0; r < 4; ++r) {
         grid->addWidget(rows[r][0], r, 0);
@@ -93,18 +92,27 @@ TZorbexDialogProgressF::TZorbexDialogProgressF(QWidget *Owner, TZorbex *Export)
     buttons->setContentsMargins(0, 2, 0, 6);
     bButton = new QPushButton(QStringLiteral("Cancel"), paButtons);
     bButton->setObjectName(QStringLiteral("bButton"));
-    bButton->setFixedSize(75, 22);
+    bButton->setMinimumWidth(bButton->fontMetrics().horizontalAdvance(QStringLiteral("Cancel")) * 2);
     bButton->setAutoDefault(false);
     buttons->addStretch();
     buttons->addWidget(bButton);
     buttons->addStretch();
     connect(bButton, &QPushButton::clicked, this, [this] { bButtonClick(); });
 
+    // What the run has to say (a character no font could draw ...); shown when there is any.
+    mmLog = new QPlainTextEdit(this);
+    mmLog->setObjectName(QStringLiteral("mmLog"));
+    mmLog->setReadOnly(true);
+    mmLog->setVisible(false);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(paInfo);
+    layout->addWidget(mmLog);
     layout->addWidget(paButtons);
+    // Sized from its fonts: the layout's size, fixed.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     tmTimer = new QTimer(this);
     tmTimer->setObjectName(QStringLiteral("tmTimer"));
@@ -181,7 +189,7 @@ void TZorbexDialogProgressF::handleProgress(int Kind, bool Show)
             showProgress();
         break;
     case 5:
-        tmTimer->stop();
+        stopClock();
         setStatus(psPaused);
         break;
     case 6:
@@ -189,15 +197,17 @@ void TZorbexDialogProgressF::handleProgress(int Kind, bool Show)
         setStatus(psResumed);
         break;
     case 7:
-        tmTimer->stop();
+        stopClock();
         setStatus(psAborted);
+        showFinalTime();
         break;
     case 8:
-        tmTimer->stop();
+        stopClock();
         setStatus(psFinished);
+        showFinalTime();
         break;
     case 9:
-        tmTimer->stop();
+        stopClock();
         done(QDialog::Rejected);
         break;
     default:
@@ -256,6 +266,36 @@ void TZorbexDialogProgressF::startTimer()
 {
     if (!tmTimer->isActive())
         tmTimer->start();
+    if (!m_clock.isValid())
+        m_clock.start();
+}
+
+void TZorbexDialogProgressF::stopClock()
+{
+    tmTimer->stop();
+    if (m_clock.isValid()) {
+        m_runMs += m_clock.elapsed();
+        m_clock.invalidate();
+    }
+}
+
+void TZorbexDialogProgressF::showFinalTime()
+{
+    // The whole run by the clock, to a tenth of a second: a run shorter than the timer's second
+    // still shows its time and speed.
+    const qint64 ms = std::max(m_runMs, m_seconds * 1000);
+    laTimeValue->setText(FormatElapsedTime(ms / 1000) + QStringLiteral(".%1").arg((ms % 1000) / 100));
+    const qint64 rows = qint64(m_exported) + m_fetched + m_skipped;
+    laSpeedValue->setText(QStringLiteral("%1 rows/sec").arg(ms > 0 ? rows * 1000 / ms : rows));
+}
+
+void TZorbexDialogProgressF::ShowNotes(const QStringList &Notes)
+{
+    if (Notes.isEmpty())
+        return;
+    mmLog->setPlainText(Notes.join(QLatin1Char('\n')));
+    mmLog->setMinimumSize(mmLog->fontMetrics().averageCharWidth() * 60, mmLog->fontMetrics().lineSpacing() * 6);
+    mmLog->setVisible(true);
 }
 
 void TZorbexDialogProgressF::showCounter(int Value)

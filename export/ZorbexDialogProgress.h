@@ -6,9 +6,11 @@
 // updates and when its button reaches the export.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -68,6 +70,11 @@ public:
     QWidget *paButtons = nullptr;
     QPushButton *bButton = nullptr;
     QTimer *tmTimer = nullptr;
+    // The run's log: hidden until ShowNotes has something to show.
+    QPlainTextEdit *mmLog = nullptr;
+
+    // Shows what the run noted (the export's Notes) in the log.
+    void ShowNotes(const QStringList &Notes);
 
     int Exported() const { return m_exported; }
     int Fetched() const { return m_fetched; }
@@ -99,6 +106,8 @@ private:
     void showProgress();
     void setStatus(TProgressStatus Value);
     void startTimer();
+    void stopClock();
+    void showFinalTime();
     void showCounter(int Value);
     void showTime();
     bool running() const;
@@ -108,6 +117,9 @@ private:
     int m_fetched = 0;
     int m_skipped = 0;
     qint64 m_seconds = 0;
+    // The time the run ran by the clock (pauses left out).
+    QElapsedTimer m_clock;
+    qint64 m_runMs = 0;
     TProgressStatus m_status = psPreparing;
     // Kinds posted through PostZorbexProgress and not handled yet.
     int m_pending = 0;

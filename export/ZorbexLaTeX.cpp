@@ -101,7 +101,23 @@ void TZorbexLaTeX::BeginExport()
         w.WriteLn(QStringLiteral("\\documentclass") + params + QLatin1Char('{') + style + QLatin1Char('}'));
         w.UsePackage(QStringLiteral("inputenc"), o.CodePage() == kCodePageUtf8 ? QStringLiteral("utf8")
                                                                               : QStringLiteral("cp%1").arg(o.CodePage()));
+        // Latin text in T1; Cyrillic (set in \twcyr by ConvertText) in T2A where the TeX
+        // installation has it; pdflatex then typesets both.
+        w.UsePackage(QStringLiteral("fontenc"), QStringLiteral("T1"));
+        w.WriteLn(QStringLiteral("\\IfFileExists{t2aenc.def}{\\usepackage[T2A,T1]{fontenc}}{}"));
         w.UsePackage(QStringLiteral("babel"), o.Languages());
+        // A table that breaks across pages.
+        w.WriteLn(QStringLiteral("\\usepackage{longtable}"));
+        w.WriteLn(QStringLiteral("\\providecommand{\\twcyr}[1]{{\\fontencoding{T2A}\\selectfont #1}}"));
+        if (o.CodePage() == kCodePageUtf8) {
+            // A character no font of pdflatex's holds (CJK, emoji) is printed as its code point
+            // rather than stopping the run; the file keeps the character itself.
+            w.WriteLn(QStringLiteral("\\makeatletter"));
+            w.WriteLn(QStringLiteral("\\@ifundefined{UTFviii@undefined@err}{}{%"));
+            w.WriteLn(QStringLiteral("\\def\\UTFviii@undefined@err#1{\\texttt{[\\expandafter\\tw@codepoint\\string#1\\relax]}}%"));
+            w.WriteLn(QStringLiteral("\\def\\tw@codepoint#1:#2\\relax{\\expandafter\\UTFviii@hexcodepoint\\expandafter{\\the\\numexpr\\decode@UTFviii#2\\relax}}}"));
+            w.WriteLn(QStringLiteral("\\makeatother"));
+        }
         if (m_preambula->Count() > 0) {
             for (int i = 0; i < m_preambula->Count(); ++i)
                 WriteLine((*m_preambula)[i], QStringLiteral("the preamble"));
@@ -120,14 +136,20 @@ void TZorbexLaTeX::BeginExport()
     QString spec = QStringLiteral("|");
     for (int i = 0; i < Columns().Count(); ++i)
         spec += Columns().Items(i)->IsNumeric ? QStringLiteral("r|") : QStringLiteral("l|");
-    w.BeginEnvironment(QStringLiteral("tabular"), spec);
+    w.BeginEnvironment(TableEnvironment(), spec);
     w.WriteHLine();
+}
+
+QString TZorbexLaTeX::TableEnvironment() const
+{
+    // LaTeX 2.09 has no longtable.
+    return m_options->LaTeXVersion() == LaTeX2e ? QStringLiteral("longtable") : QStringLiteral("tabular");
 }
 
 void TZorbexLaTeX::EndExport()
 {
     TZorbexLaTeXWriter &w = LaTeXWriter();
-    w.EndEnvironment(QStringLiteral("tabular"));
+    w.EndEnvironment(TableEnvironment());
     w.WriteLn();
     for (int i = 0; i < Footer()->Count(); ++i)
         WriteLine((*Footer())[i], QStringLiteral("the footer"));
@@ -164,6 +186,9 @@ void TZorbexLaTeX::WriteCaptionRow()
     QString text;
     GetCaptionRowText(text);
     WriteRow(text, true);
+    // The caption row heads every page of the table.
+    if (m_options->LaTeXVersion() == LaTeX2e)
+        LaTeXWriter().WriteLn(QStringLiteral("\\endhead"));
 }
 
 void TZorbexLaTeX::WriteDataRow()
@@ -184,7 +209,15 @@ void TZorbexLaTeX::ConvertText(const QString &Text, QString &Result)
     GetSpecialChars(special);
     Result.clear();
     Result.reserve(Text.size());
+    const bool cyrillicSwitch = m_options->LaTeXVersion() == LaTeX2e;
+    bool inCyrillic = false;
     for (const QChar c : Text) {
+        // Cyrillic runs go in their font encoding (the preamble's \twcyr).
+        const bool cyrillic = cyrillicSwitch && c.unicode() >= 0x0400 && c.unicode() <= 0x04FF;
+        if (cyrillic != inCyrillic) {
+            Result += cyrillic ? QStringLiteral("\\twcyr{") : QStringLiteral("}");
+            inCyrillic = cyrillic;
+        }
         if (special.contains(c)) {
             if (c == QLatin1Char('\\'))
                 Result += QStringLiteral("$\\backslash$");
@@ -198,4 +231,6 @@ void TZorbexLaTeX::ConvertText(const QString &Text, QString &Result)
             Result += c;
         }
     }
+    if (inCyrillic)
+        Result += QLatin1Char('}');
 }

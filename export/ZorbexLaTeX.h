@@ -107,10 +107,13 @@ public:
     // # $ % & \ ^ _ { } ~
     void GetSpecialChars(QString &Chars) override;
     // A backslash becomes "$\backslash$", "^" and "~" "\^{}" and "\~{}" (bare, they would accent
-    // the next character), another special character c "\c", "<" and ">" "$<$" and "$>$".
+    // the next character), another special character c "\c", "<" and ">" "$<$" and "$>$"; in
+    // LaTeX2e a run of Cyrillic letters stands in "\twcyr{...}" (their font encoding).
     void ConvertText(const QString &Text, QString &Result) override;
 
 private:
+    // "longtable" in LaTeX2e (a table that breaks across pages), "tabular" in LaTeX 2.09.
+    QString TableEnvironment() const;
     TZorbexLaTeXWriter &LaTeXWriter() const;
     // A line in the file's code page; a character it lacks raises naming Where.
     void WriteLine(const QString &Text, const QString &Where);

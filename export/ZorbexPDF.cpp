@@ -50,18 +50,6 @@ int TZorbexPDF::CellInset(const TPDFFont &Font) const
     return TPDFDocument::CharCountWidth(m_options->ColSpacing / 2, Font.FontSize);
 }
 
-void TZorbexPDF::HorizontalLine()
-{
-    Document().DrawLine(m_options->GridLineColor, m_x.first(), m_y, m_x.last(), m_y);
-}
-
-void TZorbexPDF::VerticalLines()
-{
-    const double half = m_options->GridLineWidth / 2.0;
-    for (int x : std::as_const(m_x))
-        Document().DrawLine(m_options->GridLineColor, x, m_tableTop + half, x, m_y - half);
-}
-
 void TZorbexPDF::StartPage(TColor FillColor)
 {
     TPDFDocument &doc = Document();
@@ -91,37 +79,46 @@ void TZorbexPDF::TextLines(const TStrings &Lines, const TPDFFont &Font)
 void TZorbexPDF::BeginExport()
 {
     m_begun = false;
+    m_captions.reset();
+    m_rows.clear();
     TZorbexFormatText::BeginExport();
     TPDFDocument &doc = Document();
     const TPDFOptions &o = *m_options;
-    const TPDFBox print = o.PageOptions.PrintBox();
+    m_box = o.PageOptions.PrintBox();
+    const int printWidth = std::max(1, m_box.Right - m_box.Left);
 
-    QList<int> widths;
-    int table = 0;
-    for (int i = 0; i < Columns().Count(); ++i) {
-        widths.append(TPDFDocument::CharCountWidth(Columns().Items(i)->Width + o.ColSpacing, o.DataFont.FontSize));
-        table += widths.last();
-    }
-    // A wider table is laid out on a print box enlarged by the factor it is too wide, and every
-    // page is scaled back by it, so no column falls off the paper.
-    const int printWidth = print.Right - print.Left;
-    double scale = 1.0;
-    m_box = print;
-    if (printWidth > 0 && table > printWidth) {
-        scale = double(printWidth) / table;
-        const double factor = double(table) / printWidth;
-        m_box = {int(std::lround(print.Left * factor)), int(std::lround(print.Bottom * factor)), 0,
-                 int(std::lround(print.Top * factor))};
-        m_box.Right = m_box.Left + table;
-    }
+    // Columns side by side while they fit the print box's width; the next ones on pages of their
+    // own. A column wider than the page is as wide as the page (its text wraps).
     m_x = {m_box.Left};
-    for (int w : std::as_const(widths))
-        m_x.append(m_x.last() + w);
+    m_groups.clear();
+    int first = 0;
+    // A column holds its width in characters at the width of the data font's digits where they
+    // are wider than the average character, so that numbers and dates of that many characters
+    // fit without wrapping; the spacing is in average characters.
+    const double digit = doc.TextWidth(QString(100, QLatin1Char('0')), o.DataFont) / 100.0;
+    const double average = TPDFDocument::CharCountWidth(100, o.DataFont.FontSize) / 100.0;
+    const double perChar = std::max(digit, average);
+    for (int i = 0; i < Columns().Count(); ++i) {
+        const int width = std::min(printWidth, int(std::lround(Columns().Items(i)->Width * perChar
+                                                               + o.ColSpacing * average)));
+        if (i > first && m_x.last() + width > m_box.Left + printWidth) {
+            // The position before keeps the previous group's right edge; this column starts a
+            // group at the left again (ColumnLeft).
+            m_groups.append({first, i - 1});
+            first = i;
+            m_x.append(m_box.Left + width);
+            continue;
+        }
+        m_x.append(m_x.last() + width);
+    }
+    if (Columns().Count() > 0)
+        m_groups.append({first, Columns().Count() - 1});
     m_y = m_tableTop = m_box.Top;
+    m_used = 0;
+    m_firstPage = true;
 
     doc.MediaBox = o.PageOptions.PaperBox();
-    doc.TrimBox = print;
-    doc.ContentScale = scale;
+    doc.TrimBox = m_box;
     doc.BeginDoc();
     doc.NewPage();
     doc.LineWidth = o.GridLineWidth;
@@ -139,41 +136,103 @@ void TZorbexPDF::BeginExport()
     doc.AddFont(o.FooterFont);
 }
 
+QStringList TZorbexPDF::WrapText(TPDFDocument &Document, const QString &Text, const TPDFFont &Font, int Width)
+{
+    QStringList lines;
+    // The escaped text's units: an escape and its character are one.
+    const auto units = [](const QString &T) {
+        QStringList u;
+        for (qsizetype i = 0; i < T.size(); ++i) {
+            if (T[i] == QLatin1Char('\\') && i + 1 < T.size()) {
+                u << T.mid(i, 2);
+                ++i;
+            } else if (T[i].isHighSurrogate() && i + 1 < T.size()) {
+                u << T.mid(i, 2);
+                ++i;
+            } else {
+                u << QString(T[i]);
+            }
+        }
+        return u;
+    };
+    QString plain = Text;
+    plain.remove(QLatin1Char('\r'));
+    for (const QString &paragraph : plain.split(QLatin1Char('\n'))) {
+        if (Document.TextWidth(paragraph, Font) <= Width) {
+            lines << paragraph;
+            continue;
+        }
+        QString line;
+        const QStringList all = units(paragraph);
+        qsizetype i = 0;
+        while (i < all.size()) {
+            // The longest run of units that fits; back to its last blank when there is one.
+            QString candidate;
+            qsizetype j = i, lastBlank = -1;
+            while (j < all.size()) {
+                const QString next = candidate + all[j];
+                if (!candidate.isEmpty() && Document.TextWidth(next, Font) > Width)
+                    break;
+                candidate = next;
+                if (all[j] == QStringLiteral(" "))
+                    lastBlank = j;
+                ++j;
+            }
+            if (j < all.size() && lastBlank > i) {
+                candidate.clear();
+                for (qsizetype k = i; k < lastBlank; ++k)
+                    candidate += all[k];
+                j = lastBlank + 1;
+            }
+            lines << candidate;
+            i = j;
+        }
+    }
+    return lines;
+}
+
+TZorbexPDF::TPendingRow TZorbexPDF::LayRow(const QList<TPendingCell> &Cells, const TPDFFont &Font, bool Caption)
+{
+    TPendingRow row;
+    row.Caption = Caption;
+    row.Cells = Cells;
+    int lines = 1;
+    const int inset = CellInset(Font);
+    for (int c = 0; c < row.Cells.size() && c + 1 < m_x.size(); ++c) {
+        const int width = ColumnRight(c) - ColumnLeft(c) - 2 * inset;
+        TPendingCell &cell = row.Cells[c];
+        cell.Lines = WrapText(Document(), cell.Lines.join(QLatin1Char('\n')), Font, std::max(1, width));
+        lines = std::max<int>(lines, int(cell.Lines.size()));
+    }
+    row.Height = lines * LineHeight(Font) + HalfSpacing(Font);
+    return row;
+}
+
 void TZorbexPDF::WriteCaptionRow()
 {
-    TPDFDocument &doc = Document();
     const TPDFFont &font = m_options->CaptionFont;
-    doc.SelectFont(font);
-    HorizontalLine();
-    m_y -= LineHeight(font);
-    const int inset = CellInset(font);
+    QList<TPendingCell> cells;
     for (int i = 0; i < Columns().Count(); ++i) {
+        TPendingCell cell;
         QString caption;
         GetColCaption(i, caption);
-        doc.TextOut(m_x[i] + inset, m_y, font.FontColor, caption);
+        cell.Lines = {caption};
+        cell.Color = font.FontColor;
+        cells << cell;
     }
-    m_y -= HalfSpacing(font);
-    HorizontalLine();
+    m_captions = LayRow(cells, font, true);
+    m_used = m_captions->Height;
 }
 
 void TZorbexPDF::WriteDataRow()
 {
-    TPDFDocument &doc = Document();
     const TPDFOptions &o = *m_options;
     const TPDFFont &font = o.DataFont;
-    doc.SelectFont(font);
-    if (m_y - RoundEven((1 + o.RowSpacing) * font.FontSize) < m_box.Bottom) {
-        VerticalLines();
-        m_y = m_tableTop = m_box.Top;
-        StartPage(font.FontColor);
-        HorizontalLine();
-    }
-    m_y -= LineHeight(font);
-    const int inset = CellInset(font);
+    QList<TPendingCell> cells(Columns().Count());
     for (int i = 0; i < Row().Count(); ++i) {
         TZorbexCol *cell = Row().Cells(i);
         const int c = cell->ColumnIndex;
-        if (c < 0 || c + 1 >= m_x.size())
+        if (c < 0 || c >= cells.size())
             continue;
         QString text;
         cell->GetValue(true, text);
@@ -182,18 +241,86 @@ void TZorbexPDF::WriteDataRow()
         cellFont.Color = font.FontColor;
         TColor background = 0xFFFFFF;
         DoGetCellParams(RecordCounter(), c, text, align, cellFont, background);
-        if (background != 0xFFFFFF)
-            doc.FillRect(background, m_x[c], m_y - font.FontSize * o.RowSpacing / 2, m_x[c + 1] - m_x[c],
-                         (1 + o.RowSpacing) * font.FontSize - o.GridLineWidth / 2.0);
-        int x = m_x[c] + inset;
-        if (align == caCenter)
-            x += (TPDFDocument::CharCountWidth(Columns().Items(c)->Width, font.FontSize) - doc.TextWidth(text, font)) / 2;
-        else if (align == caRight)
-            x = m_x[c + 1] - inset - doc.TextWidth(text, font);
-        doc.TextOut(x, m_y, cellFont.Color, text);
+        cells[c] = {{text}, align, cellFont.Color, background};
     }
-    m_y -= HalfSpacing(font);
-    HorizontalLine();
+    TPendingRow row = LayRow(cells, font, false);
+    // The row goes on the next pages when it does not fit below the ones held (a row taller than
+    // a page stands alone on its pages).
+    if (!m_rows.isEmpty() && m_tableTop - m_used - row.Height < m_box.Bottom)
+        FlushPages();
+    m_used += row.Height;
+    m_rows << row;
+}
+
+int TZorbexPDF::ColumnLeft(int Column) const
+{
+    // Positions per group: a group's first column starts at its own left.
+    for (const auto &g : m_groups)
+        if (Column >= g.first && Column <= g.second)
+            return Column == g.first ? m_box.Left : m_x[Column];
+    return m_x.value(Column);
+}
+
+int TZorbexPDF::ColumnRight(int Column) const
+{
+    return m_x.value(Column + 1);
+}
+
+void TZorbexPDF::DrawRow(const TPendingRow &Row, int First, int Last, int &Y)
+{
+    TPDFDocument &doc = Document();
+    const TPDFOptions &o = *m_options;
+    const TPDFFont &font = Row.Caption ? o.CaptionFont : o.DataFont;
+    doc.SelectFont(font);
+    const int inset = CellInset(font);
+    const int lineHeight = LineHeight(font);
+    for (int c = First; c <= Last && c < Row.Cells.size(); ++c) {
+        const TPendingCell &cell = Row.Cells[c];
+        const int left = ColumnLeft(c), right = ColumnRight(c);
+        if (cell.Background != 0xFFFFFF)
+            doc.FillRect(cell.Background, left, Y - Row.Height, right - left, Row.Height - o.GridLineWidth / 2.0);
+        int y = Y;
+        for (const QString &line : cell.Lines) {
+            y -= lineHeight;
+            int x = left + inset;
+            // Captions stand on the left; values as their column aligns them.
+            if (!Row.Caption && cell.Align == caCenter)
+                x = left + (right - left - doc.TextWidth(line, font)) / 2;
+            else if (!Row.Caption && cell.Align == caRight)
+                x = right - inset - doc.TextWidth(line, font);
+            doc.TextOut(x, y, cell.Color, line);
+        }
+    }
+    Y -= Row.Height;
+    doc.DrawLine(o.GridLineColor, ColumnLeft(First), Y, ColumnRight(Last), Y);
+}
+
+void TZorbexPDF::FlushPages()
+{
+    TPDFDocument &doc = Document();
+    const TPDFOptions &o = *m_options;
+    const double half = o.GridLineWidth / 2.0;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        const auto [first, last] = m_groups[g];
+        if (!(g == 0 && m_firstPage))
+            StartPage(o.DataFont.FontColor);
+        int y = m_tableTop;
+        doc.DrawLine(o.GridLineColor, ColumnLeft(first), y, ColumnRight(last), y);
+        if (m_captions)
+            DrawRow(*m_captions, first, last, y);
+        for (const TPendingRow &row : std::as_const(m_rows))
+            DrawRow(row, first, last, y);
+        for (int c = first; c <= last + 1; ++c) {
+            const int x = c <= last ? ColumnLeft(c) : ColumnRight(last);
+            doc.DrawLine(o.GridLineColor, x, m_tableTop + half, x, y - half);
+        }
+        m_y = y;
+    }
+    m_rows.clear();
+    m_firstPage = false;
+    // The next pages hold the table from their top, the caption row first again.
+    m_tableTop = m_box.Top;
+    m_used = m_captions ? m_captions->Height : 0;
 }
 
 void TZorbexPDF::GetColData(TZorbexCol &Cell, QString &Text)
@@ -208,13 +335,22 @@ void TZorbexPDF::EndExport()
 {
     if (m_begun) {
         m_begun = false;
-        if (m_y != m_box.Top)
-            VerticalLines();
+        if (!m_rows.isEmpty() || m_captions)
+            FlushPages();
         if (Footer()->Count() > 0)
             TextLines(*Footer(), m_options->FooterFont);
         Document().EndDoc();
+        NoteMissing();
     }
     TZorbexFormatText::EndExport();
+}
+
+void TZorbexPDF::NoteMissing()
+{
+    for (const char32_t ch : Document().MissingCharacters())
+        AddNote(QStringLiteral("No installed font holds the character \u201C%1\u201D (U+%2): the PDF file shows "
+                               "\u201C?\u201D in its place.")
+                    .arg(QString::fromUcs4(&ch, 1), QStringLiteral("%1").arg(uint(ch), 4, 16, QLatin1Char('0')).toUpper()));
 }
 
 void TZorbexPDF::GetSpecialChars(QString &Chars)

@@ -199,6 +199,7 @@ void TPDFDocument::BeginDoc()
     m_offsets.clear();
     m_fonts.clear();
     m_embedded.clear();
+    m_missing.clear();
     m_objNumber = 0;
     m_pageOpen = false;
     LineWidth = 1.0;
@@ -220,10 +221,6 @@ void TPDFDocument::NewPage()
     // A content stream starts in black.
     m_lineColor = clBlack;
     m_fillColor = clBlack;
-    if (ContentScale != 1.0) {
-        const QByteArray s = Fixed(ContentScale, 6);
-        Put(s + " 0 0 " + s + " 0 0 cm\r");
-    }
 }
 
 void TPDFDocument::EndPage()
@@ -353,6 +350,8 @@ QList<TPDFDocument::Run> TPDFDocument::Runs(const QString &Text, const TPDFFont 
     for (char32_t ch : chars) {
         EmbeddedFont *font = Embedded(Font, ch);
         if (!font) {
+            if (!m_missing.contains(ch))
+                m_missing.append(ch);
             ch = U'?';
             font = Embedded(Font, ch);
         }

@@ -44,9 +44,6 @@ public:
     TColor FillColor() const { return m_fillColor; }
     TPDFBox MediaBox{0, 0, 612, 792};
     TPDFBox TrimBox{50, 50, 562, 742};
-    // Every page's content starts by scaling with this factor when it is not 1, so a layout made
-    // on a larger box fits the page.
-    double ContentScale = 1.0;
 
     // Empties the pages, objects and fonts and writes the file header.
     void BeginDoc();
@@ -74,6 +71,9 @@ public:
     int TextWidth(const QString &Text, const TPDFFont &Font);
     // The width of Count average characters (123990 / 256 thousandths each) in Size.
     static int CharCountWidth(double Count, int Size);
+    // The characters that no installed font holds, drawn as "?" since BeginDoc, in order of
+    // first use.
+    const QList<char32_t> &MissingCharacters() const { return m_missing; }
 
 private:
     struct EmbeddedFont;
@@ -105,4 +105,5 @@ private:
     // Embedded faces by file and face index, in order of first use.
     QList<std::shared_ptr<EmbeddedFont>> m_embedded;
     QHash<QString, std::shared_ptr<TTrueTypeCandidates>> m_candidates;
+    QList<char32_t> m_missing;
 };

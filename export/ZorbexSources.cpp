@@ -1,5 +1,7 @@
 #include "export/ZorbexSources.h"
 
+#include <mysql.h>
+
 #include "export/ZorbexColumns.h"
 #include "kit/SoGrids.h"
 #include "platform/db/DbField.h"
@@ -246,11 +248,23 @@ bool SourceEof(const TZorbexSourceRefs &Source, int Skip, int Limit, int Counter
     return Counter >= left;
 }
 
+bool IsBitField(const DbField *Field)
+{
+    return Field && Field->Column().Type == MYSQL_TYPE_BIT;
+}
+
 namespace {
 QString FieldText(const DbField *Field)
 {
     if (!Field || Field->IsNull())
         return QString();
+    if (IsBitField(Field)) {
+        // The number the bits make, as the server writes it in a statement's result as a number.
+        quint64 n = 0;
+        for (const char byte : Field->AsBytes())
+            n = (n << 8) | quint8(byte);
+        return QString::number(n);
+    }
     if (DbIsBinaryFieldType(Field->DataType())) {
         const QByteArray bytes = Field->AsBytes();
         return bytes.isEmpty() ? QString() : QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());

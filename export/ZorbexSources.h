@@ -36,6 +36,9 @@ struct TZorbexBookmark {
     int Index = 0;
 };
 
+// A BIT column's field: its value is a number held as big-endian bytes, exported as that number.
+bool IsBitField(const DbField *Field);
+
 // "DataSet", "ListView", "DBGrid" or "StringGrid"; empty for another value.
 QString SourceKindName(TZorbexSource Kind);
 

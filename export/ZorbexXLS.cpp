@@ -30,6 +30,58 @@ bool IsDataSetKind(TZorbexSource Kind)
 // The number a cell text stands for. A data set gives its values in the server's form (a point
 // before the decimals); list views and string grids show them in the user's. An integer that a
 // double cannot hold exactly does not convert, so that it is written as its text.
+// A decimal number's digits without sign, leading and trailing zeros, and the power of ten of
+// its first digit: "-0012.50" and "1.25e1" both give "125" and 1. Empty for text of another shape.
+QString CanonicalDecimal(QStringView Text, int &Exponent)
+{
+    qsizetype i = 0;
+    if (i < Text.size() && (Text[i] == QLatin1Char('-') || Text[i] == QLatin1Char('+')))
+        ++i;
+    QString digits;
+    int point = -1, intDigits = 0;
+    for (; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+            if (point < 0)
+                ++intDigits;
+        } else if (c == QLatin1Char('.') && point < 0) {
+            point = int(digits.size());
+        } else {
+            break;
+        }
+    }
+    int power = 0;
+    if (i < Text.size()) {
+        if (Text[i] != QLatin1Char('e') && Text[i] != QLatin1Char('E'))
+            return QString();
+        bool ok = false;
+        power = Text.mid(i + 1).toInt(&ok);
+        if (!ok)
+            return QString();
+    }
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
+        ++lead;
+    if (lead == digits.size())
+        return Exponent = 0, QStringLiteral("0");
+    Exponent = intDigits - int(lead) - 1 + power;
+    QString out = digits.mid(lead);
+    while (out.endsWith(QLatin1Char('0')))
+        out.chop(1);
+    return out;
+}
+
+// Whether the double read from a number text holds every digit of it: its shortest text has the
+// same digits at the same place. A DECIMAL of more digits than a double holds does not.
+bool HoldsEveryDigit(const QString &Text, double Value)
+{
+    int e1 = 0, e2 = 0;
+    const QString a = CanonicalDecimal(Text.trimmed(), e1);
+    const QString b = CanonicalDecimal(QString::number(Value, 'g', QLocale::FloatingPointShortest), e2);
+    return !a.isEmpty() && a == b && e1 == e2;
+}
+
 bool CellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kind, double &Value)
 {
     const QString t = Text.trimmed();
@@ -48,7 +100,8 @@ bool CellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kind, do
     }
     bool ok = false;
     Value = IsDataSetKind(Kind) ? t.toDouble(&ok) : QLocale().toDouble(t, &ok);
-    return ok && std::isfinite(Value);
+    // A number cell is a double: a value it cannot hold whole (a long DECIMAL) stays text.
+    return ok && std::isfinite(Value) && (!IsDataSetKind(Kind) || HoldsEveryDigit(t, Value));
 }
 
 // Characters a sheet title cannot hold.

@@ -171,6 +171,8 @@ void TZorbexXMLWriter::WriteStartTagLn(const QString &Name, const QString &Attri
 
 TZorbexXML::TZorbexXML(QObject *Owner) : TZorbexText(Owner), m_options(std::make_unique<TXMLOptions>())
 {
+    // Data exchange: exact values unless the user sets formats.
+    Formats()->MakeExact();
 }
 
 TZorbexXML::~TZorbexXML() = default;
@@ -272,9 +274,12 @@ void TZorbexXML::GetDataRowText(bool Formatted, QString &Text)
     Text.resize(0);
     for (int i = 0; i < Row().Count(); ++i) {
         TZorbexCol &cell = *Row().Cells(i);
+        // NULL has no attribute, unless the user gave it a text.
+        if (Columns().IsNull(cell.ColumnIndex) && Formats()->NullString().isEmpty())
+            continue;
         QString value;
         cell.GetValue(Formatted, value);
-        if (i > 0)
+        if (!Text.isEmpty())
             Text += QLatin1Char(' ');
         Text += m_names.value(cell.ColumnIndex) + QStringLiteral("=\"") + value + QLatin1Char('"');
     }

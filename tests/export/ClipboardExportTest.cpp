@@ -59,13 +59,14 @@ TEST_F(ClipboardExport, TheLayoutsOfTheRows)
     set.AppendRecord({1234567, QStringLiteral("Li")});
     QList<int> fetched;
     clip.OnFetchedRecord = [&](QObject *, int n) { fetched << n; };
-    EXPECT_EQ(Copy(), QStringLiteral("     ID   Name\r\n      1  Smith\r\n1,234,567     Li\r\n"));
+    // The clipboard carries exact values: no format was set.
+    EXPECT_EQ(Copy(), QStringLiteral("     ID   Name\r\n      1  Smith\r\n1234567     Li\r\n"));
     EXPECT_EQ(fetched, (QList<int>{1, 2}));
 
     clip.SetExportType(etSeparated);
     EXPECT_FALSE(clip.AutoCalcColWidth());
     clip.SetSeparator(QLatin1Char(';'));
-    EXPECT_EQ(Copy(), QStringLiteral("ID;Name;\r\n1;Smith;\r\n1,234,567;Li;\r\n"));
+    EXPECT_EQ(Copy(), QStringLiteral("ID;Name;\r\n1;Smith;\r\n1234567;Li;\r\n"));
 }
 
 TEST_F(ClipboardExport, TitleHeaderAndFooter)

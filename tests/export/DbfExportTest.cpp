@@ -107,20 +107,23 @@ TEST(DbfExport, ServerTableReadsBackWithTypesValuesAndNulls)
     EXPECT_EQ(t.version, 0x83);
     EXPECT_TRUE(t.dbversion.contains(QStringLiteral("memo"))) << t.dbversion.toStdString();
     EXPECT_EQ(t.encoding, QStringLiteral("cp1252"));
-    EXPECT_EQ(t.fields, QStringList({"I:N:11:0", "BU:N:20:0", "DE:N:15:4", "DBL:N:15:4", "D:D:8:0", "DT:D:8:0",
+    // A DECIMAL's field holds its every digit, a DOUBLE's the text of any double; a DATETIME keeps
+    // its time as text.
+    EXPECT_EQ(t.fields, QStringList({"I:N:11:0", "BU:N:20:0", "DE:N:15:4", "DBL:N:24:4", "D:D:8:0", "DT:C:19:0",
                                      "T:C:10:0", "C:C:3:0", "S:C:40:0", "LONG_S:M:10:0", "TX:M:10:0", "BL:M:10:0"}));
     ASSERT_EQ(t.records.size(), 3);
     // A time stays its text; a value "Null" is a value; TEXT and a long VARCHAR are memos in the
     // code page, BLOB bytes as they are.
     EXPECT_EQ(t.records[0],
-              QStringList({"-2147483648", "18446744073709551615", "-12345678.5", "3.5", "2024-03-02", "1999-12-31",
+              QStringList({"-2147483648", "18446744073709551615", "-12345678.5", "3.5", "2024-03-02",
+                           "\"1999-12-31 23:59:59\"",
                            "\"-838:59:59\"", "\"abc\"", QString::fromUtf8("\"Null é ß\""),
                            QStringLiteral("\"%1\"").arg(longText), QString::fromUtf8("\"memo é\""), "0x81ff000d0a41"}));
     // NULL is blank in every kind of field (a character field reads as "", a number as None);
     // zero dates name no day.
-    EXPECT_EQ(t.records[1], QStringList({"None", "None", "None", "None", "None", "None", "\"\"", "\"\"", "\"\"",
+    EXPECT_EQ(t.records[1], QStringList({"None", "None", "None", "None", "None", "\"\"", "\"\"", "\"\"", "\"\"",
                                          "None", "None", "None"}));
-    EXPECT_EQ(t.records[2], QStringList({"0", "0", "0.0", "0.0", "None", "None", "\"00:00:00\"", "\"\"", "\"\"",
+    EXPECT_EQ(t.records[2], QStringList({"0", "0", "0.0", "0", "None", "\"0000-00-00 00:00:00\"", "\"00:00:00\"", "\"\"", "\"\"",
                                          "None", "None", "None"}));
 }
 
@@ -248,7 +251,8 @@ TEST(DbfExport, HeaderDescriptorsAndFieldBytes)
     w.AddField("A", 'C', 1, 0);
     EXPECT_EQ(w.BuildHeader(QDate(2004, 3, 2), 0, 3).left(4), QByteArray("\x03\x68\x03\x02"));
 
-    // Floats in a 15.4 picture, NULL blank; Boolean texts; names cut to ten bytes stay unique.
+    // Floats with their every digit in a field room for any double, NULL blank; Boolean texts;
+    // names cut to ten bytes stay unique.
     DbMemDataSet set;
     set.AddFieldDef(QStringLiteral("customer_name_long"), DbFieldType::Float);
     set.AddFieldDef(QStringLiteral("customer_name_short"), DbFieldType::Boolean);
@@ -262,9 +266,9 @@ TEST(DbfExport, HeaderDescriptorsAndFieldBytes)
     EXPECT_EQ(out.mid(32, 11), QByteArray("CUSTOMER_N\0", 11));
     EXPECT_EQ(out.mid(64, 11), QByteArray("CUSTOMER_1\0", 11));
     EXPECT_EQ(out.mid(96, 11), QByteArray("CUSTOMER_2\0", 11));
-    EXPECT_EQ(FieldAt(out, 0, 0), QByteArray("         3.5000"));
-    EXPECT_EQ(FieldAt(out, 1, 0), QByteArray(15, ' '));
-    EXPECT_EQ(FieldAt(out, 2, 0), QByteArray("    -12345.6789"));
+    EXPECT_EQ(FieldAt(out, 0, 0), QByteArray("3.5").rightJustified(24));
+    EXPECT_EQ(FieldAt(out, 1, 0), QByteArray(24, ' '));
+    EXPECT_EQ(FieldAt(out, 2, 0), QByteArray("-12345.67891").rightJustified(24));
     EXPECT_EQ(FieldAt(out, 0, 1) + FieldAt(out, 1, 1) + FieldAt(out, 2, 1), QByteArray("TF "));
     EXPECT_EQ(FieldAt(out, 0, 2), QByteArray("Null"));
 }
@@ -276,7 +280,7 @@ TEST(DbfExport, ValuesThatDoNotFitRaiseNamingColumnAndValue)
     set.AddFieldDef(QStringLiteral("amount"), DbFieldType::BCD);
     set.Open();
     set.AppendRecord({QStringLiteral("first"), QStringLiteral("9999999999.9999")});
-    set.AppendRecord({QStringLiteral("second"), QStringLiteral("12345678901.5")});
+    set.AppendRecord({QStringLiteral("second"), QStringLiteral("+1234567890123456789012345.5")});
     TZorbexDBF e;
     e.SetDataSet(&set);
     TStringList all({"note", "amount"});
@@ -290,8 +294,9 @@ TEST(DbfExport, ValuesThatDoNotFitRaiseNamingColumnAndValue)
         e.Execute();
         ADD_FAILURE() << "no error";
     } catch (const EConvertError &x) {
-        EXPECT_EQ(x.Message(), QStringLiteral("The value '12345678901.5' of column \"amount\" is wider than its field "
-                                              "of 15 characters"));
+        // The text that did not fit, as it was to be written.
+        EXPECT_EQ(x.Message(), QStringLiteral("The value '1234567890123456789012345.5' of column \"amount\" is wider "
+                                              "than its field of 21 characters"));
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"t.dbf", "t.dbt"}));
     EXPECT_EQ(ReadAll(e.FileName()), QByteArray("old table"));

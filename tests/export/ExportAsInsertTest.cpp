@@ -172,6 +172,38 @@ TEST_F(ExportAsInsertServer, TheScriptReproducesATableAndAQueryResult)
     }
 }
 
+// An ENUM's error value '' goes back on a strict server too: the script sets its session's
+// sql_mode as dump tools do, and restores it at the end.
+TEST_F(ExportAsInsertServer, TheScriptSetsItsSqlModeSoAStrictServerTakesEveryRow)
+{
+    db.exec(QStringLiteral("CREATE TABLE en (id INT PRIMARY KEY, e ENUM('a','b'))"));
+    db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+    db.exec(QStringLiteral("INSERT INTO en VALUES (1, 'a'), (2, 'not a member')"));
+    const QString original = Digest(db.name(), QStringLiteral("en"), {QStringLiteral("id"), QStringLiteral("e")});
+    auto form = Window(QStringLiteral("en"), Query(QStringLiteral("SELECT * FROM en ORDER BY id")));
+    form->chAddCreateTable->setChecked(true);
+    form->chLoadScript->setChecked(false);
+    form->aExport->trigger();
+    const QByteArray script = ReadAll(form->edFileName->text());
+    EXPECT_TRUE(script.startsWith("SET @OLD_SQL_MODE = @@SESSION.sql_mode;\r\n")) << script.toStdString();
+    EXPECT_TRUE(script.trimmed().endsWith("SET SESSION sql_mode = @OLD_SQL_MODE;")) << script.toStdString();
+    TestDatabase copy;
+    EXPECT_EQ(tidewell::test::RunClientScript(form->edFileName->text(),
+                              {QStringLiteral("--init-command=SET SESSION sql_mode='STRICT_ALL_TABLES'"), copy.name()}),
+              QString());
+    EXPECT_EQ(Digest(copy.name(), QStringLiteral("en"), {QStringLiteral("id"), QStringLiteral("e")}), original);
+}
+
+TEST_F(ExportAsInsertServer, TheWindowHasACloseButton)
+{
+    db.exec(QStringLiteral("CREATE TABLE c (id INT PRIMARY KEY)"));
+    auto form = Window(QStringLiteral("c"), Query(QStringLiteral("SELECT * FROM c")));
+    ASSERT_NE(form->buClose, nullptr);
+    form->buClose->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), int(QDialog::Rejected));
+}
+
 TEST_F(ExportAsInsertServer, CommitFollowsFullBlocksOnlyAndNonPrintCharactersFollowTheOption)
 {
     db.exec(QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, s VARCHAR(10), b VARBINARY(4))"));

@@ -7,6 +7,7 @@
 #include "export/ZorbexRTF.h"
 #include "export/ZorbexXLS.h"
 #include "kit/SoGrids.h"
+#include "platform/classes/DateTime.h"
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbMemDataSet.h"
 #include "shell/OptClasses.h"
@@ -622,23 +623,26 @@ TEST_F(ExportPages, UserFormatsByFieldKind)
           {"born", DbFieldType::Date}});
     pages->FillUserFormatsGrid();
     TsohoStringGrid *g = pages->sgUserFormats;
-    ASSERT_EQ(g->RowCount(), 5);
-    const QStringList names{"id", "qty", "price", "born"}, types{"Integer", "Integer", "Float", "Date/Time"};
-    for (int row = 1; row <= 4; ++row) {
+    // A DECIMAL takes float formats too.
+    ASSERT_EQ(g->RowCount(), 6);
+    const QStringList names{"id", "qty", "price", "total", "born"},
+        types{"Integer", "Integer", "Float", "Float", "Date/Time"};
+    for (int row = 1; row <= 5; ++row) {
         EXPECT_EQ(g->Cells(0, row), names.at(row - 1));
         EXPECT_EQ(g->Cells(1, row), types.at(row - 1));
         EXPECT_TRUE(g->Cells(2, row).isEmpty());
     }
     EXPECT_EQ(g->Cells(3, 1), QStringLiteral("1,234"));
     EXPECT_EQ(g->Cells(3, 3), QStringLiteral("1234.57"));
-    EXPECT_FALSE(g->Cells(3, 4).isEmpty());
+    // A date's sample is a date without a time.
+    EXPECT_EQ(g->Cells(3, 5), FormatDateTime(app.GetGridDateFormat(), Now()));
     EXPECT_EQ(g->Cells(3, 0), QStringLiteral("Sample"));
     EXPECT_TRUE(pages->pcFormats->isTabVisible(pages->pcFormats->indexOf(pages->tsUserFormats)));
 }
 
-TEST_F(ExportPages, StringAndBcdFieldsHaveNoUserFormatsPage)
+TEST_F(ExportPages, StringFieldsHaveNoUserFormatsPage)
 {
-    Bind({{"name", DbFieldType::String}, {"total", DbFieldType::BCD}});
+    Bind({{"name", DbFieldType::String}, {"note", DbFieldType::Memo}});
     pages->FillUserFormatsGrid();
     EXPECT_FALSE(pages->pcFormats->isTabVisible(pages->pcFormats->indexOf(pages->tsUserFormats)));
 }
@@ -865,13 +869,20 @@ TEST_F(ExportPages, ExcelItemListsFromTheComponentAndTheFields)
 TEST_F(ExportPages, InitialRecordFromTheApplicationSettings)
 {
     const TExportSettings &s = pages->Settings;
-    EXPECT_EQ(s.IntegerFormat, app.GetGridIntFormat());
-    EXPECT_EQ(s.CurrencyFormat, app.GetGridFloatFormat());
-    EXPECT_EQ(s.NullString, app.GetNullText());
+    // The formats start empty: each target's default, the grid's display formats for the
+    // presentation targets (Excel first) and the exact value for data exchange.
+    EXPECT_EQ(s.IntegerFormat, QString());
+    EXPECT_EQ(s.NullString, QString());
+    const TExportFormatTexts display = EffectiveFormats(s, app, false), exact = EffectiveFormats(s, app, true);
+    EXPECT_EQ(display.Integer, app.GetGridIntFormat());
+    EXPECT_EQ(display.Currency, app.GetGridFloatFormat());
+    EXPECT_EQ(display.Null, app.GetNullText());
+    EXPECT_EQ(exact.Integer, QString());
+    EXPECT_EQ(exact.Null, QString());
     EXPECT_EQ(s.XLSPageFooter, QStringLiteral("Page &P of &N"));
     EXPECT_EQ(s.XLSSheetTitle, QStringLiteral("Sheet 1"));
     EXPECT_TRUE(s.GoToFirstRecord && s.ExportEmpty && !s.CurrentRecordOnly && s.AllowCaptions);
-    EXPECT_EQ(pages->edIntegerFormat->text(), app.GetGridIntFormat());
+    EXPECT_EQ(pages->edIntegerFormat->text(), QString());
     EXPECT_EQ(pages->edXLSPageFooter->text(), s.XLSPageFooter);
     EXPECT_TRUE(pages->chExportEmpty->isChecked());
     EXPECT_TRUE(pages->chHTMLBoolAsCheckBox->isChecked());

@@ -16,6 +16,7 @@
 #include "platform/classes/Application.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbMemDataSet.h"
+#include "shell/CommonFuncs.h"
 #include "shell/OptClasses.h"
 #include "shell/RegControls.h"
 #include "tests/export/MarkupExportFixtures.h"
@@ -159,6 +160,80 @@ QString Squeeze(const QString &Text)
     return Text.simplified();
 }
 
+// The count the wizard proposes is no limit: the run writes every record, and a settings file
+// saved from a small source holds "all"; a limit the user sets is kept and honoured.
+TEST_F(ExportWizardRun, TheProposedCountIsNoLimitAndASettingsFileKeepsOnlyTheUsersLimit)
+{
+    DbMemDataSet fifty, more;
+    FillNumbered(fifty, 50);
+    FillNumbered(more, 200);
+    const QString exp = dir.filePath(QStringLiteral("t.exp"));
+    {
+        auto form = PrepareExportDataSet(&fifty, QStringLiteral("t"), dir.path(), 50);
+        EXPECT_EQ(form->Settings().ExportRecCount, 50);
+        form->SetExportType(tgCSV);
+        form->SaveExportTemplateFile(exp);
+        EXPECT_TRUE(ReadAll(exp).contains("ExportRecCount=0")) << ReadAll(exp).toStdString();
+    }
+    auto form = PrepareExportDataSet(&more, QStringLiteral("t"), dir.path(), 200);
+    form->LoadExportTemplateFile(exp);
+    form->ExportPages()->Write(form->Settings().CSVComma, QChar(QLatin1Char(',')));
+    form->ExportPages()->Write(form->Settings().FileName, form->ExpandFileName(QStringLiteral("all.csv")));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    RunAndConfirm(*form);
+    EXPECT_EQ(CrLfLines(QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("all.csv"))))).size(), 201);
+
+    // The user's own limit.
+    form->ExportPages()->edExportRecCount->setValue(30);
+    form->ExportPages()->Write(form->Settings().FileName, form->ExpandFileName(QStringLiteral("some.csv")));
+    RunAndConfirm(*form);
+    EXPECT_EQ(CrLfLines(QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("some.csv"))))).size(), 31);
+    form->SaveExportTemplateFile(exp);
+    EXPECT_TRUE(ReadAll(exp).contains("ExportRecCount=30"));
+}
+
+// Data exchange writes exact values unless the user sets a format; presentation targets use the
+// data grid's display formats. The Formats page shows which applies in its empty fields.
+TEST_F(ExportWizardRun, DataExchangeTargetsWriteExactValuesUnlessTheUserSetsAFormat)
+{
+    DbMemDataSet numbers;
+    numbers.AddFieldDef(QStringLiteral("n"), DbFieldType::Largeint);
+    numbers.AddFieldDef(QStringLiteral("x"), DbFieldType::Float);
+    numbers.AddFieldDef(QStringLiteral("d"), DbFieldType::Date);
+    numbers.Open();
+    numbers.AppendRecord({QStringLiteral("9223372036854775807"), QStringLiteral("-1.5e-10"), QStringLiteral("2024-01-15")});
+    numbers.AppendRecord({QVariant(), QVariant(), QVariant()});
+    numbers.First();
+    auto form = PrepareExportDataSet(&numbers, QStringLiteral("n"), dir.path(), 2);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TExportPages &p = *form->ExportPages();
+    form->SetExportType(tgCSV);
+    p.Write(form->Settings().CSVComma, QChar(QLatin1Char(',')));
+    EXPECT_TRUE(p.edIntegerFormat->text().isEmpty());
+    EXPECT_EQ(p.edIntegerFormat->placeholderText(), QStringLiteral("(exact value)"));
+    p.Write(form->Settings().FileName, form->ExpandFileName(QStringLiteral("exact.csv")));
+    RunAndConfirm(*form);
+    EXPECT_EQ(CrLfLines(QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("exact.csv"))))),
+              QStringList({QStringLiteral("\"n\",\"x\",\"d\""),
+                           QStringLiteral("\"9223372036854775807\",\"-1.5e-10\",\"2024-01-15\""),
+                           QStringLiteral(",,")}));
+
+    p.edIntegerFormat->setText(QStringLiteral("#,##0"));
+    p.edNullString->setText(QStringLiteral("NULL"));
+    p.Write(form->Settings().FileName, form->ExpandFileName(QStringLiteral("set.csv")));
+    RunAndConfirm(*form);
+    const QStringList set = CrLfLines(QString::fromUtf8(ReadAll(dir.filePath(QStringLiteral("set.csv")))));
+    ASSERT_EQ(set.size(), 3);
+    EXPECT_TRUE(set[1].startsWith(QStringLiteral("\"9,223,372,036,854,775,807\""))) << set[1].toStdString();
+    EXPECT_EQ(set[2], QStringLiteral("NULL,NULL,NULL"));
+
+    p.edIntegerFormat->clear();
+    form->SetExportType(tgHTML);
+    EXPECT_EQ(p.edIntegerFormat->placeholderText(), AppSettings().GetGridIntFormat());
+}
+
 TEST_F(ExportWizardRun, EveryTargetWritesTheChosenFieldsInOrderWithCaptionsFormatsHeaderAndFooter)
 {
     struct Case {
@@ -186,12 +261,12 @@ TEST_F(ExportWizardRun, EveryTargetWritesTheChosenFieldsInOrderWithCaptionsForma
          [&](const QString &Path) {
              const QList<QStringList> rows = ReadCsv(Path, QStringLiteral(","), QStringLiteral("\""));
              // Header and footer lines are rows of their own.
-             EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("HEAD"), QString()},
+             EXPECT_EQ(rows, (QList<QStringList>{{QStringLiteral("HEAD")},
                                                  {QStringLiteral("Bee"), QStringLiteral("A")},
                                                  {QStringLiteral("apple"), QStringLiteral("001")},
                                                  {QStringLiteral("pear"), QStringLiteral("002")},
                                                  {QStringLiteral("fig"), QStringLiteral("003")},
-                                                 {QStringLiteral("FOOT"), QString()}}));
+                                                 {QStringLiteral("FOOT")}}));
          }},
         {tgText,
          [&](const QString &Path) {

@@ -2,6 +2,8 @@
 // test server, and the shell's tree-list opener.
 #include "editors/FieldsAddFr.h"
 #include "export/ExportF.h"
+#include "export/ZorbexDialogProgress.h"
+#include "platform/bars/ActionList.h"
 #include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -14,6 +16,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QFile>
 #include <QTreeWidget>
 
 namespace {
@@ -67,6 +71,53 @@ TEST_F(ExportWizardOpeners, TheDataViewsExportOpensTheWizardOnItsRowsAndKeepsThe
     EXPECT_EQ(caption, QStringLiteral("Export Data from ") + f->Title());
     EXPECT_EQ(count, 4);
     EXPECT_EQ(f->Query()->RecNo(), 3);
+}
+
+// A table's view holds one page of the table; Export Data writes every row of the table.
+TEST_F(ExportWizardOpeners, ExportDataFromATablesViewWritesEveryRowOfTheTable)
+{
+    QTemporaryDir dir;
+    database->ExportDir = dir.path();
+    MakeTable(QStringLiteral("big"), 100000);
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("big"));
+    f->OpenData();
+    ASSERT_LT(f->Query()->RecordCount(), 100000);
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    int proposed = -1;
+    QString path;
+    modaldriver::WhileModal<TfmExport>(
+        [&](TfmExport *Wizard) {
+            proposed = Wizard->Settings().ExportRecCount;
+            Wizard->SetExportType(tgCSV);
+            path = Wizard->ExpandFileName(QStringLiteral("big.csv"));
+            Wizard->ExportPages()->Write(Wizard->Settings().FileName, path);
+            QTimer ok;
+            QObject::connect(&ok, &QTimer::timeout, [Wizard] {
+                TZorbexDialogProgressF *d = Wizard->ProgressDialog();
+                if (d && d->Status() == TZorbexDialogProgressF::psFinished)
+                    d->bButton->click();
+            });
+            ok.start(10);
+            Wizard->aStartExport->trigger();
+            Wizard->buCancel->click();
+        },
+        [&] { views->aExportData->trigger(); });
+    EXPECT_EQ(proposed, 100000);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int lines = 0;
+    QByteArray last;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.trimmed().isEmpty()) {
+            ++lines;
+            last = line;
+        }
+    }
+    EXPECT_EQ(lines, 100001);
+    EXPECT_TRUE(last.startsWith("\"100000\"")) << last.toStdString();
 }
 
 TEST_F(ExportWizardOpeners, CopyAllPutsEveryRowOnTheClipboardInFixedColumns)

@@ -19,6 +19,7 @@
 #include "shell/RegControls.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -27,7 +28,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -112,7 +115,7 @@ TEST_F(ExportWizard, DataSetEntryProposesTheFileInTheFolderAndListsVisibleFields
                                                     QStringLiteral("Amount"), QStringLiteral("Stamp"),
                                                     QStringLiteral("a=b"), QStringLiteral(";x"),
                                                     QStringLiteral("line\nbreak"), QStringLiteral("%41")}));
-    EXPECT_EQ(form->size(), QSize(463, 363));
+    // Its size comes from its fonts (OpensLargeEnoughForEveryTabAndKeepsTheUsersSize).
     EXPECT_EQ(HelpContextOf(form.get()), 620);
 
     auto untitled = PrepareExportDataSet(&data, QString(), QStringLiteral("  "), 3);
@@ -120,6 +123,49 @@ TEST_F(ExportWizard, DataSetEntryProposesTheFileInTheFolderAndListsVisibleFields
     EXPECT_EQ(untitled->ExportFolder(), DefaultExportFolder());
     auto noFolder = PrepareExportDataSet(&data, QStringLiteral("orders"), QString(), 3);
     EXPECT_EQ(noFolder->Settings().FileName, DefaultExportFolder() + QStringLiteral("/orders.xls"));
+}
+
+// At its opening size every tab of every target shows whole, with no scroll arrow, at the
+// environment's font and at a larger one; a size the user gave it is kept for the next window.
+TEST_F(ExportWizard, OpensLargeEnoughForEveryTabAndKeepsTheUsersSize)
+{
+    auto form = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (const int points : {0, 12}) {
+        SCOPED_TRACE(points);
+        if (points > 0) {
+            QFont font = form->font();
+            font.setPointSize(points);
+            form->setFont(font);
+            form->FitToTabs();
+        }
+        for (int target = 0; target < kExportTargetCount; ++target) {
+            if (target == tgAccess)
+                continue;
+            form->SetExportType(target);
+            // What the idle passes do: pages shown and hidden, the window fitted to their tabs.
+            for (int pass = 0; pass < 2; ++pass) {
+                form->UpdateControls();
+                QApplication::processEvents();
+            }
+            QTabBar *bar = form->Pages->tabBar();
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isTabVisible(i)) {
+                    EXPECT_LE(bar->tabRect(i).right(), bar->width()) << target << " " << bar->tabText(i).toStdString();
+                }
+            for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
+                EXPECT_FALSE(arrow->isVisible()) << target;
+        }
+    }
+    form->close();
+
+    auto first = Open();
+    first->resize(first->width() + 120, first->height() + 60);
+    const QSize chosen = first->size();
+    first->close();
+    auto second = Open();
+    EXPECT_EQ(second->size(), chosen);
+    second->close();
 }
 
 TEST_F(ExportWizard, FileNamesAreJoinedToTheExportFolderUnlessAbsolute)
@@ -335,7 +381,8 @@ TEST_F(ExportWizard, EveryTargetsSettingsComeBack)
         p.Write(s.ShowFile, true);
         p.Write(s.GoToFirstRecord, false);
         p.Write(s.SkipRecCount, 2);
-        p.Write(s.ExportRecCount, 1);
+        // A limit the user sets (a written record value is only the proposed count).
+        p.edExportRecCount->setValue(1);
         p.Write(s.AllowCaptions, false);
         p.Write(s.IntegerFormat, QStringLiteral("0000"));
         p.Write(s.NullString, QStringLiteral("<null>"));

@@ -100,11 +100,16 @@ TEST_F(LaTeXExport, ThePreambleFollowsTheOptions)
     TStringList header({"Heading & co"});
     tex.SetHeader(&header);
     QStringList lines = RunLines();
-    EXPECT_EQ(lines.mid(0, 10), (QStringList{"\\documentclass[a4paper]{article}", "\\usepackage[utf8]{inputenc}",
-                                            "\\usepackage[english]{babel}", "\\usepackage{array}",
-                                            "\\setlength{\\parindent}{0pt}", "", "\\begin{document}", "",
-                                            "Heading & co", "\\par\\bigskip"}));
-    EXPECT_EQ(lines.mid(12, 4), (QStringList{"Name & Qty", "\\\\", "\\hline", "Café & 5"}));
+    EXPECT_EQ(lines.mid(0, 2), (QStringList{"\\documentclass[a4paper]{article}", "\\usepackage[utf8]{inputenc}"}));
+    // The preamble's own lines, then the extra ones before the document begins.
+    const qsizetype begin = lines.indexOf(QStringLiteral("\\begin{document}"));
+    ASSERT_GT(begin, 4);
+    EXPECT_EQ(lines.mid(begin - 3, 7), (QStringList{"\\usepackage{array}", "\\setlength{\\parindent}{0pt}", "",
+                                                    "\\begin{document}", "", "Heading & co", "\\par\\bigskip"}));
+    for (const char *line : {"\\usepackage[english]{babel}", "\\usepackage{longtable}", "\\usepackage[T1]{fontenc}"})
+        EXPECT_TRUE(lines.mid(0, begin).contains(QString::fromLatin1(line))) << line;
+    const qsizetype captions = lines.indexOf(QStringLiteral("Name & Qty"));
+    EXPECT_EQ(lines.mid(captions, 5), (QStringList{"Name & Qty", "\\\\", "\\hline", "\\endhead", "Café & 5"}));
 
     // LaTeX 2.09 has no packages and no extra preamble lines.
     tex.Options()->SetLaTeXVersion(LaTeX209);
@@ -117,8 +122,10 @@ TEST_F(LaTeXExport, ThePreambleFollowsTheOptions)
     tex.Options()->SetLaTeXVersion(LaTeX2e);
     tex.Options()->SetLanguages(QStringLiteral("russian,english"));
     tex.SetPreambula(nullptr);
-    EXPECT_EQ(RunLines().mid(0, 5), (QStringList{"\\documentclass{book}", "\\usepackage[utf8]{inputenc}",
-                                                "\\usepackage[russian,english]{babel}", "\\begin{document}", "\\Rus"}));
+    lines = RunLines();
+    EXPECT_EQ(lines.value(0), QStringLiteral("\\documentclass{book}"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("\\usepackage[russian,english]{babel}")));
+    EXPECT_EQ(lines.value(lines.indexOf(QStringLiteral("\\begin{document}")) + 1), QStringLiteral("\\Rus"));
 
     // Assigning options copies all five.
     TLaTeXOptions copy;
@@ -140,7 +147,8 @@ TEST_F(LaTeXExport, CodePagesConvertOrRefuse)
     tex.Options()->SetCodePage(1251);
     const QByteArray bytes = Run();
     EXPECT_TRUE(bytes.contains("\\usepackage[cp1251]{inputenc}"));
-    EXPECT_TRUE(bytes.contains("\xC6\xF3\xEA & 2"));
+    // Cyrillic in its font encoding (T2A), the letters in the code page.
+    EXPECT_TRUE(bytes.contains("\\twcyr{\xC6\xF3\xEA} & 2"));
 
     tex.Options()->SetCodePage(1252);
     try {

@@ -333,8 +333,9 @@ TEST_F(PdfExport, DefaultLayoutOnA4)
     ASSERT_EQ(info.pages, 1);
     EXPECT_EQ(info.mediaBoxes[0], QList<int>({0, 0, 594, 840}));
     EXPECT_EQ(info.trimBoxes[0], QList<int>({84, 56, 552, 784}));
-    // Columns 63 points wide from the left margin.
-    EXPECT_EQ(pdf.ColumnPositions(), QList<int>({84, 147, 210}));
+    // Columns of 10 digits (5.56 points in Helvetica 10) and 3 average characters of spacing:
+    // 70 points wide from the left margin.
+    EXPECT_EQ(pdf.ColumnPositions(), QList<int>({84, 154, 224}));
 
     const QList<QByteArray> pages = PageContents(file);
     ASSERT_EQ(pages.size(), 1);
@@ -343,17 +344,17 @@ TEST_F(PdfExport, DefaultLayoutOnA4)
     for (const Line &l : lines)
         if (l.y1 == l.y2) {
             EXPECT_EQ(l.x1, 84);
-            EXPECT_EQ(l.x2, 210);
+            EXPECT_EQ(l.x2, 224);
             rules << l.y1;
         }
     // The caption row between 784 and 764, then a row every 20 points.
     EXPECT_EQ(rules, QList<double>({784, 764, 744, 724}));
     const QByteArray content = pages[0];
     // Captions and cells in from the column edge by 1.5 average characters (7 points); the
-    // number right-aligned: 147 + 63 - 7 - width of "22" (11).
+    // number right-aligned: 154 + 70 - 7 - width of "22" (11).
     EXPECT_TRUE(content.contains("BT\r/CaptionFont 10 Tf\r91 769 Td (name) Tj\rET\r"));
     EXPECT_TRUE(content.contains("BT\r/DataFont 10 Tf\r91 749 Td (a\\(b) Tj\rET\r"));
-    EXPECT_TRUE(content.contains("BT\r/DataFont 10 Tf\r192 729 Td (22) Tj\rET\r"));
+    EXPECT_TRUE(content.contains("BT\r/DataFont 10 Tf\r206 729 Td (22) Tj\rET\r"));
     // Three vertical lines from the table top to the last rule, overlapping by half a line width.
     int verticals = 0;
     for (const Line &l : lines)
@@ -379,16 +380,18 @@ TEST_F(PdfExport, EveryTextReadsBackInOrder)
     TStringList header({"Sales (2024", "back\\slash)"}), footer({"Total (end"});
     pdf.SetHeader(&header);
     pdf.SetFooter(&footer);
-    TStringList captions({"name=Name (full)"});
+    TStringList captions({"name=Name (full)"}), widths({"name=14", "qty=10"});
     pdf.SetCaptions(&captions);
+    pdf.SetColumnsWidth(&widths);
     pdf.Options()->CaptionFont.BaseFont = poHelveticaBold;
     pdf.Options()->HeaderFont.BaseFont = poTimesRoman;
     pdf.Options()->FooterFont.BaseFont = poCourier;
     Run();
     const QStringList lines = PdfText(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 11) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines.mid(0, 11), QStringList({"Sales (2024", "back\\slash)", "Name (full) qty", "a(b\\c 1",
-                                             "Müller € 2", "Żółć 3", "Жук 4", "αβγ 5", "line break 6",
+    ASSERT_GE(lines.size(), 13) << lines.join(QLatin1Char('\n')).toStdString();
+    // A line break in a value breaks the line in its cell (the cells are drawn one after the other).
+    EXPECT_EQ(lines.mid(0, 13), QStringList({"Sales (2024", "back\\slash)", "Name (full) qty", "a(b\\c 1",
+                                             "Müller € 2", "Żółć 3", "Жук 4", "αβγ 5", "line", "break", "6",
                                              "? 7", "Total (end"}));
 }
 
@@ -456,9 +459,8 @@ TEST_F(PdfExport, RowsBreakOntoNewPagesWithGridLinesOnEach)
         rows.append({QStringLiteral("r%1").arg(i), i});
     Fill(rows);
     const QByteArray file = Run();
-    // Page 1: caption row 784..764, rows while y - 20 >= 56: 35 rows (down to 64). Later pages
-    // start at 784: 36 rows (down to 64).
-    const int pages = 1 + (500 - 35 + 35) / 36;
+    // Every page: the caption row 784..764, rows while y - 20 >= 56: 35 rows (down to 64).
+    const int pages = (500 + 34) / 35;
     const PdfInfo info = ReadPdf(path);
     EXPECT_EQ(info.pages, pages);
     const QList<QByteArray> contents = PageContents(file);
@@ -472,9 +474,9 @@ TEST_F(PdfExport, RowsBreakOntoNewPagesWithGridLinesOnEach)
             verticals += l.x1 == l.x2 && l.y1 == 784.5;
         EXPECT_EQ(verticals, 3);
         const QStringList lines = pageTexts[p].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        const int first = p == 0 ? 1 : 36 + (p - 1) * 36;
-        const int count = p == 0 ? 35 : std::min(36, 500 - first + 1);
-        EXPECT_EQ(lines.size(), count + (p == 0 ? 1 : 0));
+        const int first = 1 + p * 35;
+        const int count = std::min(35, 500 - first + 1);
+        EXPECT_EQ(lines.size(), count + 1);
         EXPECT_EQ(lines.last(), QStringLiteral("r%1 %1").arg(first + count - 1));
     }
 }
@@ -493,8 +495,8 @@ TEST_F(PdfExport, CellBackgroundFromTheHandler)
     };
     const QByteArray content = PageContents(Run()).first();
     EXPECT_EQ(seen, QStringList({"0:0:a", "0:1:1", "1:0:b", "1:1:2"}));
-    // The second row's second cell: from x 147, 5 points below the text line, 63 wide, 19.5 high.
-    EXPECT_TRUE(content.contains("1.000000 1.000000 0.000000 rg\r147.0 724.0 63.0 19.5 re f\r"
+    // The second row's second cell: from x 154, 5 points below the text line, 70 wide, 19.5 high.
+    EXPECT_TRUE(content.contains("1.000000 1.000000 0.000000 rg\r154.0 724.0 70.0 19.5 re f\r"
                                  "0.000000 0.000000 0.000000 rg\r"));
     EXPECT_TRUE(content.contains("1.000000 0.000000 0.000000 rg\rBT\r/DataFont 10 Tf\r"));
 
@@ -505,7 +507,7 @@ TEST_F(PdfExport, CellBackgroundFromTheHandler)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QImage page(folder + QStringLiteral("/page.png"));
     ASSERT_FALSE(page.isNull());
-    EXPECT_EQ(page.pixelColor(150, page.height() - 730), QColor(255, 255, 0));
+    EXPECT_EQ(page.pixelColor(160, page.height() - 730), QColor(255, 255, 0));
     EXPECT_EQ(page.pixelColor(100, page.height() - 730), QColor(255, 255, 255));
 }
 
@@ -525,32 +527,82 @@ TEST_F(PdfExport, HeaderLongerThanAPageContinuesOnTheNext)
     EXPECT_TRUE(pages[1].contains(QStringLiteral("name qty\na 1")));
 }
 
-TEST_F(PdfExport, WideTableIsScaledToFitThePage)
+// 50 rows of 13 columns: the columns that do not fit beside each other go onto further pages, the
+// rows flow over as many pages as they need, every page at the font's own size, and no word lies
+// outside its cell (pdftotext's word boxes), a number too wide for its column included.
+TEST_F(PdfExport, WideAndLongTablesFlowOverReadablePages)
 {
-    for (int c = 0; c < 40; ++c)
+    set.AddFieldDef(QStringLiteral("big"), DbFieldType::Largeint);
+    for (int c = 1; c < 13; ++c)
         set.AddFieldDef(QStringLiteral("c%1").arg(c), DbFieldType::String, 12);
     set.Open();
-    for (int r = 0; r < 3; ++r) {
-        QVariantList row;
-        for (int c = 0; c < 40; ++c)
-            row << QStringLiteral("v%1x%2").arg(r).arg(c);
+    for (int r = 0; r < 50; ++r) {
+        QVariantList row{QStringLiteral("9223372036854775807")};
+        for (int c = 1; c < 13; ++c)
+            row << QStringLiteral("v%1x%2 word").arg(r).arg(c);
         set.AppendRecord(row);
     }
     set.First();
     pdf.SetDataSet(&set);
+    TStringList widths({"big=6"});
+    pdf.SetColumnsWidth(&widths);
     const QByteArray file = Run();
     const QList<QByteArray> pages = PageContents(file);
-    ASSERT_EQ(pages.size(), 1);
-    // One scaling at the start of the page, and the last column ends at the print box's right.
-    ASSERT_TRUE(pages[0].startsWith("0."));
-    const double scale = pages[0].left(pages[0].indexOf(' ')).toDouble();
-    EXPECT_EQ(pages[0].count(" cm\r"), 1);
-    EXPECT_NEAR(pdf.ColumnPositions().last() * scale, 552, 1);
-    EXPECT_NEAR(pdf.ColumnPositions().first() * scale, 84, 1);
+    const int groups = int(pdf.ColumnGroups().size());
+    ASSERT_GT(groups, 1);
+    ASSERT_GT(pages.size(), groups);
+    EXPECT_EQ(pages.size() % groups, 0);
+    for (const QByteArray &page : pages)
+        EXPECT_FALSE(page.contains(" cm\r")) << "no page is scaled";
+    static const QRegularExpression size(QStringLiteral("/\\S+ (\\d+) Tf"));
+    for (auto m = size.globalMatch(QString::fromLatin1(file)); m.hasNext();)
+        EXPECT_EQ(m.next().captured(1), QStringLiteral("10"));
+    const TPDFBox box = pdf.LayoutBox();
+    for (const auto &[first, last] : pdf.ColumnGroups())
+        EXPECT_LE(pdf.ColumnPositions()[last + 1], box.Right);
+
+    // Every word in its cell: on page p the columns of group p mod groups.
+    const ToolRun r = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    ASSERT_EQ(r.code, 0);
+    static const QRegularExpression pageRe(QStringLiteral("<page [^>]*>(.*?)</page>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression wordRe(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    int p = 0, seen = 0;
+    for (auto pm = pageRe.globalMatch(QString::fromUtf8(r.out)); pm.hasNext(); ++p) {
+        const auto [first, last] = pdf.ColumnGroups()[p % groups];
+        // Each page's columns start at the print box's left.
+        const int left = box.Left;
+        const int right = pdf.ColumnPositions()[last + 1];
+        for (auto wm = wordRe.globalMatch(pm.next().captured(1)); wm.hasNext();) {
+            const auto w = wm.next();
+            EXPECT_GE(w.captured(1).toDouble(), left - 0.5) << w.captured(3).toStdString();
+            EXPECT_LE(w.captured(2).toDouble(), right + 0.5) << w.captured(3).toStdString();
+            ++seen;
+        }
+    }
+    EXPECT_EQ(p, pages.size());
+    EXPECT_GT(seen, 50 * 12);
     const QString text = PdfText(path);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 40; ++c)
-            EXPECT_TRUE(text.contains(QStringLiteral("v%1x%2").arg(r).arg(c))) << r << "," << c;
+    for (int row = 0; row < 50; ++row)
+        for (int c = 1; c < 13; ++c)
+            EXPECT_TRUE(text.contains(QStringLiteral("v%1x%2").arg(row).arg(c))) << row << "," << c;
+}
+
+// A character that no installed font holds is drawn as "?" and said so in the run's log; a new
+// run starts its log afresh.
+TEST_F(PdfExport, ACharacterNoFontHoldsIsNotedInTheRunsLog)
+{
+    const char32_t odd[] = {U'x', U'\U0010FFFD'};
+    Fill({{QString::fromUcs4(odd, 2), 1}});
+    Run();
+    ASSERT_EQ(pdf.Notes().size(), 1);
+    EXPECT_TRUE(pdf.Notes().constFirst().contains(QStringLiteral("U+10FFFD"))) << pdf.Notes().constFirst().toStdString();
+    set.First();
+    set.Edit();
+    set.FieldByName(QStringLiteral("name")).SetAsString(QStringLiteral("plain"));
+    set.Post();
+    Run(QStringLiteral("again.pdf"));
+    EXPECT_TRUE(pdf.Notes().isEmpty());
 }
 
 TEST_F(PdfExport, SameBytesInADecimalCommaLocale)

@@ -70,8 +70,7 @@ TEST_F(TextExport, GoldenFilesOfTheFourLayouts)
         e.SetAutoCalcColWidth(false);
         e.SetCSVComma(QLatin1Char(','));
         static const char *golden[] = {"ascii.txt", "ascii.csv", "ascii.dif", "ascii.slk"};
-        // The DIF number is 1234 where the others show the display format's 1,234; the fixed
-        // width of 1 does not cut 1,234.
+        // Exact values in every layout (no format was set); the fixed width of 1 does not cut 1234.
         EXPECT_EQ(Run(e), Golden(QString::fromLatin1(golden[type])));
     }
 }
@@ -153,15 +152,14 @@ TEST_F(TextExport, SsconvertReadsTheDIFAndSYLKCellTexts)
         const ToolRun r = RunTool(QStringLiteral("ssconvert"), {path, csv});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QList<QStringList> rows = ReadCsv(csv, QStringLiteral(","), QStringLiteral("\""));
-        // DIF numbers are numbers whatever their display format; SYLK holds every value as text.
-        // Dates are strings in both (ssconvert reads a DIF string that looks like a month-first
-        // date as one, so the days here are beyond 12).
-        const bool dif = type == etDIF;
+        // Numbers go as their exact values (no number format was set); dates are strings in both
+        // (ssconvert reads a DIF string that looks like a month-first date as one, so the days here
+        // are beyond 12).
         const QList<QStringList> expected = {
             {"text", "int", "float", "date", "null"},
-            {QStringLiteral("café naïve Straße ©"), dif ? "1234" : "1,234", dif ? "1234.5" : "1,234.50", "22.03.2004", "(null)"},
-            {QStringLiteral("say \"hi\"; x;y"), "-5", dif ? "-0.25" : "-0.25", "31.12.1999", "(null)"},
-            {QStringLiteral("two lines three"), "0", dif ? "0" : "0.00", "29.02.2024", "(null)"},
+            {QStringLiteral("café naïve Straße ©"), "1234", "1234.5", "22.03.2004", "(null)"},
+            {QStringLiteral("say \"hi\"; x;y"), "-5", "-0.25", "31.12.1999", "(null)"},
+            {QStringLiteral("two lines three"), "0", "0", "29.02.2024", "(null)"},
         };
         EXPECT_EQ(rows, expected);
 
@@ -232,16 +230,15 @@ TEST_F(TextExport, EdgeCasesOfTheLayouts)
     e.SetExportType(etTXT);
     EXPECT_TRUE(e.AutoCalcColWidth());
 
-    // Widths come from the longest caption or raw text: 1234 is four wide, its display text
-    // 1,234 five, which pushes the line; no spacing runs the columns together.
+    // Widths come from the longest caption or raw text; no spacing runs the columns together.
     set.Field(0)->SetDisplayWidth(0);
     set.Field(1)->SetDisplayWidth(0);
     e.SetTXTSpacing(0);
-    EXPECT_EQ(RunLines(e), (QStringList{"A   B", "a   1", "b1,234"}));
+    EXPECT_EQ(RunLines(e), (QStringList{"A   B", "a   1", "b1234"}));
     e.SetTXTSpacing(2);
     TStringList align({"A=c", "B=Left"});
     e.SetColumnsAlign(&align);
-    EXPECT_EQ(RunLines(e), (QStringList{"A  B     ", "a  1     ", "b  1,234  "}));
+    EXPECT_EQ(RunLines(e), (QStringList{"A  B     ", "a  1     ", "b  1234  "}));
 }
 
 TEST_F(TextExport, FixedWidthsCountCharacters)
@@ -327,7 +324,7 @@ TEST_F(TextExport, AnAbortEndsEachLayoutOnce)
         };
         const QStringList lines = RunLines(e);
         EXPECT_TRUE(e.Aborted());
-        static const char *last[] = {"F", "F,", "EOD", "E"};
+        static const char *last[] = {"F", "F", "EOD", "E"};
         EXPECT_EQ(lines.last(), QString::fromLatin1(last[type]));
         EXPECT_EQ(lines.count(lines.last()), 1);
         // Two whole records went out, the third none of its cells.

@@ -77,7 +77,7 @@ TEST_F(ExportValues, TypesOfServerColumns)
     EXPECT_EQ(types.join(QLatin1Char(' ')),
               QStringLiteral("id=Integer ti=Integer i=Integer iu=Integer64 bi=Integer64 bu=Integer64 de=Float db=Float "
                              "d=Date dt=DateTime tm=Time vc=String/40 en=String/1 tx=String/memo/254 js=String/memo/254 "
-                             "bl=String/blob/254 vb=Unknown bt=Unknown bk=Integer64 ak=Integer"));
+                             "bl=String/blob/254 vb=Unknown bt=Integer64 bk=Integer64 ak=Integer"));
     // Without names the TEXT, JSON and BLOB columns stay out.
     e.SetExportedFields(nullptr);
     e.Columns().Fill(false);
@@ -98,21 +98,21 @@ TEST_F(ExportValues, CellTextsByDefaultAndWithoutFormats)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0], QStringLiteral("1|-128|-2,147,483,648|4,294,967,295|-9,223,372,036,854,775,808|"
                                       "18,446,744,073,709,551,615|12,345,678,901,234,567,890.12|0.10|5/1/2024|"
-                                      "5/1/2024 12:30 PM|-12:30:00| a|b|line1\r\nline2|{\"k\": 1}|0x00FF|0x0102|0x0A"));
+                                      "5/1/2024 12:30 PM|-12:30:00| a|b|line1\r\nline2|{\"k\": 1}|0x00FF|0x0102|10"));
     EXPECT_EQ(rows[1], QStringLiteral("2|127|2,147,483,647|2,147,483,648|9,223,372,036,854,775,807|0|-0.50|"
-                                      "-150,000,000,000,000,000,000.00|0000-00-00|0000-00-00 00:00:00.000000|100:00:00|b\t|a|c\r\n|[]|||0x00"));
+                                      "-150,000,000,000,000,000,000.00|0000-00-00|0000-00-00 00:00:00.000000|100:00:00|b\t|a|c\r\n|[]|||0"));
     EXPECT_EQ(rows[2], QStringLiteral("3|NULL|NULL|NULL|NULL|NULL|NULL|NULL|2024-00-10|NULL|NULL|NULL|NULL|NULL|NULL|"
                                       "NULL|NULL|NULL"));
 
-    // A class without published Formats: numbers with every digit, dates by the locale's defaults.
+    // A class without published Formats: every value exactly as the server wrote it.
     TRecordingMemory plain;
     plain.SetDataSet(&set);
     NameEveryColumn(plain);
     plain.Execute();
     EXPECT_EQ(plain.rows[0],
               QStringLiteral("1\t-128\t-2147483648\t4294967295\t-9223372036854775808\t18446744073709551615\t"
-                             "12345678901234567890.123456789\t0.1\t5/1/2024\t5/1/2024 12:30:45 PM\t-12:30:00\t a\tb\t"
-                             "line1\r\nline2\t{\"k\": 1}\t0x00FF\t0x0102\t0x0A"));
+                             "12345678901234567890.1234567890\t0.1\t2024-05-01\t2024-05-01 12:30:45.123456\t-12:30:00\t a\tb\t"
+                             "line1\r\nline2\t{\"k\": 1}\t0x00FF\t0x0102\t10"));
     EXPECT_EQ(plain.rows[2].count(QLatin1Char('\t')), 17) << "NULL is the empty null text";
 }
 
