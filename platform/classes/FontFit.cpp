@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -513,10 +514,24 @@ QSize FitToFont(QWidget *Window)
         need = need.expandedTo(Window->minimumSizeHint());
     }
     const QSize target = Window->size().expandedTo(need);
+    auto *frame = qobject_cast<QMdiSubWindow *>(Window->parentWidget());
+    // A window laid out by Qt layouts never gets less than its texts need, whoever sizes it later
+    // (a designed minimum below that, a child window's default bounds, a stored size).
+    if (Window->layout() && Window->minimumSize() != Window->maximumSize()) {
+        const QSize least = Window->minimumSizeHint();
+        if (Window->isWindow() && (Window->minimumWidth() > 0 || Window->minimumHeight() > 0))
+            Window->setMinimumSize(Window->minimumSize().expandedTo(least));
+        if (frame) {
+            QSize room = least + (frame->size() - Window->size());
+            if (QMdiArea *area = frame->mdiArea())
+                room = room.boundedTo(area->viewport()->size());
+            frame->setMinimumSize(frame->minimumSize().expandedTo(room));
+        }
+    }
     if (target == Window->size())
         return target;
     // A form in a child window's frame grows its frame by as much.
-    if (auto *frame = qobject_cast<QMdiSubWindow *>(Window->parentWidget())) {
+    if (frame) {
         frame->resize(frame->size() + (target - Window->size()));
         return target;
     }
