@@ -55,13 +55,25 @@ private:
         return nullptr;
     }
 
+    // Several windows name their commands alike (the explorer's and a data view's "aExportData"):
+    // the command of a window that is shown goes first.
     static QAction *findAction(const QString &Name)
     {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible())
-                for (QAction *a : top->findChildren<QAction *>(Name))
+        QAction *first = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible())
+                continue;
+            for (QAction *a : top->findChildren<QAction *>(Name)) {
+                QObject *owner = a->parent();
+                while (owner && !owner->isWidgetType())
+                    owner = owner->parent();
+                if (owner && static_cast<QWidget *>(owner)->isVisible())
                     return a;
-        return nullptr;
+                if (!first)
+                    first = a;
+            }
+        }
+        return first;
     }
 
     // Runs the next step after the events that the last one caused are handled.
