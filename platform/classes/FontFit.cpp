@@ -40,6 +40,10 @@
 
 namespace {
 
+// A control that another control places beside itself (an edit's side button) carries this
+// property set to true: the fit leaves it where its owner puts it.
+constexpr char kFollows[] = "FontFitFollows";
+
 // The size a caption's text takes in the control's font: its lines, '&' marking the accelerator
 // where the control shows it so.
 QSize textSize(const QWidget *Control, const QString &Text, bool Mnemonic = true)
@@ -340,7 +344,7 @@ void fitManaged(QWidget *W)
     for (QWidget *c : childWidgets(W)) {
         if (!layout || layoutHolds(layout, c))
             constrainManaged(c, fitWidget(c, true), isPlacedContainer(c));
-        else if (!c->isHidden())
+        else if (!c->isHidden() && !c->property(kFollows).toBool())
             c->resize(c->size().expandedTo(fitWidget(c, false)));
     }
 }
@@ -386,7 +390,7 @@ QSize fitPlaced(QWidget *W, bool Managed)
         // A control never placed and never shown is not part of the design yet.
         if (c->isHidden() && !c->testAttribute(Qt::WA_Moved))
             continue;
-        if (c->width() <= 0 || c->height() <= 0)
+        if (c->width() <= 0 || c->height() <= 0 || c->property(kFollows).toBool())
             continue;
         items.push_back({c, c->geometry(), fitWidget(c, false)});
     }
