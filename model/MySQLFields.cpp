@@ -512,6 +512,17 @@ QString TMyField::GetCreateSQL() const
     return GetDefinition(true, true);
 }
 
+namespace {
+// A unique key of hashes on an engine whose keys are B-trees (USING HASH, a long unique key): the
+// server's ALTER TABLE makes it a B-tree again where a B-tree can hold it.
+bool LostByAlter(const TMyIndex *index, const TMyTable *table)
+{
+    const QString engine = table->Engine().toUpper();
+    return index->Unique() && index->IndexType() == QLatin1String("HASH") && engine != QLatin1String("MEMORY")
+           && engine != QLatin1String("HEAP");
+}
+} // namespace
+
 QString TMyField::GetAlterSQL() const
 {
     const TMyTable *table = ParentTable();
@@ -530,7 +541,7 @@ QString TMyField::GetAlterSQL() const
     QString keptKeys;
     for (int i = 0; i < table->Indices()->Count(); ++i) {
         const TMyIndex *index = table->Indices()->GetItem(i);
-        if (!index->LostByColumnChange() || index->IsModified() || index->Drop() || index->GetName().isEmpty())
+        if (!LostByAlter(index, table) || index->IsModified() || index->Drop() || index->GetName().isEmpty())
             continue;
         bool named = true;
         for (int p = 0; p < index->Parts()->Count() && named; ++p)

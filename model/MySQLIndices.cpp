@@ -334,11 +334,6 @@ bool TMyIndex::HasPart(const QString &fieldName) const
     return false;
 }
 
-bool TMyIndex::LostByColumnChange() const
-{
-    return m_unique && m_indexType == QLatin1String("HASH") && DefaultIndexType(ParentTable()) != m_indexType;
-}
-
 void TMyIndex::ReadCreateText(const TMyCreateIndex &index)
 {
     m_serverOptions = index.Kept;

@@ -195,9 +195,6 @@ public:
     QString Period() const { return m_period; }
     // The index has a part on that column (names compare without regard to case).
     bool HasPart(const QString &fieldName) const;
-    // A unique key of hashes on an engine whose keys are B-trees (USING HASH, a long unique key):
-    // the server's ALTER TABLE makes it a B-tree again where a B-tree can hold it.
-    bool LostByColumnChange() const;
     // What the server's CREATE TABLE text says of the index beyond the listing: the options kept,
     // and the period of a key WITHOUT OVERLAPS, whose two columns the listing gives as parts.
     void ReadCreateText(const TMyCreateIndex &index);
