@@ -150,8 +150,9 @@ TEST_F(ExportWizard, OpensLargeEnoughForEveryTabAndKeepsTheUsersSize)
             }
             QTabBar *bar = form->Pages->tabBar();
             for (int i = 0; i < bar->count(); ++i)
-                if (bar->isTabVisible(i))
+                if (bar->isTabVisible(i)) {
                     EXPECT_LE(bar->tabRect(i).right(), bar->width()) << target << " " << bar->tabText(i).toStdString();
+                }
             for (const QToolButton *arrow : bar->findChildren<QToolButton *>())
                 EXPECT_FALSE(arrow->isVisible()) << target;
         }

@@ -193,9 +193,10 @@ inline void ExpectReadersAgree(const QString &Path)
         // ssconvert has nothing that xlrd lacks.
         for (int r = 0; r < int(rows.size()); ++r)
             for (int c = 0; c < rows[size_t(r)].size(); ++c)
-                if (!rows[size_t(r)][c].isEmpty())
+                if (!rows[size_t(r)][c].isEmpty()) {
                     EXPECT_TRUE(cells.count({r, c})) << "sheet " << s << " cell " << r << "," << c << " only in ssconvert: "
                                                      << rows[size_t(r)][c].toStdString();
+                }
         for (const auto &[at, c] : cells) {
             const auto [r, col] = at;
             const std::string where = QStringLiteral("sheet %1 R%2C%3").arg(s).arg(r).arg(col).toStdString();
