@@ -265,13 +265,16 @@ void ReplaceInTarget(ISearchTarget &Target, TSearchFrame Frame, TSearchInfo &Inf
         ISearchTarget &target;
         explicit EditGroup(ISearchTarget &t) : target(t) { target.BeginEdit(); }
         ~EditGroup() { target.EndEdit(); }
-    } group(Target);
+    };
+    // Ended before the closing message, so the text shows its replacements behind it.
+    std::optional<EditGroup> group(std::in_place, Target);
     bool again = false;
     int replaced = 0;
     for (;;) {
         const bool prompt = Info.Options & soPromptOnReplace;
         if (!prompt && Info.ReplaceAction == REPLACE_ALL && again) {
             replaced += ReplaceRest(Target, search, Info, Frame, stretch ? &*stretch : nullptr);
+            group.reset();
             ShowReplaced(Info, replaced);
             return;
         }
@@ -282,6 +285,7 @@ void ReplaceInTarget(ISearchTarget &Target, TSearchFrame Frame, TSearchInfo &Inf
                 int start = 0, end = 0;
                 Target.GetSelection(start, end);
                 Target.SetSelection(start, start);
+                group.reset();
                 ShowReplaced(Info, replaced);
                 Target.ScrollCaretIntoView();
             } else {
