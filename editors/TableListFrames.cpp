@@ -338,6 +338,10 @@ bool TFieldsFrame::FillList()
                         flags.contains(myffNotNull) ? msg("sNotNull", "Not Null") : QString(), fieldDefault(f)},
                        ObjectImage::Field, state);
     }
+    // A long type ("BIGINT UNSIGNED ZEROFILL") is shown whole.
+    const int designed = m_list->columnWidth(1);
+    m_list->resizeColumnToContents(1);
+    m_list->setColumnWidth(1, std::max(designed, m_list->columnWidth(1)));
     return true;
 }
 

@@ -217,6 +217,8 @@ TEST_F(TableEditorTest, TypesAreShownAsTheServerHasThem)
     EXPECT_EQ(Column(w->FieldsFrame, 1),
               (QStringList{"BIT", "BIGINT UNSIGNED", "INTEGER UNSIGNED ZEROFILL", "ENUM", "SET", "INET6"}));
     EXPECT_EQ(w->FieldsFrame->List()->topLevelItem(0)->text(2), "8");
+    TTableList *list = w->FieldsFrame->List();
+    EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance(QStringLiteral("INTEGER UNSIGNED ZEROFILL")));
 
     // The object explorer beside the grid: each column's type text, its values as they are.
     TExplorerNode *fields = w->GetExplorerFolder(0);
