@@ -248,8 +248,11 @@ inline void CreateTablesSchema(const Server &s, int Tables, int Columns, bool Fo
 
 // Fills the database anew with rows over three tables, 45 % of them in numbers (dates and NULLs
 // too), 30 % in texts with quotes, backslashes and line breaks, 25 % in BLOBs with a foreign key to
-// the first; every value follows from the row number.
-inline void CreateSampleData(const Server &s, qint64 rows)
+// the first; every value follows from the row number. With objects, the database also holds what a
+// current server's databases hold beside tables, made after the rows: a view, a view on it that
+// calls a stored function, that function and a procedure with ";" in their bodies, a trigger and
+// an event.
+inline void CreateSampleData(const Server &s, qint64 rows, bool objects = false)
 {
     FreshDatabase db(s);
     const qint64 numbers = rows * 45 / 100, texts = rows * 30 / 100, blobs = rows - numbers - texts;
@@ -273,6 +276,19 @@ inline void CreateSampleData(const Server &s, qint64 rows)
                               " FROM seq_1_to_%1")
                    .arg(blobs)
                    .arg(std::max<qint64>(numbers, 1)));
+    if (!objects)
+        return;
+    db.Execute(QStringLiteral("CREATE FUNCTION halved(x BIGINT) RETURNS BIGINT DETERMINISTIC"
+                              " BEGIN DECLARE y BIGINT; SET y = x DIV 2; RETURN y; END"));
+    db.Execute(QStringLiteral("CREATE PROCEDURE count_rows(OUT n BIGINT)"
+                              " BEGIN SELECT COUNT(*) INTO n FROM numbers; SET n = n + (SELECT COUNT(*) FROM texts); END"));
+    db.Execute(QStringLiteral("CREATE VIEW recent_blobs AS SELECT id, number_id, created FROM blobs WHERE created > '2021-06-02'"));
+    db.Execute(QStringLiteral("CREATE VIEW blob_numbers AS SELECT r.id, halved(n.b) AS half FROM recent_blobs r"
+                              " JOIN numbers n ON n.id = r.number_id"));
+    db.Execute(QStringLiteral("CREATE TRIGGER texts_note BEFORE INSERT ON texts FOR EACH ROW"
+                              " BEGIN IF NEW.note IS NULL THEN SET NEW.note = 'none;'; END IF; END"));
+    db.Execute(QStringLiteral("CREATE EVENT tidy_blobs ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 00:00:00' DISABLE"
+                              " DO BEGIN DELETE FROM blobs WHERE id < 0; DELETE FROM texts WHERE id < 0; END"));
 }
 
 // Writes a file of Rows rows, each appended to the block by Row(block, number) for the numbers 1 to
@@ -358,15 +374,15 @@ public:
         return Tool(QStringLiteral("mariadb"), {database}, inputFile, QString());
     }
 
-    // The milliseconds of `mariadb-dump database | mariadb target`, both over TCP.
-    qint64 Pipe(const QString &target)
+    // The milliseconds of `mariadb-dump [options] database | mariadb target`, both over TCP.
+    qint64 Pipe(const QString &target, const QStringList &options = {})
     {
         QProcess dump, load;
         dump.setStandardOutputProcess(&load);
         load.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer timer;
         timer.start();
-        dump.start(QStringLiteral("mariadb-dump"), Arguments() + QStringList{m_server.database});
+        dump.start(QStringLiteral("mariadb-dump"), Arguments() + options + QStringList{m_server.database});
         load.start(QStringLiteral("mariadb"), Arguments() + QStringList{target});
         const bool dumped = dump.waitForFinished(3600000) && dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0;
         const bool loaded = load.waitForFinished(3600000) && load.exitStatus() == QProcess::NormalExit && load.exitCode() == 0;

@@ -4,8 +4,10 @@
 //                 [--create ROWS] [--block ROWS]
 // --create first makes the database anew with ROWS rows over three tables: numbers, dates and
 // NULLs; texts with quotes, backslashes and line breaks; BLOBs with a foreign key to the first.
-// The extractor runs as the extract wizard sets it up (comments, DROP TABLE, foreign-key checks off,
-// blocks of 500 rows, or those of --block, with COMMIT). Its peak memory is the process's maximum resident set size
+// The database also holds two views, a stored function and a procedure, a trigger and an event,
+// which both write (mariadb-dump with --routines --events). The extractor runs as the extract
+// wizard sets it up with "Extract all" (comments, DROP statements, foreign-key checks off, blocks of
+// 500 rows, or those of --block, with COMMIT). Its peak memory is the process's maximum resident set size
 // after the runs, beside the size before the first run. A third run goes through the progress
 // handlers of the Extract Metadata wizard (shown offscreen), which keep its window alive.
 #include "bench/BenchSupport.h"
@@ -42,7 +44,7 @@ qint64 Extract(const Settings &s, const QString &file, TfmExtractMeta *wizard = 
     meta.TableNames().Assign(&names);
     for (const QString &name : names.List())
         meta.DataTables().Add()->TableName = name;
-    meta.UseDatabase = true;
+    meta.DatabaseObjects = TMyMetaData::TObjects::Write;
     meta.DropObjects = true;
     meta.DisableForeignKeyChecks = true;
     meta.BlockSize = s.block;
@@ -61,6 +63,8 @@ qint64 Extract(const Settings &s, const QString &file, TfmExtractMeta *wizard = 
     meta.WriteScript(&out);
     if (!out.commit())
         bench::Fail(kProgram, QStringLiteral("cannot write %1").arg(file));
+    if (!meta.LeftOut().isEmpty())
+        bench::Fail(kProgram, QStringLiteral("the extract left out %1").arg(meta.LeftOut().first().Name));
     db->Disconnect();
     return timer.elapsed();
 }
@@ -76,21 +80,22 @@ int main(int argc, char **argv)
     try {
         if (s.rows > 0) {
             std::printf("filling %s with %lld rows ...\n", qPrintable(s.database), s.rows);
-            bench::CreateSampleData(s, s.rows);
+            bench::CreateSampleData(s, s.rows, true);
         }
         QDir().mkpath(s.out);
         const QString ours = QDir(s.out).filePath(QStringLiteral("extract.sql"));
         const QString theirs = QDir(s.out).filePath(QStringLiteral("dump.sql"));
         bench::Dump peer(kProgram, s);
+        const QStringList objects{QStringLiteral("--routines"), QStringLiteral("--events")};
 
         const long before = bench::PeakKiB();
         const auto [model, dumped] = bench::AlternateMedians(
-            s.runs, [&] { return Extract(s, ours); }, [&] { return peer.Run({}, theirs); });
+            s.runs, [&] { return Extract(s, ours); }, [&] { return peer.Run(objects, theirs); });
         TfmExtractMeta wizard;
         wizard.Create();
         wizard.show();
         const auto [handled, dumpedAgain] = bench::AlternateMedians(
-            s.runs, [&] { return Extract(s, ours, &wizard); }, [&] { return peer.Run({}, theirs); });
+            s.runs, [&] { return Extract(s, ours, &wizard); }, [&] { return peer.Run(objects, theirs); });
         std::printf("database %s: %lld rows\n", qPrintable(s.database), s.rows);
         std::printf("extractor:    %6lld ms median of %d, %lld bytes\n", model, s.runs, QFileInfo(ours).size());
         std::printf("mariadb-dump: %6lld ms median of %d, %lld bytes\n", dumped, s.runs, QFileInfo(theirs).size());

@@ -6,6 +6,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
 #include "platform/classes/Application.h"
+#include "platform/db/DbScanner.h"
 #include "platform/db/DbText.h"
 #include "shell/CommonFuncs.h"
 #include "shell/ImagesDm.h"
@@ -56,6 +57,28 @@ QString ReplaceObjectName(const QString &Script, const QString &SourceName, cons
     for (qsizetype at = IndexBetweenBlanks(out, SourceName); at >= 0;
          at = IndexBetweenBlanks(out, SourceName, at + replacement.size() - 1)) {
         out.replace(at, blanked.size(), replacement);
+    }
+    return out;
+}
+
+QString WithoutForeignKeyNames(const QString &Script)
+{
+    std::vector<DbToken> tokens;
+    DbSqlLexer lexer(Script);
+    for (DbToken token; lexer.Next(token);)
+        if (token.Kind != DbTokenKind::Blank && token.Kind != DbTokenKind::Comment)
+            tokens.push_back(token);
+    const auto word = [&](size_t i, QLatin1String w) {
+        return i < tokens.size() && tokens[i].Kind == DbTokenKind::Word
+               && QStringView(Script).mid(tokens[i].Start, tokens[i].Length).compare(w, Qt::CaseInsensitive) == 0;
+    };
+    QString out = Script;
+    // From the end, so the places still ahead stay where the lexer found them.
+    for (size_t i = tokens.size(); i-- > 0;) {
+        const bool named = i + 2 < tokens.size() && !word(i + 1, QLatin1String("FOREIGN"))
+                           && (tokens[i + 1].Kind == DbTokenKind::QuotedName || tokens[i + 1].Kind == DbTokenKind::Word);
+        if (word(i, QLatin1String("CONSTRAINT")) && named && word(i + 2, QLatin1String("FOREIGN")))
+            out.remove(tokens[i].Start, tokens[i + 2].Start - tokens[i].Start);
     }
     return out;
 }
@@ -165,7 +188,8 @@ void TfmDuplicate::Prepare(int ObjectType, const QString &SourceName, const QStr
 
 QString TfmDuplicate::ExtrAfterExtractMetaObject(const QString &Script) const
 {
-    return ReplaceObjectName(Script, m_sourceName, m_newName, m_metaData.Database);
+    const QString renamed = ReplaceObjectName(Script, m_sourceName, m_newName, m_metaData.Database);
+    return m_objectType == kTableKind ? WithoutForeignKeyNames(renamed) : renamed;
 }
 
 void TfmDuplicate::SelectNode(QTreeWidgetItem *Node)

@@ -63,6 +63,10 @@ private:
 QString ReplaceObjectName(const QString &Script, const QString &SourceName, const QString &NewName,
                           const IMyDatabaseTraits *Database);
 
+// A table's CREATE script without the names of its foreign keys: those names are unique in the
+// whole database, so a copy keeping them is refused; the server names the copy's own.
+QString WithoutForeignKeyNames(const QString &Script);
+
 // Shows the dialog for the object; True when the user confirmed and the script ran, Database
 // then holding the target.
 bool DuplicateObject(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *&Database);

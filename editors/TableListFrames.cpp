@@ -282,7 +282,7 @@ void TTableListFrame::DropItem(TMetaCollection *Collection, const QString &Name,
     const QString question = FormatMessage(msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"),
                                            {GetLocalizedMessage(WordKey, QString::fromUtf8(WordDefault)).toLower(),
                                             QuoteName(Name, m_database)});
-    if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject) && !ConfirmYesNo(question))
+    if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject) && !ConfirmDestructive(question))
         return;
     Collection->DeleteItem(at, true);
     m_database->Commit();

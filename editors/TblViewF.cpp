@@ -803,7 +803,7 @@ void TfmTableView::ExplorerDelete()
     const QString word = field ? msg("sField", "Field") : msg("sIndex", "Index");
     const QString question = FormatMessage(msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"),
                                            {word.toLower(), QuoteName(node->Caption(), database)});
-    if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject) && !ConfirmYesNo(question))
+    if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject) && !ConfirmDestructive(question))
         return;
     TMyTable *table = database->FindTable(GetObjectName(), false);
     if (!table)

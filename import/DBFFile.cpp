@@ -92,7 +92,7 @@ QString TDBFRead::TableFileName(const QString &FileName)
     return FileName.left(dot) + QStringLiteral(".DBF");
 }
 
-TDBFRead::TDBFRead(const QString &FileName)
+TDBFRead::TDBFRead(const QString &FileName, const QString &Unmarked) : m_unmarked(Unmarked)
 {
     m_fileName = FindWithoutCase(TableFileName(FileName));
     auto table = std::make_unique<QFile>(m_fileName);
@@ -109,7 +109,8 @@ TDBFRead::TDBFRead(const QString &FileName)
         AttachMemo(std::move(memo));
 }
 
-TDBFRead::TDBFRead(std::unique_ptr<QIODevice> Table, std::unique_ptr<QIODevice> Memo)
+TDBFRead::TDBFRead(std::unique_ptr<QIODevice> Table, std::unique_ptr<QIODevice> Memo, const QString &Unmarked)
+    : m_unmarked(Unmarked)
 {
     m_table = std::move(Table);
     if (!m_table || !m_table->isOpen() || !m_table->isReadable())
@@ -146,7 +147,15 @@ void TDBFRead::Open()
     }
     if (m_header.size() < 32)
         Fail(dbfInvalid);
-    m_codePage = &TCodePage::ByName(CodePageName(quint8(m_header.at(29))));
+    const quint8 mark = quint8(m_header.at(29));
+    m_codePage = &TCodePage::ByName(CodePageName(mark));
+    if (mark == 0 && !m_unmarked.isEmpty()) {
+        m_decoder = std::make_unique<TTextDecoder>(m_unmarked);
+        if (!m_decoder->IsValid())
+            throw EDBFError(dbfInvalid, QStringLiteral("Unknown character set \"%1\"").arg(m_unmarked));
+    } else {
+        m_unmarked.clear();
+    }
     m_recordCount = Le32(m_header, 4);
     m_headerLength = Le16(m_header, 8);
     m_recordLength = Le16(m_header, 10);
@@ -164,7 +173,7 @@ void TDBFRead::Open()
         TDescriptor field;
         const char *name = d.constData();
         const size_t nameLength = strnlen(name, 10);
-        field.Name = m_codePage->Decode(QByteArrayView(name, qsizetype(nameLength))).trimmed().toUpper();
+        field.Name = Decode(QByteArrayView(name, qsizetype(nameLength))).trimmed().toUpper();
         field.Type = d.at(11) >= 'a' && d.at(11) <= 'z' ? char(d.at(11) - 'a' + 'A') : d.at(11);
         field.Offset = offset;
         field.Length = quint8(d.at(16));
@@ -294,8 +303,20 @@ bool TDBFRead::FieldReadable(int Index) const
 
 // ---- records --------------------------------------------------------------------------------
 
+QString TDBFRead::Encoding() const
+{
+    return m_unmarked.isEmpty() ? QString::fromLatin1(m_codePage->Name()) : m_unmarked;
+}
+
+QString TDBFRead::Decode(QByteArrayView Bytes) const
+{
+    // Only a set the caller chose is held to its bytes: a marked table reads as it always did.
+    return m_decoder ? m_decoder->Decode(Bytes, m_badText) : m_codePage->Decode(Bytes);
+}
+
 void TDBFRead::ReadRecord()
 {
+    m_badText = false;
     if (Eof())
         Fail(dbfRead, QStringLiteral("(record %1)").arg(m_current));
     const qint64 position = m_headerLength + (m_current - 1) * qint64(m_recordLength);
@@ -366,7 +387,7 @@ QString TDBFRead::FieldText(int Index)
     default:
         break;
     }
-    return m_codePage->Decode(bytes);
+    return Decode(bytes);
 }
 
 // ---- memos ----------------------------------------------------------------------------------
@@ -410,7 +431,7 @@ QString TDBFRead::ReadDBTMemo(qint64 Block, int Index)
     }
     // Soft line breaks of old memo editors.
     text.replace("\x8D\n", "\r\n");
-    return m_codePage->Decode(text);
+    return Decode(text);
 }
 
 QString TDBFRead::ReadFPTMemo(qint64 Block, int Index)
@@ -434,5 +455,5 @@ QString TDBFRead::ReadFPTMemo(qint64 Block, int Index)
     const QByteArray text = m_memo->read(length);
     if (text.size() < qsizetype(length))
         MemoDamaged(Index);
-    return m_codePage->Decode(text);
+    return Decode(text);
 }

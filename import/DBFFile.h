@@ -10,6 +10,7 @@
 
 class QIODevice;
 class TCodePage;
+class TTextDecoder;
 
 // A field descriptor of a dBASE table.
 struct TDescriptor {
@@ -44,7 +45,9 @@ enum TDBFMemoKind { dmkNone, dmkDBT, dmkFPT };
 //   starts at header length + (n - 1) x record length. A record length shorter than the fields
 //   make the table invalid.
 // - Text is read in the code page of header byte 29 (0x01 437, 0x02 850, 0x03 and 0x57 1252, 0x64
-//   852, 0x65 866, 0xC8 1250, 0xC9 1251; windows-1252 for any other).
+//   852, 0x65 866, 0xC8 1250, 0xC9 1251; windows-1252 for any other). A table without the mark
+//   (byte 29 is 0, as spreadsheet programs write) is read in the character set the caller names,
+//   when it names one.
 // - The table name gets the extension ".DBF"; it and the memo file are found in their folder
 //   without regard to letter case.
 class TDBFRead
@@ -71,9 +74,11 @@ public:
     // case) is replaced by it. A file that cannot be opened raises "File open error"; one that
     // is too short or inconsistent "Table file is invalid!"; an empty file leaves the reader
     // closed (LastError 100) without an exception.
-    explicit TDBFRead(const QString &FileName);
+    // Unmarked: the character set of a table without a code page mark (a name QStringDecoder
+    // knows, UTF-8 among them); empty: windows-1252.
+    explicit TDBFRead(const QString &FileName, const QString &Unmarked = QString());
     // Reads a table from Table, with Memo as its memo file (may be null).
-    TDBFRead(std::unique_ptr<QIODevice> Table, std::unique_ptr<QIODevice> Memo);
+    TDBFRead(std::unique_ptr<QIODevice> Table, std::unique_ptr<QIODevice> Memo, const QString &Unmarked = QString());
     virtual ~TDBFRead();
     TDBFRead(const TDBFRead &) = delete;
     TDBFRead &operator=(const TDBFRead &) = delete;
@@ -86,8 +91,12 @@ public:
     bool Active() const { return m_active; }
     int LastError() const { return m_lastError; }
     TDBFMemoKind MemoKind() const { return m_memoKind; }
-    // The code page the table's text is read in.
+    // The code page of the table's mark (windows-1252 for a table read in the caller's set).
     const TCodePage &CodePage() const { return *m_codePage; }
+    // The name of the character set the table's text is read in.
+    QString Encoding() const;
+    // The record last read held bytes that are no text in that set (they read as U+FFFD).
+    bool RecordHadBadText() const { return m_badText; }
 
     // -1 when the table is not open.
     int FieldCount() const { return m_active ? int(m_fields.size()) : -1; }
@@ -133,6 +142,7 @@ private:
     QString ReadDBTMemo(qint64 Block, int Index);
     QString ReadFPTMemo(qint64 Block, int Index);
     [[noreturn]] void MemoDamaged(int Index);
+    QString Decode(QByteArrayView Bytes) const;
 
     QString m_fileName;
     bool m_active = false;
@@ -146,6 +156,10 @@ private:
     quint32 m_blockSize = 0;
     std::vector<TDescriptor> m_fields;
     const TCodePage *m_codePage = nullptr;
+    // An unmarked table's character set, and its decoder while the table is read in it.
+    QString m_unmarked;
+    std::unique_ptr<TTextDecoder> m_decoder;
+    mutable bool m_badText = false;
     quint32 m_recordCount = 0;
     quint32 m_storedCount = 0;
     int m_headerLength = 0;

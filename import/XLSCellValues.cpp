@@ -269,6 +269,79 @@ QString TbiffCell::NumberText(double Value) const
            FormatDateTime(settings.LongTimeFormat, value, settings);
 }
 
+namespace {
+// A serial date, time or both in ISO 8601, told apart as the cell's text tells them.
+QString IsoDateText(double Serial, bool Date1904)
+{
+    const double days = std::floor(Serial);
+    qint64 msecs = std::llround((Serial - days) * 86400000.0);
+    qint64 whole = qint64(days);
+    if (msecs >= 86400000) {
+        msecs -= 86400000;
+        ++whole;
+    }
+    const TDateTime value = SerialToDateTime(double(whole), Date1904);
+    const QString date = QDate(1899, 12, 30).addDays(qint64(std::floor(value))).toString(QStringLiteral("yyyy-MM-dd"));
+    QString time = QTime::fromMSecsSinceStartOfDay(int(msecs)).toString(QStringLiteral("HH:mm:ss.zzz"));
+    if (time.endsWith(QLatin1String(".000")))
+        time.chop(4);
+    if (Serial == days)
+        return date;
+    if (days == 0)
+        return time;
+    return date + QLatin1Char(' ') + time;
+}
+
+// A number of the workbook, as exact as its general form keeps it.
+QString ExactNumberText(double Value)
+{
+    TFormatSettings point = TFormatSettings::Current();
+    point.DecimalSeparator = QLatin1Char('.');
+    return GeneralNumberText(Value, point);
+}
+} // namespace
+
+TbiffCell::TValueForm TbiffCell::ExactValue(QString &Text) const
+{
+    Text.clear();
+    QVariant value;
+    if (IsFormula()) {
+        value = static_cast<const TbiffFormula *>(this)->Value();
+    } else {
+        switch (CellKind()) {
+        case 0:
+            Text = AsString();
+            return TValueForm::Text;
+        case 1:
+            if (static_cast<const TbiffBoolErr *>(this)->IsError())
+                return TValueForm::None;
+            value = AsBoolean();
+            break;
+        case 2:
+        case 3:
+            value = AsFloat();
+            break;
+        default:
+            return TValueForm::None;
+        }
+    }
+    if (value.typeId() == QMetaType::Bool) {
+        Text = value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        return TValueForm::Exact;
+    }
+    if (IsNumberVariant(value)) {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return TValueForm::None;
+        Text = HasDateFormat() ? IsoDateText(number, Date1904()) : ExactNumberText(number);
+        return TValueForm::Exact;
+    }
+    if (!value.isValid() || value.isNull())
+        return TValueForm::None;
+    Text = value.toString();
+    return TValueForm::Text;
+}
+
 bool TbiffCell::TextToNumber(const QString &Text, double &Value) const
 {
     // The decimal separator of the workbook's formats and no other (no grouping), as the

@@ -436,6 +436,14 @@ public:
     // The cell in A1 notation (column letters, then the row, both counted from 1).
     QString CellName() const;
 
+    // The cell's value as an import takes it, whatever the workbook's or the user's formats:
+    // Exact for a typed value, in its exact form (numbers with "." and no grouping, to the 15
+    // digits the workbook keeps; dates "yyyy-MM-dd", times "HH:mm:ss[.zzz]", both with a blank
+    // between; booleans "true" and "false"); Text for a text; None for no value (a blank, an
+    // error, a formula without a result).
+    enum class TValueForm { None, Text, Exact };
+    TValueForm ExactValue(QString &Text) const;
+
 protected:
     [[noreturn]] void Refuse(const char *TypeName) const;
     [[noreturn]] void InvalidValue(const QString &Text) const;

@@ -643,8 +643,19 @@ void TMapRow::SetAsString(const QString &Value)
 
 QString TMapRow::GetCellValue(int N) const
 {
+    return WithCell(N, QString(), [](const TbiffCell &Cell) { return Cell.AsString(); });
+}
+
+TbiffCell::TValueForm TMapRow::GetCellValue(int N, QString &Text) const
+{
+    Text.clear();
+    return WithCell(N, TbiffCell::TValueForm::None, [&Text](const TbiffCell &Cell) { return Cell.ExactValue(Text); });
+}
+
+template <typename R, typename F> R TMapRow::WithCell(int N, R Default, F &&Use) const
+{
     if (!XLSFile() || N < 1 || N > m_count)
-        return QString();
+        return Default;
     const int skipRows = SkipFirstRows();
     const int skipCols = SkipFirstCols();
     for (const auto &range : m_ranges) {
@@ -654,7 +665,7 @@ QString TMapRow::GetCellValue(int N) const
         }
         TxlsWorkSheet *sheet = range->WorkSheet(false);
         if (!sheet)
-            return QString();
+            return Default;
         const bool descending = range->Direction == mrdDescending;
         int row = range->Row1;
         int col = range->Col1;
@@ -663,12 +674,12 @@ QString TMapRow::GetCellValue(int N) const
         else if (range->RangeType == mrtRow)
             col = descending ? range->Col1 - N + 1 : std::max(range->Col1, skipCols + 1) + N - 1;
         if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
-            return QString();
+            return Default;
         // Read in place: an import reads every cell once, and keeps no record of it.
         const TxlsCellSlot *slot = sheet->FindSlot(row - 1, col - 1);
-        return slot ? sheet->ReadCell(row - 1, *slot, [](const TbiffCell &Cell) { return Cell.AsString(); }) : QString();
+        return slot ? R(sheet->ReadCell(row - 1, *slot, Use)) : Default;
     }
-    return QString();
+    return Default;
 }
 
 // ---- TMapRowList ----------------------------------------------------------------------------

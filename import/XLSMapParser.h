@@ -112,8 +112,15 @@ public:
     // The text of the N-th cell of the field (from 1); empty without a workbook, for an N
     // outside 1..Count and for a missing cell.
     QString GetCellValue(int N) const;
+    // The N-th cell's value as an import takes it (TbiffCell::ExactValue); None where the text
+    // above is empty for want of a cell.
+    TbiffCell::TValueForm GetCellValue(int N, QString &Text) const;
 
 private:
+    // Finds the N-th cell and hands it to Use (nothing when there is none): Use's result, or
+    // Default.
+    template <typename R, typename F> R WithCell(int N, R Default, F &&Use) const;
+
     TMapRowList *m_mapRowList;
     TxlsFile *m_xlsFile = nullptr;
     std::vector<std::unique_ptr<TMapRange>> m_ranges;

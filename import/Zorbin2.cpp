@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <utility>
+
 using namespace Zorbin2Consts;
 
 namespace {
@@ -146,11 +148,23 @@ bool TZorbin2::Execute()
 {
     const bool result = CheckProperties();
     m_totalCount = 0;
-    StartImport();
+    m_runFailed = false;
+    m_runFailureLogged = false;
+    try {
+        StartImport();
+    } catch (const std::exception &e) {
+        LogFailedStart(e);
+        throw;
+    }
     RunEach(
         [this] {
-            DoBeforeImport();
-            ImportRows();
+            try {
+                DoBeforeImport();
+                ImportRows();
+            } catch (const std::exception &e) {
+                NoteRunFailure(e);
+                throw;
+            }
         },
         [this] { DoAfterImport(); }, [this] { FinishImport(); });
     return result;
@@ -163,6 +177,9 @@ void TZorbin2::StartImport()
     m_lastAction = iaNone;
     m_importedCount = 0;
     m_errorCount = 0;
+    m_warningCount = 0;
+    m_rowNotes.clear();
+    m_rowFailure.clear();
     m_errors.Clear();
     m_canceled = false;
     // The run's formats are Formats itself: nothing process-wide changes.
@@ -219,13 +236,18 @@ void TZorbin2::RowLoop()
     const bool userDefined = m_importDestination == zidUserDefined;
     while (HasMoreRows()) {
         m_lastAction = iaNone;
+        m_rowNotes.clear();
+        m_rowFailure.clear();
         if (SkipRow()) {
             NextRow();
             continue;
         }
         FillRow();
         if (userDefined) {
-            if (OnUserDefinedImport)
+            WriteRowNotes();
+            if (!m_rowFailure.isEmpty())
+                DoImportError(EZorbinConvertError(m_rowFailure));
+            else if (OnUserDefinedImport)
                 OnUserDefinedImport(this, m_row);
         } else {
             if (OnImportRowComplete)
@@ -251,6 +273,7 @@ int TZorbin2::ImportRow()
             if (WaitingRows() > 0) {
                 HoldRow(false, std::current_exception());
             } else {
+                WriteRowNotes();
                 try {
                     throw;
                 } catch (const std::exception &e) {
@@ -289,6 +312,8 @@ bool TZorbin2::ConfirmCancel()
 void TZorbin2::ImportCurrentRow()
 {
     m_rowLiterals.clear();
+    if (!m_rowFailure.isEmpty())
+        throw EZorbinConvertError(m_rowFailure);
     switch (m_importMode) {
     case zimInsertAll:
         if (DoBeforePost())
@@ -339,6 +364,7 @@ void TZorbin2::ImportCurrentRow()
         HoldRow(posted, nullptr);
         return;
     }
+    WriteRowNotes();
     DoAfterPost();
     DoImportRecord();
 }
@@ -365,7 +391,8 @@ void TZorbin2::FinishImport()
     const bool logOpen = m_logFile != nullptr;
     const QString logPath = logOpen ? m_logFile->fileName() : QString();
     RunEach([this] { ReleaseRun(); }, [this] { CloseErrorLog(true); });
-    if (logOpen && m_showErrorLog && m_errorCount > 0 && FileOpener())
+    const bool noted = m_errorCount > 0 || m_warningCount > 0 || m_runFailed;
+    if (logOpen && m_showErrorLog && noted && FileOpener())
         FileOpener()(logPath);
 }
 
@@ -417,14 +444,59 @@ void TZorbin2::DoImportError(const std::exception &E)
 {
     // Every failed row counts, so that the commit and limit rules see it with the log off too.
     ++m_errorCount;
-    if (m_errorLog) {
-        const QString line = QString::fromUtf8(sLogError).arg(Stamp(), MessageOf(E));
-        m_errors.Add(line);
-        if (m_logFile)
-            m_logFile->write(line.toUtf8() + kLineEnd);
-    }
+    WriteLogLine(MessageOf(E));
     if (OnImportError)
         OnImportError(this);
+}
+
+void TZorbin2::WriteLogLine(const QString &Message)
+{
+    if (!m_errorLog)
+        return;
+    const QString line = QString::fromUtf8(sLogError).arg(Stamp(), Message);
+    m_errors.Add(line);
+    if (m_logFile)
+        m_logFile->write(line.toUtf8() + kLineEnd);
+}
+
+void TZorbin2::WriteRowNotes()
+{
+    const QStringList notes = std::exchange(m_rowNotes, {});
+    for (const QString &note : notes) {
+        ++m_warningCount;
+        WriteLogLine(note);
+    }
+}
+
+void TZorbin2::NoteRunFailure(const std::exception &E)
+{
+    if (m_runFailed)
+        return;
+    m_runFailed = true;
+    // A failure that the rows it ended already logged (a lost connection) is not told twice.
+    const QString message = MessageOf(E);
+    if (m_errors.Count() > 0 && m_errors[m_errors.Count() - 1].endsWith(QStringLiteral(" - ") + message))
+        return;
+    m_runFailureLogged = true;
+    WriteLogLine(message);
+}
+
+void TZorbin2::LogFailedStart(const std::exception &E)
+{
+    // The failure is written into a log of its own, so that the log does not tell of an earlier
+    // run instead (a log that cannot be opened stays as it is).
+    if (!m_errorLog || m_errorLogFileName.isEmpty())
+        return;
+    try {
+        OpenErrorLog();
+        NoteRunFailure(E);
+        const QString path = m_logFile->fileName();
+        CloseErrorLog(true);
+        if (m_showErrorLog && FileOpener())
+            FileOpener()(path);
+    } catch (...) {
+        CloseErrorLog(false);
+    }
 }
 
 void TZorbin2::DoNeedCommit()
@@ -485,12 +557,16 @@ void TZorbin2::CloseErrorLog(bool WriteSummary)
     if (!m_logFile)
         return;
     if (WriteSummary) {
+        // The run's own failure counts with the rows' errors.
+        const int errors = m_errorCount + (m_runFailureLogged ? 1 : 0);
         QByteArray text = QString::fromUtf8(sLogFinished).arg(Stamp()).toUtf8() + kLineEnd;
-        if (m_errorCount > 0)
+        if (errors > 0 || m_warningCount > 0)
             text.prepend(kLineEnd);
-        text += (m_errorCount > 0 ? QString::fromUtf8(sLogErrorsFound).arg(m_errorCount) : QString::fromUtf8(sLogNoErrors))
-                    .toUtf8() +
-                kLineEnd + kLineEnd;
+        text += (errors > 0 ? QString::fromUtf8(sLogErrorsFound).arg(errors) : QString::fromUtf8(sLogNoErrors)).toUtf8() +
+                kLineEnd;
+        if (m_warningCount > 0)
+            text += QString::fromUtf8(sLogWarningsFound).arg(m_warningCount).toUtf8() + kLineEnd;
+        text += kLineEnd;
         m_logFile->write(text);
     }
     m_logFile->close();

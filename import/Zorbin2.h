@@ -206,6 +206,11 @@ public:
     // knows it (else 0), what the current row did, and whether the run was cancelled.
     const TStringList &Errors() const { return m_errors; }
     int ErrorCount() const { return m_errorCount; }
+    // Rows that went in with a note in the error log (a row shorter than the header, a quote
+    // left open at the end of the file).
+    int WarningCount() const { return m_warningCount; }
+    // The run ended with an error of its own (the source, the log), not of a row.
+    bool RunFailed() const { return m_runFailed; }
     int ImportedCount() const { return m_importedCount; }
     int TotalCount() const { return m_totalCount; }
     TImportAction LastAction() const { return m_lastAction; }
@@ -233,9 +238,14 @@ public:
     // field that refused the value. A non-empty text that is no number or date for such a field
     // raises EZorbinConvertError naming the field and the text, which fails the row.
     bool SetFieldValue(DbField *Field, const QString &Text, bool AsIs);
+    // The same for a text of the kind (TZorbinValueKind): an Exact value goes in as that value,
+    // whatever the formats; an Empty one as NULL where the column takes it, else as the empty
+    // text (text columns) or not at all.
+    bool SetFieldValue(DbField *Field, const QString &Text, TZorbinValueKind Kind);
     // The value SetFieldValue would write (an invalid QVariant for NULL); false when it would write
     // nothing. Raises EZorbinConvertError as it does.
-    bool FieldValueOf(const DbField *Field, const QString &Text, QVariant &Value) const;
+    bool FieldValueOf(const DbField *Field, const QString &Text, QVariant &Value,
+                      TZorbinValueKind Kind = TZorbinValueKind::Text) const;
 
     // ---- destination columns (virtual destination operations) ----
 
@@ -294,6 +304,12 @@ protected:
     }
     // For CloseSource: OnNeedCommit when CommitAfterDone is set and the run was not cancelled.
     void CommitAtEnd();
+    // For FillRow: a note on the current row for the error log, written with the row's outcome;
+    // the row still goes in.
+    void NoteRow(const QString &Message) { m_rowNotes << Message; }
+    // For FillRow: the current row fails with Message (an EZorbinConvertError) instead of being
+    // written.
+    void FailRow(const QString &Message) { m_rowFailure = Message; }
     // For StartImport of readers that know their source's rows.
     void SetTotalCount(int Value) { m_totalCount = Value; }
     void SetLastAction(TImportAction Value) { m_lastAction = Value; }
@@ -324,6 +340,8 @@ private:
     struct HeldRow {
         std::vector<QString> Values;
         std::vector<bool> AsIs;
+        std::vector<TZorbinValueKind> Kinds;
+        QStringList Notes;
         TImportAction Action = iaNone;
         std::vector<std::optional<QString>> Literals;
         // One of the destination's held rows: its outcome comes from SendHeld.
@@ -347,11 +365,18 @@ private:
     void EndIfRunEnding() const;
     // A Map line or a field format gives the destination column of that name a row column.
     bool CarriesColumn(const QString &Name) const;
+    bool ExactFieldValue(const DbField *Field, const QString &Text, QVariant &Value) const;
     void ImportRows();
     void RowLoop();
     void BuildRowColumns();
     void OpenErrorLog();
     void CloseErrorLog(bool WriteSummary);
+    // Writes the current row's notes to the error log.
+    void WriteRowNotes();
+    // The run's own failure goes to the error log (a start that failed gets a log of its own).
+    void NoteRunFailure(const std::exception &E);
+    void LogFailedStart(const std::exception &E);
+    void WriteLogLine(const QString &Message);
     void ReleaseRun();
 
     QString m_about;
@@ -382,6 +407,12 @@ private:
 
     TStringList m_errors;
     int m_errorCount = 0;
+    int m_warningCount = 0;
+    bool m_runFailed = false;
+    // The run's failure has a line of its own in the log (it is not one a failed row gave).
+    bool m_runFailureLogged = false;
+    QStringList m_rowNotes;
+    QString m_rowFailure;
     int m_importedCount = 0;
     int m_totalCount = 0;
     TImportAction m_lastAction = iaNone;

@@ -42,6 +42,8 @@ bool TZorbin2ASCII::CheckProperties()
         if (!ok)
             throw EZorbinError(QStringLiteral("Missing definition of map"));
     }
+    if (!IsZorbinTextEncoding(m_encoding))
+        throw EZorbinError(QStringLiteral("Unknown character set \"%1\"").arg(m_encoding));
     return true;
 }
 
@@ -52,8 +54,10 @@ void TZorbin2ASCII::OpenSource()
     if (!file->open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName(), file->errorString()));
     m_file = std::move(file);
-    m_reader = std::make_unique<TZorbinTextReader>(*m_file);
+    m_reader = std::make_unique<TZorbinTextReader>(*m_file, m_encoding);
     m_skipped = 0;
+    m_headerFields = -1;
+    m_headerSkipped = false;
 
     m_sources.assign(size_t(Row().Count()), Source());
     for (int i = 0; i < Row().Count(); ++i) {
@@ -78,34 +82,65 @@ bool TZorbin2ASCII::SkipRow()
 {
     if (m_skipped < SkipFirstRows()) {
         // Lines passed over are not records: a quote in a title line starts nothing.
-        m_reader->ReadLine();
+        const QString line = m_reader->ReadLine();
         ++m_skipped;
+        if (!IsFixedWidth()) {
+            // The last of them is the header the rows are measured by.
+            TStringList fields;
+            SplitDelimited(line, m_quote, m_comma, fields);
+            m_headerFields = fields.Count();
+            m_headerSkipped = true;
+        }
         return true;
     }
     if (IsFixedWidth()) {
         m_line = m_reader->ReadLine();
         return ZorbinTrim(m_line).isEmpty();
     }
-    return m_reader->ReadRecord(m_quote, m_comma, m_fields);
+    return m_reader->ReadRecord(m_quote, m_comma, m_fields, &m_quoted);
+}
+
+void TZorbin2ASCII::CheckRecord()
+{
+    const int line = m_reader->LastFirstLine();
+    if (m_reader->LastHadBadBytes())
+        FailRow(QStringLiteral("Line %1: bytes that are not valid %2 text").arg(line).arg(m_reader->Encoding()));
+    if (IsFixedWidth())
+        return;
+    const int count = int(m_fields.size());
+    if (m_headerFields < 0)
+        m_headerFields = count;
+    else if (count < m_headerFields)
+        NoteRow(QStringLiteral("Line %1: %2 field(s) where the %3 has %4")
+                    .arg(line)
+                    .arg(count)
+                    .arg(m_headerSkipped ? QStringLiteral("header") : QStringLiteral("first row"))
+                    .arg(m_headerFields));
+    if (m_reader->LastQuoteOpen())
+        NoteRow(QStringLiteral("Line %1: a quoted value is not closed at the end of the file").arg(line));
 }
 
 void TZorbin2ASCII::FillRow()
 {
     Row().ClearValues();
+    CheckRecord();
     for (int i = 0; i < Row().Count(); ++i) {
         const TZorbinCol &col = Row()[i];
         if (!IsMapped(col))
             continue;
         const Source &s = m_sources[size_t(i)];
         QString text;
+        bool quoted = false;
         if (IsFixedWidth()) {
             const qint64 position = qMax<qint64>(s.Position, 0);
             if (s.Size > 0 && position < m_line.size())
                 text = m_line.mid(qsizetype(position), qsizetype(qMin<qint64>(s.Size, m_line.size() - position)));
         } else if (s.Position >= 0 && s.Position < m_fields.size()) {
             text = m_fields.at(qsizetype(s.Position));
+            quoted = size_t(s.Position) < m_quoted.size() && m_quoted[size_t(s.Position)];
         }
-        Row().SetValue(i, text);
+        // A quoted value is the writer's exact text, blanks included.
+        Row().SetValue(i, text, quoted);
     }
     for (int i = 0; i < Row().Count(); ++i)
         ApplyFieldFormat(Row()[i]);
@@ -122,6 +157,7 @@ void TZorbin2ASCII::ReleaseSource()
     m_reader.reset();
     m_file.reset();
     m_fields.clear();
+    m_quoted.clear();
     m_line.clear();
     m_sources.clear();
 }
@@ -132,6 +168,7 @@ void TZorbin2ASCII::SaveConfiguration(TMemIniFile &Ini)
     Ini.WriteInteger(kOptions, QStringLiteral("SkipLines"), SkipFirstRows());
     Ini.WriteString(kOptions, QStringLiteral("Comma"), CharToText(m_comma));
     Ini.WriteString(kOptions, QStringLiteral("Quote"), CharToText(m_quote));
+    Ini.WriteString(kOptions, QStringLiteral("Encoding"), m_encoding);
 }
 
 void TZorbin2ASCII::LoadConfiguration(TMemIniFile &Ini)
@@ -140,4 +177,5 @@ void TZorbin2ASCII::LoadConfiguration(TMemIniFile &Ini)
     SetSkipFirstRows(Ini.ReadInteger(kOptions, QStringLiteral("SkipLines"), SkipFirstRows()));
     m_comma = TextToChar(Ini.ReadString(kOptions, QStringLiteral("Comma"), QString()), m_comma);
     m_quote = TextToChar(Ini.ReadString(kOptions, QStringLiteral("Quote"), QString()), m_quote);
+    m_encoding = Ini.ReadString(kOptions, QStringLiteral("Encoding"), m_encoding).trimmed();
 }

@@ -15,7 +15,10 @@ class TZorbinTextReader;
 // - fixed-width (Comma of code 0): a Map line's source part is "P;S", the S characters from the
 //   0-based position P of the line.
 // SkipFirstRows lines at the start are passed over, and so is every blank line after them. Each
-// source text is stored trimmed. Settings: the section ASCII_OPTIONS.
+// source text is stored trimmed, but for a quoted field, which keeps its blanks. The file is read
+// in Encoding; a row with bytes that are no text in it fails with its line. A row with fewer fields
+// than the header (the last line passed over, else the first row) and a quote left open at the
+// end of the file go in with a note in the error log. Settings: the section ASCII_OPTIONS.
 class TZorbin2ASCII : public TZorbin2
 {
     Q_OBJECT
@@ -29,9 +32,14 @@ public:
     // The quote character of delimited text; code 0 means no quoting. The double quote at first.
     QChar Quote() const { return m_quote; }
     void SetQuote(QChar Value) { m_quote = Value; }
+    // The file's character set, a name of ZorbinTextEncodings ("UTF-8" at first); a UTF-8
+    // byte-order mark means UTF-8 whatever is set.
+    const QString &Encoding() const { return m_encoding; }
+    void SetEncoding(const QString &Value) { m_encoding = Value; }
 
     // The base checks, then every Map source part must be a field number (delimited) or "P;S" of
-    // two whole numbers (fixed-width): else EZorbinError "Missing definition of map".
+    // two whole numbers (fixed-width): else EZorbinError "Missing definition of map"; and the
+    // encoding one that the reader knows.
     bool CheckProperties() override;
     void LoadConfiguration(TMemIniFile &Ini) override;
     void SaveConfiguration(TMemIniFile &Ini) override;
@@ -50,14 +58,22 @@ private:
     bool IsFixedWidth() const { return m_comma.isNull(); }
     void ReleaseSource();
 
+    // Notes and failures of the record just read (FillRow).
+    void CheckRecord();
+
     QChar m_comma;
     QChar m_quote = QLatin1Char('"');
+    QString m_encoding = QStringLiteral("UTF-8");
 
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<TZorbinTextReader> m_reader;
     int m_skipped = 0;
-    // The current record's fields (delimited) or line (fixed-width).
+    // The current record's fields (delimited) and which were quoted, or line (fixed-width).
     QStringList m_fields;
+    std::vector<bool> m_quoted;
+    // The fields of the header (the last line passed over) or of the first row; -1 before it.
+    int m_headerFields = -1;
+    bool m_headerSkipped = false;
     QString m_line;
     // Per column of Row: the field index (delimited) or the slice (fixed-width) it takes.
     struct Source {

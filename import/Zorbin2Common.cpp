@@ -67,6 +67,68 @@ QString DateOrder(const QString &Format)
     return order;
 }
 
+// "HH:mm", "HH:mm:ss" or "HH:mm:ss.f" (up to nine digits of a second, kept to the millisecond).
+bool TryIsoTime(QStringView T, TDateTime &Value)
+{
+    const int hour = FixedDigits(T, 0, 2);
+    const int minute = FixedDigits(T, 3, 2);
+    if (hour < 0 || minute < 0 || T.at(2) != QLatin1Char(':'))
+        return false;
+    int second = 0, msec = 0;
+    qsizetype i = 5;
+    if (i < T.size()) {
+        if (T.at(i) != QLatin1Char(':') || (second = FixedDigits(T, i + 1, 2)) < 0)
+            return false;
+        i += 3;
+        if (i < T.size()) {
+            if (T.at(i) != QLatin1Char('.') || i + 1 == T.size() || T.size() - i - 1 > 9)
+                return false;
+            int scale = 100;
+            for (qsizetype k = i + 1; k < T.size(); ++k) {
+                if (!IsAsciiDigit(T.at(k)))
+                    return false;
+                msec += (T.at(k).unicode() - '0') * scale;
+                scale /= 10;
+            }
+        }
+    }
+    return TryEncodeTime(hour, minute, second, msec, Value);
+}
+
+enum class IsoResult { NotIso, Invalid, Valid };
+
+// A date "yyyy-MM-dd", optionally followed by a blank or "T" and a time; with TimeAlone also a
+// time alone.
+IsoResult ParseIso(QStringView T, bool TimeAlone, TDateTime &Value)
+{
+    if (TimeAlone && T.size() >= 5 && T.size() <= 18 && T.at(2) == QLatin1Char(':')) {
+        TDateTime time = 0;
+        if (!TryIsoTime(T, time))
+            return IsoResult::NotIso;
+        Value = time;
+        return IsoResult::Valid;
+    }
+    if (T.size() < 10 || FixedDigits(T, 0, 4) < 0 || T.at(4) != QLatin1Char('-') || T.at(7) != QLatin1Char('-'))
+        return IsoResult::NotIso;
+    const int year = FixedDigits(T, 0, 4), month = FixedDigits(T, 5, 2), day = FixedDigits(T, 8, 2);
+    if (month < 0 || day < 0)
+        return IsoResult::NotIso;
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(year, month, day, date))
+        return IsoResult::Invalid;
+    if (T.size() == 10) {
+        Value = date;
+        return IsoResult::Valid;
+    }
+    const QChar between = T.at(10);
+    if (between != QLatin1Char(' ') && between != QLatin1Char('T'))
+        return IsoResult::NotIso;
+    if (!TryIsoTime(T.mid(11), time))
+        return IsoResult::Invalid;
+    Value = ComposeDateTime(date, time);
+    return IsoResult::Valid;
+}
+
 // A year written with one or two digits, placed within 50 years of today.
 int CompleteYear(int Year)
 {
@@ -78,11 +140,39 @@ int CompleteYear(int Year)
 }
 } // namespace
 
+int FixedDigits(QStringView Text, qsizetype From, int Count)
+{
+    if (From < 0 || From + Count > Text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype k = From; k < From + Count; ++k) {
+        const QChar c = Text.at(k);
+        if (!IsAsciiDigit(c))
+            return -1;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    return value;
+}
+
+bool TryIsoToDateTime(const QString &Text, TDateTime &Value)
+{
+    return ParseIso(QStringView(Text).trimmed(), true, Value) == IsoResult::Valid;
+}
+
 bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettings &Settings)
 {
     const QString t = Text.trimmed();
     if (t.isEmpty())
         return false;
+    // ISO 8601 whatever the formats: a date of four digits, "-", two and two reads no other way.
+    switch (ParseIso(t, false, Value)) {
+    case IsoResult::Valid:
+        return true;
+    case IsoResult::Invalid:
+        return false;
+    case IsoResult::NotIso:
+        break;
+    }
     const QChar formatSeparator = FormatSeparator(Settings.ShortDateFormat, Settings.DateSeparator);
     const auto isDateSeparator = [&](QChar c) {
         return !c.isNull() && (c == Settings.DateSeparator || c == formatSeparator);
@@ -316,7 +406,10 @@ void TDelimitedSplitter::Reset()
     if (m_delimiter.isNull())
         return;
     m_fields.clear();
+    if (m_quoted)
+        m_quoted->clear();
     m_field.clear();
+    m_fieldQuoted = false;
     m_atFieldStart = true;
     m_inQuotes = m_quotePending = m_afterClose = false;
 }
@@ -324,6 +417,8 @@ void TDelimitedSplitter::Reset()
 void TDelimitedSplitter::AddField()
 {
     m_fields.append(m_field);
+    if (m_quoted)
+        m_quoted->push_back(m_fieldQuoted);
     m_atFieldStart = true;
 }
 
@@ -339,6 +434,7 @@ void TDelimitedSplitter::Feed(QStringView Text)
             m_field.clear();
             m_atFieldStart = false;
             m_inQuotes = quoting && c == m_quote;
+            m_fieldQuoted = m_inQuotes;
             if (m_inQuotes)
                 continue;
         }
@@ -387,8 +483,10 @@ void TDelimitedSplitter::Finish()
 {
     if (m_delimiter.isNull())
         return;
-    if (m_atFieldStart)
+    if (m_atFieldStart) {
         m_field.clear();
+        m_fieldQuoted = false;
+    }
     AddField();
 }
 

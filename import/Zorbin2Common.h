@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 class TMemIniFile;
 class TStrings;
 
@@ -34,8 +36,16 @@ QChar GetListSeparator();
 //   separated by Settings.TimeSeparator or ':', optionally with a morning/afternoon marker
 //   (TryStrToTime of platform/classes);
 // - leading and trailing blanks are ignored.
+// - an ISO 8601 date "yyyy-MM-dd", optionally with a time after a blank or "T"
+//   ("HH:mm[:ss[.fff]]"), is read as such whatever the settings;
 // False, and Value untouched, for anything else (an empty text, a date that does not exist).
 bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettings &Settings);
+// The number that exactly Count decimal digits of Text from From make; -1 when they are not
+// all digits or Text ends before them.
+int FixedDigits(QStringView Text, qsizetype From, int Count);
+// Reads the exact form of a typed value: an ISO 8601 date, date and time (as above) or time
+// alone ("HH:mm[:ss[.fff]]"); blanks around it ignored.
+bool TryIsoToDateTime(const QString &Text, TDateTime &Value);
 
 // Erases every section of a settings file (defined once with the INI file, platform/ini/IniFile.cpp).
 void EraseAllSections(TMemIniFile &Ini);
@@ -74,6 +84,8 @@ class TDelimitedSplitter
 {
 public:
     TDelimitedSplitter(QChar Quote, QChar Delimiter, QStringList &Fields);
+    // Receives, beside Fields, whether each field was quoted (nullptr: not kept).
+    void SetQuotedFlags(std::vector<bool> *Quoted) { m_quoted = Quoted; }
     // Empties Fields and starts at a field start.
     void Reset();
     void Feed(QStringView Text);
@@ -88,7 +100,9 @@ private:
     QChar m_quote;
     QChar m_delimiter;
     QStringList &m_fields;
+    std::vector<bool> *m_quoted = nullptr;
     QString m_field;
+    bool m_fieldQuoted = false;
     bool m_atFieldStart = true;
     bool m_inQuotes = false;
     bool m_quotePending = false;

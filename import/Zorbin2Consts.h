@@ -28,6 +28,7 @@ inline constexpr const char *sLogFinished = "%1 - Import process finished";
 inline constexpr const char *sLogError = "%1 - %2";
 inline constexpr const char *sLogErrorsFound = "%1 error(s) found";
 inline constexpr const char *sLogNoErrors = "No error found";
+inline constexpr const char *sLogWarningsFound = "%1 warning(s) found";
 inline constexpr const char *sNotAnImportLog = "File %1 exists and is not an import log; choose another error log file";
 inline constexpr const char *sCannotOpenLog = "Cannot open the error log %1: %2";
 inline constexpr const char *sCannotCreateFolder = "Cannot create the folder %1";

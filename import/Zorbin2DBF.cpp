@@ -2,6 +2,7 @@
 
 #include "import/DBFFile.h"
 #include "import/Zorbin2Common.h"
+#include "platform/db/DbText.h"
 #include "platform/ini/IniFile.h"
 
 #include <QScopeGuard>
@@ -36,7 +37,7 @@ void TZorbin2DBF::StartImport()
 {
     // What a run that did not start left behind goes now.
     m_table.reset();
-    m_table = std::make_unique<TDBFRead>(FileName());
+    m_table = std::make_unique<TDBFRead>(FileName(), m_encoding);
     for (int i = 0; i < Map().Count(); ++i) {
         const int field = FindField(*m_table, Map().ValueFromIndex(i));
         if (field >= 0 && !m_table->FieldReadable(field))
@@ -72,24 +73,54 @@ bool TZorbin2DBF::SkipRow()
     return m_table->RecNo() <= quint32(qMax(SkipFirstRows(), 0)) || (m_skipDeleted && m_table->Deleted());
 }
 
-QString TZorbin2DBF::FieldValue(int Field)
+TZorbinValueKind TZorbin2DBF::FieldValue(int Field, QString &Text)
 {
-    const QString text = ZorbinTrim(m_table->FieldText(Field));
+    Text = ZorbinTrim(m_table->FieldText(Field));
     const QChar type = m_table->FieldType(Field);
-    if (text.isEmpty() || (type != QLatin1Char('D') && type != QLatin1Char('T')))
-        return text;
-    TDateTime value = 0;
-    if (!TryEncodeDate(Number(text, 0, 4), Number(text, 4, 2), Number(text, 6, 2), value))
-        return QString();
-    QString format = Formats().ShortDateFormat();
-    if (type == QLatin1Char('T')) {
-        TDateTime time = 0;
-        if (!TryEncodeTime(Number(text, 8, 2), Number(text, 10, 2), Number(text, 12, 2), 0, time))
-            return QString();
-        value = ComposeDateTime(value, time);
-        format += QLatin1Char(' ') + Formats().LongTimeFormat();
+    switch (type.unicode()) {
+    case 'C':
+    case 'M':
+        return TZorbinValueKind::Text;
+    case 'L':
+        // T, t, Y, y true; F, f, N, n false; "?" and blanks no value.
+        if (Text.isEmpty())
+            return TZorbinValueKind::Empty;
+        if (QStringLiteral("TtYy").contains(Text.at(0)))
+            Text = QStringLiteral("true");
+        else if (QStringLiteral("FfNn").contains(Text.at(0)))
+            Text = QStringLiteral("false");
+        else
+            return TZorbinValueKind::Text;
+        return TZorbinValueKind::Exact;
+    case 'D':
+    case 'T': {
+        if (Text.isEmpty())
+            return TZorbinValueKind::Empty;
+        TDateTime value = 0;
+        if (!TryEncodeDate(Number(Text, 0, 4), Number(Text, 4, 2), Number(Text, 6, 2), value)) {
+            // No date: the field has no value.
+            Text.clear();
+            return TZorbinValueKind::Empty;
+        }
+        QString iso = Text.left(4) + QLatin1Char('-') + Text.mid(4, 2) + QLatin1Char('-') + Text.mid(6, 2);
+        if (type == QLatin1Char('T')) {
+            TDateTime time = 0;
+            if (!TryEncodeTime(Number(Text, 8, 2), Number(Text, 10, 2), Number(Text, 12, 2), 0, time)) {
+                Text.clear();
+                return TZorbinValueKind::Empty;
+            }
+            iso += QLatin1Char(' ') + Text.mid(8, 2) + QLatin1Char(':') + Text.mid(10, 2) + QLatin1Char(':') +
+                   Text.mid(12, 2);
+        }
+        Text = iso;
+        return TZorbinValueKind::Exact;
     }
-    return FormatDateTime(format, value, Formats().Settings());
+    default:
+        // N, F, I, B, Y: numbers as the table writes them ("." and no grouping).
+        if (Text.isEmpty())
+            return TZorbinValueKind::Empty;
+        return DbIsNumberText(Text) ? TZorbinValueKind::Exact : TZorbinValueKind::Text;
+    }
 }
 
 void TZorbin2DBF::FillRow()
@@ -100,9 +131,15 @@ void TZorbin2DBF::FillRow()
         const std::vector<int> &columns = m_columns[field];
         if (columns.empty())
             continue;
-        const QString value = FieldValue(int(field));
+        QString value;
+        const TZorbinValueKind kind = FieldValue(int(field), value);
         for (int c : columns) {
-            Row().SetValue(c, value);
+            if (kind == TZorbinValueKind::Exact)
+                Row().SetExact(c, value);
+            else if (kind == TZorbinValueKind::Empty)
+                Row().SetEmpty(c);
+            else
+                Row().SetValue(c, value);
             ApplyFieldFormat(Row()[c]);
             filled[size_t(c)] = true;
         }
@@ -111,6 +148,8 @@ void TZorbin2DBF::FillRow()
     for (int c = 0; c < Row().Count(); ++c)
         if (!filled[size_t(c)])
             ApplyFieldFormat(Row()[c]);
+    if (m_table->RecordHadBadText())
+        FailRow(QStringLiteral("Record %1: bytes that are not valid %2 text").arg(m_table->RecNo()).arg(m_table->Encoding()));
 }
 
 void TZorbin2DBF::CloseSource()
@@ -129,10 +168,12 @@ void TZorbin2DBF::SaveConfiguration(TMemIniFile &Ini)
 {
     TZorbin2::SaveConfiguration(Ini);
     Ini.WriteInteger(kOptions, QStringLiteral("SkipLines"), SkipFirstRows());
+    Ini.WriteString(kOptions, QStringLiteral("Encoding"), m_encoding);
 }
 
 void TZorbin2DBF::LoadConfiguration(TMemIniFile &Ini)
 {
     TZorbin2::LoadConfiguration(Ini);
     SetSkipFirstRows(Ini.ReadInteger(kOptions, QStringLiteral("SkipLines"), SkipFirstRows()));
+    m_encoding = Ini.ReadString(kOptions, QStringLiteral("Encoding"), m_encoding).trimmed();
 }

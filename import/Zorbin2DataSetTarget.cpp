@@ -238,8 +238,12 @@ bool TZorbinDataSetTarget::Locate()
             if (!f || f->ReadOnly())
                 throw EDatabaseError(QStringLiteral("Field '%1' is not a column of %2").arg(names[i], s.table));
             QVariant value;
+            // The key column's own kind, unless OnDestinationLocate gave another text.
+            const QString text = values.value(i).toString();
+            const TZorbinCol *col = Owner().Row().ColByName(names[i]);
+            const TZorbinValueKind kind = col && col->Value == text ? col->Kind : TZorbinValueKind::Text;
             // A number without digits is in no row.
-            if (!Owner().FieldValueOf(f, values.value(i).toString(), value))
+            if (!Owner().FieldValueOf(f, text, value, kind))
                 return false;
             const DbValue stored = f->Encode(value);
             conditions << s.Name(f->Index()) +
@@ -317,7 +321,7 @@ void TZorbinDataSetTarget::Write()
     if (!m_server) {
         for (const auto &col : owner.Row())
             if (col->ColumnIndex >= 0)
-                owner.SetFieldValue(ColumnField(col->ColumnIndex), col->Value, col->AsIs);
+                owner.SetFieldValue(ColumnField(col->ColumnIndex), col->Value, col->Kind);
         return;
     }
     ServerTable &s = *m_server;
@@ -330,7 +334,7 @@ void TZorbinDataSetTarget::Write()
         // As into a field: what does not convert leaves the column as it was (a conversion
         // failure fails the row).
         QVariant value;
-        if (!owner.FieldValueOf(f, col->Value, value))
+        if (!owner.FieldValueOf(f, col->Value, value, col->Kind))
             continue;
         DbValue stored;
         try {

@@ -199,10 +199,13 @@ void TZorbin2::HoldRow(bool Posted, std::exception_ptr Error)
     HeldRow held;
     held.Values.reserve(size_t(m_row.Count()));
     held.AsIs.reserve(size_t(m_row.Count()));
+    held.Kinds.reserve(size_t(m_row.Count()));
     for (const auto &col : m_row) {
         held.Values.push_back(col->Value);
         held.AsIs.push_back(col->AsIs);
+        held.Kinds.push_back(col->Kind);
     }
+    held.Notes = std::exchange(m_rowNotes, {});
     held.Action = m_lastAction;
     held.Literals = std::move(m_rowLiterals);
     m_rowLiterals.clear();
@@ -268,14 +271,17 @@ void TZorbin2::FireHeldEvents(std::vector<HeldRow> &Held, const std::vector<std:
         for (int i = 0; i < m_row.Count() && size_t(i) < Row.Values.size(); ++i) {
             m_row[i].Value = Row.Values[size_t(i)];
             m_row[i].AsIs = Row.AsIs[size_t(i)];
+            m_row[i].Kind = Row.Kinds[size_t(i)];
         }
         m_lastAction = Row.Action;
         m_rowLiterals = std::move(Row.Literals);
+        m_rowNotes = std::move(Row.Notes);
     };
 
     size_t next = 0;
     for (HeldRow &row : Held) {
         restore(row);
+        WriteRowNotes();
         std::exception_ptr error = row.Error;
         if (row.Posted)
             error = next < Outcomes.size() ? Outcomes[next++] : nullptr;

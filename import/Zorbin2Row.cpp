@@ -45,6 +45,23 @@ void TZorbinRow::SetValue(int Index, const QString &Text, bool AsIs)
     TZorbinCol &col = Items(Index);
     col.Value = AsIs ? Text : ZorbinTrim(Text);
     col.AsIs = AsIs;
+    col.Kind = TZorbinValueKind::Text;
+}
+
+void TZorbinRow::SetExact(int Index, const QString &Text)
+{
+    TZorbinCol &col = Items(Index);
+    col.Value = Text;
+    col.AsIs = false;
+    col.Kind = TZorbinValueKind::Exact;
+}
+
+void TZorbinRow::SetEmpty(int Index)
+{
+    TZorbinCol &col = Items(Index);
+    col.Value.clear();
+    col.AsIs = false;
+    col.Kind = TZorbinValueKind::Empty;
 }
 
 void TZorbinRow::ClearValues()
@@ -52,6 +69,7 @@ void TZorbinRow::ClearValues()
     for (const auto &col : m_cols) {
         col->Value.clear();
         col->AsIs = false;
+        col->Kind = TZorbinValueKind::Text;
     }
 }
 

@@ -22,6 +22,17 @@ public:
     using EZorbinError::EZorbinError;
 };
 
+// What a column's text stands for.
+// - Text: a text of the source, converted with the run's formats.
+// - Exact: a typed value of the source (a number, date, time or boolean cell or field) written
+//   exactly: numbers with "." and no grouping, dates "yyyy-MM-dd", times "HH:mm:ss[.zzz]",
+//   dates and times "yyyy-MM-dd HH:mm:ss[.zzz]", booleans "true" and "false". It reaches its field
+//   as that value, whatever the run's formats.
+// - Empty: the source holds no value there (an empty cell, a missing attribute); the text is
+//   empty.
+// A field format that changes the text makes it a Text.
+enum class TZorbinValueKind : quint8 { Text, Exact, Empty };
+
 // One column of the row being imported.
 class TZorbinCol
 {
@@ -32,6 +43,7 @@ public:
     QString Value;
     // The text was stored untrimmed.
     bool AsIs = false;
+    TZorbinValueKind Kind = TZorbinValueKind::Text;
     // The destination column, -1 when there is none.
     int ColumnIndex = -1;
     // The Map line the column comes from, -1 for a column that only field formats fill
@@ -64,7 +76,10 @@ public:
     void SetValue(const QString &Name, const QString &Text, bool AsIs = false);
     // The same for the column at Index.
     void SetValue(int Index, const QString &Text, bool AsIs = false);
-    // Empties every Value (and AsIs).
+    // A typed value in its exact form (TZorbinValueKind::Exact), or no value (Empty).
+    void SetExact(int Index, const QString &Text);
+    void SetEmpty(int Index);
+    // Empties every Value (and AsIs, and the kind).
     void ClearValues();
     TZorbinCol *ColByName(const QString &Name) const;
     int IndexOf(const QString &Name) const;

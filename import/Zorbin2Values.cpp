@@ -21,9 +21,14 @@ void TZorbin2::ApplyFieldFormat(TZorbinCol &Col)
     // A generated value takes no other conversion.
     if (TZorbinGenerator *generator = m_generators.Find(Col.Name)) {
         Col.Value = QString::number(generator->NextValue());
+        Col.Kind = TZorbinValueKind::Text;
         return;
     }
-    Col.Value = ff->Apply(Col.Value);
+    QString value = ff->Apply(Col.Value);
+    // A text the conversions changed is the user's, in the run's formats.
+    if (value != Col.Value || (Col.Kind == TZorbinValueKind::Empty && !value.isEmpty()))
+        Col.Kind = TZorbinValueKind::Text;
+    Col.Value = std::move(value);
 }
 
 namespace {
@@ -59,6 +64,19 @@ ValueClass ClassOf(const DbField &Field)
         break;
     }
     return ValueClass::Other;
+}
+
+// A date and time as the field's type takes it.
+QVariant DateTimeFieldValue(const DbField &Field, TDateTime Value)
+{
+    switch (Field.DataType()) {
+    case DbFieldType::Date:
+        return ValueToDate(Value);
+    case DbFieldType::Time:
+        return ValueToTime(Value);
+    default:
+        return ValueToDateTime(Value);
+    }
 }
 
 // The first occurrence of From in Text becomes To.
@@ -142,8 +160,13 @@ bool TruncatedInteger(const QString &Text, bool Unsigned, QVariant &Value)
 bool TZorbin2::SetFieldValue(DbField *Field, const QString &Text, bool AsIs)
 {
     Q_UNUSED(AsIs) // the assignment is the same for texts kept as they are
+    return SetFieldValue(Field, Text, TZorbinValueKind::Text);
+}
+
+bool TZorbin2::SetFieldValue(DbField *Field, const QString &Text, TZorbinValueKind Kind)
+{
     QVariant value;
-    if (!Field || !FieldValueOf(Field, Text, value))
+    if (!Field || !FieldValueOf(Field, Text, value, Kind))
         return false;
     try {
         Field->SetValue(value);
@@ -154,8 +177,27 @@ bool TZorbin2::SetFieldValue(DbField *Field, const QString &Text, bool AsIs)
     return true;
 }
 
-bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant &Value) const
+bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant &Value, TZorbinValueKind Kind) const
 {
+    if (Kind == TZorbinValueKind::Exact)
+        return ExactFieldValue(Field, Text, Value);
+    if (Kind == TZorbinValueKind::Empty) {
+        // No value: NULL where the column takes it; a text column that does not takes the empty
+        // text, any other keeps what it had (its default on a new row).
+        switch (ClassOf(*Field)) {
+        case ValueClass::Text:
+            Value = Field->Column().IsNotNull() ? QVariant(QString()) : QVariant();
+            return true;
+        case ValueClass::DateTime:
+            Value = QVariant();
+            return true;
+        default:
+            if (Field->Column().IsNotNull())
+                return false;
+            Value = QVariant();
+            return ClassOf(*Field) != ValueClass::Other;
+        }
+    }
     const QString trimmed = ZorbinTrim(Text);
     QVariant value; // invalid: NULL
     const auto fail = [&](const char *Message) {
@@ -213,21 +255,57 @@ bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant 
                     fail(sNotADateTime);
                 break; // an empty text sets NULL
             }
-            switch (Field->DataType()) {
-            case DbFieldType::Date:
-                value = ValueToDate(v);
-                break;
-            case DbFieldType::Time:
-                value = ValueToTime(v);
-                break;
-            default:
-                value = ValueToDateTime(v);
-                break;
-            }
+            value = DateTimeFieldValue(*Field, v);
             break;
         }
         }
     }
     Value = value;
     return true;
+}
+
+bool TZorbin2::ExactFieldValue(const DbField *Field, const QString &Text, QVariant &Value) const
+{
+    const auto fail = [&](const char *Message) {
+        throw EZorbinConvertError(QString::fromUtf8(Message).arg(Field->FieldName(), Text));
+    };
+    const bool isTrue = Text == QLatin1String("true");
+    const bool isBoolean = isTrue || Text == QLatin1String("false");
+    switch (ClassOf(*Field)) {
+    case ValueClass::Other:
+        return false;
+    case ValueClass::Text:
+        Value = Text;
+        return true;
+    case ValueClass::Integer: {
+        const bool isUnsigned = Field->Column().IsUnsigned();
+        if (isBoolean)
+            Value = QVariant::fromValue(qint64(isTrue ? 1 : 0));
+        else if (!ExactInteger(Text, isUnsigned, Value) && !TruncatedInteger(Text, isUnsigned, Value))
+            fail(sNotANumber);
+        return true;
+    }
+    case ValueClass::Boolean:
+        Value = isBoolean ? isTrue : (DbIsNumberText(Text) && Text.toDouble() != 0);
+        return true;
+    case ValueClass::Float:
+    case ValueClass::Decimal:
+        if (isBoolean) {
+            Value = isTrue ? 1 : 0;
+            return true;
+        }
+        if (!DbIsNumberText(Text) || !std::isfinite(Text.toDouble()))
+            fail(sNotANumber);
+        // DECIMAL takes the exact text: a double would round values of more than 15 digits.
+        Value = ClassOf(*Field) == ValueClass::Decimal ? QVariant(Text) : QVariant(Text.toDouble());
+        return true;
+    case ValueClass::DateTime: {
+        TDateTime v = 0;
+        if (!TryIsoToDateTime(Text, v))
+            fail(sNotADateTime);
+        Value = DateTimeFieldValue(*Field, v);
+        return true;
+    }
+    }
+    return false;
 }

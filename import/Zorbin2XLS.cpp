@@ -69,9 +69,16 @@ void TZorbin2XLS::FillRow()
     Row().ClearValues();
     for (int i = 0; i < Row().Count(); ++i) {
         const TZorbinCol &col = Row()[i];
-        // One map row per Map line, in order.
-        if (IsMapped(col) && col.MapIndex < m_mapRowList->Count())
-            Row().SetValue(i, m_mapRowList->Items(col.MapIndex)->GetCellValue(m_currentRow + 1));
+        // One map row per Map line, in order. Typed cells go in as their values, whatever the
+        // formats; a text cell is trimmed.
+        if (!IsMapped(col) || col.MapIndex >= m_mapRowList->Count())
+            continue;
+        QString text;
+        switch (m_mapRowList->Items(col.MapIndex)->GetCellValue(m_currentRow + 1, text)) {
+        case TbiffCell::TValueForm::Exact: Row().SetExact(i, text); break;
+        case TbiffCell::TValueForm::Text: Row().SetValue(i, text); break;
+        case TbiffCell::TValueForm::None: Row().SetEmpty(i); break;
+        }
     }
     for (int i = 0; i < Row().Count(); ++i)
         ApplyFieldFormat(Row()[i]);

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/classes/Classes.h"
 
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -146,10 +147,20 @@ private:
 // it has neither.
 bool XMLFieldName(const TXMLTag &Field, QString &Name);
 
+// The type a FIELDS element gives its column ("fieldtype" or "FieldType"), lower case; empty when
+// it names none.
+QString XMLFieldType(const TXMLTag &Field);
+// The exact form (TZorbinValueKind::Exact) of a value of a typed packet field: numbers, booleans,
+// and dates and times written as packets write them ("20240115", "20240115T10:20:30000",
+// "10:20:30500") or in ISO 8601. False for a string field and for a value that is not of its type.
+bool XMLExactValue(const QString &FieldType, const QString &Value, QString &Exact);
+
 // The import component for XML data packets. Map source parts are attribute names of the row
 // elements. Whole document (the default): the file is parsed first, and every child of ROWDATA
 // is a row; WriteOnFly: the rows are read while importing, and every element named ROW is a row
-// wherever it stands.
+// wherever it stands. A value is the attribute's text as it stands, blanks included; a value of
+// a typed field (a number, date, time or boolean in FIELDS) goes in as that value, and such a
+// field without a value as none.
 class TZorbin2XML : public TZorbin2
 {
     Q_OBJECT
@@ -175,7 +186,14 @@ protected:
     void FinishImport() override;
 
 private:
+    // The packet's field types by name, read from FIELDS.
+    void ReadFieldTypes(const TXMLTagList *Fields);
+    void AddFieldType(const TXMLTag &Field);
+
     bool m_writeOnFly = false;
+    QHash<QString, QString> m_fieldTypes;
+    // Per column of Row: the type of its source field.
+    std::vector<QString> m_columnTypes;
     std::unique_ptr<TXMLFile> m_xml;
     std::unique_ptr<TXMLTag> m_flyRow;
     TXMLTagList *m_rows = nullptr;

@@ -6,54 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cstring>
 
 namespace {
 constexpr qsizetype kChunk = 64 * 1024;
-// How much of the file decides its encoding.
+// How much is read before the first line (the byte-order mark is looked for in it).
 constexpr qsizetype kProbe = 64 * 1024;
-
-// True when Bytes are UTF-8; a sequence cut by the end of Bytes counts when Cut is set.
-bool IsValidUtf8(const QByteArray &Bytes, qsizetype Size, bool Cut)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(Bytes.constData());
-    qsizetype i = 0;
-    while (i < Size) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF; // the second byte's range
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0; // no overlong forms
-            else if (c == 0xED)
-                high = 0x9F; // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F; // nothing beyond U+10FFFF
-        } else {
-            return false;
-        }
-        for (int k = 1; k < length; ++k) {
-            if (i + k >= Size)
-                return Cut;
-            const unsigned char next = p[i + k];
-            if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF))
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 [[noreturn]] void RecordTooLong(int FirstLine)
 {
@@ -61,7 +20,45 @@ bool IsValidUtf8(const QByteArray &Bytes, qsizetype Size, bool Cut)
 }
 } // namespace
 
-TZorbinTextReader::TZorbinTextReader(QIODevice &Device) : m_device(Device) {}
+QStringList ZorbinTextEncodings()
+{
+    static const QStringList names = [] {
+        QStringList candidates = {QStringLiteral("UTF-8")};
+        for (int page = 1250; page <= 1258; ++page)
+            candidates << QStringLiteral("windows-%1").arg(page);
+        candidates << QStringLiteral("windows-874");
+        for (int part = 1; part <= 16; ++part)
+            candidates << QStringLiteral("ISO-8859-%1").arg(part);
+        candidates << QStringLiteral("KOI8-R") << QStringLiteral("KOI8-U") << QStringLiteral("IBM866")
+                   << QStringLiteral("IBM437") << QStringLiteral("IBM850") << QStringLiteral("IBM852")
+                   << QStringLiteral("macintosh") << QStringLiteral("x-mac-cyrillic") << QStringLiteral("Shift_JIS")
+                   << QStringLiteral("EUC-JP") << QStringLiteral("GB18030") << QStringLiteral("GBK")
+                   << QStringLiteral("Big5") << QStringLiteral("EUC-KR");
+        QStringList known;
+        for (const QString &name : candidates)
+            if (QStringDecoder(name.toLatin1().constData()).isValid())
+                known << name;
+        return known;
+    }();
+    return names;
+}
+
+bool IsZorbinTextEncoding(const QString &Name, QString *Canonical)
+{
+    for (const QString &name : ZorbinTextEncodings())
+        if (name.compare(Name.trimmed(), Qt::CaseInsensitive) == 0) {
+            if (Canonical)
+                *Canonical = name;
+            return true;
+        }
+    return false;
+}
+
+TZorbinTextReader::TZorbinTextReader(QIODevice &Device, const QString &Encoding) : m_device(Device)
+{
+    if (!IsZorbinTextEncoding(Encoding, &m_encoding))
+        throw EZorbinError(QStringLiteral("Unknown character set \"%1\"").arg(Encoding));
+}
 
 TZorbinTextReader::~TZorbinTextReader() = default;
 
@@ -99,23 +96,19 @@ void TZorbinTextReader::Start()
     while (m_buffer.size() < kProbe && Fill()) {
     }
     if (m_buffer.startsWith("\xEF\xBB\xBF")) {
+        // The mark says UTF-8 whatever was chosen.
         m_pos = 3;
-        m_utf8 = true;
-        return;
+        m_encoding = QStringLiteral("UTF-8");
     }
-    const qsizetype probe = qMin(m_buffer.size(), kProbe);
-    // A sequence cut by the end of the probe may go on after it; one cut by the file's end is wrong.
-    const bool cut = probe < m_buffer.size() || !m_deviceDone;
-    m_utf8 = IsValidUtf8(m_buffer, probe, cut);
-    if (!m_utf8)
-        m_legacy = &TCodePage::ByName("windows-1252");
+    m_decoder = std::make_unique<TTextDecoder>(m_encoding);
 }
 
-bool TZorbinTextReader::IsUtf8()
+QString TZorbinTextReader::Encoding()
 {
     Start();
-    return m_utf8;
+    return m_encoding;
 }
+
 
 bool TZorbinTextReader::AtEnd()
 {
@@ -123,9 +116,12 @@ bool TZorbinTextReader::AtEnd()
     return m_pos >= m_buffer.size() && !Fill();
 }
 
-QString TZorbinTextReader::Decode(const QByteArray &Bytes) const
+QString TZorbinTextReader::Decode(const QByteArray &Bytes)
 {
-    return m_utf8 ? QString::fromUtf8(Bytes) : m_legacy->Decode(Bytes);
+    bool bad = false;
+    QString text = m_decoder->Decode(Bytes, bad);
+    m_lastBad = m_lastBad || bad;
+    return text;
 }
 
 void TZorbinTextReader::ReadLineBytes(QByteArray &Line, QByteArray &Ending, qint64 Budget, int FirstLine)
@@ -171,14 +167,18 @@ void TZorbinTextReader::ReadLineBytes(QByteArray &Line, QByteArray &Ending, qint
 
 QString TZorbinTextReader::ReadLine()
 {
+    m_lastFirstLine = m_lines + 1;
+    m_lastBad = m_lastQuoteOpen = false;
     QByteArray line, ending;
     ReadLineBytes(line, ending, MaxRecordBytes, m_lines + 1);
     return Decode(line);
 }
 
-bool TZorbinTextReader::ReadRecord(QChar Quote, QChar Delimiter, QStringList &Fields)
+bool TZorbinTextReader::ReadRecord(QChar Quote, QChar Delimiter, QStringList &Fields, std::vector<bool> *Quoted)
 {
     const int first = m_lines + 1;
+    m_lastFirstLine = first;
+    m_lastBad = m_lastQuoteOpen = false;
     QByteArray line, ending;
     ReadLineBytes(line, ending, MaxRecordBytes, first);
     qint64 used = line.size();
@@ -186,6 +186,7 @@ bool TZorbinTextReader::ReadRecord(QChar Quote, QChar Delimiter, QStringList &Fi
     const bool blank = ZorbinTrim(text).isEmpty();
 
     TDelimitedSplitter splitter(Quote, Delimiter, Fields);
+    splitter.SetQuotedFlags(Quoted);
     splitter.Reset();
     splitter.Feed(text);
     while (splitter.InOpenQuote() && !ending.isEmpty() && !AtEnd()) {
@@ -197,11 +198,13 @@ bool TZorbinTextReader::ReadRecord(QChar Quote, QChar Delimiter, QStringList &Fi
         used += line.size();
         splitter.Feed(Decode(line));
     }
+    m_lastQuoteOpen = splitter.InOpenQuote();
     splitter.Finish();
     return blank;
 }
 
-QList<QStringList> ReadDelimitedPreview(const QString &FileName, QChar Quote, QChar Delimiter, int MaxRecords)
+QList<QStringList> ReadDelimitedPreview(const QString &FileName, QChar Quote, QChar Delimiter, int MaxRecords,
+                                        const QString &Encoding)
 {
     QList<QStringList> records;
     const QFileInfo info(FileName);
@@ -210,13 +213,14 @@ QList<QStringList> ReadDelimitedPreview(const QString &FileName, QChar Quote, QC
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
-    return ReadDelimitedPreview(file, Quote, Delimiter, MaxRecords);
+    return ReadDelimitedPreview(file, Quote, Delimiter, MaxRecords, Encoding);
 }
 
-QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar Delimiter, int MaxRecords)
+QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar Delimiter, int MaxRecords,
+                                        const QString &Encoding)
 {
     QList<QStringList> records;
-    TZorbinTextReader reader(Device);
+    TZorbinTextReader reader(Device, Encoding);
     reader.SetByteLimit(PreviewByteLimit);
     while (records.size() < MaxRecords && !reader.AtEnd()) {
         QStringList fields;
@@ -226,10 +230,10 @@ QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar De
     return records;
 }
 
-QStringList ReadLinesPreview(QIODevice &Device, int MaxLines)
+QStringList ReadLinesPreview(QIODevice &Device, int MaxLines, const QString &Encoding)
 {
     QStringList lines;
-    TZorbinTextReader reader(Device);
+    TZorbinTextReader reader(Device, Encoding);
     reader.SetByteLimit(PreviewByteLimit);
     while ((MaxLines < 1 || lines.size() < MaxLines) && !reader.AtEnd())
         lines.append(reader.ReadLine());

@@ -447,13 +447,10 @@ void TsohoBitBtn::Click()
             return;
         }
     } else if (m_kind == bkHelp) {
-        for (QWidget *control = this; control; control = control->parentWidget()) {
-            const int context = HelpContextOf(control);
-            if (context != 0) {
-                SuppressClickSignal();
-                ApplicationHelpContext(context);
-                return;
-            }
+        if (const int context = HelpContextAt(this)) {
+            SuppressClickSignal();
+            ApplicationHelpContext(context);
+            return;
         }
     }
     TsohoCustomButton::Click();

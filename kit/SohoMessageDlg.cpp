@@ -417,3 +417,21 @@ bool ConfirmOkCancel(const QString &Msg)
     QApplication::beep();
     return SohoMessageDlg(Msg, mtConfirmation, {mbOK, mbCancel}, 0) == mrOk;
 }
+
+bool ConfirmDestructive(const QString &Msg, TMsgDlgButtons Buttons)
+{
+    QApplication::beep();
+    TMessageForm *form = BuildMessageDialog(Msg, mtConfirmation, Buttons);
+    TsohoBitBtn *keep = nullptr;
+    for (TsohoBitBtn *button : form->findChildren<TsohoBitBtn *>()) {
+        const bool keeps = !keep && (button->ModalResult() == mrNo || button->ModalResult() == mrCancel);
+        button->SetDefault(keeps);
+        if (keeps)
+            keep = button;
+    }
+    if (keep)
+        keep->setFocus();
+    CentreOnScreen(form);
+    const int result = runDialog(form);
+    return result == mrYes || result == mrOk;
+}

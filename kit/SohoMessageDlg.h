@@ -103,3 +103,6 @@ bool ConfirmYesNo(const QString &Msg);
 int AskYesNoCancel(const QString &Msg);
 // Question with OK (default) and Cancel (Escape): True for OK.
 bool ConfirmOkCancel(const QString &Msg);
+// A question whose Yes or OK destroys something (a drop, a shutdown): No or Cancel is the default
+// and takes Escape, so Enter keeps things as they are. True for Yes or OK.
+bool ConfirmDestructive(const QString &Msg, TMsgDlgButtons Buttons = {mbYes, mbNo});

@@ -148,6 +148,11 @@ constexpr int Collations = 40100;        // SHOW FULL COLUMNS with Collation and
 constexpr int InformationSchema = 50000; // information_schema.COLUMNS and friends
 constexpr int FullTables = 50001;        // SHOW FULL TABLES tells views from tables
 constexpr int DropFunctionIfExists = 50003;
+// Objects beside tables: stored routines (information_schema.ROUTINES), triggers with their own
+// CREATE text (SHOW CREATE TRIGGER), events.
+constexpr int StoredRoutines = 50003;
+constexpr int ShowCreateTrigger = 50121;
+constexpr int Events = 50106;
 constexpr int Utf8mb4 = 50503;           // the character set utf8mb4 (SET NAMES utf8mb4)
 // MariaDB: defaults of BLOB and TEXT columns; information_schema writes literal defaults quoted.
 constexpr int MariaDBBlobDefaults = 100201;

@@ -26,6 +26,7 @@ const QString kTwoBreaks = QStringLiteral("\r\n\r\n");
 const QString kDatabaseNotSpecified = QStringLiteral("Database to extract is not specified");
 const QString kStructureFor = QStringLiteral("Structure for the `%1` table : ");
 const QString kDefinitionFor = QStringLiteral("Definition for the `%1` function : ");
+const QString kDefinitionOf = QStringLiteral("Definition for the `%1` %2 : ");
 const QString kDataFor = QStringLiteral("Data for the `%1` table");
 const QString kStreamFailed = QStringLiteral("The script could not be written: %1");
 
@@ -198,8 +199,10 @@ public:
         return out;
     }
 
-private:
+    // The name as the tables collection compares it.
     QString Key(const QString &name) const { return m_db.Tables()->CaseSensitive() ? name : name.toCaseFolded(); }
+
+private:
     bool Holds(const QString &name) const { return m_keys.contains(Key(name)); }
     void Append(const QString &name)
     {
@@ -284,7 +287,7 @@ private:
     QString Quote(const QString &name) const { return QuoteName(name, &db); }
     QString MapName(const QString &name) const;
     // Raises OnProgress; false when the run is to stop.
-    bool Progress(const QString &objectName);
+    bool Progress(const TMyDatabaseObject &object);
     void WriteHead();
     void WriteTail();
     bool WriteTable(const QString &name, TMyDataTables &work);
@@ -293,15 +296,36 @@ private:
     bool WriteData(const TMyDataTable &item);
     void SortDataTables(TMyDataTables &tables);
 
+    // The views, routines, triggers and events to write, read from the server's listing.
+    void TakeObjects(DbSession &session);
+    bool WriteObject(const TMyDatabaseObject &object, const TMyObjectDefinition &definition);
+    // Reads the definition and writes the object; one the server refuses to show is left out.
+    bool WriteObject(const TMyDatabaseObject &object);
+    bool WriteViews();
+    // The triggers of the table not written yet.
+    bool WriteTriggers(const QString &table);
+
     TMyMetaData &m;
     TMyDatabase &db;
     ScriptOut out;
     TableOrder order;
     DbQuery *query = nullptr;
+    DbSession *session = nullptr;
     bool foreignKeyChecks = false;
     bool dataSettings = false;
+    // The script sets the client's character set (and keeps the SQL mode) for the objects it makes.
+    bool objectSettings = false;
+    bool timeZone = false;
+    // The SQL mode the script's own statements run under, set again after each object made under
+    // its own.
+    QString scriptMode;
     // Tables loaded in full during this run (their columns and indices are fresh).
     QSet<TMyTable *> loaded;
+    QList<TMyDatabaseObject> routines;
+    QList<TMyDatabaseObject> views;
+    QList<TMyDatabaseObject> events;
+    // The triggers of each table to write, by the tables collection's key of its name.
+    QHash<QString, QList<TMyDatabaseObject>> triggers;
 };
 
 QString TMyMetaData::Run::MapName(const QString &name) const
@@ -314,12 +338,13 @@ QString TMyMetaData::Run::MapName(const QString &name) const
     return name;
 }
 
-bool TMyMetaData::Run::Progress(const QString &objectName)
+bool TMyMetaData::Run::Progress(const TMyDatabaseObject &object)
 {
     // A handler finds every statement before this object in the stream (a transfer runs them).
     out.Flush();
+    m.m_progressObject = object;
     if (m.OnProgress)
-        m.OnProgress(&m, objectName, m.Aborted);
+        m.OnProgress(&m, object.Name, m.Aborted);
     return !m.Aborted;
 }
 
@@ -330,15 +355,23 @@ void TMyMetaData::Run::WriteHead()
     if (foreignKeyChecks)
         head += QStringLiteral("SET @saved_foreign_key_checks=@@FOREIGN_KEY_CHECKS;\r\n"
                                "SET FOREIGN_KEY_CHECKS=0;\r\n");
+    if (dataSettings || objectSettings) {
+        head += QStringLiteral("SET @saved_character_set_client=@@CHARACTER_SET_CLIENT, "
+                               "@saved_character_set_results=@@CHARACTER_SET_RESULTS, "
+                               "@saved_collation_connection=@@COLLATION_CONNECTION, @saved_sql_mode=@@SQL_MODE;\r\n");
+        if (db.ServerVersion() >= MyVersion::Utf8mb4)
+            head += QStringLiteral("SET NAMES utf8mb4;\r\n");
+        scriptMode = QStringLiteral("@saved_sql_mode");
+    }
     if (dataSettings) {
         // The values were escaped for the session's mode; the script reads them in the same one.
         const bool noBackslashEscapes = db.Transaction().NoBackslashEscapes();
-        head += QStringLiteral("SET @saved_character_set_client=@@CHARACTER_SET_CLIENT, "
-                               "@saved_character_set_results=@@CHARACTER_SET_RESULTS, "
-                               "@saved_collation_connection=@@COLLATION_CONNECTION, @saved_sql_mode=@@SQL_MODE;\r\n"
-                               "SET NAMES utf8mb4;\r\nSET SQL_MODE='NO_AUTO_VALUE_ON_ZERO%1';\r\n")
-                    .arg(noBackslashEscapes ? QStringLiteral(",NO_BACKSLASH_ESCAPES") : QString());
+        scriptMode = QStringLiteral("'NO_AUTO_VALUE_ON_ZERO%1'")
+                         .arg(noBackslashEscapes ? QStringLiteral(",NO_BACKSLASH_ESCAPES") : QString());
+        head += QStringLiteral("SET SQL_MODE=%1;\r\n").arg(scriptMode);
     }
+    if (timeZone)
+        head += QStringLiteral("SET @saved_time_zone=@@TIME_ZONE;\r\n");
     if (!head.isEmpty())
         out.Append(head + kCRLF);
 }
@@ -346,11 +379,15 @@ void TMyMetaData::Run::WriteHead()
 void TMyMetaData::Run::WriteTail()
 {
     QString tail;
-    if (dataSettings)
-        tail += QStringLiteral("SET SQL_MODE=@saved_sql_mode;\r\n"
-                               "SET CHARACTER_SET_CLIENT=@saved_character_set_client, "
-                               "CHARACTER_SET_RESULTS=@saved_character_set_results, "
-                               "COLLATION_CONNECTION=@saved_collation_connection;\r\n");
+    if (timeZone)
+        tail += QStringLiteral("SET TIME_ZONE=@saved_time_zone;\r\n");
+    if (dataSettings || objectSettings) {
+        tail += QStringLiteral("SET SQL_MODE=@saved_sql_mode;\r\n");
+        if (db.ServerVersion() >= MyVersion::Utf8mb4)
+            tail += QStringLiteral("SET CHARACTER_SET_CLIENT=@saved_character_set_client, "
+                                   "CHARACTER_SET_RESULTS=@saved_character_set_results, "
+                                   "COLLATION_CONNECTION=@saved_collation_connection;\r\n");
+    }
     if (foreignKeyChecks)
         tail += QStringLiteral("SET FOREIGN_KEY_CHECKS=@saved_foreign_key_checks;\r\n");
     out.Append(tail);
@@ -388,12 +425,16 @@ private:
 void TMyMetaData::Run::Script()
 {
     m.Aborted = false;
+    m.m_leftOut.clear();
     const TDatabaseConnectScope connection(db);
     // One session for the whole run; a transaction over all reads where the server has them, ended
     // when the run ends.
     const TMyLoadScope scope(db);
+    session = &scope.Session();
     db.Tables()->LoadNames();
     db.UDFs()->LoadNames();
+    m.m_tableNames.SetList(order.Sort(m.m_tableNames.List()));
+    TakeObjects(scope.Session());
 
     TMyDataTables work;
     work.Assign(&m.m_dataTables);
@@ -415,18 +456,163 @@ void TMyMetaData::Run::Script()
     DbQuery dataQuery(&scope.Session());
     query = &dataQuery;
     bool go = true;
-    m.m_tableNames.SetList(order.Sort(m.m_tableNames.List()));
     for (int i = 0; go && i < m.m_tableNames.Count(); ++i)
         go = WriteTable(m.m_tableNames[i], work);
     for (int i = 0; go && i < m.m_udfNames.Count(); ++i)
         go = WriteFunction(m.m_udfNames[i]);
+    // Routines before views: a view that calls a stored function is refused while it is missing.
+    for (qsizetype i = 0; go && i < routines.size(); ++i)
+        go = WriteObject(routines.at(i));
+    go = go && WriteViews();
     if (go && work.Count() > 0) {
         SortDataTables(work);
         for (int i = 0; go && i < work.Count(); ++i)
             go = WriteData(*work.GetItem(i));
     }
+    for (int i = 0; go && i < m.m_tableNames.Count(); ++i)
+        go = WriteTriggers(m.m_tableNames[i]);
+    for (qsizetype i = 0; go && i < events.size(); ++i)
+        go = WriteObject(events.at(i));
     WriteTail();
     out.Flush();
+}
+
+void TMyMetaData::Run::TakeObjects(DbSession &listing)
+{
+    if (m.DatabaseObjects == TObjects::Skip)
+        return;
+    const QList<TMyDatabaseObject> objects = ListDatabaseObjects(db, listing);
+    if (m.DatabaseObjects == TObjects::LeaveOut) {
+        m.m_leftOut = objects;
+        return;
+    }
+    // A trigger belongs to a table the script makes, or it is left out.
+    QSet<QString> tables;
+    for (const QString &name : m.m_tableNames.List())
+        if (const TMyTable *table = db.FindTable(name, false))
+            tables.insert(order.Key(table->GetName()));
+    for (const TMyDatabaseObject &object : objects) {
+        if (object.Name.isEmpty()) {
+            m.m_leftOut << object;
+            continue;
+        }
+        switch (object.Kind) {
+        case TMyObjectKind::View:
+            views << object;
+            break;
+        case TMyObjectKind::Trigger:
+            if (tables.contains(order.Key(object.Table)))
+                triggers[order.Key(object.Table)] << object;
+            else
+                m.m_leftOut << object;
+            break;
+        case TMyObjectKind::Event:
+            events << object;
+            break;
+        default:
+            routines << object;
+            break;
+        }
+    }
+    objectSettings = !views.isEmpty() || !routines.isEmpty() || !triggers.isEmpty() || !events.isEmpty();
+    timeZone = !events.isEmpty();
+}
+
+namespace {
+
+// A delimiter that the text does not hold, for the DELIMITER lines around a body.
+QString DelimiterFor(const QString &text)
+{
+    for (const char *candidate : {";;", "$$", "//"})
+        if (!text.contains(QLatin1String(candidate)))
+            return QLatin1String(candidate);
+    QString delimiter = QStringLiteral(";;;");
+    while (text.contains(delimiter))
+        delimiter += QLatin1Char(';');
+    return delimiter;
+}
+
+} // namespace
+
+bool TMyMetaData::Run::WriteObject(const TMyDatabaseObject &object)
+{
+    TMyObjectDefinition definition;
+    try {
+        definition = ReadObjectDefinition(db, *session, object);
+    } catch (const EDatabaseError &e) {
+        TMyDatabaseObject leftOut = object;
+        leftOut.Reason = e.Message();
+        m.m_leftOut << leftOut;
+        return true;
+    }
+    return WriteObject(object, definition);
+}
+
+bool TMyMetaData::Run::WriteObject(const TMyDatabaseObject &object, const TMyObjectDefinition &definition)
+{
+    if (!Progress(object))
+        return false;
+    const QString keyword = ObjectKindKeyword(object.Kind);
+    const bool view = object.Kind == TMyObjectKind::View;
+    const bool event = object.Kind == TMyObjectKind::Event;
+    QString piece;
+    if (m.Comments)
+        piece += CommentBlock(kDefinitionOf.arg(object.Name, keyword.toLower()));
+    // The mode (and an event's time zone) it was made under: the server reads its body by them.
+    if (!view)
+        piece += QStringLiteral("SET SQL_MODE=%1;\r\n").arg(DbQuoteString(definition.SqlMode, session));
+    if (event)
+        piece += QStringLiteral("SET TIME_ZONE=%1;\r\n").arg(DbQuoteString(definition.TimeZone, session));
+    if (m.DropObjects)
+        piece += QStringLiteral("DROP %1 IF EXISTS %2;").arg(keyword, Quote(object.Name)) + kTwoBreaks;
+    if (view) {
+        piece += Statement(definition.Create);
+    } else {
+        const QString delimiter = DelimiterFor(definition.Create);
+        piece += QStringLiteral("DELIMITER %1\r\n%2\r\n%1\r\nDELIMITER ;\r\n").arg(delimiter, definition.Create);
+        piece += QStringLiteral("SET SQL_MODE=%1;\r\n").arg(scriptMode);
+        if (event)
+            piece += QStringLiteral("SET TIME_ZONE=@saved_time_zone;\r\n");
+        piece += kCRLF;
+    }
+    out.Append(piece);
+    return true;
+}
+
+bool TMyMetaData::Run::WriteViews()
+{
+    if (views.isEmpty())
+        return true;
+    // Every text first: the order follows what each view reads.
+    QList<TMyDatabaseObject> shown;
+    QList<TMyObjectDefinition> definitions;
+    QStringList names, texts;
+    for (const TMyDatabaseObject &object : std::as_const(views)) {
+        try {
+            definitions << ReadObjectDefinition(db, *session, object);
+        } catch (const EDatabaseError &e) {
+            TMyDatabaseObject leftOut = object;
+            leftOut.Reason = e.Message();
+            m.m_leftOut << leftOut;
+            continue;
+        }
+        shown << object;
+        names << object.Name;
+        texts << definitions.last().Create;
+    }
+    for (int i : ViewCreationOrder(names, texts, db.Tables()->CaseSensitive()))
+        if (!WriteObject(shown.at(i), definitions.at(i)))
+            return false;
+    return true;
+}
+
+bool TMyMetaData::Run::WriteTriggers(const QString &table)
+{
+    const QList<TMyDatabaseObject> list = triggers.take(order.Key(table));
+    for (const TMyDatabaseObject &trigger : list)
+        if (!WriteObject(trigger))
+            return false;
+    return true;
 }
 
 bool TMyMetaData::Run::WriteTable(const QString &name, TMyDataTables &work)
@@ -437,7 +623,7 @@ bool TMyMetaData::Run::WriteTable(const QString &name, TMyDataTables &work)
     table->Load();
     loaded.insert(table);
     const QString target = MapName(table->GetName());
-    if (!Progress(table->GetName()))
+    if (!Progress({TMyObjectKind::Table, table->GetName(), QString(), QString()}))
         return false;
 
     QString piece;
@@ -458,8 +644,11 @@ bool TMyMetaData::Run::WriteTable(const QString &name, TMyDataTables &work)
             TMyDataTable item(nullptr);
             item.Assign(work.GetItem(i));
             work.Delete(i);
-            return WriteData(item);
+            if (!WriteData(item))
+                return false;
         }
+        // Its rows are in: its triggers follow, so that they do not act on them.
+        return WriteTriggers(table->GetName());
     }
     return true;
 }
@@ -470,7 +659,7 @@ bool TMyMetaData::Run::WriteFunction(const QString &name)
     if (!udf)
         return true;
     udf->Load();
-    if (!Progress(udf->GetName()))
+    if (!Progress({TMyObjectKind::UDF, udf->GetName(), QString(), QString()}))
         return false;
     QString piece;
     if (m.Comments)

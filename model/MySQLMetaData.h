@@ -1,10 +1,11 @@
 #pragma once
 
 // The extractor: writes a registered database as an SQL script (the database's DROP and CREATE, a
-// USE, the tables' CREATE TABLE texts in foreign-key order, the user-defined functions and the
-// tables' rows as multi-row INSERT statements in blocks), and writes the rows of any open data set
-// as INSERT statements for a named table.
+// USE, the tables' CREATE TABLE texts in foreign-key order, the user-defined functions, the views,
+// stored routines, triggers and events, and the tables' rows as multi-row INSERT statements in
+// blocks), and writes the rows of any open data set as INSERT statements for a named table.
 
+#include "model/MySQLObjects.h"
 #include "platform/classes/Classes.h"
 
 #include <QString>
@@ -54,7 +55,8 @@ public:
 // Before each data row: the table's name (empty for a data set), the row's number; set abort to stop.
 using TMyDataProgressEvent =
     std::function<void(TMyMetaData *sender, const QString &tableName, qint64 rowNo, bool &abort)>;
-// Before each table and each function.
+// Before each object: table, function, view, routine, trigger, event (TMyMetaData::ProgressObject
+// tells which).
 using TMyProgressEvent = std::function<void(TMyMetaData *sender, const QString &objectName, bool &abort)>;
 
 // Texts are written with CRLF line breaks in UTF-8. A script that turns the foreign-key checks off,
@@ -62,6 +64,14 @@ using TMyProgressEvent = std::function<void(TMyMetaData *sender, const QString &
 // end (an aborted run too): FOREIGN_KEY_CHECKS; and, for rows, the connection's character set (the
 // script is UTF-8) and the SQL mode (rows keep a 0 in an AUTO_INCREMENT column; backslash escapes
 // read as written).
+//
+// The database's views, stored routines, triggers and events (DatabaseObjects = Write) come with
+// the server's own CREATE text of each, DEFINER included: the tables with each table's triggers
+// after its rows, the user-defined functions, the stored routines, the views (each after the views
+// it reads), the rows that do not follow their table, the other triggers, the events. A routine,
+// trigger or event is made under the SQL mode (and an event in the time zone) it was made under,
+// its body between DELIMITER lines. A view's text names the database's own objects without the
+// database, so the script loads into a database of any name when it carries no USE.
 //
 // Rows are read in one streamed query per table, ordered by the primary key or a unique key over
 // NOT NULL columns where the table has one, and cut into blocks of BlockSize rows on the client;
@@ -107,6 +117,11 @@ public:
     bool DataAfterDefinition = false;
     // The script runs with the foreign-key checks off (restored at its end).
     bool DisableForeignKeyChecks = false;
+    // The database's views, stored routines, triggers and events: Skip leaves them alone; LeaveOut
+    // writes none and lists each in LeftOut(); Write writes them (the triggers of the tables in
+    // TableNames), and lists in LeftOut() those it cannot (the server's text as the reason).
+    enum class TObjects { Skip, LeaveOut, Write };
+    TObjects DatabaseObjects = TObjects::Skip;
     // ExportDataSet writes control characters of text values (all but tab, CR and LF) as blanks;
     // binary values stay as they are.
     bool ReplaceNonPrintChars = false;
@@ -122,6 +137,12 @@ public:
     // data set comes back to the row it stood on, unless the run was aborted.
     void ExportDataSet(QIODevice *stream, DbDataSet *dataSet, const QString &tableName, const TStrings *fieldNames);
 
+    // After a run of WriteScript: the database's objects that the script does not carry, by
+    // DatabaseObjects (a kind the server would not list is an entry without a name).
+    const QList<TMyDatabaseObject> &LeftOut() const { return m_leftOut; }
+    // Inside OnProgress: the object the event is raised for.
+    const TMyDatabaseObject &ProgressObject() const { return m_progressObject; }
+
 private:
     class Run;
 
@@ -131,4 +152,6 @@ private:
     TStringList m_tableNames;
     TMyDataTables m_dataTables;
     TStringList m_nameMap;
+    QList<TMyDatabaseObject> m_leftOut;
+    TMyDatabaseObject m_progressObject;
 };

@@ -945,8 +945,10 @@ void TMyTable::LoadCreateStatementAndForeignKeys()
 void TMyTables::Assign(const TPersistent *source)
 {
     TMetaTables::Assign(source);
-    if (const auto *other = dynamic_cast<const TMyTables *>(source))
+    if (const auto *other = dynamic_cast<const TMyTables *>(source)) {
         CaseInsensitive = other->CaseInsensitive;
+        m_viewNames = other->m_viewNames;
+    }
 }
 
 TMyDatabase *TMyTables::MyDatabase() const
@@ -974,12 +976,12 @@ void TMyTables::LoadTables(bool namesOnly)
 
     // The listing: names (views left out), and the status row of each where one is read.
     QStringList names;
+    QStringList views;
     QHash<QString, TMyTableStatus> statuses;
     if (db->ServerVersion() >= MyVersion::FullTables) {
         query.Open(QStringLiteral("SHOW FULL TABLES;"));
         for (; !query.Eof(); query.Next())
-            if (!query.AsString(1).contains(QLatin1String("VIEW"), Qt::CaseInsensitive))
-                names << query.AsString(0);
+            (query.AsString(1).contains(QLatin1String("VIEW"), Qt::CaseInsensitive) ? views : names) << query.AsString(0);
         if (status)
             for (query.Open(QStringLiteral("SHOW TABLE STATUS;")); !query.Eof(); query.Next())
                 statuses.insert(query.AsString(0), TMyTableStatus::Read(query, engineColumn));
@@ -992,6 +994,7 @@ void TMyTables::LoadTables(bool namesOnly)
         }
     }
     query.Close();
+    m_viewNames = views;
 
     const bool bulk = !namesOnly && LoadInBulk && ReadsColumnsSchema(db);
     QList<TMyTable *> loaded;

@@ -290,7 +290,7 @@ private:
 };
 
 // The tables of a database, loaded from SHOW TABLE STATUS or SHOW TABLES; views are not tables and
-// are left out.
+// are left out (every list of tables is made from this collection), their names kept apart.
 class TMyTables : public TMetaTables
 {
     Q_GADGET
@@ -309,6 +309,8 @@ public:
     TMyTable *GetItem(int index) const { return static_cast<TMyTable *>(Items(index)); }
     TMyTable *FindByName(const QString &name) const { return FindByNameAs<TMyTable>(name); }
     TMyDatabase *MyDatabase() const;
+    // The views the last listing found beside the tables, in the server's order.
+    const QStringList &ViewNames() const { return m_viewNames; }
 
     // Table names compare without regard to case (set on connect from lower_case_table_names).
     bool CaseInsensitive = false;
@@ -324,6 +326,8 @@ protected:
 private:
     void LoadTables(bool namesOnly);
     void LoadChildrenInBulk(const QList<TMyTable *> &tables);
+
+    QStringList m_viewNames;
 };
 
 // The text with the backticks taken from around names that need none (a name that is a plain word

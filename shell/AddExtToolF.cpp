@@ -1,15 +1,19 @@
 #include "shell/AddExtToolF.h"
 
 #include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
 #include "platform/classes/Application.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/RegControls.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+
+using localized::msg;
 
 namespace {
 
@@ -105,7 +109,8 @@ TfmAddExtTool::TfmAddExtTool(QWidget *Owner) : TBaseForm(Owner)
     edShortCut = Named(new THotKeyEdit(this), "edShortCut", QRect(8, 68, 314, 22));
     regcontrols::Label(this, "laShortCut", QStringLiteral("Hot Key"), edShortCut, 8, 50);
     edProgram = Named(new TBrowseEdit(TBrowseEdit::TKind::FileOpen, this), "edProgram", QRect(8, 112, 314, 22));
-    edProgram->Filter = QStringLiteral("Executable Files (*.exe)|*.exe|All Files (*)|*");
+    // Programs here have no extension of their own; OK checks the file's executable bit.
+    edProgram->Filter = QStringLiteral("All Files (*)|*");
     regcontrols::Label(this, "laProgram", QStringLiteral("Program"), edProgram, 8, 94);
     edWorkDir = Named(new QLineEdit(this), "edWorkDir", QRect(8, 156, 314, 22));
     regcontrols::Label(this, "laWorkDir", QStringLiteral("Working Dir"), edWorkDir, 8, 138);
@@ -124,7 +129,16 @@ TfmAddExtTool::TfmAddExtTool(QWidget *Owner) : TBaseForm(Owner)
     aOK = alMain->AddAction(QStringLiteral("aOK"), QStringLiteral("OK"));
     // Blanks count: a title of one blank is a title.
     aOK->OnUpdate = [this](TAction *Sender) { Sender->setEnabled(!edTitle->text().isEmpty() && !edProgram->text().isEmpty()); };
-    aOK->OnExecute = [this](TAction *) { SetModalResult(mrOk); };
+    aOK->OnExecute = [this](TAction *) {
+        // A file that is there but cannot run would fail only when the tool is used.
+        const QFileInfo program(edProgram->text());
+        if (program.exists() && (!program.isFile() || !program.isExecutable())) {
+            ShowErrorBox(FormatMessage(msg("sNotExecutable", "\"%s\" is not an executable program."), {edProgram->text()}));
+            edProgram->setFocus();
+            return;
+        }
+        SetModalResult(mrOk);
+    };
     connect(buOK, &QPushButton::clicked, aOK, [this] { aOK->Execute(); });
     connect(aOK, &QAction::changed, buOK, [this] { buOK->setEnabled(aOK->isEnabled()); });
     for (QLineEdit *e : std::initializer_list<QLineEdit *>{edTitle, edProgram})

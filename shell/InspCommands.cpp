@@ -210,7 +210,7 @@ void TfmDBExplorer::aDropObjectsExecute()
             break;
         }
         if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject)
-            && !ConfirmYesNo(FormatMessage(msg("sAreYouSureDropSelObjs", "Are you sure to drop selected %s?"),
+            && !ConfirmDestructive(FormatMessage(msg("sAreYouSureDropSelObjs", "Are you sure to drop selected %s?"),
                                            {word.toLower()})))
             return;
         // The selected items leave the list first, in selection order: a drop lets events run,

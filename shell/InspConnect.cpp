@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTimer>
 #include <QCheckBox>
@@ -285,6 +286,13 @@ void TfmDBExplorer::RegisterDatabase(TMyDatabase *Template)
         return;
     }
     AddDatabaseToTree(database);
+    StoreRegistrations();
+}
+
+void TfmDBExplorer::StoreRegistrations()
+{
+    if (dmGlobal && dmGlobal->Repository)
+        dmGlobal->Repository->Save();
 }
 
 void TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
@@ -328,13 +336,14 @@ void TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
         RemoveNode(host);
     tlObjects->EndUpdate();
     list->DeleteItem(list->IndexOf(Database), false);
+    StoreRegistrations();
 }
 
 void TfmDBExplorer::UnregisterHost(const QString &Host, const QString &Port, bool Ask)
 {
     if (Ask
         && !ConfirmYesNo(FormatMessage(msg("sUnregisterDatabase", "Are you sure you want to unregister host '%s'?"),
-                                       {Host})))
+                                       {FormatHostAndPort(Host, Port)})))
         return;
     TMyDatabases *list = RegisteredDatabases();
     for (int i = 0; list && i < list->Count();) {
@@ -403,6 +412,7 @@ void TfmDBExplorer::aRegistrationInfoExecute()
         project->SetCaption(database->Alias());
         project->Record()->Caption = database->Alias();
     }
+    StoreRegistrations();
     tlObjectsChangeNode();
 }
 
@@ -419,6 +429,8 @@ void TfmDBExplorer::RegisterHostRows(TfmRegisterHost *Wizard)
     TMyDatabases *list = RegisteredDatabases();
     if (!dmGlobal || !list)
         return;
+    // Also when the user aborts: the rows before it are registered.
+    const auto store = qScopeGuard([] { StoreRegistrations(); });
     const auto ask = AskAliasAction ? AskAliasAction : std::function<int(QString &, bool)>(ShowAliasActionDialog);
     const QString yes = QStringLiteral("Yes");
     int lasting = 0; // aaReplaceAll or aaSkipAll once chosen

@@ -170,6 +170,10 @@ public:
     void aRegisterHostExecute();
     // Registers the rows of a finished register-host wizard, asking about aliases in use.
     void RegisterHostRows(TfmRegisterHost *Wizard);
+    // Writes the registrations to the settings store now, so a crash does not lose a change.
+    static void StoreRegistrations();
+    // The connected databases registered under a host node of the Databases tree (none for other nodes).
+    QList<TMyDatabase *> ConnectedUnderHost(TExplorerNode *Node) const;
     void aUnregisterHostExecute();
     // The alias question (ShowAliasActionDialog by default).
     std::function<int(QString &Alias, bool AskForAll)> AskAliasAction;

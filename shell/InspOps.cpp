@@ -465,7 +465,9 @@ void TfmDBExplorer::ActionListUpdate()
     EnableCommand(aConnectToDb, currentDatabase && currentImage == 1);
     EnableCommand(aDisconnectFromDB, currentDatabase && currentDatabase->GetConnected());
     EnableCommand(aUnregisterDb, current == tlObjects && currentDatabase);
-    EnableCommand(aRefresh, current == tlObjects && currentDatabase && currentDatabase->GetConnected());
+    EnableCommand(aRefresh, current == tlObjects
+                                && ((currentDatabase && currentDatabase->GetConnected())
+                                    || !ConnectedUnderHost(currentNode).isEmpty()));
     EnableCommand(aRegistrationInfo, node && level >= LevelDatabase);
     EnableCommand(aUnregisterHost, currentNode);
     EnableCommand(aNewFolder, inProject && (currentNode->Level() > 0 || currentImage == 0));
@@ -563,11 +565,28 @@ void TfmDBExplorer::aNewObjectExecute()
     }
 }
 
+QList<TMyDatabase *> TfmDBExplorer::ConnectedUnderHost(TExplorerNode *Node) const
+{
+    QList<TMyDatabase *> out;
+    if (!Node || Node->treeWidget() != tlObjects || Node->Level() != LevelHost)
+        return out;
+    for (int i = 0; i < Node->childCount(); ++i)
+        if (TMyDatabase *database = DatabaseOf(Node->Child(i)); database && database->GetConnected())
+            out << database;
+    return out;
+}
+
 void TfmDBExplorer::aRefreshExecute()
 {
     TExplorerNode *node = tlObjects->FocusedNode();
     if (!node)
         return;
+    if (node->Level() == LevelHost) {
+        for (TMyDatabase *database : ConnectedUnderHost(node))
+            LoadDatabaseObjects(database);
+        ChangeTimer->start();
+        return;
+    }
     TMyDatabase *database = DatabaseOf(node);
     if (node->Level() > LevelDatabase) {
         TExplorerNode *group = node;
@@ -763,7 +782,7 @@ bool TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
     }
     const QString caption = Node->Caption();
     if (Ask && DropsConfirmed()
-        && !ConfirmYesNo(FormatMessage(msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"), {word, caption})))
+        && !ConfirmDestructive(FormatMessage(msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"), {word, caption})))
         return false;
     const int at = collection ? collection->IndexOfName(caption) : -1;
     if (at < 0) {

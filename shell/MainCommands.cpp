@@ -338,8 +338,12 @@ void TfmMain::DropDatabase()
         ShowInfoBox(msg("sDroppingSysDBNotAllowed", "Dropping the system database is not allowed!"));
         return;
     }
-    if (!ConfirmOkCancel(FormatMessage(msg("sSureToDropBase", "Are you sure you want to drop the Database \"%s\"?"),
-                                       {database->Alias()})))
+    // The alias alone may not say which of the server's databases goes.
+    const QString named = database->GetName() == database->Alias()
+                              ? database->Alias()
+                              : database->Alias() + QStringLiteral(" [") + database->GetName() + QLatin1Char(']');
+    if (!ConfirmDestructive(FormatMessage(msg("sSureToDropBase", "Are you sure you want to drop the Database \"%s\"?"), {named}),
+                            {mbOK, mbCancel}))
         return;
     // Each step runs only when the one before it succeeded; a refused disconnect has been told by
     // the explorer.
@@ -375,7 +379,7 @@ void TfmMain::ShutdownServer()
     if (!database)
         return;
     const QString caption = FormatHostAndPort(database->GetHost(), database->GetPort());
-    if (!ConfirmYesNo(FormatMessage(msg("sCloseAllConnections", "This operation will close all connections to host '%s'. Continue?"),
+    if (!ConfirmDestructive(FormatMessage(msg("sCloseAllConnections", "This operation will close all connections to host '%s'. Continue?"),
                                     {caption})))
         return;
     const QString host = database->GetHost();

@@ -620,7 +620,7 @@ void TfmRegisterDB::aTestConnectExecute()
             DisconnectSSH();
     }
     if (!failure.isEmpty())
-        ShowInfoBox(failure);
+        ShowErrorBox(failure);
     else if (connected)
         ShowInfoBox(GetLocalizedMessage(QStringLiteral("sConnected"), QStringLiteral("Connected!")));
 }

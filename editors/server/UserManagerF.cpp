@@ -520,7 +520,7 @@ void TfmUserManager::aDeleteExecute()
     if (!row)
         return;
     const QString name = row->text(0), host = row->text(1);
-    if (!ConfirmYesNo(msg("sDeleteUser", "Do you really want to delete this user?")))
+    if (!ConfirmDestructive(msg("sDeleteUser", "Do you really want to delete this user?")))
         return;
     if (!ConnectHost())
         return;

@@ -1,5 +1,6 @@
 #include "editors/wizards/ExtractMetaF.h"
 
+#include "editors/wizards/ObjectsLeftOut.h"
 #include "editors/wizards/WizardSteps.h"
 
 #include "kit/SoExpertTree.h"
@@ -48,6 +49,8 @@ constexpr int kHelpContext = 390;
 constexpr int kTimerInterval = 400;
 // The progress handlers let the window breathe at most this often.
 constexpr int kPumpIntervalMs = 20;
+// Between two pumps, rows between two looks for a stop.
+constexpr qint64 kRowsPerStopCheck = 64;
 const QString kTemporaryName = QStringLiteral("extract.sql");
 
 using localized::msg;
@@ -416,14 +419,17 @@ void TfmExtractMeta::ExtractMetadataProgress(const QString &ObjectName, bool &Ab
 void TfmExtractMeta::ExtractDataProgress(const QString &TableName, qint64 RecordNumber, bool &Abort)
 {
     // The texts are shown when the window gets its turn: setting them for every row costs more
-    // than the row.
+    // than the row. So does the window's result (a property lookup): a user's stop arrives with the
+    // events handled here, one set by a handler inside the run within a few rows.
     if (!m_pump.isValid() || m_pump.elapsed() >= kPumpIntervalMs) {
         laExtracting->setText(msg("sExtractingData", "Extracting data..."));
         laObjectName->setText(msg("sObjectName", "Object name : %s").replace(QLatin1String("%s"), TableName));
         laRecCounter->setText(msg("sRecordNumber", "Record number : %d").replace(QLatin1String("%d"), QString::number(RecordNumber)));
         pumpEvents(true);
+        Abort = stopRequested();
+    } else if (RecordNumber % kRowsPerStopCheck == 0) {
+        Abort = stopRequested();
     }
-    Abort = stopRequested();
 }
 
 void TfmExtractMeta::aExtractExecute()
@@ -474,6 +480,9 @@ bool TfmExtractMeta::extract()
 
     try {
         if (chExtractMeta->isChecked()) {
+            // The views, routines, triggers and events come with "all"; picks leave them out, and
+            // the end says which.
+            meta.DatabaseObjects = chSelAll->isChecked() ? TMyMetaData::TObjects::Write : TMyMetaData::TObjects::LeaveOut;
             if (chSelAll->isChecked()) {
                 const TOverrideCursor cursor;
                 Database->GetTableNames(&meta.TableNames(), true);
@@ -515,8 +524,10 @@ bool TfmExtractMeta::extract()
         file.write(header.toUtf8());
 
         meta.DisableForeignKeyChecks = chDisableForeignChecks->isEnabled() && chDisableForeignChecks->isChecked();
-        meta.UseDatabase = true;
         meta.CreateDatabase = chAddCreate->isEnabled() && chAddCreate->isChecked();
+        // Without CREATE DATABASE the script names no database: it loads into the one the user
+        // chooses.
+        meta.UseDatabase = meta.CreateDatabase;
         meta.DropDatabase = chUseDropDB->isEnabled() && chUseDropDB->isChecked();
         meta.DropObjects = chUseDropObjects->isEnabled() && chUseDropObjects->isChecked();
         meta.Comments = true;
@@ -543,8 +554,15 @@ bool TfmExtractMeta::extract()
     }
 
     m_scriptFile = fileName;
-    ShowInfoBox(meta.Aborted ? msg("sInterrupted", "Interrupted by user!")
-                             : msg("sSuccess", "Extracting completed successfully!"));
+    if (meta.Aborted)
+        ShowInfoBox(msg("sInterrupted", "Interrupted by user!"));
+    else if (!meta.LeftOut().isEmpty())
+        SohoMessageDlg(IncompleteMessage(msg("sExtractIncomplete", "Extracting completed, but the script is incomplete: "
+                                                                   "%d of the database's objects are not in it."),
+                                         meta.LeftOut()),
+                       mtWarning, TMsgDlgButtons{mbOK}, 0);
+    else
+        ShowInfoBox(msg("sSuccess", "Extracting completed successfully!"));
     finish();
     if (chLoadToEditor->isChecked() || !toFile)
         ShowSQLScriptFile(fileName, !toFile);

@@ -1,5 +1,6 @@
 #include "editors/wizards/TransferDBF.h"
 
+#include "editors/wizards/ObjectsLeftOut.h"
 #include "editors/wizards/ServerDatabaseList.h"
 #include "editors/wizards/TransferEngine.h"
 #include "editors/wizards/WizardSteps.h"
@@ -533,7 +534,12 @@ void TfmTransferDB::aTransferExecute()
                 engine.TableNames.clear();
                 engine.UDFNames.clear();
                 engine.DataTables.clear();
+                engine.DatabaseObjects = TMyMetaData::TObjects::Skip;
                 if (chTransferObjects->isChecked()) {
+                    // The views, routines, triggers and events come with "all"; picks leave them
+                    // out, and the log says which.
+                    engine.DatabaseObjects =
+                        chSelAll->isChecked() ? TMyMetaData::TObjects::Write : TMyMetaData::TObjects::LeaveOut;
                     if (chSelAll->isChecked()) {
                         const TWaitCursor wait;
                         TStringList names;
@@ -565,6 +571,11 @@ void TfmTransferDB::aTransferExecute()
         closeDestination();
         if (interrupted)
             ShowInfoBox(msg("sInterrupted", "Interrupted by user!"));
+        else if (engine.Incomplete())
+            SohoMessageDlg(IncompleteMessage(msg("sTransferIncomplete",
+                                                 "Incomplete: %d of the database's objects were left out or refused!"),
+                                             engine.LeftOut(), engine.Refused()),
+                           mtWarning, TMsgDlgButtons{mbOK}, 0);
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         mmOutput->appendPlainText(FormatMessage(msg("sFailedEx", "Failed: %s"), {text}));

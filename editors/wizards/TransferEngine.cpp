@@ -1,5 +1,6 @@
 #include "editors/wizards/TransferEngine.h"
 
+#include "editors/wizards/ObjectsLeftOut.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLMetaData.h"
 #include "platform/db/DbMonitor.h"
@@ -18,6 +19,13 @@ using localized::msg;
 namespace {
 // Rows read between two looks at the destination's answer.
 constexpr qint64 kRowsPerPoll = 64;
+
+// A view, routine, trigger or event: the destination may refuse one (a definer it lacks, a name
+// taken) without the rest of the copy being wrong.
+bool Refusable(const TMyDatabaseObject &Object)
+{
+    return Object.Kind != TMyObjectKind::Table && Object.Kind != TMyObjectKind::UDF;
+}
 } // namespace
 
 // A script sent with the client library's non-blocking calls, one statement after the other, while
@@ -166,9 +174,10 @@ void TTransferEngine::runBuffer(bool Overlap)
         TTransferEngine *e;
         ~Clear() { e->clearBuffer(); }
     } clear{this};
+    const bool refusable = Refusable(m_bufferObject);
     if (m_pending) {
         m_pending->Finish();
-        if (Overlap) {
+        if (Overlap && !refusable) {
             m_pending->Start(m_buffer.data());
             return;
         }
@@ -176,7 +185,22 @@ void TTransferEngine::runBuffer(bool Overlap)
     m_buffer.seek(0);
     m_script.SetSession(Destination);
     m_script.SetScriptDevice(&m_buffer);
+    // A refused object is logged once; the statements after it (the session's settings) still run.
+    bool refused = false;
+    m_script.OnError = nullptr;
+    if (refusable)
+        m_script.OnError = [this, &refused](DbScript &, const EDatabaseError &Error, bool &Stop) {
+            Stop = false;
+            if (refused)
+                return;
+            refused = true;
+            TMyDatabaseObject object = m_bufferObject;
+            object.Reason = Error.Message();
+            m_refused << object;
+            log(RefusedLine(object, Error.Message()));
+        };
     m_script.Execute();
+    m_script.OnError = nullptr;
 }
 
 void TTransferEngine::checkAbort(bool &Abort)
@@ -188,7 +212,7 @@ void TTransferEngine::checkAbort(bool &Abort)
     }
 }
 
-void TTransferEngine::TransferMetadataProgress(const QString &ObjectName, bool &Abort)
+void TTransferEngine::TransferMetadataProgress(const QString &ObjectName, bool &Abort, const TMyDatabaseObject &Object)
 {
     if (m_pending)
         m_pending->Finish();
@@ -198,6 +222,7 @@ void TTransferEngine::TransferMetadataProgress(const QString &ObjectName, bool &
         status(TStage::Transferring, ObjectName, 0);
         runBuffer();
     }
+    m_bufferObject = Object;
     log(FormatMessage(msg("sExtractingDefFor", "Extracting definition for %s..."), {ObjectName}));
     status(TStage::Metadata, ObjectName, 0);
     checkAbort(Abort);
@@ -212,6 +237,7 @@ void TTransferEngine::TransferDataProgress(const QString &TableName, qint64 Reco
             status(TStage::Transferring, TableName, RecordNumber);
             runBuffer(true);
         }
+        m_bufferObject = TMyDatabaseObject{TMyObjectKind::Table, TableName, QString(), QString()};
         log(FormatMessage(msg("sExtractingDataFor", "Extracting data for %s..."), {TableName}));
     } else if (m_pending && ++m_rowsSincePoll >= kRowsPerPoll) {
         m_rowsSincePoll = 0;
@@ -229,6 +255,9 @@ void TTransferEngine::Execute()
         throw EDatabaseError(QStringLiteral("The transfer has no destination"));
     m_aborted = false;
     m_logLines = 0;
+    m_bufferObject = TMyDatabaseObject();
+    m_leftOut.clear();
+    m_refused.clear();
     clearBuffer();
     struct Clear {
         TTransferEngine *e;
@@ -280,7 +309,10 @@ void TTransferEngine::Execute()
     meta.BlockSize = qMax(RecordsInBlock, 1);
     meta.AddCommit = Source->SupportsTransactions() && CommitAfterBlock;
     meta.DataAfterDefinition = true;
-    meta.OnProgress = [this](TMyMetaData *, const QString &Name, bool &Abort) { TransferMetadataProgress(Name, Abort); };
+    meta.DatabaseObjects = DatabaseObjects;
+    meta.OnProgress = [this](TMyMetaData *Sender, const QString &Name, bool &Abort) {
+        TransferMetadataProgress(Name, Abort, Sender->ProgressObject());
+    };
     meta.OnDataProgress = [this](TMyMetaData *, const QString &Name, qint64 Row, bool &Abort) {
         TransferDataProgress(Name, Row, Abort);
     };
@@ -293,7 +325,14 @@ void TTransferEngine::Execute()
         status(TStage::Transferring, QString(), 0);
         runBuffer();
     }
-    log(msg("sDone", "Done") + QLatin1Char('!'));
+    m_leftOut = meta.LeftOut();
+    for (const TMyDatabaseObject &object : std::as_const(m_leftOut))
+        log(LeftOutLine(object));
+    if (Incomplete() && !m_aborted)
+        log(FormatMessage(msg("sTransferIncomplete", "Incomplete: %d of the database's objects were left out or refused!"),
+                          {QString::number(m_leftOut.size() + m_refused.size())}));
+    else
+        log(msg("sDone", "Done") + QLatin1Char('!'));
 }
 
 namespace {

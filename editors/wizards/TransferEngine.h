@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/MySQLMetaData.h"
 #include "platform/db/DbScript.h"
 
 #include <QBuffer>
@@ -26,6 +27,10 @@ class TMyDatabase;
 // are sent with the client library's non-blocking calls and answered between rows; the run waits
 // for them before anything else is sent, so the destination sees the script in order.
 //
+// The database's views, stored routines, triggers and events follow DatabaseObjects. Those left
+// out, and each that the destination refuses (the rest of the run goes on), are logged one by one,
+// and the run ends with a line that says it is incomplete in place of "Done!".
+//
 // No widgets: the window follows the run through OnLog (the operation log's lines), OnStatus (the
 // three progress lines) and StopRequested (asked at each event; true ends the extraction, what is
 // buffered still runs).
@@ -46,6 +51,7 @@ public:
     QStringList TableNames;
     QStringList UDFNames;
     QStringList DataTables;
+    TMyMetaData::TObjects DatabaseObjects = TMyMetaData::TObjects::Skip;
     bool DisableForeignKeyChecks = false;
     bool DropObjects = false;
     // COMMIT after each block of rows (where the source has transactions).
@@ -63,12 +69,18 @@ public:
     void Execute();
     // Set when the run was stopped by StopRequested.
     bool Aborted() const { return m_aborted; }
+    // Of the last run: the objects the extractor left out, those the destination refused (the
+    // server's text as Reason), and whether there were any.
+    const QList<TMyDatabaseObject> &LeftOut() const { return m_leftOut; }
+    const QList<TMyDatabaseObject> &Refused() const { return m_refused; }
+    bool Incomplete() const { return !m_leftOut.isEmpty() || !m_refused.isEmpty(); }
 
     QBuffer &ScriptBuffer() { return m_buffer; }
     DbScript &Script() { return m_script; }
 
-    // The extractor's events.
-    void TransferMetadataProgress(const QString &ObjectName, bool &Abort);
+    // The extractor's events; Object is the one the metadata event is raised for.
+    void TransferMetadataProgress(const QString &ObjectName, bool &Abort,
+                                  const TMyDatabaseObject &Object = TMyDatabaseObject());
     void TransferDataProgress(const QString &TableName, qint64 RecordNumber, bool &Abort);
 
 private:
@@ -86,6 +98,11 @@ private:
     QBuffer m_buffer;
     DbScript m_script;
     std::unique_ptr<TPendingScript> m_pending;
+    // What the buffer holds the statements of: a view, routine, trigger or event that the
+    // destination refuses is logged and left behind; anything else ends the run.
+    TMyDatabaseObject m_bufferObject;
+    QList<TMyDatabaseObject> m_leftOut;
+    QList<TMyDatabaseObject> m_refused;
     qint64 m_rowsSincePoll = 0;
     int m_logLines = 0;
     bool m_aborted = false;

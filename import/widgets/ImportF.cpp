@@ -10,6 +10,7 @@
 #include "import/Zorbin2Formats.h"
 #include "import/Zorbin2XLS.h"
 #include "import/Zorbin2XML.h"
+#include "import/ZorbinTextReader.h"
 #include "import/widgets/InfoPanel.h"
 #include "import/widgets/Zorbin2TXTView.h"
 #include "import/widgets/Zorbin2WidgetTargets.h"
@@ -267,7 +268,8 @@ void TfmImportWizard::ShowDefaults()
     edLongTimeFmt->setText(LongTimeFormat);
     memBoolTrue->setPlainText(QStringLiteral("true"));
     memBoolFalse->setPlainText(QStringLiteral("false"));
-    memNullValues->clear();
+    // The import components' own default: the text Null stands for no value.
+    memNullValues->setPlainText(QStringLiteral("Null"));
     chCommitAfterDone->setChecked(CommitAfterDone);
     edCommitRecCount->setValue(CommitRecCount);
     edImportRecCount->setValue(ImportRecCount);
@@ -327,6 +329,8 @@ void TfmImportWizard::SetImportType(int Value)
     const bool csv = Value == itCSV;
     for (QWidget *w : std::initializer_list<QWidget *>{laCSVDelimiter, cbCSVDelimiter, laCSVQuote, cbCSVQuote})
         w->setEnabled(csv);
+    for (QWidget *w : std::initializer_list<QWidget *>{laTextEncoding, cbTextEncoding})
+        w->setEnabled(csv || Value == itTXT || Value == itDBF);
     if (csv) {
         if (cbCSVDelimiter->currentText().isEmpty())
             SetCSVDelimiter(GetListSeparator());
@@ -380,6 +384,20 @@ void TfmImportWizard::SetCSVQuote(QChar Value)
     for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
         lstCSVFields->topLevelItem(i)->setText(1, QString());
     FocusFirst(lstCSVFields);
+    NeedReloadSource = true;
+}
+
+void TfmImportWizard::SetTextEncoding(const QString &Value)
+{
+    QString name;
+    if (!IsZorbinTextEncoding(Value, &name) || name == m_textEncoding)
+        return;
+    m_textEncoding = name;
+    if (cbTextEncoding->currentText() != name) {
+        const QSignalBlocker block(cbTextEncoding);
+        cbTextEncoding->setCurrentText(name);
+    }
+    // The columns stay: the same file in another character set splits the same way.
     NeedReloadSource = true;
 }
 
@@ -739,6 +757,7 @@ void TfmImportWizard::EnterPage(QWidget *Page)
                                "separators to define the imported column."),
                 8, wide);
         if (NeedReloadSource) {
+            TXTViewer->SetEncoding(m_textEncoding);
             TXTViewer->LoadFromFile(m_fileName);
             NeedReloadSource = false;
         }

@@ -130,6 +130,10 @@ public:
     void SetCSVDelimiter(QChar Value);
     QChar CSVQuote() const { return m_csvQuote; }
     void SetCSVQuote(QChar Value);
+    // The character set of CSV and fixed-width text sources, and of dBASE tables without a code
+    // page mark (a name of ZorbinTextEncodings, "UTF-8" at first); a change reloads the preview.
+    QString TextEncoding() const { return m_textEncoding; }
+    void SetTextEncoding(const QString &Value);
     int XLSSkipRows() const { return m_xlsSkipRows; }
     void SetXLSSkipRows(int Value);
     int XLSSkipCols() const { return m_xlsSkipCols; }
@@ -422,6 +426,8 @@ public:
     QComboBox *cbCSVDelimiter = nullptr;
     QLabel *laCSVQuote = nullptr;
     QComboBox *cbCSVQuote = nullptr;
+    QLabel *laTextEncoding = nullptr;
+    QComboBox *cbTextEncoding = nullptr;
     QLabel *laImportFile = nullptr;
     TBrowseEdit *edImportFile = nullptr;
 
@@ -628,6 +634,7 @@ private:
     QString m_tableName;
     QChar m_csvDelimiter;
     QChar m_csvQuote;
+    QString m_textEncoding = QStringLiteral("UTF-8");
     int m_xlsSkipRows = 0;
     int m_xlsSkipCols = 0;
     int m_accessSourceType = 0;

@@ -2,6 +2,7 @@
 // the fixed-width column page.
 #include "import/widgets/ImportF.h"
 
+#include "import/Zorbin2Common.h"
 #include "import/widgets/Zorbin2TXTView.h"
 #include "kit/SoGrids.h"
 
@@ -12,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
+
+#include <vector>
 
 using importf::FocusFirst;
 
@@ -143,8 +146,24 @@ void TfmImportWizard::sgrCSVMouseDown(QObject *Sender, Qt::MouseButton Button, Q
 void TfmImportWizard::buCSVAutoFillClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
-    for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
-        lstCSVFields->topLevelItem(i)->setText(1, i < sgrCSV->ColCount() ? QString::number(i + 1) : QString());
+    // A first line that names the table's fields is a header: each field it names takes its
+    // column, and the header is not imported; without one the fields take the columns in order.
+    std::vector<int> named(size_t(lstCSVFields->topLevelItemCount()), 0);
+    bool header = false;
+    for (int c = sgrCSV->ColCount() - 1; c >= 0; --c) {
+        const QString name = ZorbinTrim(sgrCSV->Cells(c, 1));
+        for (int i = 0; !name.isEmpty() && i < lstCSVFields->topLevelItemCount(); ++i)
+            if (lstCSVFields->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) {
+                named[size_t(i)] = c + 1;
+                header = true;
+            }
+    }
+    for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i) {
+        const int column = header ? named[size_t(i)] : (i < sgrCSV->ColCount() ? i + 1 : 0);
+        lstCSVFields->topLevelItem(i)->setText(1, column > 0 ? QString::number(column) : QString());
+    }
+    if (header && edCSVSkip->value() == 0)
+        edCSVSkip->setValue(1);
     lstCSVFieldsChange(lstCSVFields);
 }
 

@@ -1,6 +1,7 @@
 // The import wizard's pages and their controls, laid out as on the form.
 #include "import/widgets/ImportF.h"
 
+#include "import/ZorbinTextReader.h"
 #include "import/widgets/InfoPanel.h"
 #include "import/widgets/Zorbin2TXTView.h"
 #include "kit/SoGrids.h"
@@ -160,6 +161,11 @@ QWidget *TfmImportWizard::CreateImportTypePage()
     cbCSVQuote->addItems({QStringLiteral("\""), QStringLiteral("'")});
     cbCSVQuote->setCurrentIndex(-1);
     cbCSVQuote->setEditText(QString());
+    laTextEncoding = Caption(p, "laTextEncoding", QStringLiteral("Encoding"), 276, 110);
+    cbTextEncoding = Put(new QComboBox(p), "cbTextEncoding", 276, 128, 150, 22);
+    cbTextEncoding->addItems(ZorbinTextEncodings());
+    cbTextEncoding->setCurrentText(m_textEncoding);
+    connect(cbTextEncoding, &QComboBox::currentTextChanged, this, [this](const QString &Name) { SetTextEncoding(Name); });
     // Read when they lose the focus, and when an item is picked from the list.
     cbCSVDelimiter->installEventFilter(this);
     cbCSVQuote->installEventFilter(this);

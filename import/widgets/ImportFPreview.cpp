@@ -200,7 +200,7 @@ void TXLSPreviewGrid::Paint(QObject *Sender, QPainter &Canvas, int ACol, int ARo
 void TfmImportWizard::LoadCSVPreview()
 {
     const QString header = GetText(QStringLiteral("sCSVGridCol"), QStringLiteral("Column_%d"));
-    const QList<QStringList> records = ReadDelimitedPreview(m_fileName, m_csvQuote, m_csvDelimiter, 21);
+    const QList<QStringList> records = ReadDelimitedPreview(m_fileName, m_csvQuote, m_csvDelimiter, 21, m_textEncoding);
     std::vector<int> lengths;
     for (int c = 0; c < sgrCSV->ColCount(); ++c)
         for (int r = 0; r < sgrCSV->RowCount(); ++r)
@@ -221,6 +221,8 @@ void TfmImportWizard::LoadCSVPreview()
     }
     const int columns = int(lengths.size());
     sgrCSV->SetColCount(qMax(1, columns));
+    // Refilling the column list changes no field's column; the selected field's is shown after.
+    const QSignalBlocker block(cbCSVCol);
     cbCSVCol->clear();
     cbCSVCol->addItem(QString());
     const int x = QFontMetrics(sgrCSV->font()).horizontalAdvance(QLatin1Char('X'));
@@ -234,6 +236,7 @@ void TfmImportWizard::LoadCSVPreview()
         sgrCSV->SetCells(0, 0, QString());
     sgrCSV->SetRowHeights(0, 18);
     NeedReloadSource = false;
+    lstCSVFieldsChange(lstCSVFields);
 }
 
 void TfmImportWizard::ClearXLSSheets()
@@ -285,7 +288,7 @@ void TfmImportWizard::LoadDBFFields()
 {
     QTreeWidget *list = DBFPage.lstFields;
     list->clear();
-    TDBFRead table(m_fileName);
+    TDBFRead table(m_fileName, m_textEncoding);
     for (int i = 0; i < table.FieldCount(); ++i)
         new QTreeWidgetItem(list, {table.FieldName(i)});
     FocusFirst(list);

@@ -155,12 +155,14 @@ void TfmImportWizard::ApplyRunSettings(TZorbin2 *Component)
     if (Component == impASCII) {
         impASCII->SetComma(m_importType == itCSV ? m_csvDelimiter : QChar());
         impASCII->SetQuote(m_csvQuote);
+        impASCII->SetEncoding(m_textEncoding);
         impASCII->SetSkipFirstRows(m_importType == itTXT ? m_txtSkipLines : m_csvSkipLines);
     } else if (Component == impXLS) {
         impXLS->SetSkipFirstRows(m_xlsSkipRows);
         impXLS->SetSkipFirstCols(m_xlsSkipCols);
     } else if (Component == impDBF) {
         impDBF->SetSkipDeleted(SkipDeleted);
+        impDBF->SetEncoding(m_textEncoding);
     }
     BuildMap(Component);
 

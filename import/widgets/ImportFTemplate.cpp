@@ -5,6 +5,7 @@
 #include "import/XLSMapParser.h"
 #include "import/Zorbin2Common.h"
 #include "import/Zorbin2Formats.h"
+#include "import/ZorbinTextReader.h"
 #include "import/widgets/Zorbin2TXTView.h"
 #include "platform/Paths.h"
 #include "platform/classes/Classes.h"
@@ -197,6 +198,7 @@ void TfmImportWizard::SaveTemplate(const QString &FileName)
                                 QStringLiteral("%1;%2").arg(item->text(1).trimmed(), item->text(2).trimmed()));
         }
         ini.WriteInteger(kASCIIOptions, QStringLiteral("SkipLines"), m_txtSkipLines);
+        ini.WriteString(kASCIIOptions, QStringLiteral("Encoding"), m_textEncoding);
         break;
     case itCSV:
         for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i) {
@@ -207,9 +209,11 @@ void TfmImportWizard::SaveTemplate(const QString &FileName)
         ini.WriteInteger(kCSVOptions, QStringLiteral("SkipLines"), m_csvSkipLines);
         ini.WriteString(kCSVOptions, QStringLiteral("Delimiter"), CharToText(m_csvDelimiter));
         ini.WriteString(kCSVOptions, QStringLiteral("Quote"), CharToText(m_csvQuote));
+        ini.WriteString(kCSVOptions, QStringLiteral("Encoding"), m_textEncoding);
         break;
     case itDBF:
         ini.WriteBool(kDBFOptions, QStringLiteral("SkipDeleted"), SkipDeleted);
+        ini.WriteString(kDBFOptions, QStringLiteral("Encoding"), m_textEncoding);
         writeMapList(kDBFMap, DBFPage.lstMap);
         break;
     case itXML: writeMapList(kXMLMap, XMLPage.lstMap); break;
@@ -330,6 +334,12 @@ void TfmImportWizard::CheckTemplate(const TMemIniFile &Ini, const QString &FileN
     number(kLastStep, QStringLiteral("ImportMode"), zimInsertAll, zimDeleteOrInsert);
     number(kLastStep, QStringLiteral("AddType"), zatAppend, zatInsert);
 
+    for (const QString &section : {kCSVOptions, kASCIIOptions, kDBFOptions})
+        if (Ini.ValueExists(section, QStringLiteral("Encoding")) &&
+            !IsZorbinTextEncoding(ReadText(Ini, section, QStringLiteral("Encoding"), QString())))
+            fail(section, QStringLiteral("Encoding"),
+                 QStringLiteral("\"%1\" is no character set this program reads")
+                     .arg(ReadText(Ini, section, QStringLiteral("Encoding"), QString())));
     for (const auto &[key, value] : SectionPairs(Ini, kTXTMap)) {
         int position = 0, size = 0;
         if (!SplitPositionSize(value, position, size))
@@ -443,6 +453,7 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
             item->setText(1, QString::number(position));
             item->setText(2, QString::number(size));
         }
+        SetTextEncoding(ReadText(ini, kASCIIOptions, QStringLiteral("Encoding"), QStringLiteral("UTF-8")));
         edTXTSkip->setValue(ReadInt(ini, kASCIIOptions, QStringLiteral("SkipLines"), 0));
         edTXTSkipChange(edTXTSkip);
         lstTXTFieldsChange(lstTXTFields);
@@ -452,6 +463,7 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
                                    GetListSeparator()));
         SetCSVQuote(TextToChar(ini.ReadString(kCSVOptions, QStringLiteral("Quote"), QString()).trimmed(),
                                QLatin1Char('"')));
+        SetTextEncoding(ReadText(ini, kCSVOptions, QStringLiteral("Encoding"), QStringLiteral("UTF-8")));
         edCSVSkip->setValue(ReadInt(ini, kCSVOptions, QStringLiteral("SkipLines"), 0));
         edCSVSkipChange(edCSVSkip);
         for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
@@ -467,6 +479,7 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
     case itDBF:
         SkipDeleted = ReadFlag(ini, kDBFOptions, QStringLiteral("SkipDeleted"), SkipDeleted);
         chDBFSkipDeleted->setChecked(SkipDeleted);
+        SetTextEncoding(ReadText(ini, kDBFOptions, QStringLiteral("Encoding"), QStringLiteral("UTF-8")));
         ApplyTemplateMapList(ini, kDBFMap, DBFPage);
         break;
     case itXML: ApplyTemplateMapList(ini, kXMLMap, XMLPage); break;

@@ -2,7 +2,9 @@
 
 #include "import/Zorbin2.h"
 #include "import/widgets/Zorbin2WidgetTargets.h"
+#include "import/widgets/fuZorbin2LogView.h"
 #include "import/widgets/fuZorbin2ProgressDlg.h"
+#include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLHelpers.h"
 #include "platform/Abort.h"
@@ -58,6 +60,7 @@ void TfmMyImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2
         m_sqlSaved = true;
     }
     TfmImportWizard::DoBeforeImport(Progress, Component);
+    m_ran = true;
     if (EnableSQLLog)
         OpenLog(Component);
 }
@@ -118,8 +121,10 @@ void TfmMyImportWizard::CloseLog()
 void TfmMyImportWizard::DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
     DbDataSet *data = Component->DataSet();
-    if (DbSession *session = data ? data->Session() : nullptr; session && session->Connected())
+    if (DbSession *session = data ? data->Session() : nullptr; session && session->Connected()) {
         session->Commit();
+        m_rowsUncommitted = false;
+    }
     // The rows imported so far are not kept by the data set.
     if (auto *query = dynamic_cast<DbQueryDataSet *>(data); query && Component->ImportMode() == zimInsertAll) {
         const QString empty = QStringLiteral("SELECT * FROM %1 %2;").arg(Quote(TableName()), QStringLiteral("LIMIT %1").arg(0));
@@ -165,6 +170,8 @@ void TfmMyImportWizard::DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 
 void TfmMyImportWizard::DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row)
 {
     TfmImportWizard::DoAfterPost(Progress, Component, Row);
+    if (Component->LastAction() != iaNone)
+        m_rowsUncommitted = true;
     if (EnableSQLLog && m_log)
         WriteLog(RowStatement(Component, Row));
 }
@@ -186,7 +193,7 @@ QString TfmMyImportWizard::ValueText(TZorbin2 *Component, const TZorbinCol &Col,
     QVariant value;
     DbValue stored;
     try {
-        if (!Component->FieldValueOf(Field, Col.Value, value)) {
+        if (!Component->FieldValueOf(Field, Col.Value, value, Col.Kind)) {
             *Skip = true; // the field was left as it was
             return QString();
         }
@@ -336,18 +343,23 @@ QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &R
 
 // ---- the ways in -----------------------------------------------------------------------
 
-void ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir)
+TImportTransaction ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir)
 {
     TfmMyImportWizard wizard;
     wizard.SetDataSet(DataSet);
     wizard.SetTableName(TableName);
     wizard.odSourceFileName.InitialDir = ImportDir;
     wizard.ShowModal();
+    if (!wizard.Ran())
+        return TImportTransaction::NoRun;
+    return wizard.RowsUncommitted() ? TImportTransaction::Uncommitted : TImportTransaction::Committed;
 }
 
 void InstallImportOpeners()
 {
     InstallZorbinWidgetTargets();
+    // The error log in the program's own window: a desktop without a text viewer shows nothing.
+    SetZorbinFileOpener([](const QString &Path) { ShowZorbinLog(Path); });
     DataViewOpeners().ImportData = [](TDataFrame *Frame, const QString &Title) {
         DbQueryDataSet *query = Frame->Query();
         if (!query)
@@ -356,13 +368,22 @@ void InstallImportOpeners()
         const QString folder = Frame->Database() ? Frame->Database()->ImportDir : QString();
         // The view's own reactions to its query stay off while the wizard reopens it.
         Frame->UnhookQueryEvents();
+        TImportTransaction end = TImportTransaction::NoRun;
         try {
-            ImportTableData(query, table, folder);
+            end = ImportTableData(query, table, folder);
         } catch (...) {
             Frame->HookQueryEvents();
             throw;
         }
         Frame->HookQueryEvents();
         Frame->RefreshData();
+        // Reading the table again opened a transaction that would hold the table (TRUNCATE and
+        // ALTER of other sessions wait for it): after an import that committed its rows it ends
+        // here; rows left uncommitted are the user's to commit or roll back, and they are told.
+        if (end == TImportTransaction::Committed && Frame->IsTransactionActive())
+            Frame->CommitTransaction();
+        else if (end == TImportTransaction::Uncommitted)
+            ShowInfoBox(QStringLiteral("The imported rows are not committed yet. They hold the table for other "
+                                       "sessions until the data view's transaction is committed or rolled back."));
     };
 }

@@ -31,6 +31,11 @@ public:
     // an empty line; empty for a row that was not written or has nothing to write.
     QString RowStatement(TZorbin2 *Component, const TZorbinRow &Row) const;
 
+    // Whether a run was started, and whether rows it wrote wait for a commit (the run ended
+    // without its final commit).
+    bool Ran() const { return m_ran; }
+    bool RowsUncommitted() const { return m_rowsUncommitted; }
+
 protected:
     TQCustomLanguageSource *GetLanguageSource() const override;
     void DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override;
@@ -72,11 +77,14 @@ private:
     // The destination query's text when the run started; restored when it ends.
     QString m_savedSQL;
     bool m_sqlSaved = false;
+    bool m_ran = false;
+    bool m_rowsUncommitted = false;
 };
 
 // Opens the wizard modally for a data set of a table (the data view's query), with ImportDir as the
-// source dialog's starting folder.
-void ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir);
+// source dialog's starting folder. How its runs left the data set's transaction:
+enum class TImportTransaction { NoRun, Committed, Uncommitted };
+TImportTransaction ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir);
 
 // Puts the wizard behind the data view's Import command and lets the import components write into
 // the program's grids and lists; called once at start-up.

@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -256,10 +257,40 @@ void TZorbin2TXTViewer::SetCharMetrics(int Width, int Height)
 {
     m_charWidth = Width;
     m_charHeight = Height;
+    m_metricsSet = true;
     m_topRuler->SetCharWidth(Width);
     m_bottomRuler->SetCharWidth(Width);
     UpdateScrollRanges();
     viewport()->update();
+}
+
+void TZorbin2TXTViewer::changeEvent(QEvent *Event)
+{
+    QAbstractScrollArea::changeEvent(Event);
+    if (Event->type() != QEvent::FontChange)
+        return;
+    // Every character takes one cell of the width of "A": a proportional face (the desktop's,
+    // which the font options give every component) would leave gaps after narrow characters.
+    // The size given is kept.
+    if (!QFontInfo(font()).fixedPitch()) {
+        const QFont given = font();
+        QFont fixed = FixedPitchFont(10);
+        if (given.pointSizeF() > 0)
+            fixed.setPointSizeF(given.pointSizeF());
+        else if (given.pixelSize() > 0)
+            fixed.setPixelSize(given.pixelSize());
+        setFont(fixed);
+        return; // the change to the fixed face measures it
+    }
+    // Before the rulers are there (the constructor's own font) there is nothing to measure yet.
+    if (!m_metricsSet && m_topRuler) {
+        m_charWidth = m_charHeight = 0;
+        ComputeCharMetrics();
+        m_topRuler->SetCharWidth(m_charWidth);
+        m_bottomRuler->SetCharWidth(m_charWidth);
+        UpdateScrollRanges();
+        viewport()->update();
+    }
 }
 
 void TZorbin2TXTViewer::ComputeCharMetrics()
@@ -283,7 +314,7 @@ void TZorbin2TXTViewer::LoadFromFile(const QString &FileName)
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName, file.errorString()));
-    QStringList lines = ReadLinesPreview(file, m_maxLines);
+    QStringList lines = ReadLinesPreview(file, m_maxLines, m_encoding);
     file.close();
     m_lines = std::move(lines);
     m_maxLineLength = 0;
@@ -501,6 +532,20 @@ void TZorbin2TXTViewer::mousePressEvent(QMouseEvent *Event)
     if (near >= 0) {
         m_dragged = m_arrows.Items(near);
         return;
+    }
+    // The start of the lines bounds a column too: a press before the first separator puts a
+    // separator there, so that the text before it can be taken.
+    const int start = XOfColumn(0);
+    if (x > start && !m_arrows.Exists(start)) {
+        bool before = false, after = false;
+        for (int i = 0; i < m_arrows.Count(); ++i) {
+            before = before || m_arrows.Items(i)->Position < x;
+            after = after || m_arrows.Items(i)->Position > x;
+        }
+        if (after && !before) {
+            m_arrows.Add()->Position = start;
+            viewport()->update();
+        }
     }
     int left = -1, right = -1;
     if (!m_arrows.FindNeighbours(x, left, right))

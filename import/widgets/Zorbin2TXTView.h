@@ -167,6 +167,8 @@ public:
     // Exception "File name is not specified" or "File %1 does not exist"; the lines stay then.
     // The separators stay.
     void LoadFromFile(const QString &FileName);
+    // The character set the file is read in (a name of ZorbinTextEncodings; "UTF-8" at first).
+    void SetEncoding(const QString &Value) { m_encoding = Value; }
     // The selected column: position and size in characters; -1 and -1 without a selection.
     void GetSelection(int &Position, int &Size) const;
     // Selects the column from Position of Size characters when separators stand at both ends;
@@ -197,6 +199,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void scrollContentsBy(int Dx, int Dy) override;
+    void changeEvent(QEvent *Event) override;
 
 private:
     friend class TViewSelection;
@@ -208,6 +211,8 @@ private:
     int m_scrollBars = 0;
     int m_charWidth = 0;
     int m_charHeight = 0;
+    // The metrics were set by SetCharMetrics, not measured on the font.
+    bool m_metricsSet = false;
     int m_textHeight = 0;
     int m_xOffset = 0;
     int m_yOffset = 0;
@@ -215,6 +220,7 @@ private:
     TViewRuler *m_topRuler = nullptr;
     TViewRuler *m_bottomRuler = nullptr;
     QStringList m_lines;
+    QString m_encoding = QStringLiteral("UTF-8");
     int m_maxLines = 20;
     int m_maxLineLength = 0;
     TViewArrows m_arrows;

@@ -3,7 +3,10 @@
 #include "platform/Abort.h"
 #include "platform/Exception.h"
 
+#include <QKeyEvent>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QVariant>
 #include <QtDebug>
 #include <QtGlobal>
@@ -55,9 +58,40 @@ void ApplicationShowException(const std::exception &E)
         qCritical().noquote() << message;
 }
 
+namespace {
+
+// F1 anywhere: the focused control's topic, else the one of the window that has the keyboard.
+class THelpKeyFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress || !helpHandler())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !Watched->isWidgetType())
+            return false;
+        const QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = static_cast<QWidget *>(Watched);
+        const int context = HelpContextAt(target);
+        return context != 0 && ApplicationHelpContext(context);
+    }
+};
+
+} // namespace
+
 void SetApplicationHelpHandler(THelpEvent Handler)
 {
     helpHandler() = std::move(Handler);
+    static QPointer<THelpKeyFilter> filter;
+    if (helpHandler() && !filter && qApp) {
+        filter = new THelpKeyFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
 }
 
 bool ApplicationHelpContext(int Context)
@@ -69,6 +103,15 @@ bool ApplicationHelpContext(int Context)
 int HelpContextOf(const QObject *Control)
 {
     return Control ? Control->property("HelpContext").toInt() : 0;
+}
+
+int HelpContextAt(const QWidget *Control)
+{
+    for (const QWidget *control = Control; control; control = control->parentWidget()) {
+        if (const int context = HelpContextOf(control))
+            return context;
+    }
+    return 0;
 }
 
 void SetHelpContext(QObject *Control, int Context)

@@ -33,12 +33,17 @@ inline constexpr int HELP_CONTEXT = 1;
 // Answers True when it handled the request.
 using THelpEvent = std::function<bool(int Command, int Data)>;
 
+// While a handler is installed, F1 opens the help context of the focused control (or its
+// window's) anywhere in the program.
 void SetApplicationHelpHandler(THelpEvent Handler);
 // Hands Context to the handler with HELP_CONTEXT; False without a handler.
 bool ApplicationHelpContext(int Context);
 
 // The help context number of a control or form: its "HelpContext" property, 0 when it has none.
 int HelpContextOf(const QObject *Control);
+// The first help context of Control and its parents (a dialog's owner too): the topic F1 or a
+// Help button opens there; 0 when none has one.
+int HelpContextAt(const QWidget *Control);
 void SetHelpContext(QObject *Control, int Context);
 
 // An error that leaves a handler the program runs from the event loop (a command, an idle update)

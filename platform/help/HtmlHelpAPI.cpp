@@ -1,5 +1,9 @@
 #include "platform/help/HtmlHelpAPI.h"
 
+#include "platform/Exception.h"
+#include "platform/classes/Application.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -54,6 +58,15 @@ QWidget *viewerEntry(QWidget *Caller, const QString &File, int Command, quintptr
     if (!viewer())
         viewer() = new THelpViewer;
     THelpViewer *window = viewer();
+    // A modal dialog blocks every other window: help asked for while one runs is shown modal over
+    // it, so that its links and its close box work; otherwise it is an ordinary window.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal != window) {
+        const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
+        if (window->windowModality() != wanted) {
+            window->hide();
+            window->setWindowModality(wanted);
+        }
+    }
     window->ShowAddress(File);
     window->show();
     window->raise();
@@ -178,7 +191,10 @@ void THelpViewer::linkClicked(const QUrl &Link)
 {
     const QString scheme = Link.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        QDesktopServices::openUrl(Link);
+        if (!QDesktopServices::openUrl(Link))
+            ApplicationShowException(Exception(
+                QStringLiteral("No web browser could be started for %1. Open the address in a browser yourself.")
+                    .arg(Link.toString())));
         return;
     }
     if (!Link.scheme().isEmpty() && !Link.isLocalFile()) {

@@ -51,6 +51,27 @@ TEST(DuplicateName, TheObjectsOwnNameIsReplaced)
     }
 }
 
+TEST(DuplicateName, ForeignKeyNamesAreLeftToTheServer)
+{
+    const struct {
+        const char *name;
+        QString script, expected;
+    } cases[] = {
+        {"quoted names, case", "CREATE TABLE `c` (\n  `p` int,\n  CONSTRAINT `fk``1` FOREIGN KEY (`p`) REFERENCES `p` (`id`),\n"
+                               "  constraint fk2 foreign key (`p`) REFERENCES `p` (`id`)\n);",
+         "CREATE TABLE `c` (\n  `p` int,\n  FOREIGN KEY (`p`) REFERENCES `p` (`id`),\n  foreign key (`p`) REFERENCES `p` (`id`)\n);"},
+        {"unnamed and check constraints stay", "CREATE TABLE c (p int, CONSTRAINT FOREIGN KEY (p) REFERENCES p (id), CONSTRAINT ck CHECK (p > 0));",
+         "CREATE TABLE c (p int, CONSTRAINT FOREIGN KEY (p) REFERENCES p (id), CONSTRAINT ck CHECK (p > 0));"},
+        {"words inside a comment or a string stay",
+         "CREATE TABLE c (p int COMMENT 'CONSTRAINT x FOREIGN KEY' /* CONSTRAINT y FOREIGN KEY */)",
+         "CREATE TABLE c (p int COMMENT 'CONSTRAINT x FOREIGN KEY' /* CONSTRAINT y FOREIGN KEY */)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutForeignKeyNames(c.script), c.expected);
+    }
+}
+
 class DuplicateOnServer : public ::testing::Test
 {
 protected:
@@ -119,6 +140,29 @@ TEST_F(DuplicateOnServer, ATableIsCopiedUnderItsNewName)
                              "AND table_name = 'orders_copy' AND index_name = 'k'"),
               "1");
     EXPECT_FALSE(db->IsModified());
+}
+
+TEST_F(DuplicateOnServer, ATableWithANamedForeignKeyIsCopiedWithConstraintNamesOfItsOwn)
+{
+    sandbox.exec("CREATE TABLE lines_ (id INT PRIMARY KEY, order_id INT, "
+                 "CONSTRAINT fk_lines_orders FOREIGN KEY (order_id) REFERENCES orders (id))");
+    db->GetTables(true);
+    const auto constraints = [&](const QString &table) {
+        return sandbox.column(QStringLiteral("SELECT CONCAT(constraint_name, '>', referenced_table_name) FROM "
+                                             "information_schema.referential_constraints WHERE constraint_schema = "
+                                             "DATABASE() AND table_name = '%1'")
+                                  .arg(table));
+    };
+    for (const QString copy : {"lines_copy", "lines_copy2"}) {
+        SCOPED_TRACE(copy.toStdString());
+        TMyDatabase *target = db;
+        EXPECT_TRUE(Duplicate(1, "lines_", copy, target, [&](TfmDuplicate *f) { f->frmOkCancel->buOK->click(); }));
+        const QStringList made = constraints(copy);
+        ASSERT_EQ(made.size(), 1) << made.join(',').toStdString();
+        EXPECT_TRUE(made[0].endsWith(">orders")) << made[0].toStdString();
+        EXPECT_FALSE(made[0].startsWith("fk_lines_orders>")) << made[0].toStdString();
+    }
+    EXPECT_EQ(constraints("lines_"), QStringList{"fk_lines_orders>orders"});
 }
 
 TEST_F(DuplicateOnServer, AnOddNameGoesToAnotherDatabaseAndAnEditedScriptRunsAsEdited)

@@ -121,8 +121,10 @@ TEST_F(TableEditorTest, EachPageIsBuiltWhenActiveAndTheOneLeftIsFreed)
 {
     db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB COMMENT='about t'");
     db.exec("INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+    db.exec("CREATE VIEW t_view AS SELECT id FROM t");
     TfmTableView *w = Open("t");
     ASSERT_TRUE(w);
+    EXPECT_EQ(w->bcbObject->Items(), QStringList{"t"}) << "a view is no table to switch to";
     EXPECT_EQ(w->Pages->currentIndex(), TfmTableView::pgFields);
     ASSERT_TRUE(w->FieldsFrame);
     EXPECT_EQ(w->windowTitle(), "Table - [t] - [tv]");
@@ -160,6 +162,7 @@ TEST_F(TableEditorTest, EachPageIsBuiltWhenActiveAndTheOneLeftIsFreed)
     // A second open brings the same window forward; a name the database lacks opens nothing.
     EXPECT_EQ(OpenTableEditor("t", database), w);
     EXPECT_EQ(OpenTableEditor("missing", database), nullptr);
+    EXPECT_EQ(OpenTableEditor("t_view", database), nullptr);
 }
 
 TEST_F(TableEditorTest, ErrorsOpeningTheDataAndDescriptionPagesAreShown)

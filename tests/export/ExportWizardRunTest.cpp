@@ -360,8 +360,9 @@ TEST_F(ExportWizardRun, EveryTargetWritesTheChosenFieldsInOrderWithCaptionsForma
         RunAndConfirm(*form);
         EXPECT_FALSE(form->ProgressDialog());
         EXPECT_FALSE(form->Running());
-        if (c.Target != tgClipboard)
+        if (c.Target != tgClipboard) {
             ASSERT_TRUE(QFileInfo::exists(Out(c.Target)));
+        }
         c.Check(Out(c.Target));
     }
 }
@@ -618,12 +619,12 @@ TEST_F(ExportWizardRun, AnExistingFileIsReplacedOnlyWhenChosenInTheDialogOrAgree
         BoxAnswer no("No");
         RunAndConfirm(*form);
         EXPECT_EQ(no.Count(), c.asked ? 1 : 0);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_TRUE(no.NoIsDefault);
-        if (c.asked)
             EXPECT_EQ(ReadAll(target), QByteArray("keep"));
-        else
+        } else {
             EXPECT_TRUE(ReadAll(target).contains("apple"));
+        }
     }
 }
 

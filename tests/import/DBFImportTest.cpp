@@ -136,14 +136,14 @@ protected:
 // ---- tables of other writers ------------------------------------------------------------------
 
 // A value as we import it equals the value written: texts trimmed, numbers by value, logicals as
-// T and F, nothing as the empty text.
+// the values true and false, nothing as the empty text.
 bool Matches(const QJsonValue &Expected, const QString &Actual)
 {
     switch (Expected.type()) {
     case QJsonValue::Null:
         return Actual.isEmpty();
     case QJsonValue::Bool:
-        return Actual == (Expected.toBool() ? QStringLiteral("T") : QStringLiteral("F"));
+        return Actual == (Expected.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
     case QJsonValue::Double: {
         bool ok = false;
         const double value = Actual.toDouble(&ok), e = Expected.toDouble();
@@ -370,7 +370,8 @@ TEST_F(DBFImport, DamagedOrImpossibleTablesEndTheRunWithTheirMessage)
 
 TEST_F(DBFImport, FieldValuesOfEachKind)
 {
-    // Dates in the run's format or empty; "?" logicals empty; memos by their rules: a single
+    // Dates as values (ISO 8601), none for one that does not exist; logicals as true or false,
+    // none for "?"; memos by their rules: a single
     // 0x1A goes on in the next block unless a pair follows in the same block, a short last block
     // ends at 0x1A 0x1A, 0x8D before a line feed is a line break; a block of 0 or none is an
     // empty memo.
@@ -392,10 +393,10 @@ TEST_F(DBFImport, FieldValuesOfEachKind)
     IsoFormats(import);
     MapAll(import, {"D", "L", "M", "C"});
     const std::vector<QStringList> expected = {
-        {"2024-02-29", "T", QStringLiteral("onetwo\r\nth\x1Aree"), "ЌА"},
+        {"2024-02-29", "true", QStringLiteral("onetwo\r\nth\x1Aree"), "ЌА"},
         {"", "", "Мир", "ab"},
-        {"", "Y", "", ""},
-        {"", "F", "", ""},
+        {"", "true", "", ""},
+        {"", "false", "", ""},
     };
     EXPECT_EQ(RunUserDefined(import), expected);
 
@@ -417,6 +418,34 @@ TEST_F(DBFImport, TextIsReadInTheCodePageOfHeaderByte29)
         import.SetFileName(Write(QStringLiteral("cp.dbf"), t.Bytes()));
         MapAll(import, {"C"});
         EXPECT_EQ(RunUserDefined(import).at(0).at(0), text) << int(mark);
+    }
+
+    // A table without the mark is read in the character set the run names; its bytes that are
+    // no text in that set fail the record, naming it. A marked table keeps its mark's page.
+    const struct {
+        quint8 mark;
+        const char *encoding;
+        QString text; // empty: the record failed
+    } chosen[] = {
+        {0x00, "KOI8-R", QStringLiteral("⌡ю")}, {0x00, "windows-1251", QStringLiteral("›А")},
+        {0x00, "UTF-8", QString()},              {0xC9, "UTF-8", QStringLiteral("›А")},
+    };
+    for (const auto &c : chosen) {
+        Table t({{"C", 'C', 2}}, {QByteArray(" \x9B\xC0")}, 0x03, c.mark);
+        TZorbin2DBF import;
+        import.SetFileName(Write(QStringLiteral("cp.dbf"), t.Bytes()));
+        import.SetEncoding(QLatin1String(c.encoding));
+        import.SetErrorLog(true);
+        import.SetErrorLogFileName(QString());
+        MapAll(import, {"C"});
+        const std::vector<QStringList> rows = RunUserDefined(import);
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(rows.empty()) << c.encoding;
+            EXPECT_TRUE(import.Errors().Text().contains(QStringLiteral("Record 1: bytes that are not valid UTF-8 text")))
+                << import.Errors().Text().toStdString();
+        } else {
+            EXPECT_EQ(rows.at(0).at(0), c.text) << c.encoding;
+        }
     }
 }
 

@@ -379,9 +379,16 @@ class FailingImport : public ListImport
 {
 public:
     int failOpenAt = -1; // 0: OpenSource raises; n > 0: FillRow of row n raises
+    // StartImport raises before the base's (as a reader whose source cannot be read at all).
     bool failStart = false;
 
 protected:
+    void StartImport() override
+    {
+        if (failStart)
+            throw Exception(QStringLiteral("Table file is invalid!"));
+        ListImport::StartImport();
+    }
     void OpenSource() override
     {
         if (failOpenAt == 0)
@@ -476,6 +483,47 @@ TEST_F(ErrorLog, TwoFailedRowsLineByLine)
     EXPECT_EQ(import.Errors().Count(), 2);
     EXPECT_EQ(import.Errors()[0], lines[2]);
     EXPECT_EQ(opened, QStringList({path}));
+}
+
+TEST_F(ErrorLog, ARunThatFailsSaysSoInItsLog)
+{
+    // A source that fails at the start, or after two rows: the log tells of that run, with the
+    // failure counted, and is opened when asked; a later good run does not show an old failure.
+    struct Case {
+        bool failStart;
+        int failAt;
+        QString message;
+    };
+    const Case cases[] = {{true, -1, QStringLiteral("Table file is invalid!")}, {false, 3, QStringLiteral("bad row")}};
+    for (const Case &c : cases) {
+        FailingImport failing;
+        failing.Columns = {QStringLiteral("id")};
+        failing.MapColumns({QStringLiteral("id")});
+        failing.Rows = NumberedRows(5);
+        failing.failStart = c.failStart;
+        failing.failOpenAt = c.failAt;
+        failing.SetErrorLog(true);
+        failing.SetErrorLogFileName(path);
+        failing.SetShowErrorLog(true);
+        failing.Formats().SetShortDateFormat(QStringLiteral("yyyy-MM-dd"));
+        failing.Formats().SetShortTimeFormat(QStringLiteral("HH:mm"));
+        opened.clear();
+        EXPECT_THROW(failing.Execute(), Exception);
+        EXPECT_TRUE(failing.RunFailed());
+        const QStringList lines = LogLines();
+        ASSERT_EQ(lines.size(), 8) << lines.join('|').toStdString();
+        EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" - Import process started")));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^") + stamp + QStringLiteral(" - ") + c.message + QStringLiteral("$"))
+                        .match(lines[2])
+                        .hasMatch())
+            << lines[2].toStdString();
+        EXPECT_TRUE(lines[4].endsWith(QStringLiteral(" - Import process finished")));
+        EXPECT_EQ(lines[5], QStringLiteral("1 error(s) found"));
+        EXPECT_EQ(opened, QStringList({path}));
+    }
+    import.Rows = NumberedRows(1);
+    import.Execute();
+    EXPECT_EQ(LogLines().value(3), QStringLiteral("No error found"));
 }
 
 TEST_F(ErrorLog, NoFailedRowWritesNoErrorFoundAndIsNotOpened)

@@ -198,7 +198,8 @@ protected:
         QString error;                // the EZorbinConvertError's message
     };
 
-    Outcome Set(DbFieldType type, const QString &text, bool isUnsigned = false, QVariant initial = QVariant())
+    Outcome Set(DbFieldType type, const QString &text, bool isUnsigned = false, QVariant initial = QVariant(),
+                TZorbinValueKind kind = TZorbinValueKind::Text)
     {
         DbMemDataSet set;
         DbFieldDef &def = set.AddFieldDef(QStringLiteral("f"), type, type == DbFieldType::BCD ? 30 : 0);
@@ -208,7 +209,8 @@ protected:
         set.Append();
         Outcome out;
         try {
-            out.written = import.SetFieldValue(set.Field(0), text, false);
+            out.written = kind == TZorbinValueKind::Text ? import.SetFieldValue(set.Field(0), text, false)
+                                                         : import.SetFieldValue(set.Field(0), text, kind);
         } catch (const EZorbinConvertError &e) {
             out.error = e.Message();
         }
@@ -274,6 +276,55 @@ TEST_F(FieldValues, EachFieldClassTakesItsTexts)
         EXPECT_EQ(out.error, QString()) << c.text.toStdString();
         EXPECT_EQ(out.written, c.written) << c.text.toStdString();
         EXPECT_EQ(out.value, c.value) << c.text.toStdString();
+    }
+}
+
+TEST_F(FieldValues, TypedValuesGoInAsValuesWhateverTheFormats)
+{
+    // Formats that read "1.234" as a thousand and dates as day/month/year: a typed value of the
+    // source (Exact) takes none of them; an ISO 8601 text reads as such under any formats; no
+    // value (Empty) is NULL where the column takes it.
+    struct Case {
+        DbFieldType type;
+        TZorbinValueKind kind;
+        QString text;
+        std::optional<QString> value; // nullopt: NULL
+        QString error;
+    };
+    const auto exact = TZorbinValueKind::Exact, empty = TZorbinValueKind::Empty, text = TZorbinValueKind::Text;
+    const std::optional<QString> null;
+    const Case cases[] = {
+        {DbFieldType::Integer, exact, QStringLiteral("1234.9"), QStringLiteral("1234"), {}},
+        {DbFieldType::Integer, exact, QStringLiteral("true"), QStringLiteral("1"), {}},
+        {DbFieldType::BCD, exact, QStringLiteral("1234.5"), QStringLiteral("1234.5"), {}},
+        {DbFieldType::Float, exact, QStringLiteral("0.1"), QStringLiteral("0.1"), {}},
+        {DbFieldType::Boolean, exact, QStringLiteral("false"), QStringLiteral("0"), {}},
+        {DbFieldType::Date, exact, QStringLiteral("2024-02-02"), QStringLiteral("2024-02-02"), {}},
+        {DbFieldType::DateTime, exact, QStringLiteral("2024-01-15 10:20:30"), QStringLiteral("2024-01-15 10:20:30"), {}},
+        {DbFieldType::Time, exact, QStringLiteral("23:59:59"), QStringLiteral("23:59:59"), {}},
+        {DbFieldType::String, exact, QStringLiteral("1234.5"), QStringLiteral("1234.5"), {}},
+        {DbFieldType::Date, exact, QStringLiteral("02/02/2024"), null,
+         QStringLiteral("Column f: '02/02/2024' is not a valid date and time")},
+        {DbFieldType::Integer, exact, QStringLiteral("1,234"), null, QStringLiteral("Column f: '1,234' is not a valid number")},
+        {DbFieldType::String, empty, QString(), null, {}},
+        {DbFieldType::Integer, empty, QString(), null, {}},
+        {DbFieldType::Date, empty, QString(), null, {}},
+        {DbFieldType::Date, text, QStringLiteral("2024-01-15"), QStringLiteral("2024-01-15"), {}},
+        {DbFieldType::DateTime, text, QStringLiteral("2024-01-15T10:20:30.5"), QStringLiteral("2024-01-15 10:20:30.500"), {}},
+        {DbFieldType::Date, text, QStringLiteral("2024-02-30"), null,
+         QStringLiteral("Column f: '2024-02-30' is not a valid date and time")},
+    };
+    import.Formats().SetDecimalSeparator(QLatin1Char(','));
+    import.Formats().SetThousandSeparator(QLatin1Char('.'));
+    import.Formats().SetShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+    import.Formats().SetDateSeparator(QLatin1Char('/'));
+    for (const Case &c : cases) {
+        const Outcome out = Set(c.type, c.text, false, QVariant(), c.kind);
+        EXPECT_EQ(out.error, c.error) << c.text.toStdString();
+        EXPECT_EQ(out.written, c.error.isEmpty()) << c.text.toStdString();
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(out.value, c.value) << c.text.toStdString();
+        }
     }
 }
 
@@ -398,6 +449,13 @@ TEST(ImportCommon, TryStrToDateTimeByTheRunsFormats)
         {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("15"), QString()},
         {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QString(), QString()},
         {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("1/1/123456"), QString()},
+        // ISO 8601 whatever the format
+        {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-01-15"), QStringLiteral("2024-01-15 00:00:00")},
+        {QStringLiteral("MM/dd/yy"), QLatin1Char('/'), QStringLiteral("2024-01-15 10:20:30"), QStringLiteral("2024-01-15 10:20:30")},
+        {QStringLiteral("dd.MM.yyyy"), QLatin1Char('.'), QStringLiteral("2024-12-31T23:59"), QStringLiteral("2024-12-31 23:59:00")},
+        {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-02-30"), QString()},
+        {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-01-15 25:00"), QString()},
+        {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-01-15T10:20:30Z"), QString()},
     };
     for (const Case &c : cases) {
         TFormatSettings s = TFormatSettings::Current();

@@ -61,53 +61,79 @@ TEST(SplitDelimited, FollowsTheStateMachine)
 // ---- the reader ---------------------------------------------------------------------------
 
 struct ReadResult {
-    bool utf8 = false;
+    QString encoding;
     QStringList lines;
+    // The lines that held bytes that are no text in the encoding (from 1).
+    QList<int> bad;
 };
 
-ReadResult ReadLines(const QByteArray &Bytes)
+ReadResult ReadLines(const QByteArray &Bytes, const QString &Encoding)
 {
     QBuffer buffer;
     buffer.setData(Bytes);
     buffer.open(QIODevice::ReadOnly);
-    TZorbinTextReader reader(buffer);
+    TZorbinTextReader reader(buffer, Encoding);
     ReadResult r;
-    while (!reader.AtEnd())
+    while (!reader.AtEnd()) {
         r.lines << reader.ReadLine();
-    r.utf8 = reader.IsUtf8();
+        if (reader.LastHadBadBytes())
+            r.bad << reader.LastFirstLine();
+    }
+    r.encoding = reader.Encoding();
     return r;
 }
 
-TEST(TextReader, TellsUtf8FromWindows1252AndEndsLinesAtLfCrLfAndCr)
+TEST(TextReader, ReadsItsCharacterSetAndEndsLinesAtLfCrLfAndCr)
 {
     const QByteArray ascii64k(64 * 1024, 'a');
     const QString replacement(QChar(0xFFFD));
+    const QString utf8 = QStringLiteral("UTF-8");
     struct Case {
         const char *name;
         QByteArray bytes;
-        bool utf8;
+        QString encoding;
+        QString read; // the encoding read in
         QStringList lines;
+        QList<int> bad;
     };
     const Case cases[] = {
-        {"byte-order mark", QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9"), true, {QStringLiteral("café")}},
-        {"utf-8 without mark", QByteArray("caf\xC3\xA9\n\xE6\x97\xA5"), true, {QStringLiteral("café"), QStringLiteral("日")}},
-        {"windows-1252", QByteArray("caf\xE9\r\n\x80uro"), false, {QStringLiteral("café"), QStringLiteral("€uro")}},
-        {"overlong form is no utf-8", QByteArray("a\xC0\xAF"), false, {QStringLiteral("aÀ¯")}},
-        {"sequence cut by the file's end", QByteArray("a\xE2\x82"), false, {QStringLiteral("aâ‚")}},
-        {"bad byte after the first 64 KB", ascii64k + "\n\xE9", true, {QString(ascii64k), replacement}},
-        {"sequence cut at 64 KB goes on", ascii64k.left(64 * 1024 - 1) + "\xC3\xA9", true,
-         {QString(ascii64k.left(64 * 1024 - 1)) + QStringLiteral("é")}},
-        {"line ends", QByteArray("a\r\nb\rc\nd"), true, {"a", "b", "c", "d"}},
-        {"final line end adds no line", QByteArray("a\n\n"), true, {"a", ""}},
-        {"CR LF across the read chunk", QByteArray(64 * 1024 - 1, 'x') + "\r\ny", true,
-         {QString(64 * 1024 - 1, QLatin1Char('x')), "y"}},
-        {"empty", QByteArray(), true, {}},
+        {"byte-order mark", QByteArray("\xEF\xBB\xBF" "caf\xC3\xA9"), utf8, utf8, {QStringLiteral("café")}, {}},
+        {"byte-order mark over another choice", QByteArray("\xEF\xBB\xBF" "\xD0\x9F"), QStringLiteral("windows-1251"), utf8,
+         {QStringLiteral("П")}, {}},
+        {"utf-8 without mark", QByteArray("caf\xC3\xA9\n\xE6\x97\xA5"), utf8, utf8, {QStringLiteral("café"), QStringLiteral("日")}, {}},
+        {"windows-1251", QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0"), QStringLiteral("windows-1251"),
+         QStringLiteral("windows-1251"), {QStringLiteral("Привет мир")}, {}},
+        {"koi8-r, named in other letter case", QByteArray("\xF0\xD2\xC9\xD7\xC5\xD4"), QStringLiteral("koi8-r"),
+         QStringLiteral("KOI8-R"), {QStringLiteral("Привет")}, {}},
+        {"windows-1252", QByteArray("caf\xE9\r\n\x80uro"), QStringLiteral("windows-1252"), QStringLiteral("windows-1252"),
+         {QStringLiteral("café"), QStringLiteral("€uro")}, {}},
+        {"shift_jis, a line end in no character", QByteArray("\x93\xFA\x96\x7B\n\x8C\xEA"), QStringLiteral("Shift_JIS"),
+         QStringLiteral("Shift_JIS"), {QStringLiteral("日本"), QStringLiteral("語")}, {}},
+        {"windows-1251 under utf-8 is told", QByteArray("ok\n\xCF\xF0\xE8\n\xEF\xBF\xBD kept"), utf8, utf8,
+         {QStringLiteral("ok"), replacement + replacement + replacement, replacement + QStringLiteral(" kept")}, {2}},
+        {"overlong form is no utf-8", QByteArray("a\xC0\xAF"), utf8, utf8, {QStringLiteral("a") + replacement + replacement}, {1}},
+        {"sequence cut by the file's end", QByteArray("a\xE2\x82"), utf8, utf8, {QStringLiteral("a") + replacement + replacement}, {1}},
+        {"bad byte after the first 64 KB", ascii64k + "\n\xE9", utf8, utf8, {QString(ascii64k), replacement}, {2}},
+        {"sequence cut at 64 KB goes on", ascii64k.left(64 * 1024 - 1) + "\xC3\xA9", utf8, utf8,
+         {QString(ascii64k.left(64 * 1024 - 1)) + QStringLiteral("é")}, {}},
+        {"line ends", QByteArray("a\r\nb\rc\nd"), utf8, utf8, {"a", "b", "c", "d"}, {}},
+        {"final line end adds no line", QByteArray("a\n\n"), utf8, utf8, {"a", ""}, {}},
+        {"CR LF across the read chunk", QByteArray(64 * 1024 - 1, 'x') + "\r\ny", utf8, utf8,
+         {QString(64 * 1024 - 1, QLatin1Char('x')), "y"}, {}},
+        {"empty", QByteArray(), utf8, utf8, {}, {}},
     };
     for (const Case &c : cases) {
-        const ReadResult r = ReadLines(c.bytes);
-        EXPECT_EQ(r.utf8, c.utf8) << c.name;
+        const ReadResult r = ReadLines(c.bytes, c.encoding);
+        EXPECT_EQ(r.encoding, c.read) << c.name;
         EXPECT_EQ(r.lines, c.lines) << c.name;
+        EXPECT_EQ(r.bad, c.bad) << c.name;
     }
+    // Only the character sets of the list are read.
+    QBuffer none;
+    EXPECT_THROW(TZorbinTextReader(none, QStringLiteral("UTF-16LE")), EZorbinError);
+    EXPECT_EQ(ZorbinTextEncodings().value(0), utf8);
+    for (const char *name : {"windows-1251", "ISO-8859-5", "KOI8-R", "IBM866", "GB18030"})
+        EXPECT_TRUE(ZorbinTextEncodings().contains(QLatin1String(name))) << name;
 }
 
 TEST(TextReader, QuotedFieldsGoOnOverLinesKeepingTheLineEnds)
@@ -167,12 +193,14 @@ TEST_F(TextImport, CsvOfPythonsCsvModuleReadsBackAsWritten)
         TZorbin2ASCII import;
         Delimited(import, sources.Folder + QLatin1Char('/') + it.key(), file.value("delimiter").toString().at(0),
                   file.value("quote").toString().at(0), 3);
+        import.SetEncoding(file.value("encoding").toString());
         import.SetSkipFirstRows(1);
+        // Quoted values with their blanks, unquoted ones trimmed.
         std::vector<QStringList> expected;
-        for (const QJsonValue &row : file.value("rows").toArray()) {
+        for (const QJsonValue &row : file.value("imported").toArray()) {
             QStringList values;
             for (const QJsonValue &v : row.toArray())
-                values << ZorbinTrim(v.toString());
+                values << v.toString();
             expected.push_back(values);
         }
         EXPECT_EQ(RunUserDefined(import), expected) << it.key().toStdString();
@@ -199,6 +227,7 @@ TEST_F(TextImport, CsvWrittenByTheExportersRulesReadsBackAsWritten)
     QStringEncoder encoder("windows-1252");
     TZorbin2ASCII import;
     Delimited(import, Write(encoder(text)), QLatin1Char(';'), QLatin1Char('"'), 3);
+    import.SetEncoding(QStringLiteral("windows-1252"));
     import.SetSkipFirstRows(2);
     EXPECT_EQ(RunUserDefined(import), rows);
 }
@@ -226,6 +255,51 @@ TEST_F(TextImport, SkippedLinesAreLinesAndMissingFieldsAreEmpty)
     import.SetSkipFirstRows(1);
     const std::vector<QStringList> expected = {{"1", "a", "x", ""}, {"2", "", "", ""}};
     EXPECT_EQ(RunUserDefined(import), expected);
+}
+
+TEST_F(TextImport, QuotedValuesKeepTheirBlanksAndFaultsGoToTheLogWithTheirLines)
+{
+    // A quoted value keeps its blanks, an unquoted one is trimmed; a row shorter than the header
+    // goes in with a note, so does a quote left open at the end of the file; bytes that are no
+    // UTF-8 fail their row. Each names its line.
+    TZorbin2ASCII import;
+    Delimited(import,
+              Write("id,name,note\n1,\"  kept  \",  trimmed  \n2,short\n3,\"bad \xCF\xF0\",x\n4,\"open\nstill\n"),
+              QLatin1Char(','), QLatin1Char('"'), 3);
+    import.SetSkipFirstRows(1);
+    import.SetErrorLog(true);
+    import.SetErrorLogFileName(ScratchDir() + QStringLiteral("/notes.log"));
+    const std::vector<QStringList> expected = {{"1", "  kept  ", "trimmed"}, {"2", "short", ""}, {"4", "open\nstill", ""}};
+    EXPECT_EQ(RunUserDefined(import), expected);
+    EXPECT_EQ(import.ErrorCount(), 1);
+    EXPECT_EQ(import.WarningCount(), 3);
+    QStringList lines;
+    for (int i = 0; i < import.Errors().Count(); ++i)
+        lines << import.Errors()[i].section(QStringLiteral(" - "), 1);
+    EXPECT_EQ(lines, (QStringList{"Line 3: 2 field(s) where the header has 3", "Line 4: bytes that are not valid UTF-8 text",
+                                  "Line 5: 2 field(s) where the header has 3",
+                                  "Line 5: a quoted value is not closed at the end of the file"}));
+    QFile log(ScratchDir() + QStringLiteral("/notes.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("1 error(s) found\r\n3 warning(s) found\r\n\r\n"))) << text.toStdString();
+
+    // The same bytes in the character set they were written in go in; without a header the
+    // first row is the measure.
+    TZorbin2ASCII latin;
+    Delimited(latin, Write("1,a,b\n2,\"\xCF\xF0\"\n"), QLatin1Char(','), QLatin1Char('"'), 2);
+    latin.SetEncoding(QStringLiteral("windows-1251"));
+    latin.SetErrorLog(true);
+    latin.SetErrorLogFileName(QString());
+    EXPECT_EQ(RunUserDefined(latin), (std::vector<QStringList>{{"1", "a"}, {"2", "Пр"}}));
+    EXPECT_EQ(latin.Errors().Text().section(QStringLiteral(" - "), 1).trimmed(),
+              QStringLiteral("Line 2: 2 field(s) where the first row has 3"));
+
+    TZorbin2ASCII unknown;
+    Delimited(unknown, Write("1\n"), QLatin1Char(','), QLatin1Char('"'), 1);
+    unknown.SetImportDestination(zidUserDefined);
+    unknown.SetEncoding(QStringLiteral("no-such-set"));
+    EXPECT_EQ(MessageOf([&] { unknown.Execute(); }), QStringLiteral("Unknown character set \"no-such-set\""));
 }
 
 TEST_F(TextImport, MapSourcesMustBeNumbersForTheLayout)

@@ -115,21 +115,21 @@ TEST(XLSImport, AMapThatFailsStopsTheRunBeforeAnyRow)
     EXPECT_THROW(import.Execute(), Exception);
 }
 
-TEST(XLSImport, NumbersUseTheRunsDecimalSeparator)
+TEST(XLSImport, NumbersAreValuesWhateverTheRunsSeparators)
 {
     LocaleScope locale("en_US");
     TZorbin2XLS import;
     import.Formats().SetDecimalSeparator(QLatin1Char(','));
     import.Formats().SetThousandSeparator(QLatin1Char('.'));
     const XlsRun run = RunImport(import, {QStringLiteral("price=C2")});
-    ASSERT_EQ(run.rows, std::vector<QStringList>({{"1234,5"}}));
+    ASSERT_EQ(run.rows, std::vector<QStringList>({{"1234.5"}}));
 
-    // The text reads back as the number through the same run's formats.
+    // The cell's value goes in as that number, not read again through the run's formats.
     DbMemDataSet set;
     set.AddFieldDef(QStringLiteral("price"), DbFieldType::Float);
     set.Open();
     set.Append();
-    EXPECT_TRUE(import.SetFieldValue(set.Field(0), run.rows[0][0], false));
+    EXPECT_TRUE(import.SetFieldValue(set.Field(0), run.rows[0][0], TZorbinValueKind::Exact));
     EXPECT_DOUBLE_EQ(set.Field(0)->AsFloat(), 1234.5);
     set.Cancel();
 }

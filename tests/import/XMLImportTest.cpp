@@ -364,6 +364,58 @@ TEST(XMLImport, EveryValueComesBackAsWrittenInBothModes)
     }
 }
 
+TEST(XMLImport, TypedFieldsGiveValuesAndAttributesKeepTheirBlanks)
+{
+    // Field types of both spellings; packet dates and times and ISO ones; a typed value that is
+    // not of its type stays a text; a typed field without a value has none; an attribute's
+    // blanks are its writer's.
+    const QString file = WriteFile(
+        QStringLiteral("typed.xml"),
+        kDeclaration + "<DATAPACKET><METADATA><FIELDS>"
+                       "<FIELD attrname=\"n\" fieldtype=\"i4\"/><FIELD attrname=\"d\" fieldtype=\"date\"/>"
+                       "<FIELD attrname=\"dt\" fieldtype=\"dateTime\"/><FIELD FieldName=\"t\" FieldType=\"Time\"/>"
+                       "<FIELD attrname=\"b\" fieldtype=\"boolean\"/><FIELD attrname=\"s\" fieldtype=\"string\"/>"
+                       "</FIELDS></METADATA><ROWDATA>"
+                       "<ROW n=\"-12.5\" d=\"20240202\" dt=\"20240115T10:20:30500\" t=\"10:20:30000\" b=\"TRUE\" s=\"  a  \"/>"
+                       "<ROW n=\"x\" d=\"2024-12-31\" dt=\"2024-12-31T23:59:59\" t=\"23:59\" b=\"0\" s=\"\"/>"
+                       "<ROW s=\" \"/>"
+                       "</ROWDATA></DATAPACKET>");
+    using K = TZorbinValueKind;
+    const std::vector<QStringList> values = {
+        {"-12.5", "2024-02-02", "2024-01-15 10:20:30.500", "10:20:30", "true", "  a  "},
+        {"x", "2024-12-31", "2024-12-31 23:59:59", "23:59", "false", ""},
+        {"", "", "", "", "", " "},
+    };
+    const std::vector<std::vector<K>> kinds = {
+        {K::Exact, K::Exact, K::Exact, K::Exact, K::Exact, K::Text},
+        {K::Text, K::Exact, K::Exact, K::Exact, K::Exact, K::Text},
+        {K::Empty, K::Empty, K::Empty, K::Empty, K::Empty, K::Text},
+    };
+    for (const bool onTheFly : {false, true}) {
+        TZorbin2XML xml;
+        xml.SetFileName(file);
+        xml.SetImportDestination(zidUserDefined);
+        xml.SetWriteOnFly(onTheFly);
+        for (const char *line : {"n=n", "d=d", "dt=dt", "t=t", "b=b", "s=s"})
+            xml.Map().Add(QLatin1String(line));
+        std::vector<QStringList> seen;
+        std::vector<std::vector<K>> seenKinds;
+        xml.OnUserDefinedImport = [&](TZorbin2 *, TZorbinRow &Row) {
+            QStringList v;
+            std::vector<K> k;
+            for (const auto &col : Row) {
+                v << col->Value;
+                k.push_back(col->Kind);
+            }
+            seen.push_back(v);
+            seenKinds.push_back(k);
+        };
+        xml.Execute();
+        EXPECT_EQ(seen, values) << onTheFly;
+        EXPECT_TRUE(seenKinds == kinds) << onTheFly;
+    }
+}
+
 TEST(XMLImport, MapsByAttributeNameWithoutRegardToCase)
 {
     // Three mapped columns in another order, one source the rows do not have.

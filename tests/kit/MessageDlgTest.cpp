@@ -134,6 +134,13 @@ TEST(MessageBoxes, ButtonsDefaultCancelAndResultsByKeyboard)
           {"close box", closeBox, mrCancel}}},
         {"ConfirmOkCancel", [&] { return int(ConfirmOkCancel(msg)); }, "Question", {"OK", "Cancel"}, "OK", "Cancel",
          {key("Enter", Qt::Key_Return, 1), key("Escape", Qt::Key_Escape, 0), {"close box", closeBox, 0}}},
+        // Enter must not drop or shut down anything.
+        {"ConfirmDestructive", [&] { return int(ConfirmDestructive(msg)); }, "Question", {"Yes", "No"}, "No", "No",
+         {key("Enter", Qt::Key_Return, 0), key("Escape", Qt::Key_Escape, 0), key("letter Y", Qt::Key_Y, 1),
+          {"Shift+Tab to Yes, Space", [](TMessageForm *f) { press(f, Qt::Key_Backtab); press(f, Qt::Key_Space); }, 1}}},
+        {"ConfirmDestructive OK", [&] { return int(ConfirmDestructive(msg, {mbOK, mbCancel})); }, "Question",
+         {"OK", "Cancel"}, "Cancel", "Cancel",
+         {key("Enter", Qt::Key_Return, 0), key("Escape", Qt::Key_Escape, 0), {"close box", closeBox, 0}}},
     };
     for (const WrapperCase &c : cases) {
         for (const Answer &answer : c.answers) {

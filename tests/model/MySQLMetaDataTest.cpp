@@ -446,6 +446,161 @@ TEST_F(Extractor, EventHandlersFindTheStatementsBeforeThemInTheStream)
     EXPECT_EQ(seen, (QStringList{"p:", "1:", "2:", "3:1,2", "q:C:p,I:p,I:p"}));
 }
 
+namespace {
+
+// The kind and name of each object definition of a script, in script order ("VIEW:v", "INSERT:t").
+QStringList ObjectOutline(const QString &script)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^(?:CREATE TABLE `([^`]*)`|INSERT INTO `([^`]*)`|CREATE .*?\\b(VIEW|PROCEDURE|FUNCTION|TRIGGER|EVENT) "
+                       "`?([^`( ]*)`?)"),
+        QRegularExpression::MultilineOption);
+    QStringList out;
+    for (auto it = re.globalMatch(script); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty())
+            out << QStringLiteral("TABLE:") + m.captured(1);
+        else if (!m.captured(2).isEmpty())
+            out << QStringLiteral("INSERT:") + m.captured(2);
+        else
+            out << m.captured(3) + QLatin1Char(':') + m.captured(4);
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+} // namespace
+
+// A database with views on views, routines whose bodies hold ";" (one also ";;"), a function made
+// under another SQL mode, a trigger and an event: the script makes each after what it needs, and
+// run into a database of another name gives the same objects, which work.
+TEST_F(Extractor, ViewsRoutinesTriggersAndEventsComeInAnOrderThatLoads)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v INT)");
+    db.exec("CREATE TABLE log (n INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(40))");
+    db.exec("INSERT INTO t VALUES (0, 0), (1, 10), (2, 20)");
+    // Named so that the listing's order is wrong: a_top reads m_mid, which reads z_base; a column
+    // named like a view (after AS) and a table alias qualified like one set no order.
+    db.exec("CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC BEGIN DECLARE y INT; SET y = x * 2; RETURN y; END");
+    db.exec("CREATE VIEW z_base AS SELECT id, v AS a_top FROM t WHERE v > 5");
+    db.exec("CREATE VIEW m_mid AS SELECT id, a_top FROM z_base");
+    db.exec("CREATE VIEW a_top AS SELECT m_mid.id, twice(m_mid.a_top) AS doubled FROM m_mid");
+    db.exec("CREATE PROCEDURE note_it(IN w VARCHAR(40)) BEGIN INSERT INTO log (what) VALUES (CONCAT(w, ';;')); "
+            "INSERT INTO log (what) VALUES ('second;'); END");
+    db.exec("SET SESSION sql_mode = 'PIPES_AS_CONCAT'");
+    db.exec("CREATE FUNCTION joined() RETURNS VARCHAR(10) DETERMINISTIC RETURN 'a' || 'b'");
+    db.exec("SET SESSION sql_mode = DEFAULT");
+    db.exec("CREATE TRIGGER t_ins BEFORE INSERT ON t FOR EACH ROW BEGIN SET NEW.v = NEW.v + 1; "
+            "INSERT INTO log (what) VALUES ('t;'); END");
+    db.exec("CREATE EVENT tidy ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 00:00:00' DISABLE DO "
+            "BEGIN DELETE FROM log WHERE n < 0; DELETE FROM log WHERE n < -1; END");
+
+    meta.TableNames().SetList({"t", "log"});
+    AddData({"t", "log"});
+    meta.DatabaseObjects = TMyMetaData::TObjects::Write;
+    meta.DropObjects = true;
+    meta.DisableForeignKeyChecks = true;
+    QStringList progress;
+    meta.OnProgress = [&](TMyMetaData *sender, const QString &name, bool &) {
+        progress << ObjectKindKeyword(sender->ProgressObject().Kind) + QLatin1Char(':') + name;
+    };
+    for (const bool afterDefinition : {false, true}) {
+        SCOPED_TRACE(afterDefinition ? "rows after each definition" : "rows after the definitions");
+        meta.DataAfterDefinition = afterDefinition;
+        progress.clear();
+        const QString script = Script();
+        EXPECT_TRUE(meta.LeftOut().isEmpty());
+        // The log has no rows, so no INSERT.
+        const QStringList tables = afterDefinition ? QStringList{"TABLE:t", "INSERT:t", "TRIGGER:t_ins", "TABLE:log"}
+                                                   : QStringList{"TABLE:t", "TABLE:log"};
+        const QStringList routines{"FUNCTION:joined", "FUNCTION:twice", "PROCEDURE:note_it",
+                                   "VIEW:z_base", "VIEW:m_mid", "VIEW:a_top"};
+        const QStringList rest = afterDefinition ? QStringList{"EVENT:tidy"}
+                                                 : QStringList{"INSERT:t", "TRIGGER:t_ins", "EVENT:tidy"};
+        EXPECT_EQ(ObjectOutline(script), tables + routines + rest) << script.toStdString();
+        QStringList created;
+        for (const QString &entry : ObjectOutline(script))
+            if (!entry.startsWith(QLatin1String("INSERT")))
+                created << entry;
+        EXPECT_EQ(progress, created);
+        EXPECT_TRUE(script.contains(QStringLiteral("DROP VIEW IF EXISTS `a_top`;\r\n")));
+        EXPECT_TRUE(script.contains(QStringLiteral("DROP TRIGGER IF EXISTS `t_ins`;\r\n")));
+        EXPECT_TRUE(script.contains(QStringLiteral("DELIMITER $$\r\n"))) << "a body holding \";;\"";
+        EXPECT_FALSE(script.contains(db.name())) << "the script names no database";
+
+        // Run into a database of another name, by the program's runner.
+        TestDatabase copy;
+        ServerSession target(copy.name());
+        DbScript runner(&target.connection.Session());
+        runner.SetScript(script);
+        ASSERT_NO_THROW(runner.Execute());
+        EXPECT_EQ(target.Row("SELECT @@sql_mode = @@GLOBAL.sql_mode, @@time_zone"), (QStringList{"1", "SYSTEM"}));
+        EXPECT_EQ(tidewell::test::ObjectDefinitions(copy), tidewell::test::ObjectDefinitions(db));
+        EXPECT_EQ(tidewell::test::TableChecksums(copy), tidewell::test::TableChecksums(db));
+        EXPECT_EQ(copy.rows("SELECT * FROM a_top ORDER BY id"), (QStringList{"1|20", "2|40"}));
+        EXPECT_EQ(copy.scalar("SELECT joined()"), QStringLiteral("ab")) << "made under its own SQL mode";
+        copy.exec("CALL note_it('x')");
+        copy.exec("INSERT INTO t VALUES (3, 30)");
+        EXPECT_EQ(copy.rows("SELECT what FROM log ORDER BY n"), (QStringList{"x;;", "second;", "t;"}));
+        EXPECT_EQ(copy.scalar("SELECT v FROM t WHERE id = 3"), QStringLiteral("31"));
+    }
+}
+
+TEST_F(Extractor, ObjectsLeftOutAreListed)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("CREATE TABLE u (id INT PRIMARY KEY)");
+    db.exec("CREATE VIEW v AS SELECT id FROM t");
+    db.exec("CREATE PROCEDURE p() SELECT 1");
+    db.exec("CREATE TRIGGER u_ins BEFORE INSERT ON u FOR EACH ROW SET NEW.id = NEW.id");
+    db.exec("CREATE EVENT e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT 1");
+    const auto names = [](const QList<TMyDatabaseObject> &objects) {
+        QStringList out;
+        for (const TMyDatabaseObject &o : objects)
+            out << ObjectKindKeyword(o.Kind) + QLatin1Char(':') + o.Name + (o.Reason.isEmpty() ? QString() : QStringLiteral("!"));
+        return out;
+    };
+    meta.TableNames().SetList({"t"});
+    const struct {
+        TMyMetaData::TObjects mode;
+        QStringList leftOut, written;
+    } cases[] = {
+        {TMyMetaData::TObjects::Skip, {}, {"TABLE:t"}},
+        {TMyMetaData::TObjects::LeaveOut, {"VIEW:v", "PROCEDURE:p", "TRIGGER:u_ins", "EVENT:e"}, {"TABLE:t"}},
+        // The trigger's table is not in the script.
+        {TMyMetaData::TObjects::Write, {"TRIGGER:u_ins"}, {"TABLE:t", "PROCEDURE:p", "VIEW:v", "EVENT:e"}},
+    };
+    for (const auto &c : cases) {
+        meta.DatabaseObjects = c.mode;
+        const QString script = Script();
+        EXPECT_EQ(names(meta.LeftOut()), c.leftOut) << int(c.mode);
+        EXPECT_EQ(ObjectOutline(script), c.written) << int(c.mode);
+    }
+}
+
+TEST_F(Extractor, ViewOrderFollowsWhatEachViewReads)
+{
+    const struct {
+        QStringList names, texts, order;
+    } cases[] = {
+        // b reads c, a reads b; an alias after AS, a qualified column and a function call set nothing.
+        {{"a", "b", "c"},
+         {"CREATE VIEW `a` AS select `b`.`x` AS `c` from `b`", "CREATE VIEW `b` AS select `c`(`t`.`x`) AS `x` from `c` join `t`",
+          "CREATE VIEW `c` AS select `t`.`a` AS `x` from `t`"},
+         {"c", "b", "a"}},
+        // A cycle, which only names that are no references can make, ends where the walk meets its
+        // start again.
+        {{"p", "q"}, {"CREATE VIEW `p` AS select 1 AS `x` from `q`", "CREATE VIEW `q` AS select 1 AS `x` from `p`"}, {"q", "p"}},
+        {{"One", "two"}, {"CREATE VIEW `One` AS select 1 AS `x` from `TWO`", "CREATE VIEW `two` AS select 1 AS `x`"}, {"two", "One"}},
+    };
+    for (const auto &c : cases) {
+        QStringList order;
+        for (int i : ViewCreationOrder(c.names, c.texts, false))
+            order << c.names.at(i);
+        EXPECT_EQ(order, c.order) << c.names.join(',').toStdString();
+    }
+}
+
 TEST_F(Extractor, AScriptNeedsADatabase)
 {
     TMyMetaData none;

@@ -2,9 +2,13 @@
 #include "TestSourceDir.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
+#include "platform/classes/Application.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -157,6 +161,79 @@ TEST(HelpViewer, LinksStayInTheFolderAndWebLinksGoToTheBrowser)
     }
     EXPECT_TRUE(THelpViewer::PageFileOf(folder + QStringLiteral("::/../secret.htm")).isEmpty());
     EXPECT_EQ(THelpViewer::PageFileOf(folder + QStringLiteral("::/hs2.htm#top")), folder + QStringLiteral("/hs2.htm"));
+}
+
+TEST(HelpViewer, AWebLinkWithoutABrowserSaysSoWithTheAddress)
+{
+    // The offscreen desktop has no browser: opening the address fails as it does without one.
+    QStringList shown;
+    SetApplicationErrorBox([&](const QString &Message) { shown << Message; });
+    BoundHelp bound(HelpFolder);
+    ShowHelpTopic(440);
+    emit HelpViewer()->Browser()->anchorClicked(QUrl(QStringLiteral("https://example.org/manual")));
+    SetApplicationErrorBox(nullptr);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("https://example.org/manual"))) << shown[0].toStdString();
+}
+
+TEST(HelpKey, F1OpensTheTopicOfTheFocusedControlOrItsWindowAlsoInAModalDialog)
+{
+    QList<int> asked;
+    SetApplicationHelpHandler([&](int Command, int Data) {
+        if (Command == HELP_CONTEXT)
+            asked << Data;
+        return true;
+    });
+    QWidget window;
+    SetHelpContext(&window, 600);
+    auto *plain = new QLineEdit(&window);
+    auto *own = new QLineEdit(&window);
+    own->move(0, 40);
+    SetHelpContext(own, 440);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_F1);
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_F1);
+    QTest::keyClick(own, Qt::Key_F1, Qt::ShiftModifier); // not F1 alone
+    EXPECT_EQ(asked, (QList<int>{600, 440}));
+
+    QDialog dialog(&window);
+    SetHelpContext(&dialog, 710);
+    auto *field = new QLineEdit(&dialog);
+    QTimer::singleShot(0, &dialog, [&] {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_F1);
+        dialog.accept();
+    });
+    dialog.exec();
+    SetApplicationHelpHandler(nullptr);
+    EXPECT_EQ(asked, (QList<int>{600, 440, 710}));
+}
+
+TEST(HelpViewer, HelpAskedForFromAModalDialogIsNotBlockedByIt)
+{
+    BoundHelp bound(HelpFolder);
+    QDialog dialog;
+    bool modalOverDialog = false, linkFollowed = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ShowHelpTopic(440);
+        THelpViewer *viewer = HelpViewer();
+        // The viewer is the window that takes input now, not the dialog.
+        modalOverDialog = viewer->isVisible() && QApplication::activeModalWidget() == viewer;
+        emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs600.htm")));
+        linkFollowed = pageName(viewer) == QStringLiteral("hs600.htm");
+        viewer->close();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_TRUE(modalOverDialog);
+    EXPECT_TRUE(linkFollowed);
+    // Without a dialog it is an ordinary window again.
+    ShowHelpTopic(440);
+    EXPECT_EQ(HelpViewer()->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(HelpViewer()->isVisible());
 }
 
 TEST(HelpPages, EveryShippedTopicExistsAndItsLinksResolve)

@@ -8,6 +8,8 @@
 #include "tests/shell/ExplorerFixtures.h"
 
 #include "kit/SohoMessageDlg.h"
+#include "model/MySQLRepository.h"
+#include "shell/CommonFuncs.h"
 #include "platform/bars/ActionList.h"
 #include "platform/registry/Registry.h"
 #include "shell/AliasQuestF.h"
@@ -48,6 +50,18 @@ struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
         explorer->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
         return explorer.get();
+    }
+    // The aliases a fresh start reads from the settings store.
+    static QStringList StoredAliases()
+    {
+        TMyRepository stored;
+        stored.SetRootKey(HKEY_CURRENT_USER);
+        stored.SetKey(QLatin1String(REPOSITORY_KEY));
+        stored.Load();
+        QStringList out;
+        for (int i = 0; i < stored.Databases()->Count(); ++i)
+            out << stored.Databases()->GetItem(i)->Alias();
+        return out;
     }
     static QStringList Aliases()
     {
@@ -132,6 +146,30 @@ TEST_F(ExplorerConnectTest, AConnectionBeforeAnyTreeHadTheFocusLeavesTheDatabase
     EXPECT_TRUE(e->aUnregisterDb->isEnabled());
     EXPECT_TRUE(e->aRefresh->isEnabled());
     EXPECT_FALSE(e->aConnectToDb->isEnabled());
+}
+
+TEST_F(ExplorerConnectTest, RefreshOnAHostNodeReloadsItsConnectedDatabases)
+{
+    scope.settings.SetShowHosts(true);
+    TfmDBExplorer *e = Make();
+    e->aShowHosts->setChecked(true);
+    e->BuildDatabaseTree();
+    TExplorerNode *host = e->FindHostNode(e->tlObjects, sales);
+    ASSERT_TRUE(host);
+    const auto focusHost = [&] {
+        e->SetCurrentTree(e->tlObjects);
+        e->tlObjects->FocusNode(e->FindHostNode(e->tlObjects, sales));
+        e->ActionListUpdate();
+    };
+    focusHost();
+    EXPECT_FALSE(e->aRefresh->isEnabled()) << "nothing under the host is connected";
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    db.exec(QStringLiteral("CREATE TABLE made_later (id INT)"));
+    ASSERT_EQ(Table(e, QStringLiteral("made_later")), nullptr);
+    focusHost();
+    ASSERT_TRUE(e->aRefresh->isEnabled());
+    e->aRefresh->trigger();
+    EXPECT_NE(Table(e, QStringLiteral("made_later")), nullptr);
 }
 
 TEST_F(ExplorerConnectTest, ACancelledLoginAndARefusedPasswordLeaveTheDatabaseDisconnected)
@@ -242,10 +280,15 @@ TEST_F(ExplorerConnectTest, RegisteringAndUnregisteringDatabasesAndHosts)
     TMyDatabase *shop = RegisteredDatabases()->FindByAlias(QStringLiteral("Shop"));
     ASSERT_TRUE(shop);
     EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, shop)->ParentNode(), e->FindHostNode(e->tlObjects, far1));
+    // Written when made, not when the program ends: a crash keeps it.
+    EXPECT_TRUE(StoredAliases().contains(QStringLiteral("Shop")));
     e->UnregisterDatabase(shop, false);
+    EXPECT_FALSE(StoredAliases().contains(QStringLiteral("Shop")));
 
     // Unregistering a host by port takes only that port's databases.
-    e->UnregisterHost(QStringLiteral("far.example"), QStringLiteral("3307"), false);
+    // The question names the port: two servers on one host differ only by it.
+    EXPECT_EQ(Boxes(1, mrYes, [&] { e->UnregisterHost(QStringLiteral("far.example"), QStringLiteral("3307"), true); }),
+              QStringList{"Are you sure you want to unregister host 'far.example:3307'?"});
     EXPECT_EQ(Aliases(), QStringList({"Sales", "Far1", "Near"}));
     EXPECT_EQ(e->tlObjects->TopCount(), 2) << "the emptied host node went";
 
@@ -297,6 +340,7 @@ TEST_F(ExplorerConnectTest, RegisterHostAnswersReplaceAllAndAbort)
         EXPECT_EQ(d->GetPort(), QStringLiteral("3310"));
     }
     EXPECT_NE(e->FindDatabaseNode(e->tlObjects, RegisteredDatabases()->FindByAlias(QStringLiteral("new"))), nullptr);
+    EXPECT_TRUE(StoredAliases().contains(QStringLiteral("new")));
 
     // A single Skip stops offering "for all"; Abort keeps what was registered before it.
     asked = 0;
@@ -306,6 +350,7 @@ TEST_F(ExplorerConnectTest, RegisterHostAnswersReplaceAllAndAbort)
     e->RegisterHostRows(wizard.get());
     EXPECT_EQ(offered, QList<bool>({true, false}));
     EXPECT_EQ(Aliases(), QStringList({"Sales", "x", "y", "z", "new", "u"}));
+    EXPECT_TRUE(StoredAliases().contains(QStringLiteral("u"))) << "rows before an abort are stored too";
 }
 
 TEST_F(ExplorerConnectTest, DoubleClickAndEnterByNodeKind)

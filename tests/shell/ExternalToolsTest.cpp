@@ -2,6 +2,7 @@
 // dialog and its hot key.
 #include "kit/KitImages.h"
 #include "kit/SohoBtns.h"
+#include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/DragDrop.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -227,6 +229,32 @@ TEST_F(ExternalToolsTest, OneToolDialogTakesTheFieldsAsTyped)
         EXPECT_EQ(form.aOK->isEnabled(), c.Ok) << c.Title << "|" << c.Program;
         EXPECT_EQ(form.buOK->isEnabled(), c.Ok);
     }
+
+    // A file that cannot run is refused at OK, with the dialog kept open.
+    const QString plain = QDir(dir.path()).filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    OnNextModal<TfmAddExtTool>([&](TfmAddExtTool *f) {
+        f->edTitle->setText(QStringLiteral("T"));
+        for (const QString &refused : {plain, dir.path()}) {
+            QString error;
+            OnNextModal<TMessageForm>([&](TMessageForm *box) {
+                error = box->findChild<QLabel *>(QStringLiteral("Message"))->text();
+                box->done(mrOk);
+            });
+            f->edProgram->setText(refused);
+            f->buOK->click();
+            EXPECT_EQ(error, QStringLiteral("\"%1\" is not an executable program.").arg(refused));
+            EXPECT_EQ(f->ModalResult(), mrNone);
+        }
+        f->edProgram->setText(program);
+        f->buOK->click();
+    });
+    const std::unique_ptr<TExternalToolInfo> runnable = AddExternalTool();
+    ASSERT_TRUE(runnable);
+    EXPECT_EQ(runnable->ProgramFile, program);
 
     OnNextModal<TfmAddExtTool>([](TfmAddExtTool *f) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("New External Tool"));

@@ -20,20 +20,19 @@
 #include "tests/shell/DBWindowFixtures.h"
 #include "tests/shell/ProgramFixtures.h"
 #include "tests/shell/UrlRecorder.h"
-#include "TestSourceDir.h"
+#include "tests/support/OwnServer.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <QLabel>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using dbwindowfixtures::TestDBWindow;
+using tidewell::test::OwnServer;
 
 namespace {
 
@@ -52,57 +51,6 @@ std::function<void(QDialog *)> Answer(QStringList &Texts, int Result)
         Dialog->done(Result);
     };
 }
-
-// A MariaDB server of the test's own (shutdown and global locks never reach the shared one),
-// stopped and removed at the end.
-class OwnServer
-{
-public:
-    OwnServer()
-    {
-        QProcess start;
-        // Only what the script needs: the test program's own settings stay out of the server.
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-        environment.insert(QStringLiteral("HOME"), dir.path());
-        start.setProcessEnvironment(environment);
-        start.start(QStringLiteral(TIDEWELL_SOURCE_DIR "/scripts/mariadb-sandbox"), {QStringLiteral("start"), dir.path()});
-        if (!start.waitForFinished(120000) || start.exitCode() != 0) {
-            QFile log(dir.filePath(QStringLiteral("install.log")));
-            log.open(QIODevice::ReadOnly);
-            ADD_FAILURE() << "the server did not start: " << start.readAllStandardError().toStdString()
-                          << log.readAll().left(3000).toStdString();
-            return;
-        }
-        for (const QString &line : QString::fromUtf8(start.readAllStandardOutput()).split(QLatin1Char('\n'))) {
-            const QString setting = line.section(QLatin1Char(' '), 1);
-            const QString name = setting.section(QLatin1Char('='), 0, 0);
-            const QString value = setting.section(QLatin1Char('='), 1);
-            if (name == QLatin1String("TIDEWELL_TEST_PORT"))
-                port = value;
-            else if (name == QLatin1String("TIDEWELL_TEST_USER"))
-                user = value;
-            else if (name == QLatin1String("TIDEWELL_TEST_PASSWORD"))
-                password = value;
-        }
-    }
-    ~OwnServer()
-    {
-        QProcess::execute(QStringLiteral(TIDEWELL_SOURCE_DIR "/scripts/mariadb-sandbox"), {QStringLiteral("stop"), dir.path()});
-    }
-    bool Running() const { return !port.isEmpty(); }
-    void Configure(TMyDatabase *Database, const QString &Name) const
-    {
-        Database->SetHost(QStringLiteral("127.0.0.1"));
-        Database->SetPort(port);
-        Database->SetLogin(user);
-        Database->SetPassword(password);
-        Database->SetName(Name);
-    }
-
-    QTemporaryDir dir;
-    QString port, user, password;
-};
 
 struct MainCommandsTest : ::testing::Test {
     void SetUp() override
@@ -412,7 +360,7 @@ TEST_F(MainCommandsTest, DropDatabaseAsksDropsDisconnectsAndUnregistersButNeverA
     QStringList texts;
     shellfixtures::AnswerDialogs({Answer(texts, mrOk), Answer(texts, mrOk)}, [&] { return m->aDropDB->trigger(), 0; });
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[0], QStringLiteral("Are you sure you want to drop the Database \"Refused\"?"));
+    EXPECT_EQ(texts[0], QStringLiteral("Are you sure you want to drop the Database \"Refused [%1]\"?").arg(scratch));
     EXPECT_TRUE(texts[1].contains(QLatin1String("denied"))) << texts[1].toStdString();
     EXPECT_TRUE(refused->GetConnected());
     EXPECT_GE(list->IndexOf(refused), 0);
@@ -436,7 +384,7 @@ TEST_F(MainCommandsTest, DropDatabaseAsksDropsDisconnectsAndUnregistersButNeverA
                                       Dialog->done(mrYes);
                                   }},
                                  [&] { return m->aDropDB->trigger(), 0; });
-    EXPECT_EQ(texts, (QStringList{"Are you sure you want to drop the Database \"Scratch\"?",
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Are you sure you want to drop the Database \"Scratch [%1]\"?").arg(scratch),
                                   "Unregister database \"Scratch\"?"}));
     EXPECT_EQ(monitor.Sent().filter(QStringLiteral("DROP DATABASE `%1`").arg(scratch)).size(), 1)
         << monitor.Sent().join(QLatin1Char('|')).toStdString();

@@ -349,11 +349,20 @@ TEST_F(RegisterDBServerTest, TestConnectShowsConnectedOrTheServersText)
     const struct {
         QString password;
         QString expected;
-    } cases[] = {{Server().password, QStringLiteral("Connected!")}, {QStringLiteral("wrong"), QStringLiteral("Access denied")}};
+        QString title; // a failure is an error, as a real connect shows it
+    } cases[] = {{Server().password, QStringLiteral("Connected!"), QStringLiteral("Information")},
+                 {QStringLiteral("wrong"), QStringLiteral("Access denied"), QStringLiteral("Error")}};
     for (const auto &c : cases) {
         FillServer(form.get(), c.password);
-        const QString shown = BoxShownBy([&] { form->aTestConnect->Execute(); });
+        QString shown, title;
+        shellfixtures::AnswerDialogs({[&](QDialog *Box) {
+                                         shown = regfixtures::MessageOf(Box);
+                                         title = Box->windowTitle();
+                                         Box->accept();
+                                     }},
+                                     [&] { return form->aTestConnect->Execute(), 0; });
         EXPECT_TRUE(shown.contains(c.expected)) << shown.toStdString();
+        EXPECT_EQ(title, c.title);
         EXPECT_FALSE(form->EditedDatabase()->GetConnected());
     }
 }

@@ -10,15 +10,14 @@
 
 namespace tidewell::test {
 
-// Runs a script file with the mariadb command-line client against the test server (over TCP, no
-// option files, utf8mb4), Arguments after the account (options, a database). The client's error
-// output, or why it did not run; empty when it succeeded.
-inline QString RunClientScript(const QString &ScriptFile, const QStringList &Arguments = {})
+// Runs a script file with the mariadb command-line client against a server (over TCP, no option
+// files, utf8mb4), Arguments after the account (options, a database). The client's error output,
+// or why it did not run; empty when it succeeded.
+inline QString RunClientScript(const ServerSettings &s, const QString &ScriptFile, const QStringList &Arguments = {})
 {
     const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
     if (client.isEmpty())
         return QStringLiteral("no mariadb client");
-    const ServerSettings s = Server();
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("MYSQL_PWD"), s.password);
@@ -33,6 +32,12 @@ inline QString RunClientScript(const QString &ScriptFile, const QStringList &Arg
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("exit %1: ").arg(process.exitCode()) + QString::fromUtf8(process.readAllStandardError());
     return QString();
+}
+
+// The same against the test server.
+inline QString RunClientScript(const QString &ScriptFile, const QStringList &Arguments = {})
+{
+    return RunClientScript(Server(), ScriptFile, Arguments);
 }
 
 } // namespace tidewell::test

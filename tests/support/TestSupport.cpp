@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,7 +42,11 @@ ServerSettings Server()
 
 MYSQL *ConnectRaw(const QString &database)
 {
-    const ServerSettings s = Server();
+    return ConnectRaw(Server(), database);
+}
+
+MYSQL *ConnectRaw(const ServerSettings &s, const QString &database)
+{
     if (!s.port)
         return nullptr;
     MYSQL *m = mysql_init(nullptr);
@@ -75,14 +80,16 @@ void runAll(MYSQL *m, const QString &sql)
 }
 } // namespace
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase() : TestDatabase(Server()) {}
+
+TestDatabase::TestDatabase(const ServerSettings &server)
 {
     static int counter = 0;
     m_name = QStringLiteral("tw_%1_%2_%3")
                  .arg(::getpid())
                  .arg(++counter)
                  .arg(QRandomGenerator::global()->bounded(100000));
-    m_mysql = ConnectRaw();
+    m_mysql = ConnectRaw(server, QString());
     if (!m_mysql)
         return;
     runAll(m_mysql, QStringLiteral("CREATE DATABASE `%1`").arg(m_name));
@@ -103,19 +110,28 @@ void TestDatabase::exec(const QString &sql)
     runAll(m_mysql, sql);
 }
 
+namespace {
+// The stored result of a query; nullptr when it has none, or when it was refused (the test fails
+// with the server's text).
+MYSQL_RES *StoredResult(MYSQL *m, const QString &sql)
+{
+    if (!m) {
+        ADD_FAILURE() << "No connection";
+        return nullptr;
+    }
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m, q.constData(), q.size()) != 0) {
+        ADD_FAILURE() << "Query refused: " << mysql_error(m) << "\n" << q.constData();
+        return nullptr;
+    }
+    return mysql_store_result(m);
+}
+} // namespace
+
 QStringList TestDatabase::column(const QString &sql)
 {
     QStringList out;
-    if (!m_mysql) {
-        ADD_FAILURE() << "No connection";
-        return out;
-    }
-    const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m_mysql, q.constData(), q.size()) != 0) {
-        ADD_FAILURE() << "Query refused: " << mysql_error(m_mysql) << "\n" << q.constData();
-        return out;
-    }
-    MYSQL_RES *r = mysql_store_result(m_mysql);
+    MYSQL_RES *r = StoredResult(m_mysql, sql);
     if (!r)
         return out;
     while (MYSQL_ROW row = mysql_fetch_row(r)) {
@@ -130,6 +146,75 @@ QString TestDatabase::scalar(const QString &sql)
 {
     const QStringList c = column(sql);
     return c.isEmpty() ? QString() : c.first();
+}
+
+QStringList TestDatabase::rows(const QString &sql)
+{
+    QStringList out;
+    MYSQL_RES *r = StoredResult(m_mysql, sql);
+    if (!r)
+        return out;
+    const unsigned count = mysql_num_fields(r);
+    while (MYSQL_ROW row = mysql_fetch_row(r)) {
+        unsigned long *len = mysql_fetch_lengths(r);
+        QStringList cells;
+        for (unsigned i = 0; i < count; ++i)
+            cells << (row[i] ? QString::fromUtf8(row[i], int(len[i])) : QStringLiteral("<NULL>"));
+        out << cells.join(QLatin1Char('|'));
+    }
+    mysql_free_result(r);
+    return out;
+}
+
+namespace {
+QString Quoted(const QString &name)
+{
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
+}
+} // namespace
+
+QStringList ObjectDefinitions(TestDatabase &database)
+{
+    // "kind|name" of every object, then the column of SHOW CREATE that holds its text.
+    QStringList objects;
+    for (const QString &row : database.rows(QStringLiteral("SHOW FULL TABLES")))
+        objects << (row.section(QLatin1Char('|'), 1) == QLatin1String("VIEW") ? QStringLiteral("VIEW|")
+                                                                                : QStringLiteral("TABLE|"))
+                       + row.section(QLatin1Char('|'), 0, 0);
+    objects << database.rows(QStringLiteral("SELECT ROUTINE_TYPE, ROUTINE_NAME FROM information_schema.ROUTINES"
+                                            " WHERE ROUTINE_SCHEMA = DATABASE()"));
+    for (const QString &name : database.column(QStringLiteral("SHOW TRIGGERS")))
+        objects << QStringLiteral("TRIGGER|") + name;
+    for (const QString &row : database.rows(QStringLiteral("SHOW EVENTS")))
+        objects << QStringLiteral("EVENT|") + row.section(QLatin1Char('|'), 1, 1);
+    objects.sort();
+
+    static const QRegularExpression definer(QStringLiteral(" DEFINER=(`[^`]*`|'[^']*'|\"[^\"]*\"|\\S+)@(`[^`]*`|'[^']*'|\"[^\"]*\"|\\S+)"));
+    QStringList out;
+    for (const QString &object : std::as_const(objects)) {
+        const QString kind = object.section(QLatin1Char('|'), 0, 0);
+        const QString name = object.section(QLatin1Char('|'), 1);
+        const int column = kind == QLatin1String("TABLE") || kind == QLatin1String("VIEW") ? 1
+                           : kind == QLatin1String("EVENT")                                  ? 3
+                                                                                             : 2;
+        QString text = QStringLiteral("<none>");
+        if (MYSQL_RES *r = StoredResult(database.handle(), QStringLiteral("SHOW CREATE %1 %2").arg(kind, Quoted(name)))) {
+            if (MYSQL_ROW row = mysql_fetch_row(r))
+                text = row[column] ? QString::fromUtf8(row[column], int(mysql_fetch_lengths(r)[column])) : QStringLiteral("<NULL>");
+            mysql_free_result(r);
+        }
+        out << QStringLiteral("%1 %2: %3").arg(kind, name, text.remove(definer));
+    }
+    return out;
+}
+
+QStringList TableChecksums(TestDatabase &database)
+{
+    QStringList out;
+    for (const QString &table : database.column(QStringLiteral("SHOW FULL TABLES WHERE Table_type = 'BASE TABLE'")))
+        out << table + QStringLiteral(": ")
+                   + database.rows(QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(Quoted(table))).value(0).section(QLatin1Char('|'), 1);
+    return out;
 }
 
 } // namespace tidewell::test

@@ -28,11 +28,13 @@ struct ServerSettings {
 bool HaveServer();
 ServerSettings Server();
 
-// A fresh database on the test server for one fixture, dropped again by the destructor.
+// A fresh database on the test server (or on another server) for one fixture, dropped again by the
+// destructor.
 class TestDatabase
 {
 public:
     TestDatabase();
+    explicit TestDatabase(const ServerSettings &server);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
@@ -44,6 +46,8 @@ public:
     // The first column of every row of a query.
     QStringList column(const QString &sql);
     QString scalar(const QString &sql);
+    // Every row of a query, its columns joined by "|" (NULL as "<NULL>").
+    QStringList rows(const QString &sql);
     MYSQL *handle() const { return m_mysql; }
 
 private:
@@ -53,5 +57,13 @@ private:
 
 // A plain client connection to the test server (no database selected); nullptr on failure.
 MYSQL *ConnectRaw(const QString &database = QString());
+MYSQL *ConnectRaw(const ServerSettings &server, const QString &database);
+
+// Every object of the database as "KIND name: text", its CREATE text as the server shows it to a
+// session in the database, DEFINER clauses left out: tables, views, stored routines, triggers and
+// events, each kind by name.
+QStringList ObjectDefinitions(TestDatabase &database);
+// "table: checksum" of each table of the database (CHECKSUM TABLE ... EXTENDED).
+QStringList TableChecksums(TestDatabase &database);
 
 } // namespace tidewell::test

@@ -16,6 +16,7 @@ TEST(DesignerSchemaServer, ReadsTablesColumnsAndForeignKeys)
     server.exec(QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY, cust_id INT UNSIGNED, cust_code CHAR(4), "
                                "CONSTRAINT fk_cust FOREIGN KEY (cust_id, cust_code) REFERENCES `cust``s` (id, code)) "
                                "ENGINE=InnoDB"));
+    server.exec(QStringLiteral("CREATE VIEW orders_view AS SELECT id FROM orders"));
 
     TMyDatabases list{PublishedObject{}};
     TMyDatabase *db = list.Add();
@@ -30,6 +31,7 @@ TEST(DesignerSchemaServer, ReadsTablesColumnsAndForeignKeys)
     EXPECT_TRUE(schema.HasTable(QStringLiteral("cust`s")));
     EXPECT_TRUE(schema.HasTable(QStringLiteral("orders")));
     EXPECT_FALSE(schema.HasTable(QStringLiteral("missing")));
+    EXPECT_FALSE(schema.HasTable(QStringLiteral("orders_view"))) << "a view is no table of a diagram";
     EXPECT_FALSE(schema.TableColumns(QStringLiteral("missing"), true).has_value());
     EXPECT_FALSE(schema.TableForeignKeys(QStringLiteral("missing"), true).has_value());
 

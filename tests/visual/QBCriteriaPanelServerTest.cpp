@@ -561,4 +561,26 @@ TEST_F(QBCriteria, LooksOfButtonsRowsAndTheActiveArea)
     EXPECT_NE(grab("plain").pixel(band) & 0xFFFFFF, qRgb(255, 255, 192) & 0xFFFFFF);
 }
 
+TEST_F(QBCriteria, AreasAreAsWideAsTheirTexts)
+{
+    // Measured once per text, numbers by their characters: as wide as the font sets them.
+    TQBCriterionPanel *w = load("SELECT t.id FROM t WHERE t.id = 12345 AND (t.amount = -3.25 OR t.name = 'Ann') "
+                                "AND t.Cost IN (1, 11, 111)");
+    QFont bold(QStringLiteral("Arial"));
+    bold.setBold(true);
+    bold.setUnderline(true);
+    const QFontMetrics metrics(bold);
+    int checked = 0;
+    for (const TQBCriterionRow *r : w->VisibleRows()) {
+        EXPECT_EQ(r->Controls[0]->Width, w->RowHeight + metrics.horizontalAdvance(r->Path())) << r->Path().toStdString();
+        for (size_t i = 1; i < r->Controls.size(); ++i)
+            if (r->Controls[i]->Width > 0) {
+                EXPECT_EQ(r->Controls[i]->Width, metrics.horizontalAdvance(r->Controls[i]->Text()))
+                    << r->Controls[i]->Text().toStdString();
+                ++checked;
+            }
+    }
+    EXPECT_GE(checked, 12);
+}
+
 } // namespace

@@ -46,7 +46,11 @@ TEST(QBParser, SelectListAndFrom)
         {"SELECT a", "[ ] a:col"},
         {"SELECT DISTINCT a, b FROM t", "[t t] a:col, b:col | DISTINCT"},
         {"SELECT t.a, b FROM t", "[t t] a:col, b:col"},
-        {"SELECT a FROM t1, t2", "[t1 t1] a:col | [t2 t2] a:col"},
+        // Without a qualifier a column of several tables is written as it stands.
+        {"SELECT a FROM t1, t2", "[t1 t1] a:col@ | [t2 t2]"},
+        {"SELECT a FROM t1 AS t, t2", "[t1 t] a:col@ | [t2 t2]"},
+        {"SELECT a, b.c FROM t1 x JOIN t2 b ON b.k = x.k", "[t1 x] a:col@ {k = b.k 0} | [t2 b] c:col"},
+        {"SELECT a FROM t1 AS t", "[t1 t] a:col"},
         {"SELECT * FROM t", "[t t] :none"},
         {"SELECT *, a FROM t", "[t t] *:col@, a:col"},
         {"SELECT t.* FROM t", "[t t] *:col@t"},
@@ -61,12 +65,37 @@ TEST(QBParser, SelectListAndFrom)
         {"SELECT SUM(w) FROM a, b", "[a a] SUM:fn(w:col@) | [b b]"},
         {"SELECT CAST(a AS SIGNED), COUNT(DISTINCT b) FROM t",
          "[t t] CAST(a AS SIGNED):expr, COUNT(DISTINCT b):expr"},
-        {"SELECT t.status, year.x, user FROM t, year", "[t t] status:col, user:col | [year year] x:col, user:col"},
+        {"SELECT t.status, year.x, user FROM t, year", "[t t] status:col, user:col@ | [year year] x:col"},
         {"SELECT `a.b`.`c d` FROM `a.b`", "[a\tb a\tb] c d:col"},
         {"SELECT x.a FROM t x, u AS y", "[t x] a:col | [u y]"},
         {"SELECT (SELECT MAX(`x`) FROM  u WHERE u.s = 'it''s') AS m FROM t",
          "[t t] (SELECT MAX(`x`) FROM u WHERE u.s = 'it''s'):expr AS m"},
         {"SELECT a FROM db.t", "[db.t db.t] a:col"},
+    });
+}
+
+TEST(QBParser, LiteralsSideBySideAndIntervalUnits)
+{
+    TQBMySelectParser p;
+    CheckModels(p, {
+        {"SELECT 'abc' '^' FROM t", "[t t] abc^:str"},
+        {"SELECT 'a' 'b'\n\"c\" AS d, x'41' 'e', 1e3 'f' FROM t", "[t t] abc:str AS d, x'41':expr AS e, 1e3:expr AS f"},
+        {"SELECT _utf8mb4'a' 'b', N'c' 'd' FROM t", "[t t] _utf8mb4'a' 'b':expr, N'c' 'd':expr"},
+        {"SELECT a FROM t WHERE b = 'x' 'y'", "[t t] a:col | WHERE All[b:col@ = xy:str]"},
+        {"SELECT TIMESTAMPDIFF(MONTH, a, b), TIMESTAMPADD(day, 1, a) FROM t",
+         "[t t] TIMESTAMPDIFF:fn(MONTH:expr, a:col@, b:col@), TIMESTAMPADD:fn(DAY:expr, 1:int, a:col@)"},
+        {"SELECT EXTRACT(YEAR_MONTH FROM t.a) FROM t", "[t t] EXTRACT(YEAR_MONTH FROM t.a):expr"},
+        {"SELECT a + INTERVAL 1 DAY FROM t WHERE d > NOW() - INTERVAL -2 HOUR",
+         "[t t] a + INTERVAL 1 DAY:expr | WHERE All[d:col@ > NOW() - INTERVAL -2 HOUR:expr]"},
+    });
+    p.ScriptFormat()->KeywordsFormat = qfmLowerCase;
+    p.SetSQL(QStringLiteral("SELECT TIMESTAMPDIFF(Month, a, b), DATE_ADD(a, INTERVAL 1 day_hour) FROM t"));
+    EXPECT_EQ(p.GetSQL(), Lines("select |  TIMESTAMPDIFF(month, a, b),|  DATE_ADD(a, interval 1 day_hour)|from|  t|"));
+    CheckErrors(p, {
+        {"SELECT TIMESTAMPDIFF(`MONTH`, a, b) FROM t", "1 'MONTH' 1:23"},
+        {"SELECT EXTRACT(YEAR, a) FROM t", "1 ',' 1:20"},
+        {"SELECT a FROM t WHERE d > INTERVAL 1 SECONDS", "1 'SECONDS' 1:38"},
+        {"SELECT x'41' 'b' 'c' FROM t", "1 'b' 1:15"},
     });
 }
 
@@ -172,7 +201,6 @@ TEST(QBParser, RefusalsOfValidStatements)
         {"SELECT a FROM t NATURAL JOIN u", "1 'NATURAL' 1:17"},
         {"SELECT a FROM t JOIN u USING (a)", "1 'USING' 1:24"},
         {"SELECT CASE WHEN a THEN 1 END FROM t", "1 'CASE' 1:8"},
-        {"SELECT a FROM t WHERE d > NOW() - INTERVAL 1 DAY", "1 'INTERVAL' 1:35"},
         {"SELECT a FROM t WHERE EXISTS (SELECT 1 FROM u)", "1 'EXISTS' 1:23"},
         {"SELECT a FROM t WHERE a REGEXP 'x'", "1 'REGEXP' 1:25"},
         {"SELECT a FROM t WHERE a <=> b", "1 '<=' 1:25"},

@@ -8,6 +8,8 @@ namespace tidewell::test {
 struct TRoundTrip {
     const char *sql;
     bool ordered = false;
+    // The builder cannot read it with its meaning: it refuses it rather than write another one.
+    bool refused = false;
 };
 
 inline const TRoundTrip RoundTripStatements[] = {
@@ -63,6 +65,37 @@ inline const TRoundTrip RoundTripStatements[] = {
     {"SELECT name FROM cust WHERE city = '\xE6\x9D\xB1\xE4\xBA\xAC' OR name LIKE 'Z%'"},
     {"SELECT name FROM cust WHERE NOT city IN ('Oslo', 'Bergen') OR city IS NULL"},
     {"SELECT name FROM cust WHERE id NOT BETWEEN 2 AND 3 AND name NOT LIKE '%o%'"},
+    // strings side by side are one value; after another literal a string is its output name
+    {"SELECT 'abc' '^' FROM cust WHERE id = 1"},
+    {"SELECT 'a' 'b' 'c', name FROM cust WHERE id < 3"},
+    {"SELECT 'a'\n  \"b\" 'it''s' AS abc, CONCAT('x' 'y', name) FROM cust WHERE name = 'A' 'nn'"},
+    {"SELECT _utf8mb4'a' 'b', N'c' 'd' 'e' FROM cust WHERE id = 1"},
+    {"SELECT x'41' 'b', 1e1 'c', name 'n' FROM cust WHERE id = 2"},
+    // columns without a qualifier in a FROM of several tables: comma lists, aliases, joins
+    {"SELECT name, amount FROM cust, `my orders` WHERE `cust id` = id"},
+    {"SELECT name FROM cust c, `my orders` o WHERE o.`cust id` = c.id"},
+    {"SELECT city FROM cust AS c, emp WHERE c.id = emp.id"},
+    {"SELECT boss, c.name FROM emp e, cust AS c WHERE e.id = c.id"},
+    {"select name, o.amount, note from cust c, `my orders` o where o.`cust id` = c.id"},
+    {"SELECT sku, qty, name FROM items, cust, `my orders` WHERE order_id = `order id` AND `cust id` = id"},
+    {"SELECT amount, c.name FROM cust c JOIN `my orders` o ON o.`cust id` = c.id"},
+    {"SELECT `order id`, sku FROM `my orders` LEFT JOIN items ON items.order_id = `my orders`.`order id`"},
+    {"SELECT city, COUNT(*) FROM cust, items WHERE cust.id = items.qty GROUP BY city"},
+    {"SELECT name, SUM(qty) FROM cust JOIN items ON items.qty = cust.id GROUP BY name"},
+    {"SELECT emp.name, `order` FROM cust, emp WHERE cust.id = emp.id"},
+    // interval units
+    {"SELECT TIMESTAMPDIFF(MONTH, '2020-01-15', '2021-03-01'), timestampadd(day, id, '2020-02-27') FROM cust"},
+    {"SELECT name FROM cust WHERE DATE_ADD('2020-01-31', INTERVAL id MONTH) > '2020-03-01'"},
+    {"SELECT EXTRACT(YEAR_MONTH FROM '2019-07-02 01:02:03'), EXTRACT(day_minute FROM '2019-07-02 01:02:03') "
+     "FROM cust WHERE id = 1"},
+    {"SELECT DATE_SUB('2020-01-01', INTERVAL '1:30' HOUR_MINUTE), '2020-01-01' + INTERVAL 1 QUARTER FROM cust "
+     "WHERE id = 2"},
+    {"SELECT id FROM cust WHERE CURRENT_DATE - INTERVAL -2 DAY > CURRENT_DATE AND id < 3"},
+    // refused: what the builder's model has no place for
+    {"SELECT name FROM cust UNION SELECT name FROM emp", false, true},
+    {"SELECT INTERVAL(id, 2, 4) FROM cust", false, true},
+    {"SELECT id FROM cust WHERE id > INTERVAL(id, 2, 4)", false, true},
+    {"SELECT x'41' 'b' 'c' FROM cust", false, true},
 };
 
 } // namespace tidewell::test

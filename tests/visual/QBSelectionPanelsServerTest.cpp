@@ -125,10 +125,11 @@ TEST_F(QBSelection, CountChosenForADroppedField)
     page(1);
     startFieldDrag(t, "id");
     dropOn(grid()->viewport(), cell(TQBSelectGrid::colSource, 1));
-    EXPECT_EQ(rows(), (QStringList{"id |  | t.id", " |  | "}));
+    EXPECT_EQ(rows(), (QStringList{"t.id |  | t.id", " |  | "}));
     EXPECT_EQ(sql(), "SELECT t.id FROM t");
     choose(TQBSelectGrid::colAggregate, 1, "COUNT");
-    EXPECT_EQ(sql(), "SELECT COUNT(t.id) AS id FROM t");
+    // The aggregate gets a name of its own, not the field's.
+    EXPECT_EQ(sql(), "SELECT COUNT(t.id) AS COUNT_id FROM t");
     EXPECT_FALSE(t->FindLine("id")->Checked());
     // The output name follows the edit box.
     clickCell(TQBSelectGrid::colName, 1);
@@ -146,14 +147,13 @@ TEST_F(QBSelection, FieldsDroppedOnARowAndOnTheEmptyRow)
     // On the empty row: a new row above a new empty row.
     startFieldDrag(t, "name");
     dropOn(grid()->viewport(), cell(TQBSelectGrid::colName, 2));
-    EXPECT_EQ(rows(), (QStringList{"id |  | t.id", "name |  | t.name", " |  | "}));
+    EXPECT_EQ(rows(), (QStringList{"id |  | t.id", "t.name |  | t.name", " |  | "}));
     EXPECT_EQ(sql(), "SELECT t.id, t.name FROM t");
-    // On a row: the row's field gives way to the dropped one.
+    // On a row: the row's field gives way to the dropped one, in its place.
     startFieldDrag(t, "city");
     dropOn(grid()->viewport(), cell(TQBSelectGrid::colAggregate, 1));
-    // The dropped field is the select list's last entry now.
-    EXPECT_EQ(rows(), (QStringList{"name |  | t.name", "city |  | t.city", " |  | "}));
-    EXPECT_EQ(sql(), "SELECT t.name, t.city FROM t");
+    EXPECT_EQ(rows(), (QStringList{"t.city |  | t.city", "t.name |  | t.name", " |  | "}));
+    EXPECT_EQ(sql(), "SELECT t.city, t.name FROM t");
     EXPECT_FALSE(t->FindLine("id")->Checked());
     // Below the rows counts as the empty row.
     startFieldDrag(t, "Cost");
@@ -217,6 +217,85 @@ TEST_F(QBSelection, DeletingRows)
     del->trigger();
     EXPECT_EQ(errors, QStringList{"Can't delete last row!"});
     EXPECT_EQ(grid()->RowCount(), 3);
+}
+
+TEST_F(QBSelection, MouseOnTheComboArrowAndTheMenuOfARightClickedRow)
+{
+    b.SetSQL("SELECT t.id, t.amount FROM t");
+    page(1);
+    QComboBox *combo = grid()->ComboBox();
+    const auto openAggregate = [&](int Row) {
+        clickCell(TQBSelectGrid::colAggregate, Row);
+        QTest::keyClick(grid()->viewport(), Qt::Key_Return);
+        ASSERT_TRUE(combo->isVisible());
+    };
+    // The combo opened and left by a click elsewhere changes nothing.
+    openAggregate(1);
+    clickCell(TQBSelectGrid::colSource, 2);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(rows(), (QStringList{"t.id |  | t.id", "t.amount |  | t.amount", " |  | "}));
+    EXPECT_EQ(sql(), "SELECT t.id, t.amount FROM t");
+
+    // A click on the arrow opens the list; a click on SUM there and Enter set the row's aggregate.
+    openAggregate(2);
+    // The arrow is the combo's own part at its right end; the rest is its edit.
+    const QPoint arrow(combo->width() - 4, combo->height() / 2);
+    ASSERT_EQ(combo->childAt(arrow), nullptr);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, arrow);
+    QAbstractItemView *list = combo->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    EXPECT_EQ(rows().size(), 3);
+    // The list ignores a release right after it opened, so SUM is chosen by keys there.
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < combo->findText("SUM"); ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }));
+    EXPECT_EQ(combo->currentText(), "SUM");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(rows(), (QStringList{"t.id |  | t.id", "SUM_amount | SUM | t.amount", " |  | "}));
+    EXPECT_EQ(sql(), "SELECT t.id, SUM(t.amount) AS SUM_amount FROM t GROUP BY t.id");
+
+    // The menu of a right-clicked row acts on that row, whatever row was current.
+    clickCell(TQBSelectGrid::colName, 2);
+    // Through the window, as the platform delivers it: the press also asks for the context menu.
+    QWidget *vp = grid()->viewport();
+    QTest::mouseClick(vp->window()->windowHandle(), Qt::RightButton, {},
+                      vp->mapTo(vp->window(), cell(TQBSelectGrid::colName, 1)));
+    QMenu *menu = grid()->PopupMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    EXPECT_EQ(grid()->Row(), 1);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().first()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }));
+    EXPECT_EQ(rows(), (QStringList{"SUM_amount | SUM | t.amount", " |  | "}));
+    EXPECT_EQ(sql(), "SELECT SUM(t.amount) AS SUM_amount FROM t");
+    EXPECT_FALSE(box("t")->FindLine("id")->Checked());
+}
+
+TEST_F(QBSelection, DeletingARowDeletesItsEntryOnly)
+{
+    // The plain row and the aggregate's show the same output name; each deletes its own entry.
+    for (const int row : {1, 2}) {
+        b.SetSQL("SELECT t.amount, SUM(t.amount) FROM t GROUP BY t.amount");
+        page(1);
+        ASSERT_EQ(rows(), (QStringList{"t.amount |  | t.amount", "t.amount | SUM | t.amount", " |  | "}));
+        clickCell(TQBSelectGrid::colName, row);
+        grid()->PopupMenu()->actions().first()->trigger();
+        EXPECT_EQ(sql(), row == 1 ? "SELECT SUM(t.amount) FROM t GROUP BY t.amount"
+                                  : "SELECT t.amount FROM t GROUP BY t.amount");
+        EXPECT_EQ(box("t")->FindLine("amount")->Checked(), row == 2);
+        EXPECT_EQ(rows().size(), 2);
+    }
+    // A column no box holds, kept as written, is deleted as well.
+    b.SetSQL("SELECT id, rate FROM t, u");
+    page(1);
+    EXPECT_EQ(rows(), (QStringList{"t.id |  | t.id", "u.rate |  | u.rate", " |  | "}));
+    b.SetSQL("SELECT nope, rate FROM t, u");
+    page(1);
+    EXPECT_EQ(rows(), (QStringList{"nope |  | nope", "u.rate |  | u.rate", " |  | "}));
+    clickCell(TQBSelectGrid::colName, 1);
+    grid()->PopupMenu()->actions().first()->trigger();
+    EXPECT_EQ(sql(), "SELECT u.rate FROM t, u");
 }
 
 TEST_F(QBSelection, RenamingABoxRenamesWholeQualifiersOnly)

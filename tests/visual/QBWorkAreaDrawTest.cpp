@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <cstdlib>
+
 namespace {
 
 using tidewell::test::Columns;
@@ -250,7 +252,10 @@ TEST_F(QBDraw, LinesDrawTheirStatesAndMarks)
         bool Fill;
         QRgb Background;
     };
-    for (const Case &c : {Case{0, true, qRgb(255, 255, 255)}, Case{TQBListItem::dsCurrent, false, qRgb(192, 192, 192)},
+    // The current line in the selection colour, on which the selected text (white) reads.
+    const QColor highlight = area()->viewport()->palette().color(QPalette::Highlight);
+    ASSERT_GE(std::abs(highlight.lightness() - QColor(Qt::white).lightness()), 100);
+    for (const Case &c : {Case{0, true, qRgb(255, 255, 255)}, Case{TQBListItem::dsCurrent, false, highlight.rgb()},
                           Case{TQBListItem::dsDropTarget, false, qRgb(0, 128, 128)}}) {
         image.fill(Qt::magenta);
         QPainter p(&image);
@@ -258,6 +263,16 @@ TEST_F(QBDraw, LinesDrawTheirStatesAndMarks)
         p.end();
         EXPECT_EQ(image.pixel(95, 8), c.Background) << c.State;
     }
+    // Under a theme whose selection colour is light, the white text gets a dark grey instead.
+    QPalette light = area()->viewport()->palette();
+    light.setColor(QPalette::Highlight, QColor(0xE0, 0xE0, 0xE0));
+    area()->viewport()->setPalette(light);
+    image.fill(Qt::magenta);
+    {
+        QPainter p(&image);
+        line->Draw(p, QRect(0, 0, 100, 16), false, TQBListItem::dsCurrent);
+    }
+    EXPECT_EQ(image.pixel(95, 8), qRgb(0x40, 0x40, 0x40));
     // The check mark follows Checked: the mark column differs, the rest does not.
     image.fill(Qt::magenta);
     {
@@ -272,6 +287,36 @@ TEST_F(QBDraw, LinesDrawTheirStatesAndMarks)
     }
     EXPECT_NE(unchecked.copy(0, 0, 16, 17), image.copy(0, 0, 16, 17));
     EXPECT_EQ(unchecked.copy(16, 0, 84, 17), image.copy(16, 0, 84, 17));
+}
+
+TEST_F(QBDraw, ANameLongerThanItsLineEndsInAnEllipsis)
+{
+    // Full-height letters cut at the edge would leave ink in the top half of the last columns;
+    // the ellipsis has its dots on the base line only.
+    TQBTable *box = add("long", {"id", QString(60, QLatin1Char('W'))});
+    const auto inkAtRight = [&](TQBListItem *Line, bool Top) {
+        QImage image(100, 17, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        {
+            QPainter p(&image);
+            Line->Draw(p, QRect(0, 0, 100, 16), true, 0);
+        }
+        // Grey text on white; left of the line's last column, which is left undrawn.
+        const QRect zone = Top ? QRect(90, 0, 8, 8) : QRect(82, 9, 16, 6);
+        for (int x = zone.left(); x <= zone.right(); ++x)
+            for (int y = zone.top(); y <= zone.bottom(); ++y) {
+                const QRgb c = image.pixel(x, y);
+                if (qRed(c) == qGreen(c) && qGreen(c) == qBlue(c) && qGray(c) < 192)
+                    return true;
+            }
+        return false;
+    };
+    TQBListItem *longLine = box->FindLine(QString(60, QLatin1Char('W')));
+    ASSERT_NE(longLine, nullptr);
+    EXPECT_FALSE(inkAtRight(longLine, true));
+    EXPECT_TRUE(inkAtRight(longLine, false));
+    // A name that fits is drawn whole, without ink at the far right.
+    EXPECT_FALSE(inkAtRight(box->FindLine("id"), false));
 }
 
 TEST_F(QBDraw, TypeNamesAndGroups)

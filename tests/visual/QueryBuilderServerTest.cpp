@@ -85,6 +85,8 @@ TestDatabase *QueryBuilderServer::db = nullptr;
 TEST_F(QueryBuilderServer, RoundTripStatementsGiveBoxesAndTheSameRows)
 {
     for (const TRoundTrip &c : RoundTripStatements) {
+        if (c.refused)
+            continue;
         const QString sql = QString::fromUtf8(c.sql);
         bool ok = false;
         QStringList expected = ServerRows(db->handle(), sql, ok);
@@ -133,26 +135,35 @@ TEST_F(QueryBuilderServer, BoxesLinesAndLinksFollowTheStatement)
     }
 }
 
-TEST_F(QueryBuilderServer, UnknownColumnsAreRefusedAndTheTextKept)
+TEST_F(QueryBuilderServer, UnknownOrAmbiguousColumnsAreKeptAsTheServerWouldRefuseThem)
 {
+    // A column of the one table that lacks it is reported; one written without a qualifier where
+    // none or several tables have it stays bare, so that the server says what is wrong with it.
     struct Case {
         const char *sql;
-        const char *field;
-        bool serverRefuses; // the kept text is refused by the server too
+        const char *error;
+        QStringList boxes;
+        const char *written;
+        bool runs;
     } cases[] = {
-        {"SELECT nope FROM cust", "nope", true},
-        {"SELECT c.nope FROM cust c", "nope", true},
-        {"SELECT id FROM cust, emp", "id", false}, // written as both tables' id
+        {"SELECT nope FROM cust", "Field 'nope' not found.", {}, "SELECT cust.nope FROM cust", false},
+        {"SELECT c.nope FROM cust c", "Field 'nope' not found.", {}, "SELECT c.nope FROM cust c", false},
+        {"SELECT id FROM cust, emp", "", {"cust: ", "emp: "}, "SELECT id FROM cust, emp", false},
+        {"SELECT nope, emp.boss FROM cust c, emp", "", {"c: ", "emp: boss"}, "SELECT nope, emp.boss FROM cust c, emp",
+         false},
+        {"SELECT NAME, c.id FROM cust c JOIN `my orders` o ON o.`cust id` = c.id", "", {"c: id,name", "o: "},
+         "SELECT c.NAME, c.id FROM cust c INNER JOIN `my orders` o ON (c.id = o.`cust id`)", true},
     };
     for (const Case &c : cases) {
         errors.clear();
         b.SetSQL(QString::fromUtf8(c.sql));
-        ASSERT_EQ(errors.size(), 1) << c.sql;
-        EXPECT_EQ(errors.first(), QStringLiteral("Field '%1' not found.").arg(QLatin1String(c.field)));
-        EXPECT_TRUE(b.GetSQL().contains(QLatin1String(c.field))) << c.sql;
+        EXPECT_EQ(errors.join(' '), QString::fromUtf8(c.error)) << c.sql;
+        if (!c.boxes.isEmpty())
+            EXPECT_EQ(boxes(), c.boxes) << c.sql;
+        EXPECT_EQ(b.GetSQL().simplified(), QString::fromUtf8(c.written)) << c.sql;
         bool ok = true;
         ServerRows(db->handle(), b.GetSQL(), ok);
-        EXPECT_EQ(ok, !c.serverRefuses) << c.sql;
+        EXPECT_EQ(ok, c.runs) << c.sql;
     }
 }
 

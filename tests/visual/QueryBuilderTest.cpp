@@ -187,8 +187,6 @@ TEST_F(QueryBuilder, RebuildMatchesColumnsWithoutCaseAndRefusesUnknownOrAmbiguou
     } refused[] = {
         {"SELECT nope FROM a", "nope"},
         {"SELECT a.nope FROM a", "nope"},
-        {"SELECT id FROM a, b", "id"}, // in both tables
-        {"SELECT p, nope FROM two, a", "nope"},
     };
     for (const Case &c : refused) {
         errors.clear();
@@ -198,11 +196,19 @@ TEST_F(QueryBuilder, RebuildMatchesColumnsWithoutCaseAndRefusesUnknownOrAmbiguou
         EXPECT_TRUE(b.GetSQL().contains(QString::fromLatin1(c.field))) << c.sql;
     }
 
-    // An unqualified column of a comma list stays with the one table that has it.
-    errors.clear();
-    b.SetSQL(QStringLiteral("SELECT p, x FROM two, a"));
-    EXPECT_TRUE(errors.isEmpty());
-    EXPECT_EQ(b.GetSQL(), QStringLiteral("SELECT \r\n  two.p,\r\n  a.x\r\nFROM\r\n  two,\r\n  a\r\n"));
+    // An unqualified column of a comma list goes to the one table that has it; one that none or
+    // several have stays as written, for the server to refuse.
+    const char *const kept[][2] = {
+        {"SELECT p, x FROM two, a", "SELECT two.p, a.x FROM two, a"},
+        {"SELECT id FROM a, b", "SELECT id FROM a, b"},
+        {"SELECT p, nope FROM two, a", "SELECT two.p, nope FROM two, a"},
+    };
+    for (const auto &c : kept) {
+        errors.clear();
+        b.SetSQL(QString::fromLatin1(c[0]));
+        EXPECT_TRUE(errors.isEmpty()) << c[0];
+        EXPECT_EQ(b.GetSQL().simplified(), QString::fromLatin1(c[1]));
+    }
 
     // Without a handler the refusal is raised.
     b.SetOnParserError(nullptr);
@@ -223,6 +229,25 @@ TEST_F(QueryBuilder, RebuiltLinksTakeTheJoinsKindAndComparison)
     EXPECT_EQ(area()->Joins().size(), 2);
     // No join item was added twice.
     EXPECT_EQ(b.Parser()->TableDefs()->FindByAlias("a")->JoinDefs()->Count(), 2);
+}
+
+TEST_F(QueryBuilder, ARebuiltStatementIsLaidOutWithRoomForItsJoinLines)
+{
+    b.SetSQL(QStringLiteral("SELECT a.x, two.p FROM a JOIN b ON a.id = b.id JOIN c ON c.x = b.x, two"));
+    ASSERT_EQ(area()->Tables().size(), 4);
+    QList<QRect> bounds;
+    for (const TQBTable *t : area()->Tables()) {
+        EXPECT_GE(t->Left(), 0);
+        EXPECT_GE(t->Top(), 0);
+        for (const QRect &other : std::as_const(bounds))
+            EXPECT_FALSE(other.intersects(t->BoundsRect().adjusted(-40, -40, 40, 40))) << t->GetName().toStdString();
+        bounds << t->BoundsRect();
+    }
+    // Linked boxes stand side by side with the join line between them.
+    const TQBTable *a = area()->FindTable("a");
+    const TQBTable *bb = area()->FindTable("b");
+    EXPECT_EQ(a->Top(), bb->Top());
+    EXPECT_GE(std::abs(bb->Left() - a->Left()), a->Width() + 40);
 }
 
 TEST_F(QueryBuilder, NewBoxesAreNamedUniquelyAndPlacedRightOfEachOtherThenInANewRow)
@@ -531,27 +556,40 @@ TEST_F(QueryBuilder, StorageTypeLoadsOnLoadedAndSavesOnDestruction)
 TEST_F(QueryBuilder, SelectionGridEventsChangeTheModel)
 {
     b.SetSQL(QStringLiteral("SELECT a.id, a.x FROM a"));
-    // COUNT chosen in the row of a.id: the old row's field goes, the aggregate comes last.
-    b.FieldChanging("a.id", "COUNT", "id", true);
-    b.FieldSet("a.id", "COUNT", "id", true);
-    EXPECT_EQ(b.GetSQL(), QStringLiteral("SELECT \r\n  a.x,\r\n  COUNT(a.id) AS id\r\nFROM\r\n  a\r\nGROUP BY\r\n  a.x\r\n"));
+    // COUNT chosen in the row of a.id: the entry becomes the aggregate where it stands, under a
+    // name of its own.
+    b.FieldChanging("a.id", QString(), "a.id", true);
+    b.FieldSet("a.id", "COUNT", "a.id", true);
+    EXPECT_EQ(b.GetSQL(), QStringLiteral("SELECT \r\n  COUNT(a.id) AS COUNT_id,\r\n  a.x\r\nFROM\r\n  a\r\nGROUP BY\r\n  a.x\r\n"));
     EXPECT_FALSE(area()->Tables().first()->FindLine("id")->Checked());
+    // MAX instead: the made name follows, a name of the user's stays.
+    b.FieldChanging("a.id", "COUNT", "COUNT_id", true);
+    b.FieldSet("a.id", "MAX", "COUNT_id", true);
+    EXPECT_TRUE(b.GetSQL().contains(QStringLiteral("MAX(a.id) AS MAX_id"))) << b.GetSQL().toStdString();
+    QString newName = QStringLiteral("top");
+    b.OutputNameChange("a.id", "MAX_id", newName);
+    b.FieldChanging("a.id", "MAX", "top", true);
+    b.FieldSet("a.id", "MIN", "top", true);
+    EXPECT_TRUE(b.GetSQL().contains(QStringLiteral("MIN(a.id) AS top"))) << b.GetSQL().toStdString();
 
-    // A plain field chosen with the flag checks its line.
+    // A plain field on a new row checks its line.
     b.FieldSet("a.y", QString(), "y", true);
     EXPECT_TRUE(area()->Tables().first()->FindLine("y")->Checked());
 
-    QString newName = QStringLiteral("ex");
-    b.OutputNameChange("a.x", "x", newName);
+    newName = QStringLiteral("ex");
+    b.OutputNameChange("a.x", "a.x", newName);
     EXPECT_TRUE(b.GetSQL().contains(QStringLiteral("a.x AS ex")));
 
     b.FieldDeleted("a.x", QString(), "ex", true);
     EXPECT_FALSE(b.GetSQL().contains(QStringLiteral("a.x")));
     EXPECT_FALSE(area()->Tables().first()->FindLine("x")->Checked());
 
-    // A plain field wrapped by an aggregate chosen over it.
-    b.FieldChanging("a.y", "MAX", "y", false);
-    EXPECT_TRUE(b.GetSQL().contains(QStringLiteral("MAX(a.y) AS y")));
+    // The same field on another row gets a name of its own; deleting that row leaves the first.
+    b.FieldSet("a.y", QString(), "y", true);
+    EXPECT_EQ(b.GetSQL().simplified(), QStringLiteral("SELECT MIN(a.id) AS top, a.y, a.y AS y1 FROM a GROUP BY a.y"));
+    b.FieldDeleted("a.y", QString(), "y1", true);
+    EXPECT_EQ(b.GetSQL().simplified(), QStringLiteral("SELECT MIN(a.id) AS top, a.y FROM a GROUP BY a.y"));
+    EXPECT_TRUE(area()->Tables().first()->FindLine("y")->Checked());
 }
 
 TEST_F(QueryBuilder, SortableFieldsListSelectedThenUnselectedOnes)

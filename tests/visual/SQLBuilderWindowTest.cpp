@@ -28,9 +28,13 @@
 #include "visual/querybuilder/QueryBuilder.h"
 #include "visual/querybuilder/SQLBuilder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -377,6 +381,30 @@ TEST_F(SQLBuilderTest, EditAndBuilderPagesStayInStep)
     const QStringList thrown = AnswerMessageBoxes(mrOk, [&] { ClickPage(w, w->tsBuilder); });
     EXPECT_EQ(thrown, QStringList({"refused"}));
     EXPECT_EQ(w->Pages->currentWidget(), w->tsEdit);
+}
+
+TEST_F(SQLBuilderTest, EditPageShowsTheTextFromItsStartAndFileDialogsStartInTheDocuments)
+{
+    TfmSQLBuilder *w = Open();
+    const auto scrolled = [w] { return int(w->frmEdit->smmEdit->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET)); };
+    // An error far right in a line scrolls the editor there.
+    ClickPage(w, w->tsEdit);
+    TypeText(w, QStringLiteral("SELECT t.name FROM t WHERE ") + QString(200, QLatin1Char(' ')) + QStringLiteral("no pe"));
+    EXPECT_EQ(AnswerMessageBoxes(mrOk, [&] { ClickPage(w, w->tsBuilder); }).size(), 1);
+    ASSERT_GT(scrolled(), 0);
+    // The next statement from the builder shows from its start.
+    TypeText(w, QStringLiteral("SELECT t.name FROM t"));
+    ClickPage(w, w->tsBuilder);
+    ASSERT_EQ(w->Pages->currentWidget(), w->tsBuilder);
+    ClickPage(w, w->tsEdit);
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(w->frmEdit->smmEdit->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), 0);
+
+    // The documents folder (the home folder without one), never the program's working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    for (QFileDialog *d : {w->dlgOpen, w->dlgSave, w->frmEdit->dlgOpen, w->frmEdit->dlgSave})
+        EXPECT_EQ(d->directory().absolutePath(), QDir(start).absolutePath()) << d->objectName().toStdString();
 }
 
 TEST_F(SQLBuilderTest, TablesComeFromTheListByDoubleClickOrDrop)

@@ -171,7 +171,7 @@ void TfmVisualDD::WorkAreaDropObject(QObject *, TvQDFloatObject *Obj, bool &Allo
     TMyDatabase *database = GetDatabase();
     if (!database || !Obj)
         return;
-    if (!ConfirmYesNo(msg("sSureDropObj", "Are you sure to drop object?")))
+    if (!ConfirmDestructive(msg("sSureDropObj", "Are you sure to drop object?")))
         return;
     if (auto *box = dynamic_cast<TvQDTable *>(Obj)) {
         TMyTable *table = database->FindTable(box->Name(), false);
@@ -213,7 +213,7 @@ void TfmVisualDD::WorkAreaDropObjectList(QObject *, const QList<TvQDPlotObject *
     Allowed = false;
     if (List.isEmpty())
         return;
-    Allowed = ConfirmYesNo(msg("sSureDropSelectedObjs", "Are you sure you want to drop selected objects?"));
+    Allowed = ConfirmDestructive(msg("sSureDropSelectedObjs", "Are you sure you want to drop selected objects?"));
     TMyDatabase *database = GetDatabase();
     if (!Allowed || !database)
         return;
@@ -320,7 +320,7 @@ void TfmVisualDD::WorkAreaDropItem(QObject *, TvQDListPlotObject *Obj, TvQDList 
     if (columns.isEmpty())
         return;
     NeedRefresh = false;
-    if (!ConfirmYesNo(msg("sSureDropSelectedFields", "Are you sure you want to drop selected fields?")))
+    if (!ConfirmDestructive(msg("sSureDropSelectedFields", "Are you sure you want to drop selected fields?")))
         return;
     TMyDatabase *database = GetDatabase();
     if (!database)

@@ -3,6 +3,7 @@
 #include "visual/querybuilder/QueryBuilder.h"
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QStringList>
@@ -184,6 +185,9 @@ public:
     // Lays Row out with its number button at X (content coordinates), and its children.
     void Layout(TQBCriterionRow *Row, int X);
     void LayoutAll();
+    // A text's width in the bold or the plain font, measured once (long condition lists repeat
+    // their names and operators thousands of times).
+    int TextWidth(const QString &Text, bool Bold) const;
 
     // The in-place editor opened over Area; its end.
     void Activate(TQBControl *Area);
@@ -260,7 +264,17 @@ private:
     QAction *m_expandAction;
     QFont m_font;
     QFont m_boldFont;
+    mutable QHash<QString, int> m_widths[2];
+    struct TNumberWidths {
+        bool Known = false;
+        bool Additive = false;
+        qreal Width[12] = {};
+    };
+    mutable TNumberWidths m_numberWidths[2];
     TDragControl *m_drag;
+
+    // Layout with the row's number known (its children's extend it).
+    void LayoutRow(TQBCriterionRow *Row, int X, const QString &Path);
 };
 
 class TQBWherePanel : public TQBCriterionPanel

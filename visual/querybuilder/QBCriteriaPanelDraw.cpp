@@ -159,20 +159,77 @@ bool TQBCriterionPanel::ShowAggregates() const
 
 // ---- layout ----
 
+namespace {
+// The characters of numbers and row numbers, by their index in the table of widths.
+int NumberCharIndex(QChar C)
+{
+    const char16_t u = C.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    return u == '.' ? 10 : u == '-' ? 11 : -1;
+}
+} // namespace
+
+int TQBCriterionPanel::TextWidth(const QString &Text, bool Bold) const
+{
+    // Numbers are mostly new texts: where the font sets every pair of their characters at the sum
+    // of the two advances (no kerning between them), a number's width is its characters' sum.
+    TNumberWidths &digits = m_numberWidths[Bold ? 1 : 0];
+    if (!digits.Known) {
+        const QFontMetrics metrics(Bold ? m_boldFont : m_font);
+        const QFontMetricsF exact(Bold ? m_boldFont : m_font);
+        const QString chars = QStringLiteral("0123456789.-");
+        digits.Known = true;
+        digits.Additive = true;
+        for (qsizetype i = 0; i < chars.size(); ++i)
+            digits.Width[i] = exact.horizontalAdvance(chars.at(i));
+        for (qsizetype i = 0; i < chars.size() && digits.Additive; ++i)
+            for (qsizetype k = 0; k < chars.size() && digits.Additive; ++k)
+                digits.Additive = metrics.horizontalAdvance(QString(chars.at(i)) + chars.at(k)) ==
+                                  qRound(digits.Width[i] + digits.Width[k]);
+    }
+    if (digits.Additive && !Text.isEmpty()) {
+        qreal width = 0;
+        bool number = true;
+        for (const QChar c : Text) {
+            const int index = NumberCharIndex(c);
+            if (index < 0) {
+                number = false;
+                break;
+            }
+            width += digits.Width[index];
+        }
+        if (number)
+            return qRound(width);
+    }
+    QHash<QString, int> &widths = m_widths[Bold ? 1 : 0];
+    if (const auto it = widths.constFind(Text); it != widths.cend())
+        return *it;
+    // Texts other than numbers mostly repeat; the cache keeps a bounded number of them.
+    if (widths.size() > 200000)
+        widths.clear();
+    const int width = QFontMetrics(Bold ? m_boldFont : m_font).horizontalAdvance(Text);
+    widths.insert(Text, width);
+    return width;
+}
+
 void TQBCriterionPanel::Layout(TQBCriterionRow *Row, int X)
 {
-    const QFontMetrics bold(m_boldFont);
-    const QFontMetrics plain(m_font);
+    LayoutRow(Row, X, Row->Path());
+}
+
+void TQBCriterionPanel::LayoutRow(TQBCriterionRow *Row, int X, const QString &Path)
+{
     TQBControl *number = Row->Controls[0].get();
-    number->SetText(Row->Path());
+    number->SetText(Path);
     number->Left = X;
-    number->Width = RowHeight + bold.horizontalAdvance(number->Text());
+    number->Width = RowHeight + TextWidth(Path, true);
     int next = X + number->Width + 5;
     if (Row->IsGroup()) {
         TQBControl *caption = Row->Controls[1].get();
         caption->SetText(Row->Expanded ? Row->GroupCaption : QStringLiteral(" "));
         caption->Left = next;
-        caption->Width = bold.horizontalAdvance(caption->Text());
+        caption->Width = TextWidth(caption->Text(), true);
         for (size_t i = 2; i < Row->Controls.size(); ++i) {
             Row->Controls[i]->Left = caption->Left + caption->Width;
             Row->Controls[i]->Width = 0;
@@ -186,22 +243,25 @@ void TQBCriterionPanel::Layout(TQBCriterionRow *Row, int X)
             c->SetText(texts[i - 1]);
             c->Left = next;
             const bool shown = (i != 1 && i != 4) || aggregates;
-            c->Width = shown ? bold.horizontalAdvance(c->Text()) : 0;
+            c->Width = shown ? TextWidth(c->Text(), true) : 0;
             if (shown)
                 next += c->Width + 5;
         }
         const QString relate = Row->Operator && !Row->Operator->Relate.isEmpty() ? Row->Operator->Relate
                                                                                  : QStringLiteral(" ");
+        const int relateWidth = TextWidth(relate, false);
         for (int i = 0; i < Row->Values.size() && 5 + i < int(Row->Controls.size()); ++i) {
             TQBControl *c = Row->Controls[size_t(5 + i)].get();
             c->SetText(Row->Values[i]);
             c->Left = next;
-            c->Width = bold.horizontalAdvance(c->Text());
-            next += c->Width + plain.horizontalAdvance(relate) + 5;
+            c->Width = TextWidth(c->Text(), true);
+            next += c->Width + relateWidth + 5;
         }
     }
+    // The children's numbers extend this one (the top row's own is a blank).
+    const QString base = Row->IsTop() ? QString() : Path;
     for (int i = 0; i < Row->Rows()->Count(); ++i)
-        Layout(Row->Rows()->Items(i), X + Indent);
+        LayoutRow(Row->Rows()->Items(i), X + Indent, base + QString::number(i + 1) + QLatin1Char('.'));
 }
 
 void TQBCriterionPanel::LayoutAll()

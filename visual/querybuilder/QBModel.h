@@ -122,6 +122,11 @@ public:
     QString Qualifier() const { return m_qualifier.value_or(QString()); }
     void SetQualifier(const QString &Value) { m_qualifier = Value; }
     void ClearQualifier() { m_qualifier.reset(); }
+    // A column written without a qualifier where it may be any table's: it is written bare.
+    bool IsBareColumn() const
+    {
+        return m_kind == qfkField && m_qualifier && m_qualifier->isEmpty() && m_name != QLatin1String("*");
+    }
 
     virtual QString GetText() const;
     // As a column: the quoted name with its qualifier (t.a, `my t`.`a b`, t.*, *).

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <cstdlib>
 #include <memory>
 
 TQBTypeGroup QBTypeGroup(DbFieldType Type)
@@ -104,8 +105,12 @@ void TQBListItem::Draw(QPainter &DC, QRect R, bool Fill, int State) const
         background = m_table->GetClientColor();
     QColor text = ColorToQColor(palette->ItemText());
     if (State & dsCurrent) {
-        background = ColorToQColor(clSilver);
+        // The current line in the selection colour, dark enough for the selected text (white by
+        // default) to be read on it.
         text = ColorToQColor(palette->SelectedItemText());
+        background = area->viewport()->palette().color(QPalette::Highlight);
+        if (std::abs(background.lightness() - text.lightness()) < 100)
+            background = text.lightness() > 127 ? QColor(0x40, 0x40, 0x40) : ColorToQColor(clSilver);
     }
     if (State & dsDropTarget) {
         background = QColor(0x00, 0x80, 0x80);
@@ -121,7 +126,9 @@ void TQBListItem::Draw(QPainter &DC, QRect R, bool Fill, int State) const
     if (area->Builder()->Options().contains(qboShowFieldTypes))
         caption += QStringLiteral(" (") + GetTypeName() + QLatin1Char(')');
     DC.setPen(text);
-    DC.drawText(R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+    // A name longer than the box shows where it is cut.
+    DC.drawText(R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                DC.fontMetrics().elidedText(caption, Qt::ElideRight, R.width()));
     DC.setPen(Qt::black);
     if ((State & dsBoxSelected) && (State & dsCurrent))
         DrawFocusFrame(DC, R);

@@ -165,6 +165,7 @@ void TQBSelectParser::Parse()
         throw;
     }
     m_tokens.reset();
+    m_unqualified.clear();
     if (!failed)
         return;
     // An error in the select list or the FROM list leaves no tables.
@@ -292,26 +293,51 @@ void TQBSelectParser::ParseSelectItem()
     }
     TQBTableDefs *tables = TableDefs();
     const bool unqualified = !star && !table && field.Kind() == qfkField;
+    // Entries without a qualifier wait in the table def without alias, which the first table of
+    // FROM takes; which table a plain column is of is settled once FROM is read.
     if (!table)
         table = tables->FindByAlias(QString());
-    if (!table && (tables->Count() == 0 || star))
-        table = tables->Count() == 0 ? tables->Add() : tables->Items(0);
-    const auto place = [&](TQBTableDef *into) {
-        TQBFieldDef *copy = into->FieldDefs()->Add();
-        copy->Assign(&field);
-        if (unqualified)
-            m_unqualified.insert(copy);
-    };
-    // A plain column goes to every table, and the builder keeps it where the table has it; any other
-    // entry is written once.
-    if (!table && !unqualified)
+    if (!table && (unqualified || tables->Count() == 0))
+        table = tables->Add();
+    if (!table)
         table = tables->Items(0);
-    if (table) {
-        place(table);
-        return;
-    }
+    TQBFieldDef *entry = table->FieldDefs()->Add();
+    entry->Assign(&field);
+    if (unqualified)
+        m_unqualified.push_back(entry);
+}
+
+void TQBSelectParser::SettleUnqualified()
+{
+    // With one table in FROM a column written without a qualifier is that table's; with several it
+    // stays as written, for the server (or the builder, which knows the tables' columns) to resolve.
+    // Entries no table of FROM took join the first one.
+    TQBTableDefs *tables = TableDefs();
+    int named = 0;
     for (int i = 0; i < tables->Count(); ++i)
-        place(tables->Items(i));
+        named += tables->Items(i)->TableName().isEmpty() ? 0 : 1;
+    const std::vector<TQBFieldDef *> unqualified = std::exchange(m_unqualified, {});
+    if (named == 0)
+        return;
+    if (named > 1)
+        for (TQBFieldDef *field : unqualified)
+            field->SetQualifier(QString());
+    TQBTableDef *first = tables->Items(0);
+    for (int i = tables->Count() - 1; i >= 0; --i) {
+        TQBTableDef *waiting = tables->Items(i);
+        if (!waiting->TableName().isEmpty())
+            continue;
+        TQBFieldDefs *fields = waiting->FieldDefs();
+        while (fields->Count() > 0) {
+            TQBFieldDef *field = fields->Items(0);
+            const int place = field->Position();
+            TQBFieldDef *moved = first->FieldDefs()->Add();
+            moved->Assign(field);
+            field->Free();
+            moved->SetPosition(place);
+        }
+        waiting->Free();
+    }
 }
 
 bool TQBSelectParser::IsSelectOptionWord(const TQBToken &Token) const
@@ -337,6 +363,8 @@ void TQBSelectParser::DoTables()
     for (;;) {
         const TQBToken &t = Cur();
         if (t.IsEnd()) {
+            CheckQualifiers();
+            SettleUnqualified();
             m_state = psDone;
             return;
         }
@@ -359,6 +387,7 @@ void TQBSelectParser::DoTables()
             continue;
         }
         CheckQualifiers();
+        SettleUnqualified();
         EnterClause(psWhere);
         return;
     }
@@ -487,16 +516,15 @@ void TQBSelectParser::ParseTableRef()
             table = tables->FindByAlias(QString());
     } else {
         table = tables->FindByAlias(alias);
+        if (!table)
+            if (TQBTableDef *waiting = tables->FindByAlias(QString()); waiting && waiting->TableName().isEmpty())
+                table = waiting;
     }
     // The same name twice in one FROM list names no table the statement could mean.
     if (table && !table->TableName().isEmpty())
         Fail(alias.isEmpty() ? first : aliasAt);
-    if (!table) {
+    if (!table)
         table = tables->Add();
-        if (alias.isEmpty())
-            if (const TQBTableDef *previous = tables->FindByAlias(m_lastAlias); previous && !m_lastAlias.isEmpty())
-                CopyUnqualified(previous, table);
-    }
     table->SetTableName(name);
     if (!alias.isEmpty())
         table->SetAlias(alias);
@@ -504,22 +532,6 @@ void TQBSelectParser::ParseTableRef()
     table->SetIndex(m_fromCount++);
     m_lastTableName = name;
     m_lastAlias = table->Alias();
-}
-
-void TQBSelectParser::CopyUnqualified(const TQBTableDef *From, TQBTableDef *To)
-{
-    // A later table of the list may hold the unqualified columns of the select list as well; each
-    // copy stands right after its original, so that the list keeps its order once one is dropped.
-    const TQBFieldDefs *fields = From->FieldDefs();
-    for (int i = 0; i < fields->Count(); ++i) {
-        TQBFieldDef *field = fields->Items(i);
-        if (!m_unqualified.contains(field))
-            continue;
-        TQBFieldDef *copy = To->FieldDefs()->Add();
-        copy->Assign(field);
-        copy->SetPosition(field->Position() + 1);
-        m_unqualified.insert(copy);
-    }
 }
 
 void TQBSelectParser::ParseProcParams(TQBTableDef *Table)

@@ -27,6 +27,39 @@ bool IsInnerWord(const TQBToken &T)
     return false;
 }
 
+// The unit words of an interval (INTERVAL 1 DAY, TIMESTAMPDIFF(MONTH, a, b), EXTRACT(YEAR FROM a)):
+// the server reads them as words, never as names, so they are written bare.
+bool IsIntervalUnit(const TQBToken &T)
+{
+    static const char *const words[] = {"MICROSECOND",        "SECOND",           "MINUTE",
+                                        "HOUR",               "DAY",              "WEEK",
+                                        "MONTH",              "QUARTER",          "YEAR",
+                                        "SECOND_MICROSECOND", "MINUTE_MICROSECOND", "MINUTE_SECOND",
+                                        "HOUR_MICROSECOND",   "HOUR_SECOND",      "HOUR_MINUTE",
+                                        "DAY_MICROSECOND",    "DAY_SECOND",       "DAY_MINUTE",
+                                        "DAY_HOUR",           "YEAR_MONTH"};
+    for (const char *word : words)
+        if (T.IsWord(word))
+            return true;
+    return false;
+}
+
+// A string literal that joins the text literal before it: the server reads 'abc' '^' as 'abc^'.
+bool IsStringPart(const TQBToken &T)
+{
+    return T.Quoted && T.Has(qtkString);
+}
+
+// A text literal with an introducer (N'x', _utf8mb4'x'), which a following string joins as well;
+// the other literals (x'41', b'1', 1e3) take a following string as their output name.
+bool IsTextLiteral(const TQBToken &T)
+{
+    if (T.Quoted || !T.Has(qtkLiteral) || T.Text.isEmpty())
+        return false;
+    const QChar c = T.Text.at(0);
+    return c == QLatin1Char('_') || c == QLatin1Char('N') || c == QLatin1Char('n');
+}
+
 // The words that stand for their value without brackets.
 bool IsNiladicFunction(const TQBToken &T)
 {
@@ -324,8 +357,46 @@ TQBExprNode TQBSelectParser::ReadOperand(TQBExprContext Context, bool InBrackets
         const QString name = QLatin1Char(':') + m_scanner->QuoteName(DotsToTabs(Cur().Text));
         return literal(qfkParameter, name, name);
     }
-    if (t.Quoted && t.Has(qtkString))
-        return literal(qfkString, t.Text, m_scanner->QuoteString(t.Text));
+    if (IsStringPart(t)) {
+        // Strings side by side are one value.
+        QString value = t.Text;
+        Next();
+        while (IsStringPart(Cur())) {
+            value += Cur().Text;
+            Next();
+        }
+        node.Kind = qfkString;
+        node.Name = value;
+        node.Text = m_scanner->QuoteString(value);
+        return node;
+    }
+    if (IsTextLiteral(t) && IsStringPart(m_tokens->Peek())) {
+        // The introducer holds for the strings that follow: the literal is kept as written.
+        QString text = t.Text;
+        Next();
+        while (IsStringPart(Cur())) {
+            text += QLatin1Char(' ') + m_scanner->QuoteString(Cur().Text);
+            Next();
+        }
+        node.Kind = qfkExpression;
+        node.Name = node.Text = text;
+        return node;
+    }
+    if (t.IsWord("INTERVAL")) {
+        // INTERVAL expr unit.
+        Next();
+        const TQBExprNode amount = ReadExpression(Context, InBrackets);
+        if (!IsIntervalUnit(Cur()))
+            Fail(Cur());
+        node.Kind = qfkExpression;
+        node.Text = FormatKeyword(QStringLiteral("INTERVAL")) + QLatin1Char(' ') + amount.Text + QLatin1Char(' ') +
+                    FormatKeyword(Cur().Text.toUpper());
+        node.Name = node.Text;
+        node.Loose = amount.Loose;
+        KeepFirstQualifier(node, amount);
+        Next();
+        return node;
+    }
     if (!t.Quoted) {
         if (t.Has(qtkInteger))
             return literal(qfkInteger, t.Text, t.Text);
@@ -410,13 +481,41 @@ TQBExprNode TQBSelectParser::ReadName(TQBExprContext Context)
 TQBExprNode TQBSelectParser::ReadCall(TQBExprContext Context)
 {
     TQBExprNode node;
-    node.Name = FormatFunctionName(Cur().Text);
+    const TQBToken function = Cur();
+    node.Name = FormatFunctionName(function.Text);
     Next();
     EnterNesting(Cur());
     Next();
     QStringList texts;
     bool loose = false;
-    if (IsArithmetic(Cur()) && Cur().Text == QLatin1String("*") && m_tokens->Peek().IsDelimiter(')')) {
+    const bool extract = function.IsWord("EXTRACT");
+    if (extract || function.IsWord("TIMESTAMPDIFF") || function.IsWord("TIMESTAMPADD")) {
+        // The unit word comes first: EXTRACT(YEAR FROM a), TIMESTAMPDIFF(MONTH, a, b).
+        if (!IsIntervalUnit(Cur()))
+            Fail(Cur());
+        TQBExprNode unit;
+        unit.Kind = qfkExpression;
+        unit.Name = unit.Text = FormatKeyword(Cur().Text.toUpper());
+        Next();
+        if (extract) {
+            if (!CurIs("FROM"))
+                Fail(Cur());
+            Next();
+            const TQBExprNode from = ReadExpression(Context, true);
+            KeepFirstQualifier(node, from);
+            texts << unit.Text + QLatin1Char(' ') + FormatKeyword(QStringLiteral("FROM")) + QLatin1Char(' ') + from.Text;
+            loose = true;
+        } else {
+            texts << unit.Text;
+            node.Args.push_back(std::move(unit));
+            if (!CurIsDelimiter(','))
+                Fail(Cur());
+            Next();
+        }
+    }
+    if (extract) {
+        // Read whole above.
+    } else if (IsArithmetic(Cur()) && Cur().Text == QLatin1String("*") && m_tokens->Peek().IsDelimiter(')')) {
         // COUNT(*): the star of every column, qualified by no table.
         TQBExprNode star;
         star.Kind = qfkField;

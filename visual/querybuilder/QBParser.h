@@ -82,9 +82,6 @@ public:
     const QString &LastTableName() const { return m_lastTableName; }
     const QString &LastAlias() const { return m_lastAlias; }
     quint8 LastJoinType() const { return m_lastJoinType; }
-    // The select-list fields of the last parse written without a qualifier, with the copies made of
-    // them for the other tables of a comma list (only one table can own such a column).
-    const QSet<const TQBFieldDef *> &UnqualifiedFields() const { return m_unqualified; }
 
     QString FormatKeyword(const QString &Text) const;
     QString FormatFunctionName(const QString &Text) const;
@@ -214,11 +211,11 @@ private:
     void CheckTrailing();
     void CheckQualifiers();
     void CheckGrouping();
-    void CopyUnqualified(const TQBTableDef *From, TQBTableDef *To);
+    void SettleUnqualified();
 
     std::unique_ptr<TQBTokenStream> m_tokens;
-    // Select-list fields written without a qualifier: a later table of a comma list gets them too.
-    QSet<const TQBFieldDef *> m_unqualified;
+    // Select-list columns written without a qualifier, until FROM tells whose they can be.
+    std::vector<TQBFieldDef *> m_unqualified;
     // Table defs made for a qualifier of the select list, with the token that named them.
     std::vector<std::pair<TQBTableDef *, TRefusal>> m_qualifierTables;
     int m_nesting = 0;

@@ -8,6 +8,7 @@
 #include "visual/querybuilder/QBUtils.h"
 #include "visual/querybuilder/QBWorkArea.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -52,8 +54,20 @@ TQBSelectGrid::TQBSelectGrid(QWidget *Owner) : TsohoStringGrid(Owner)
     m_menu = new QMenu(this);
     m_menu->addAction(tr("Delete current row"), this, [this] { QBRun([this] { DeleteCurrentRow(false); }); });
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &P) { m_menu->popup(mapToGlobal(P)); });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
+        // The menu acts on the row it was opened on.
+        int col = -1;
+        int row = -1;
+        const QPoint at = viewport()->mapFrom(this, P);
+        MouseToCell(at.x(), at.y(), col, row);
+        if (row >= 1) {
+            CloseEditor(true);
+            SetRow(row);
+            if (col >= 0)
+                SetCol(col);
+        }
+        m_menu->popup(mapToGlobal(P));
+    });
 
     OnDblClick = [this](QObject *) { OpenEditor(); };
 
@@ -94,13 +108,15 @@ void TQBSelectGrid::AddRow(const QString &OutputName, const QString &Aggregate, 
         SetCells(c, row + 1, QString());
 }
 
-TQBSelectGrid::TReport::TReport(TQBSelectGrid *Grid) : Grid(Grid)
+TQBSelectGrid::TReport::TReport(TQBSelectGrid *Grid, int Row) : Grid(Grid), OuterRow(Grid->m_reportRow)
 {
     ++Grid->m_reporting;
+    Grid->m_reportRow = Row;
 }
 
 TQBSelectGrid::TReport::~TReport()
 {
+    Grid->m_reportRow = OuterRow;
     if (--Grid->m_reporting == 0 && Grid->OnReported)
         Grid->OnReported();
 }
@@ -159,6 +175,9 @@ void TQBSelectGrid::OpenEditor()
     } else {
         m_combo->clear();
         m_combo->addItems(col == colAggregate ? Aggregates : Sources);
+        // The list shows whole names however narrow the column is.
+        QAbstractItemView *list = m_combo->view();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() + 8);
         m_combo->setEditText(Cells(col, row));
         m_combo->setGeometry(r.x(), r.y(), r.width(), std::max(r.height(), m_combo->sizeHint().height()));
         m_combo->show();
@@ -181,7 +200,7 @@ void TQBSelectGrid::CloseEditor(bool Commit)
     m_edit->hide();
     m_closing = false;
     if (Commit && row < RowCount()) {
-        const TReport report(this);
+        const TReport report(this, row);
         if (combo) {
             FieldEvent(OnFieldChanging, row, FlagFor(row));
             SetCells(col, row, text);
@@ -211,7 +230,7 @@ void TQBSelectGrid::DeleteCurrentRow(bool Ask)
     const QString aggregate = Cells(colAggregate, row);
     const QString name = Cells(colName, row);
     const bool flag = FlagFor(row);
-    const TReport report(this);
+    const TReport report(this, row);
     DeleteRow(row);
     if (OnFieldDeleted)
         OnFieldDeleted(source, aggregate, name, flag);
@@ -220,7 +239,7 @@ void TQBSelectGrid::DeleteCurrentRow(bool Ask)
 void TQBSelectGrid::DropField(const QString &BoxName, const QString &FieldName, int Row)
 {
     Row = std::clamp(Row, 1, RowCount() - 1);
-    const TReport report(this);
+    const TReport report(this, Row);
     SetRow(Row);
     if (IsLastRow(Row))
         AppendEmptyRow();
@@ -238,16 +257,11 @@ void TQBSelectGrid::DropRow(int From, int To)
     if (From < 1 || IsLastRow(From) || To < 1 || IsLastRow(To))
         return;
     if (Query) {
-        const QChar quote = Query->Scanner()->IdentQuoteChar();
-        const QString qualifier = ExtractQualifier(Cells(colSource, From), quote);
-        TQBFieldDef *d = nullptr;
-        if (TQBTableDef *t = Query->TableDefs()->FindByAlias(qualifier))
-            d = t->FieldDefs()->FindByAlias(Cells(colName, From));
-        // A row without alias shows its source as its name: it is the field at its place.
-        if (!d)
-            d = Query->TableDefs()->FieldByPosition(From - 1);
-        if (d)
-            d->SetPosition(To - 1);
+        // The entry takes the place of the one the target row shows.
+        TQBFieldDef *d = QBSelectionField(Query->TableDefs(), From - 1);
+        const TQBFieldDef *target = QBSelectionField(Query->TableDefs(), To - 1);
+        if (d && target)
+            d->SetPosition(target->Position());
     }
     MoveRow(From, To);
     SetRow(To);
@@ -352,8 +366,10 @@ bool TQBSelectGrid::eventFilter(QObject *Watched, QEvent *Event)
         // Leaving the editor commits it, unless the focus only went into the combo's own list.
         auto *focus = static_cast<QFocusEvent *>(Event);
         if (focus->reason() != Qt::PopupFocusReason && m_editRow >= 0) {
+            // The combo's open list takes the focus as well: choosing there is still editing.
             QWidget *now = QApplication::focusWidget();
-            if (now != m_combo && now != m_combo->lineEdit() && now != m_edit)
+            const bool inList = now && now->window() == m_combo->view()->window();
+            if (now != m_combo && now != m_combo->lineEdit() && now != m_edit && !inList)
                 QBRun([this] { CloseEditor(true); });
         }
     }
@@ -417,6 +433,50 @@ const TQBFunctionDef *FirstPlainArgument(const TQBFunctionDef *Call)
 }
 } // namespace
 
+bool QBShownInSelection(const TQBFieldDef *Field)
+{
+    return Field && !Field->Name().trimmed().isEmpty();
+}
+
+TQBFieldDef *QBSelectionField(const TQBTableDefs *Defs, int Index)
+{
+    for (int pos = 0; pos < Defs->GetFieldCount() && Index >= 0; ++pos) {
+        TQBFieldDef *f = Defs->FieldByPosition(pos);
+        if (QBShownInSelection(f) && Index-- == 0)
+            return f;
+    }
+    return nullptr;
+}
+
+TQBSelectionRow QBSelectionRowOf(const TQBSelectParser *Query, const TQBFieldDef *Field)
+{
+    const TQBTableDef *t = Field->TableDef();
+    const QString tablePrefix = t && !t->Alias().trimmed().isEmpty() ? t->Alias() + QLatin1Char('.') : QString();
+    // A column's own qualifier goes before its table def's; a column kept bare has none.
+    const auto prefix = [&](const TQBFunctionDef *Column) {
+        if (!Column->HasQualifier())
+            return tablePrefix;
+        return Column->Qualifier().isEmpty() ? QString() : Column->Qualifier() + QLatin1Char('.');
+    };
+    TQBSelectionRow row;
+    if (Field->Kind() == qfkFunction && Query->Aggregates().Find(Field->Name())) {
+        row.Aggregate = Field->Name();
+        if (const TQBFunctionDef *arg = FirstPlainArgument(Field)) {
+            if (arg->Kind() == qfkField && arg->Name() != QLatin1String("*"))
+                row.Source = prefix(arg) + Field->QuoteIdentifier(arg->Name());
+            else
+                row.Source = arg->Name();
+        }
+    } else if (Field->Kind() == qfkField) {
+        row.Source = prefix(Field) + Field->Name();
+    } else {
+        // The expression without its output name.
+        row.Source = Field->TQBFunctionDef::GetText();
+    }
+    row.OutputName = Field->Alias().isEmpty() ? row.Source : Field->Alias();
+    return row;
+}
+
 void TQBSelectPanel::LoadFromQuery()
 {
     if (m_grid->Reporting()) {
@@ -431,27 +491,10 @@ void TQBSelectPanel::LoadFromQuery()
     const TQBTableDefs *defs = m_query->TableDefs();
     for (int pos = 0; pos < defs->GetFieldCount(); ++pos) {
         const TQBFieldDef *f = defs->FieldByPosition(pos);
-        if (!f || f->Name().trimmed().isEmpty())
+        if (!QBShownInSelection(f))
             continue;
-        const TQBTableDef *t = f->TableDef();
-        const QString prefix = t && !t->Alias().trimmed().isEmpty() ? t->Alias() + QLatin1Char('.') : QString();
-        QString aggregate;
-        QString source;
-        if (f->Kind() == qfkFunction && m_query->Aggregates().Find(f->Name())) {
-            aggregate = f->Name();
-            if (const TQBFunctionDef *arg = FirstPlainArgument(f)) {
-                if (arg->Kind() == qfkField && arg->Name() != QLatin1String("*"))
-                    source = prefix + f->QuoteIdentifier(arg->Name());
-                else
-                    source = arg->Name();
-            }
-        } else if (f->Kind() == qfkField) {
-            source = prefix + f->Name();
-        } else {
-            // The expression without its output name.
-            source = f->TQBFunctionDef::GetText();
-        }
-        m_grid->AddRow(f->Alias().isEmpty() ? source : f->Alias(), aggregate, source);
+        const TQBSelectionRow shown = QBSelectionRowOf(m_query, f);
+        m_grid->AddRow(shown.OutputName, shown.Aggregate, shown.Source);
     }
     m_loading = true;
     m_distinct->setChecked(m_query->GetDistinct());

@@ -65,6 +65,8 @@ public:
     // While the grid reports a change the builder may ask the page to reload; the panel waits until
     // the report is complete, so the grid does not lose the row it is reporting on.
     bool Reporting() const { return m_reporting > 0; }
+    // The data row the event being reported is about (a deleted row's former place); -1 when none.
+    int ReportRow() const { return m_reportRow; }
     std::function<void()> OnReported;
     // The model the own-row drops reorder.
     TQBSelectParser *Query = nullptr;
@@ -86,11 +88,13 @@ private:
     void DragDrop(QWidget *Source, const QPoint &P);
 
     struct TReport {
-        explicit TReport(TQBSelectGrid *Grid);
+        TReport(TQBSelectGrid *Grid, int Row);
         ~TReport();
         TQBSelectGrid *Grid;
+        int OuterRow;
     };
     int m_reporting = 0;
+    int m_reportRow = -1;
     QComboBox *m_combo;
     QLineEdit *m_edit;
     QMenu *m_menu;
@@ -103,6 +107,18 @@ private:
     int m_pressRow = -1;
     int m_dragRow = -1;
 };
+
+// Whether the selection grid shows the entry (a bare star's empty place it does not).
+bool QBShownInSelection(const TQBFieldDef *Field);
+// What the grid's row of an entry shows.
+struct TQBSelectionRow {
+    QString OutputName;
+    QString Aggregate;
+    QString Source;
+};
+TQBSelectionRow QBSelectionRowOf(const TQBSelectParser *Query, const TQBFieldDef *Field);
+// The entry the grid shows in its data row Index + 1, in select-list order; nullptr past the end.
+TQBFieldDef *QBSelectionField(const TQBTableDefs *Defs, int Index);
 
 // The "Selection" page: DISTINCT and the selection grid.
 class TQBSelectPanel : public QWidget, public TQBPagePanel

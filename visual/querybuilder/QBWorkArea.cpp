@@ -1,5 +1,7 @@
 #include "visual/querybuilder/QBWorkArea.h"
 
+#include "visual/designer/VQDArrange.h"
+
 #include "platform/Exception.h"
 #include "platform/classes/Graphics.h"
 #include "visual/querybuilder/QBLinkPropF.h"
@@ -571,4 +573,49 @@ void TQBWorkArea::PostDeleteLink(TQBLink *Link)
                 RemoveLink(Link, index, true);
         },
         Qt::QueuedConnection);
+}
+
+// ---- arrangement ----
+
+namespace {
+// A box as the arrangement sees it, placed with the margin the area keeps for new boxes.
+class TQBArrangeBox : public IvArrBox
+{
+public:
+    explicit TQBArrangeBox(TQBTable *Box) : m_box(Box) {}
+    int Left() const override { return m_box->Left() - Margin.x(); }
+    int Top() const override { return m_box->Top() - Margin.y(); }
+    int Width() const override { return m_box->Width(); }
+    int Height() const override { return m_box->BoundsRect().height(); }
+    void SetLeft(int X) override { m_box->SetLeft(X + Margin.x()); }
+    void SetTop(int Y) override { m_box->SetTop(Y + Margin.y()); }
+    static constexpr QPoint Margin{50, 20};
+
+private:
+    TQBTable *m_box;
+};
+} // namespace
+
+void TQBWorkArea::Arrange()
+{
+    std::vector<std::unique_ptr<TQBArrangeBox>> adapters;
+    QHash<const TQBTable *, IvArrBox *> byBox;
+    QList<IvArrBox *> boxes;
+    // Back to front, so that the first box read is laid out first.
+    for (auto it = m_tables.crbegin(); it != m_tables.crend(); ++it) {
+        adapters.push_back(std::make_unique<TQBArrangeBox>(*it));
+        boxes.append(adapters.back().get());
+        byBox.insert(*it, adapters.back().get());
+    }
+    QList<TvArrLink> links;
+    for (const TQBLink *l : std::as_const(m_links)) {
+        IvArrBox *first = byBox.value(l->Join()->Table1(), nullptr);
+        IvArrBox *second = byBox.value(l->Join()->Table2(), nullptr);
+        if (first && second)
+            links.append(TvArrLink{first, second});
+    }
+    TvQDArrange engine(boxes, links);
+    QRect covered;
+    engine.Execute(covered);
+    viewport()->update();
 }

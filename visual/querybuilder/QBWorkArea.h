@@ -89,6 +89,9 @@ public:
     TQBTable *FindTable(const QString &Name) const;
     TQBJoin *FindPairJoin(TQBTable *Box1, TQBTable *Box2, bool &Reversed) const;
     bool LinkExists(TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2) const;
+    // Lays every box out anew as the designer arranges a diagram: linked boxes in groups on a grid
+    // of cells, the others packed beside them, from the top left corner of the area.
+    void Arrange();
     // Frees every link, join and box without events and without touching the model.
     void Clear();
     void BeginUpdate();

@@ -580,14 +580,21 @@ void TCustomQueryBuilder::ReportFieldNotFound(const QString &Field)
 
 TQBFieldDef *TCustomQueryBuilder::FieldNoCase(const TQBTableDef *Table, const QString &Name)
 {
-    if (TQBFieldDef *exact = Table->FieldDefs()->FindByName(Name))
+    // A column kept bare is no box's.
+    if (TQBFieldDef *exact = Table->FieldDefs()->FindByName(Name); exact && !exact->IsBareColumn())
         return exact;
     for (int i = 0; i < Table->FieldDefs()->Count(); ++i) {
         TQBFieldDef *f = Table->FieldDefs()->Items(i);
-        if (f->Name().compare(Name, Qt::CaseInsensitive) == 0)
+        if (f->Name().compare(Name, Qt::CaseInsensitive) == 0 && !f->IsBareColumn())
             return f;
     }
     return nullptr;
+}
+
+TQBSelectGrid *TCustomQueryBuilder::SelectionGrid() const
+{
+    const auto *panel = dynamic_cast<const TQBSelectPanel *>(m_panels[1]);
+    return panel ? panel->Grid() : nullptr;
 }
 
 // Whether Columns has a column of that name, as the server compares column names.
@@ -624,53 +631,36 @@ void TCustomQueryBuilder::RebuildBoxes()
         fetched.append({t, *dataSet, params});
     }
 
-    // A column written without a qualifier went to every table of a comma list, or waits in a
-    // table def of its own when a qualified column named the table first: it belongs to the one
-    // table that has it. None, or several, is refused as the server would refuse it.
-    const QSet<const TQBFieldDef *> &unqualified = m_parser->UnqualifiedFields();
-    QHash<QString, QList<std::pair<TQBFieldDef *, const TFetched *>>> groups;
-    const auto collect = [&](TQBTableDef *Table, const TFetched *F) {
-        for (int k = 0; k < Table->FieldDefs()->Count(); ++k) {
-            TQBFieldDef *field = Table->FieldDefs()->Items(k);
-            if (unqualified.contains(field) && field->Kind() == qfkField && field->Name() != QLatin1String("*"))
-                groups[field->Name().toLower() + QChar(1) + field->Alias()].append({field, F});
+    // A column written without a qualifier where FROM names several tables belongs to the one
+    // table that has it; with none or several, or without every table's columns, it stays bare
+    // (the server then says what is wrong with it).
+    if (complete) {
+        QList<std::pair<TQBFieldDef *, TQBTableDef *>> moving;
+        for (int i = 0; i < defs->Count(); ++i) {
+            const TQBFieldDefs *fields = defs->Items(i)->FieldDefs();
+            for (int k = 0; k < fields->Count(); ++k) {
+                TQBFieldDef *field = fields->Items(k);
+                if (!field->IsBareColumn())
+                    continue;
+                TQBTableDef *owner = nullptr;
+                int owners = 0;
+                for (const TFetched &f : fetched)
+                    if (HasColumn(f.Columns, field->Name())) {
+                        owner = f.Table;
+                        ++owners;
+                    }
+                if (owners == 1)
+                    moving.append({field, owner});
+            }
         }
-    };
-    for (const TFetched &f : fetched)
-        collect(f.Table, &f);
-    for (int i = 0; i < defs->Count(); ++i)
-        if (defs->Items(i)->TableName().isEmpty())
-            collect(defs->Items(i), nullptr);
-    QList<TQBFieldDef *> doomed;
-    QList<std::pair<TQBFieldDef *, TQBTableDef *>> moving;
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
-        bool waiting = false;
-        for (const auto &entry : it.value())
-            waiting = waiting || !entry.second;
-        QSet<TQBTableDef *> owners;
-        const QString name = it.value().first().first->Name();
-        if (waiting) {
-            for (const TFetched &f : fetched)
-                if (HasColumn(f.Columns, name))
-                    owners.insert(f.Table);
-        } else {
-            for (const auto &[field, f] : it.value())
-                if (HasColumn(f->Columns, field->Name()))
-                    owners.insert(f->Table);
-        }
-        // Without every table's columns a column none of the known ones has may be another's.
-        if (owners.size() > 1 || (owners.isEmpty() && complete)) {
-            ReportFieldNotFound(name);
-            return;
-        }
-        if (owners.size() != 1)
-            continue;
-        TQBTableDef *owner = *owners.cbegin();
-        for (const auto &[field, f] : it.value()) {
-            if (!f)
-                moving.append({field, owner});
-            else if (f->Table != owner)
-                doomed.append(field);
+        for (const auto &[field, owner] : moving) {
+            // The column joins its table at its own place in the select list.
+            const int place = field->Position();
+            TQBFieldDef *moved = owner->FieldDefs()->Add();
+            moved->Assign(field);
+            moved->ClearQualifier();
+            field->Free();
+            moved->SetPosition(place);
         }
     }
     // Every other plain column must be one of its table's.
@@ -678,22 +668,11 @@ void TCustomQueryBuilder::RebuildBoxes()
         for (int k = 0; k < f.Table->FieldDefs()->Count(); ++k) {
             const TQBFieldDef *field = f.Table->FieldDefs()->Items(k);
             if (field->Kind() == qfkField && !field->IsInputParam() && field->Name() != QLatin1String("*") &&
-                !unqualified.contains(field) && !HasColumn(f.Columns, field->Name())) {
+                !field->IsBareColumn() && !HasColumn(f.Columns, field->Name())) {
                 ReportFieldNotFound(field->Name());
                 return;
             }
         }
-    for (TQBFieldDef *field : doomed)
-        field->Free();
-    for (const auto &[field, owner] : moving) {
-        // The column joins its table at its own place in the select list.
-        const int place = field->Position();
-        TQBFieldDef *moved = owner->FieldDefs()->Add();
-        moved->Assign(field);
-        moved->ClearQualifier();
-        field->Free();
-        moved->SetPosition(place);
-    }
 
     for (const TFetched &f : fetched) {
         TQBTableDef *t = f.Table;
@@ -736,7 +715,7 @@ void TCustomQueryBuilder::RebuildBoxes()
             box->SetAlias(t->Alias());
         for (int k = 0; k < t->FieldDefs()->Count(); ++k) {
             const TQBFieldDef *field = t->FieldDefs()->Items(k);
-            if (field->Kind() != qfkField && !field->IsInputParam())
+            if ((field->Kind() != qfkField && !field->IsInputParam()) || field->IsBareColumn())
                 continue;
             TQBListItem *line = box->FindLineNoCase(field->Name());
             if (!line)
@@ -746,9 +725,13 @@ void TCustomQueryBuilder::RebuildBoxes()
             line->SetChecked(check);
             line->SetBusy(false);
         }
-        defs->MakeAliasesUnique();
     }
+    // Once for all boxes: checking their lines adds no field that is there already.
+    defs->MakeAliasesUnique();
     RebuildLinks();
+    // Laid out so that the join lines between the boxes show.
+    if (m_workArea->Tables().size() > 1)
+        m_workArea->Arrange();
     for (int page : {1, 3})
         if (m_panels[page])
             m_panels[page]->RefreshPanel();

@@ -12,6 +12,7 @@
 
 class QSplitter;
 class TPageControl;
+class TQBSelectGrid;
 class TQBWorkArea;
 
 // What the builder asks of the panels on its four pages. Every answer has a harmless default, so
@@ -220,6 +221,17 @@ private:
     void FirstVisiblePage();
     // The field def of Name in Table, without regard to case.
     static TQBFieldDef *FieldNoCase(const TQBTableDef *Table, const QString &Name);
+    // The selection page's grid, when the page holds the standard panel.
+    TQBSelectGrid *SelectionGrid() const;
+    // The select-list entry of the grid row an event is about (nullptr for a new row); without a
+    // reporting grid, the entry of that output name in the source's table def.
+    TQBFieldDef *SelectionRowField(const QString &Source, const QString &OutputName) const;
+    // Whether a row's output name is only what it shows when the user named nothing.
+    bool IsDefaultOutputName(const QString &Source, const QString &OutputName) const;
+    // Base, or Base with a number, that no other entry of the select list has as its column name.
+    QString UniqueOutputName(const QString &Base, const TQBFieldDef *Except) const;
+    // The boxes' column lines checked exactly for the columns the select list holds.
+    void SyncCheckMarks();
     void RefreshIfSelectionOrSorting();
     void ApplyTabHeight();
     void SaveOnDestroy();
@@ -244,6 +256,8 @@ private:
     bool m_loading = true;
     bool m_listUnselectedFields = true;
     bool m_rebuilding = false;
+    // Set by FieldChanging when the row's old output name was only a default.
+    bool m_defaultNameBefore = false;
     QStringList m_defaultAggregates;
     QStringList m_defaultFunctions;
     QStringList m_defaultKeywords;

@@ -1,5 +1,6 @@
 // How the query model follows the picture and the panels: boxes added, removed and renamed, lines
 // checked, and the selection grid's and sorting panel's edits.
+#include "visual/querybuilder/QBSelectPanel.h"
 #include "visual/querybuilder/QBUtils.h"
 #include "visual/querybuilder/QBWorkArea.h"
 #include "visual/querybuilder/QueryBuilder.h"
@@ -85,17 +86,6 @@ void TCustomQueryBuilder::FieldChecked(TQBTable *Box, TQBListItem *Line)
 }
 
 namespace {
-// The field a selection row shows under OutputName: its alias, or its name when it has none.
-TQBFieldDef *FieldByOutputName(const TQBTableDef *Table, const QString &OutputName)
-{
-    if (!Table)
-        return nullptr;
-    if (TQBFieldDef *d = Table->FieldDefs()->FindByAlias(OutputName))
-        return d;
-    TQBFieldDef *d = Table->FieldDefs()->FindByName(OutputName);
-    return d && d->Alias().isEmpty() ? d : nullptr;
-}
-
 // A selection-grid source taken apart: its qualifier (a box's name) and its last part.
 struct TSourceParts {
     QString Qualifier;
@@ -112,45 +102,142 @@ TSourceParts SplitSource(const TQBSelectParser *Parser, const QString &Source)
     parts.Field = parts.Expression ? Source : ExtractLastPart(Source, quote);
     return parts;
 }
+
+// The name the server gives an entry's column: its alias, else a column's name.
+QString ColumnName(const TQBFieldDef *Field)
+{
+    if (!Field->Alias().isEmpty())
+        return Field->Alias();
+    return Field->Kind() == qfkField ? Field->Name() : Field->TQBFunctionDef::GetText();
+}
 } // namespace
 
+TQBFieldDef *TCustomQueryBuilder::SelectionRowField(const QString &Source, const QString &OutputName) const
+{
+    // The grid reports the row it is about: the entry shown there, or none for a new row.
+    if (const TQBSelectGrid *grid = SelectionGrid(); grid && grid->ReportRow() >= 1)
+        return QBSelectionField(m_parser->TableDefs(), grid->ReportRow() - 1);
+    // Else the first entry whose row would show that source and output name.
+    const TQBTableDefs *defs = m_parser->TableDefs();
+    for (int pos = 0; pos < defs->GetFieldCount(); ++pos) {
+        TQBFieldDef *f = defs->FieldByPosition(pos);
+        if (!QBShownInSelection(f))
+            continue;
+        const TQBSelectionRow row = QBSelectionRowOf(m_parser.get(), f);
+        if (row.Source == Source && row.OutputName == OutputName)
+            return f;
+    }
+    return nullptr;
+}
+
+bool TCustomQueryBuilder::IsDefaultOutputName(const QString &Source, const QString &OutputName) const
+{
+    // What a row shows when the user named nothing: its source, the field's name, or a name made
+    // for an aggregate (SUM_quantity, SUM_quantity1).
+    const TSourceParts parts = SplitSource(m_parser.get(), Source);
+    if (OutputName.isEmpty() || OutputName == Source || OutputName == parts.Field)
+        return true;
+    for (const QString &aggregate : m_parser->Aggregates().List()) {
+        const QString base = aggregate + QLatin1Char('_');
+        if (!OutputName.startsWith(base, Qt::CaseInsensitive))
+            continue;
+        QStringView rest = QStringView(OutputName).mid(base.size());
+        while (!rest.isEmpty() && rest.back().isDigit())
+            rest.chop(1);
+        if (rest.isEmpty() || rest == parts.Field)
+            return true;
+    }
+    return false;
+}
+
+QString TCustomQueryBuilder::UniqueOutputName(const QString &Base, const TQBFieldDef *Except) const
+{
+    // Output names compare as the server compares column names.
+    QSet<QString> used;
+    const TQBTableDefs *defs = m_parser->TableDefs();
+    for (int p = 0; p < defs->GetFieldCount(); ++p)
+        if (const TQBFieldDef *f = defs->FieldByPosition(p); f && f != Except && !f->IsInputParam())
+            used.insert(ColumnName(f).toLower());
+    QString name = Base;
+    for (int n = 1; used.contains(name.toLower()); ++n)
+        name = Base + QString::number(n);
+    return name;
+}
+
+void TCustomQueryBuilder::SyncCheckMarks()
+{
+    // A column line is checked while the select list holds that column of its box as it is.
+    for (TQBTable *box : m_workArea->Tables()) {
+        const TQBTableDef *t = m_parser->TableDefs()->FindByAlias(box->GetName());
+        QSet<QString> selected;
+        if (t)
+            for (int i = 0; i < t->FieldDefs()->Count(); ++i)
+                if (const TQBFieldDef *f = t->FieldDefs()->Items(i); f->Kind() == qfkField && !f->IsBareColumn())
+                    selected.insert(f->Name().toLower());
+        for (TQBListItem *line : box->Lines())
+            if (line->Kind() == TQBListItem::KindColumn && line->Checked() != selected.contains(line->Name().toLower()))
+                line->UpdateCheck(!line->Checked());
+    }
+}
+
 void TCustomQueryBuilder::FieldSet(const QString &Source, const QString &Aggregate, const QString &OutputName,
-                                   bool Flag)
+                                   bool /*Flag*/)
 {
     const TSourceParts parts = SplitSource(m_parser.get(), Source);
-    TQBTable *box = parts.Qualifier.isEmpty() ? nullptr : m_workArea->FindTable(parts.Qualifier);
-    if (!box)
-        return;
-    TQBListItem *line = nullptr;
-    if (!parts.Expression) {
-        line = box->FindLine(parts.Field);
-        if (line && Flag && Aggregate.isEmpty())
-            line->SetChecked(true);
-    }
+    TQBFieldDef *d = SelectionRowField(Source, OutputName);
+    // A new entry needs the box its source names; an expression already in the list stays where
+    // it is, whatever it names.
+    TQBTable *box = parts.Qualifier.isEmpty() || (parts.Expression && d) ? nullptr : m_workArea->FindTable(parts.Qualifier);
+    const bool renamed = std::exchange(m_defaultNameBefore, false);
     TQBTableDefs *defs = m_parser->TableDefs();
-    TQBTableDef *t = defs->FindByAlias(parts.Qualifier);
-    if (!t) {
-        t = defs->Add();
-        t->SetAlias(box->GetName());
-        t->SetTableName(box->TableName());
+    TQBTableDef *t = nullptr;
+    if (box) {
+        t = defs->FindByAlias(parts.Qualifier);
+        if (!t) {
+            t = defs->Add();
+            t->SetAlias(box->GetName());
+            t->SetTableName(box->TableName());
+        }
+    } else if (d && (parts.Qualifier.isEmpty() || parts.Expression)) {
+        // A column kept as written, or an expression: it stays where it is.
+        t = d->TableDef();
     }
-    TQBFieldDef *d = FieldByOutputName(t, OutputName);
-    if (!d)
+    if (!t) {
+        RefreshIfSelectionOrSorting();
+        return;
+    }
+    if (!d) {
         d = t->FieldDefs()->Add();
-    d->SetAlias(OutputName);
+    } else if (d->TableDef() != t) {
+        // Another box's field in the same row: the entry keeps its place.
+        const int place = d->Position();
+        TQBFieldDef *moved = t->FieldDefs()->Add();
+        moved->Assign(d);
+        d->Free();
+        moved->SetPosition(place);
+        d = moved;
+    }
     const TQBFunctionKind kind = parts.Expression ? qfkExpression : qfkField;
+    TQBListItem *line = box && !parts.Expression ? box->FindLine(parts.Field) : nullptr;
     if (!Aggregate.isEmpty()) {
         if (d->Name() != Aggregate)
             d->SetName(Aggregate);
         d->SetKind(qfkFunction);
+        d->ClearQualifier();
         d->Args()->Clear();
         TQBFunctionDef *arg = d->Args()->Add();
         arg->SetName(parts.Field);
         arg->SetKind(kind);
+        if (!box && kind == qfkField)
+            arg->SetQualifier(QString());
     } else {
         if (d->Name() != parts.Field)
             d->SetName(parts.Field);
         d->SetKind(kind);
+        if (!box && kind == qfkField)
+            d->SetQualifier(QString());
+        else
+            d->ClearQualifier();
         if (line) {
             d->SetDataType(quint8(line->DataType()));
             d->SetValue(line->IsNull() ? QBNull() : line->Value());
@@ -159,64 +246,50 @@ void TCustomQueryBuilder::FieldSet(const QString &Source, const QString &Aggrega
         }
         d->Args()->Clear();
     }
+    // A name the user gave stays; otherwise the entry gets none, or one of its own where another
+    // entry has its name already (an aggregate's is made of the function and the field).
+    if (renamed || IsDefaultOutputName(Source, OutputName)) {
+        const bool plainField = kind == qfkField && parts.Field != QLatin1String("*");
+        if (!Aggregate.isEmpty())
+            d->SetAlias(UniqueOutputName(plainField ? Aggregate + QLatin1Char('_') + parts.Field : Aggregate, d));
+        else {
+            d->SetAlias(QString());
+            const QString own = ColumnName(d);
+            const QString unique = UniqueOutputName(own, d);
+            d->SetAlias(unique == own ? QString() : unique);
+        }
+    } else {
+        d->SetAlias(OutputName);
+    }
+    SyncCheckMarks();
     if (m_panels[1])
-        m_panels[1]->ShowOutputName(d->Alias());
+        m_panels[1]->ShowOutputName(d->Alias().isEmpty() ? Source : d->Alias());
+    RefreshIfSelectionOrSorting();
 }
 
-void TCustomQueryBuilder::FieldChanging(const QString &Source, const QString &Aggregate, const QString &OutputName,
-                                        bool Flag)
+void TCustomQueryBuilder::FieldChanging(const QString &Source, const QString & /*Aggregate*/,
+                                        const QString &OutputName, bool /*Flag*/)
 {
-    const QChar quote = m_parser->Scanner()->IdentQuoteChar();
-    const QString qualifier = ExtractQualifier(Source, quote);
-    const QString field = ExtractLastPart(Source, quote);
-    TQBTable *box = qualifier.isEmpty() ? nullptr : m_workArea->FindTable(qualifier);
-    if (!box)
-        return;
-    if (TQBListItem *line = box->FindLine(field); line && Flag)
-        line->SetChecked(false);
-    TQBTableDef *t = m_parser->TableDefs()->FindByAlias(qualifier);
-    TQBFieldDef *d = FieldByOutputName(t, OutputName);
-    if (!d)
-        return;
-    if (d->Kind() == qfkFunction) {
-        if (Aggregate == d->Name()) {
-            d->Args()->Clear();
-            TQBFunctionDef *arg = d->Args()->Add();
-            arg->SetName(Source);
-            arg->SetKind(qfkExpression);
-        } else {
-            d->SetName(Aggregate);
-        }
-    } else if (d->Kind() == qfkField && !Aggregate.isEmpty()) {
-        // The plain field becomes the aggregate's argument.
-        TQBFunctionDef copy;
-        copy.Assign(d);
-        d->Args()->Clear();
-        d->SetName(Aggregate);
-        d->SetKind(qfkFunction);
-        d->Args()->Add()->Assign(&copy);
-    }
+    // The row's field changes in place when FieldSet comes; a name the row only showed by default
+    // is made anew then.
+    m_defaultNameBefore = IsDefaultOutputName(Source, OutputName);
 }
 
 void TCustomQueryBuilder::FieldDeleted(const QString &Source, const QString & /*Aggregate*/,
-                                       const QString &OutputName, bool Flag)
+                                       const QString &OutputName, bool /*Flag*/)
 {
-    const QChar quote = m_parser->Scanner()->IdentQuoteChar();
-    const QString qualifier = ExtractQualifier(Source, quote);
-    if (TQBFieldDef *d = FieldByOutputName(m_parser->TableDefs()->FindByAlias(qualifier), OutputName))
+    if (TQBFieldDef *d = SelectionRowField(Source, OutputName))
         d->Free();
-    if (TQBTable *box = qualifier.isEmpty() ? nullptr : m_workArea->FindTable(qualifier))
-        if (TQBListItem *line = box->FindLine(ExtractLastPart(Source, quote)); line && Flag)
-            line->SetChecked(false);
+    SyncCheckMarks();
+    RefreshIfSelectionOrSorting();
 }
 
 void TCustomQueryBuilder::OutputNameChange(const QString &Source, const QString &OldName, QString &NewName)
 {
     if (Source.isEmpty())
         return;
-    const QString qualifier = ExtractQualifier(Source, m_parser->Scanner()->IdentQuoteChar());
-    if (TQBFieldDef *d = FieldByOutputName(m_parser->TableDefs()->FindByAlias(qualifier), OldName))
-        d->SetAlias(NewName);
+    if (TQBFieldDef *d = SelectionRowField(Source, OldName))
+        d->SetAlias(NewName.trimmed().isEmpty() || NewName == Source ? QString() : NewName);
 }
 
 void TCustomQueryBuilder::GetOutputFields(QStringList &List)
@@ -237,6 +310,8 @@ void TCustomQueryBuilder::GetOutputFields(QStringList &List)
                 continue;
             if (!d->Alias().trimmed().isEmpty() && d->Alias() != d->Name()) {
                 List << aliasText(d->Alias());
+            } else if (d->IsBareColumn()) {
+                List << scanner->NormalizeName(d->Name());
             } else {
                 const QString q = t->Alias() != t->TableName() ? aliasText(t->Alias()) : t->QuoteIdentifier(t->TableName());
                 List << q + QLatin1Char('.') + scanner->NormalizeName(d->Name());

@@ -36,11 +36,17 @@
 #include "visual/querybuilder/QBWorkArea.h"
 #include "visual/querybuilder/QueryBuilder.h"
 
+#include <QCursor>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
 #include <QTime>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -50,6 +56,41 @@
 namespace {
 
 using localized::msg;
+
+// An item of a drop-down button's menu whose command opens a dialog. The command runs once the
+// menu has closed; the dialog takes the pointer's leaving of the button, which the button would
+// otherwise go on waiting for, drawn pressed, so it is told afterwards.
+class TMenuCommand : public TBarButton
+{
+public:
+    using TBarButton::TBarButton;
+
+protected:
+    void Click() override
+    {
+        QTimer::singleShot(0, this, [this] {
+            TBarButton::Click();
+            const QPoint pointer = QCursor::pos();
+            for (QToolButton *button : Manager()->Form()->findChildren<QToolButton *>())
+                if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(pointer))) {
+                    button->setAttribute(Qt::WA_UnderMouse, false);
+                    button->update();
+                }
+        });
+    }
+};
+
+// Where a file dialog opens: Folder when it names one, else the user's documents; the dialog then
+// keeps the folder last used in it.
+void StartIn(QFileDialog *Dialog, const QString &Folder)
+{
+    if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) {
+        Dialog->setDirectory(Folder);
+        return;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    Dialog->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+}
 
 // The text the server checks: parameter markers, which the data view fills in before it runs the
 // statement, become placeholders of the prepared statement.
@@ -178,6 +219,8 @@ void TfmSQLBuilder::BuildComponents()
     dlgSave->setAcceptMode(QFileDialog::AcceptSave);
     dlgSave->setFileMode(QFileDialog::AnyFile);
     dlgSave->setSizeGripEnabled(true);
+    for (QFileDialog *dialog : {dlgOpen, dlgSave, frmEdit->dlgOpen, frmEdit->dlgSave})
+        StartIn(dialog, QString());
 
     FormStorage()->AddStoredProp(QStringLiteral("Pages.ActivePage"));
     FormStorage()->AddStoredProp(QStringLiteral("qbBuilder.TabHeight"));
@@ -245,7 +288,8 @@ void TfmSQLBuilder::BuildBars()
         return b;
     };
     auto bound = [this](const char *Name, const QString &Caption, TAction *Action) {
-        TBarButton *b = bm->AddButton(QLatin1String(Name), Caption);
+        TBarButton *b = bm->AddItem<TMenuCommand>(QLatin1String(Name));
+        b->SetCaption(Caption);
         b->SetAction(Action);
         b->setText(Caption);
         return b;
@@ -446,8 +490,8 @@ void TfmSQLBuilder::SetDatabase(TMyDatabase *Database)
         }
     }
     const QString folder = Database ? Database->MetaDir : QString();
-    frmEdit->dlgOpen->setDirectory(folder);
-    frmEdit->dlgSave->setDirectory(folder);
+    StartIn(frmEdit->dlgOpen, folder);
+    StartIn(frmEdit->dlgSave, folder);
     qbBuilder->SetQuoteIdentifiers(Database && Database->UseQuotes);
     m_diagramLoadedFor = nullptr;
     // The first binding loads the window state, and with it the stored diagram, unless the work
@@ -549,6 +593,9 @@ void TfmSQLBuilder::AddTableFromList(const QPoint &DropPoint)
 void TfmSQLBuilder::EditorFromBuilder()
 {
     frmEdit->SetEditorText(qbBuilder->GetSQL());
+    // A new statement is shown from its start, not where the old one was scrolled to.
+    frmEdit->smmEdit->setCursorPosition(0, 0);
+    frmEdit->smmEdit->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0);
     frmEdit->SetModified(false);
 }
 

@@ -10,7 +10,9 @@
 #include "sql/EditFm.h"
 #include "sql/SQLScriptF.h"
 #include "tests/editors/EditorDialogFixtures.h"
+#include "tests/editors/wizards/DatabaseObjectsFixtures.h"
 #include "tests/support/ClientScript.h"
+#include "tests/support/OwnServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,6 +278,62 @@ TEST_F(ExtractMetaTest, ScriptRunByTheClientRebuildsTheDatabase)
         after << Checksum(db.name(), t);
     EXPECT_EQ(after, before);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT note FROM a WHERE id = 100")), QStringLiteral("line one\nline two\r\nthree"));
+}
+
+// Every object with its rows, without CREATE DATABASE: the command-line client loads the script into
+// an empty database of another name on a second server.
+TEST_F(ExtractMetaTest, EveryObjectLoadsByTheClientIntoADatabaseOfAnotherNameOnASecondServer)
+{
+    databaseobjects::Create(db);
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    const QString file = ToFile(QStringLiteral("objects.sql"));
+    form->edFileName->setText(file);
+    form->chLoadToEditor->setChecked(false);
+    form->chExtractData->click();
+    form->buNext->click();
+    form->chSelAll->setChecked(true);
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+    form->fmSelectDataTables->buSelectAllClick();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsExtractOptions);
+    form->chAddCreate->setChecked(false);
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
+
+    const QString script = QString::fromUtf8(ReadAll(file));
+    EXPECT_EQ(script.count(db.name()), 1) << "only the header names the database";
+    EXPECT_FALSE(script.contains(QStringLiteral("\r\nUSE ")));
+    tidewell::test::TestDatabase copy(peer.Settings());
+    ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file, {copy.name()}), QString());
+    databaseobjects::ExpectSameDatabase(copy, db);
+}
+
+// Picked tables leave the views, routines, triggers and events out: the end message names each and
+// says that the script is incomplete.
+TEST_F(ExtractMetaTest, PickedTablesLeaveTheOtherObjectsOutAndTheEndSaysSo)
+{
+    databaseobjects::Create(db);
+    form->edFileName->setText(ToFile(QStringLiteral("picked.sql")));
+    form->chLoadToEditor->setChecked(false);
+    form->buNext->click();
+    WaitForObjects();
+    for (const char *view : {"all_big", "big_orders"})
+        EXPECT_TRUE(form->fmSelectExtractObjects->tlAvailable->findItems(view, Qt::MatchExactly).isEmpty())
+            << view << ": a view is no table to pick";
+    Pick(form->fmSelectExtractObjects, {QStringLiteral("audit"), QStringLiteral("orders")});
+    const QStringList texts = Extract();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral(
+        "Extracting completed, but the script is incomplete: 6 of the database's objects are not in it.\n")))
+        << texts.first().toStdString();
+    EXPECT_EQ(databaseobjects::LeftOutLinesOf(texts.first()), databaseobjects::LeftOutLines());
+    const QString script = QString::fromUtf8(ReadAll(ToFile(QStringLiteral("picked.sql"))));
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE TABLE `orders`")));
+    for (const char *absent : {"VIEW", "PROCEDURE", "TRIGGER", "EVENT", "DELIMITER"})
+        EXPECT_FALSE(script.contains(QLatin1String(absent))) << absent;
+    // With CREATE DATABASE the script opens its database.
+    EXPECT_TRUE(script.contains(QStringLiteral("\r\nUSE `%1`;\r\n").arg(db.name())));
 }
 
 TEST_F(ExtractMetaTest, CancelDuringRowsInterruptsAndTheTemporaryScriptStaysPrivate)

@@ -139,6 +139,8 @@ TEST_F(NewObjectTest, CopyNameIsProposedAgainAfterARejectedOne)
 TEST_F(NewObjectTest, EachPressOfTablesReadsTheTablesAgain)
 {
     db.exec("CREATE TABLE first_one (id INT)");
+    // A view is never copied as a table.
+    db.exec("CREATE VIEW a_view AS SELECT id FROM first_one");
     TfmNewObject form;
     form.Create();
     EXPECT_TRUE(form.bbTables->Down());

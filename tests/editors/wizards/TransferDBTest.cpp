@@ -10,6 +10,8 @@
 #include "shell/RegisterDB.h"
 #include "shell/SelectObjectsFr.h"
 #include "tests/editors/EditorDialogFixtures.h"
+#include "tests/editors/wizards/DatabaseObjectsFixtures.h"
+#include "tests/support/OwnServer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,9 +146,9 @@ protected:
         return boxes.texts;
     }
     QStringList Log() const { return form->mmOutput->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-    void TypeDestination(const QString &Database, const QString &Password)
+    void TypeDestination(const QString &Database, const QString &Password,
+                         const tidewell::test::ServerSettings &s = tidewell::test::Server())
     {
-        const tidewell::test::ServerSettings s = tidewell::test::Server();
         form->rgDestination->SetItemIndex(1);
         form->cbNonRegHosts->setEditText(s.host);
         form->edPort->setValue(int(s.port));
@@ -559,4 +561,74 @@ TEST_F(TransferDBTest, OnTheSameServerAFunctionIsSkippedNotDroppedOrCreated)
                   QStringLiteral("1"));
         form.reset();
     }
+}
+
+// Every object with its rows into an empty database typed in on a second server.
+TEST_F(TransferDBTest, EveryObjectReachesATypedDatabaseOnASecondServer)
+{
+    databaseobjects::Create(db);
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase copy(peer.Settings());
+    Make();
+    TypeDestination(copy.name(), peer.password, peer.Settings());
+    form->buNext->click();
+    ToOptions();
+    EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!")) << Log().join('\n').toStdString();
+    databaseobjects::ExpectSameDatabase(copy, db);
+}
+
+// Picked tables leave the other objects out; with everything, an object the destination refuses
+// is logged and the rest arrives. Either run ends saying it is incomplete.
+TEST_F(TransferDBTest, LeftOutAndRefusedObjectsAreLoggedAndTheRunIsIncomplete)
+{
+    databaseobjects::Create(db);
+    Make();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsMetaObjects);
+    Pick(form->fmSelectExtractObjects, {QStringLiteral("audit"), QStringLiteral("orders")});
+    form->buNext->click();
+    form->fmSelectDataTables->buSelectAllClick();
+    // Views are no tables: neither list offers them.
+    for (TSelectObjectsFrame *list : {form->fmSelectExtractObjects, form->fmSelectDataTables}) {
+        EXPECT_EQ(list->tlSelected->findItems(QStringLiteral("orders"), Qt::MatchExactly).size(), 1);
+        for (const char *view : {"all_big", "big_orders"}) {
+            EXPECT_TRUE(list->tlAvailable->findItems(view, Qt::MatchExactly).isEmpty()) << view;
+            EXPECT_TRUE(list->tlSelected->findItems(view, Qt::MatchExactly).isEmpty()) << view;
+        }
+    }
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsOptions);
+    const QString incomplete = QStringLiteral("Incomplete: %1 of the database's objects were left out or refused!");
+    QStringList texts = Transfer();
+    QStringList log = Log();
+    EXPECT_EQ(databaseobjects::LeftOutLinesOf(log.join('\n')), databaseobjects::LeftOutLines());
+    EXPECT_EQ(log.value(log.size() - 1), incomplete.arg(6)) << log.join('\n').toStdString();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(incomplete.arg(6) + QLatin1Char('\n'))) << texts.first().toStdString();
+    EXPECT_EQ(databaseobjects::LeftOutLinesOf(texts.first()), databaseobjects::LeftOutLines());
+    EXPECT_EQ(tidewell::test::TableChecksums(second), tidewell::test::TableChecksums(db));
+    EXPECT_EQ(tidewell::test::ObjectDefinitions(second).size(), 2) << "the tables only";
+
+    // A procedure of the same name is there already and objects are not dropped first.
+    second.exec("DROP TABLE audit, orders");
+    second.exec("CREATE PROCEDURE add_order() SELECT 1");
+    form.reset();
+    Make();
+    form->buNext->click();
+    ToOptions();
+    ASSERT_FALSE(form->chDropObjects->isChecked());
+    texts = Transfer();
+    log = Log();
+    const QString refused = QStringLiteral("Refused by the destination: procedure `add_order`: PROCEDURE add_order already exists");
+    EXPECT_TRUE(log.contains(refused)) << log.join('\n').toStdString();
+    EXPECT_EQ(log.value(log.size() - 1), incomplete.arg(1));
+    EXPECT_EQ(texts, QStringList{incomplete.arg(1) + QLatin1Char('\n') + refused});
+    QStringList expected = tidewell::test::ObjectDefinitions(db), found = tidewell::test::ObjectDefinitions(second);
+    const auto isProcedure = [](const QString &line) { return line.startsWith(QLatin1String("PROCEDURE ")); };
+    expected.removeIf(isProcedure);
+    found.removeIf(isProcedure);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(tidewell::test::TableChecksums(second), tidewell::test::TableChecksums(db));
 }

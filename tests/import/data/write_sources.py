@@ -39,14 +39,30 @@ LATIN = ["10", "café Ünïcödé Grüße", "€uro ½ ñ"]
 CJK = ["11", "日本語のテキスト", "中文，逗号"]
 
 
+BLANKS = "".join(chr(c) for c in range(33))
+
+
 def write_csv(name, rows, encoding, **dialect):
     path = os.path.join(folder, name)
     with open(path, "w", encoding=encoding, newline="") as f:
         csv.writer(f, **dialect).writerows([HEADER] + rows)
+    delimiter = dialect.get("delimiter", ",")
+    quote = dialect.get("quotechar", '"')
+    quoting = dialect.get("quoting", csv.QUOTE_MINIMAL)
+
+    def imported(value):
+        # A quoted value keeps its blanks; an unquoted one is trimmed of blanks and control
+        # characters. The csv module quotes (all values here are texts) by its quoting mode.
+        quoted = quoting in (csv.QUOTE_ALL, csv.QUOTE_NONNUMERIC) or any(
+            c in value for c in (delimiter, quote, "\r", "\n"))
+        return value if quoted else value.strip(BLANKS)
+
     manifest["csv"][name] = {
-        "delimiter": dialect.get("delimiter", ","),
-        "quote": dialect.get("quotechar", '"'),
+        "delimiter": delimiter,
+        "quote": quote,
+        "encoding": {"utf-8-sig": "UTF-8", "utf-8": "UTF-8", "cp1252": "windows-1252"}[encoding],
         "rows": rows,
+        "imported": [[imported(v) for v in row] for row in rows],
     }
 
 

@@ -94,7 +94,11 @@ TEST(ImportWizard, StartsWithTheFormDefaults)
     EXPECT_TRUE(w.SkipDeleted);
     EXPECT_EQ(w.memBoolTrue->toPlainText(), "true");
     EXPECT_EQ(w.memBoolFalse->toPlainText(), "false");
-    EXPECT_TRUE(w.memNullValues->toPlainText().isEmpty());
+    // The import components' own null text.
+    EXPECT_EQ(w.memNullValues->toPlainText(), "Null");
+    EXPECT_EQ(w.TextEncoding(), "UTF-8");
+    EXPECT_EQ(w.cbTextEncoding->currentText(), "UTF-8");
+    EXPECT_FALSE(w.cbTextEncoding->isEnabled()) << "an Excel source has no character set to choose";
     EXPECT_TRUE(w.chCommitAfterDone->isChecked());
     EXPECT_EQ(w.edCommitRecCount->value(), 100);
     EXPECT_TRUE(w.chImportAllRecords->isChecked());

@@ -163,6 +163,26 @@ TEST(TXTViewer, ClicksSelectAndUnselectTheColumnBetweenSeparators)
     EXPECT_EQ(v.Positions(), (std::vector<int>{16, 56, 40}));
 }
 
+TEST(TXTViewer, TheTextBeforeTheFirstSeparatorIsAColumnToo)
+{
+    // A click before the first separator puts one at the start of the lines and selects the
+    // column between; a click left of the lines' start does nothing.
+    Viewer v;
+    v.DoubleClick(40);
+    v.Click(4);
+    EXPECT_EQ(v.Positions(), (std::vector<int>{40}));
+    v.Click(20);
+    int p = -2, s = -2;
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(0, 4));
+    EXPECT_EQ(v.Positions(), (std::vector<int>{40, 8}));
+    // Once there, it is a separator like the others.
+    v.Click(20);
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(-1, -1));
+    EXPECT_EQ(v.Positions(), (std::vector<int>{40, 8}));
+}
+
 TEST(TXTViewer, DraggingMovesMergesAndDropsSeparators)
 {
     Viewer v;
@@ -266,4 +286,23 @@ TEST(TXTViewer, ASelectionSlicesTheTextItHighlights)
     ASSERT_EQ(import.Rows.size(), 1u);
     EXPECT_EQ(import.Rows[0][0], QStringLiteral("name日本語"));
     EXPECT_EQ(import.Rows[0][0], line.mid(p, s));
+}
+
+TEST(TXTViewer, KeepsAFixedPitchFaceWhateverFontItIsGiven)
+{
+    // The program's font options give every component the desktop's face; the viewer draws one
+    // character a cell, so it keeps a fixed-pitch face in the size it is given, and measures it.
+    TZorbin2TXTViewer view;
+    QFont desktop(QStringLiteral("DejaVu Sans"));
+    desktop.setPointSize(12);
+    ASSERT_FALSE(QFontInfo(desktop).fixedPitch()) << "the test needs a proportional face";
+    view.setProperty("font", desktop);
+    const QFont font = view.font();
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    EXPECT_EQ(font.pointSize(), 12);
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('A')));
+    QTemporaryDir dir;
+    view.LoadFromFile(WriteText(dir, "n.txt", "-8.75\n"));
+    EXPECT_EQ(view.CharWidth(), metrics.horizontalAdvance(QLatin1Char('A')));
 }

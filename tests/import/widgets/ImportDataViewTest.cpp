@@ -1,0 +1,115 @@
+// The data view's Import command: after the wizard the view holds no transaction open on the
+// table (other sessions' TRUNCATE does not wait for it), or says that imported rows wait for a
+// commit.
+#include "import/widgets/MyImportF.h"
+#include "import/widgets/fuZorbin2ProgressDlg.h"
+#include "kit/SohoMessageDlg.h"
+#include "shell/RegControls.h"
+#include "sql/DataViews.h"
+#include "tests/kit/ModalDriver.h"
+#include "tests/support/DbTestSupport.h"
+#include "tests/sql/DataViewFixtures.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using dataviewfixtures::DataViewTest;
+
+class ImportDataView : public DataViewTest
+{
+protected:
+    // A data view of the empty table items (id, name, born, score) with the program's Import
+    // command.
+    void SetUp() override
+    {
+        DataViewTest::SetUp();
+        InstallImportOpeners();
+        MakeTable(QStringLiteral("items"), 0);
+        MakeFrame();
+        frame->SetTableName(QStringLiteral("items"));
+        frame->OpenData();
+    }
+    // Imports two rows of a CSV file through the view's Import command by keys and mouse; the
+    // wizard's last page gets Options before Finish.
+    void Import(const std::function<void(TfmMyImportWizard *)> &Options)
+    {
+        const QString csv = dir.filePath(QStringLiteral("rows.csv"));
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1,one,2024-01-15,1.5\n2,two,,\n");
+        f.close();
+        modaldriver::OnNextModal<TfmMyImportWizard>([csv, Options](TfmMyImportWizard *w) {
+            QTest::mouseClick(w->raCSV, Qt::LeftButton, {}, QPoint(6, w->raCSV->height() / 2));
+            w->edImportFile->clear();
+            QTest::keyClicks(w->edImportFile, csv);
+            QTest::mouseClick(w->buNext, Qt::LeftButton);
+            QTest::mouseClick(w->buCSVAutoFill, Qt::LeftButton);
+            for (int guard = 0; guard < 5 && w->buNext->isEnabled(); ++guard)
+                QTest::mouseClick(w->buNext, Qt::LeftButton);
+            Options(w);
+            QTimer close;
+            QObject::connect(&close, &QTimer::timeout, [w] {
+                TfmZorbin2ProgressDlg *progress = w->ProgressDlg();
+                if (progress && progress->bCancel->text() == QLatin1String("OK"))
+                    QTest::mouseClick(progress->bCancel, Qt::LeftButton);
+            });
+            close.start(20);
+            QTest::mouseClick(w->buFinish, Qt::LeftButton);
+            w->close();
+        });
+        DataViewOpeners().ImportData(frame, QStringLiteral("items"));
+    }
+    // What another session sees, and whether its TRUNCATE gets the table within 2 seconds.
+    QString OtherCount() { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM items")); }
+    QString TruncateFromAnotherSession()
+    {
+        DbConnection other;
+        tidewell::test::ConfigureConnection(other, db.name());
+        DbSession session(&other);
+        session.Connect();
+        DbQuery q(&session);
+        try {
+            q.Execute(QStringLiteral("SET SESSION lock_wait_timeout = 2"));
+            q.Execute(QStringLiteral("TRUNCATE TABLE items"));
+        } catch (const EDatabaseError &e) {
+            return e.Message();
+        }
+        return QStringLiteral("truncated");
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ImportDataView, AfterACommittedImportTheViewHoldsNoTransaction)
+{
+    Import([](TfmMyImportWizard *) {});
+    EXPECT_EQ(OtherCount(), QStringLiteral("2"));
+    EXPECT_EQ(frame->FetchedCount(), 2) << "the view shows the rows";
+    EXPECT_EQ(TruncateFromAnotherSession(), QStringLiteral("truncated"));
+}
+
+TEST_F(ImportDataView, RowsLeftUncommittedAreToldOf)
+{
+    QString told;
+    modaldriver::OnNextModal<TMessageForm>([&told](TMessageForm *box) {
+        for (QLabel *label : box->findChildren<QLabel *>())
+            told += label->text();
+        box->accept();
+    });
+    // Without the final commit, and fewer rows than one commit takes.
+    Import([](TfmMyImportWizard *w) { QTest::mouseClick(w->chCommitAfterDone, Qt::LeftButton); });
+    EXPECT_TRUE(told.contains(QStringLiteral("The imported rows are not committed yet"))) << told.toStdString();
+    EXPECT_EQ(OtherCount(), QStringLiteral("0"));
+    frame->CommitTransaction();
+    EXPECT_EQ(OtherCount(), QStringLiteral("2"));
+}
+
+} // namespace
