@@ -113,7 +113,7 @@ double StyleAll(TMySQLMemo &Memo)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Closes the "not found" box that ends a Replace All.
+// Closes the box that ends a Replace All.
 void CloseMessageBoxes()
 {
     auto *timer = new QTimer(qApp);

@@ -501,6 +501,9 @@ QString TdmFastRep::GridCellText() const
     if (!field)
         return QString();
     TAppSettings &settings = AppSettings();
+    // NULL prints empty, as the grid shows it, whatever the field's type.
+    if (field->IsNull())
+        return QString();
     switch (field->DataType()) {
     case DbFieldType::Memo:
         return QStringLiteral("(MEMO)");
@@ -509,8 +512,6 @@ QString TdmFastRep::GridCellText() const
     default:
         break;
     }
-    if (field->IsNull())
-        return QString();
     switch (field->DataType()) {
     case DbFieldType::Float:
         return FormatFloat(settings.GetGridFloatFormat(), field->AsFloat());

@@ -371,6 +371,9 @@ void TMyTableService::RunStatements()
                     if (!error.isEmpty()) {
                         DoMessage(FailedLine(error));
                         mainFailed = true;
+                    } else if (!query.Info().isEmpty()) {
+                        // What the server counted: rows loaded, deleted, skipped, warnings.
+                        DoMessage(query.Info());
                     }
                     const bool append = !first || i > 0;
                     FillListView(query, append);

@@ -4,6 +4,7 @@
 #include "kit/KitImages.h"
 #include "kit/SoUtils.h"
 #include "kit/SohoMessageDlg.h"
+#include "model/MySQLTypeText.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
 #include "shell/CommonFuncs.h"
@@ -333,10 +334,14 @@ bool TFieldsFrame::FillList()
         const TMyField *f = m_fields->GetItem(i);
         const TMyFieldFlags flags = f->Flags();
         const int state = flags.contains(myffPriKey) ? STATE_PRIMARY_KEY : flags.contains(myffUnique) ? STATE_UNIQUE : STATE_PLAIN;
-        m_list->AddRow({f->GetName(), f->GetTypeName(), QString::number(f->Size()), QString::number(f->Precision()),
+        m_list->AddRow({f->GetName(), TypeCaption(f), QString::number(f->Size()), QString::number(f->Precision()),
                         flags.contains(myffNotNull) ? msg("sNotNull", "Not Null") : QString(), fieldDefault(f)},
                        ObjectImage::Field, state);
     }
+    // A long type ("BIGINT UNSIGNED ZEROFILL") is shown whole.
+    const int designed = m_list->columnWidth(1);
+    m_list->resizeColumnToContents(1);
+    m_list->setColumnWidth(1, std::max(designed, m_list->columnWidth(1)));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "editors/TableListFrames.h"
 #include "kit/SoUtils.h"
 #include "kit/SohoMessageDlg.h"
+#include "model/MySQLTypeText.h"
 #include "model/MySQLMeta.h"
 #include "platform/Exception.h"
 #include "platform/bars/ActionList.h"
@@ -705,7 +706,7 @@ void TfmTableView::RefreshExplorerTree(TExplorerNode *Node)
                 const TMyField *f = ExplorerFields->GetItem(i);
                 auto record = std::make_unique<TExplObject>();
                 record->Name = f->GetName();
-                record->Detail = f->GetNativeType().toUpper();
+                record->Detail = TypeTextForDisplay(f->GetNativeType());
                 record->Kind = ObjectImage::Field;
                 AddExplorerNode(fieldsFolder, f->GetName(), ObjectImage::Field, std::move(record));
             }

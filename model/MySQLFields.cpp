@@ -512,6 +512,17 @@ QString TMyField::GetCreateSQL() const
     return GetDefinition(true, true);
 }
 
+namespace {
+// A unique key of hashes on an engine whose keys are B-trees (USING HASH, a long unique key): the
+// server's ALTER TABLE makes it a B-tree again where a B-tree can hold it.
+bool LostByAlter(const TMyIndex *index, const TMyTable *table)
+{
+    const QString engine = table->Engine().toUpper();
+    return index->Unique() && index->IndexType() == QLatin1String("HASH") && engine != QLatin1String("MEMORY")
+           && engine != QLatin1String("HEAP");
+}
+} // namespace
+
 QString TMyField::GetAlterSQL() const
 {
     const TMyTable *table = ParentTable();
@@ -525,8 +536,22 @@ QString TMyField::GetAlterSQL() const
     // MODIFY and CHANGE carry no PRIMARY KEY (on a key column they fail), and UNIQUE only when the
     // column becomes unique: on a column the server already keys unique it would add one more index.
     const QString definition = GetDefinition(false, !m_uniqueOnServer);
+    // The server's ALTER TABLE turns every unique key of hashes it could keep as a B-tree into one:
+    // the hash keys read (whose columns have the names they had) are stated anew.
+    QString keptKeys;
+    for (int i = 0; i < table->Indices()->Count(); ++i) {
+        const TMyIndex *index = table->Indices()->GetItem(i);
+        if (!LostByAlter(index, table) || index->IsModified() || index->Drop() || index->GetName().isEmpty())
+            continue;
+        bool named = true;
+        for (int p = 0; p < index->Parts()->Count() && named; ++p)
+            named = table->FindField(index->Parts()->GetItem(p)->FieldName()) != nullptr;
+        if (named)
+            keptKeys += QStringLiteral(", ") + index->GetDropClause(index->GetName(), index->GetName())
+                        + QStringLiteral(", ") + index->GetAddClause();
+    }
     if (!HasModifyList() || ModifyList().Count() == 0)
-        return statement(QStringLiteral("MODIFY COLUMN ") + definition);
+        return statement(QStringLiteral("MODIFY COLUMN ") + definition + keptKeys);
 
     const TModifyList &log = ModifyList();
     // The first rename's CHANGE COLUMN takes the column from the name the server knows to the whole
@@ -555,11 +580,11 @@ QString TMyField::GetAlterSQL() const
             break;
         case mkRenamed:
             if (i == firstRename)
-                out << statement(QStringLiteral("CHANGE COLUMN %1 %2").arg(QuoteName(entry.Text, db), definition));
+                out << statement(QStringLiteral("CHANGE COLUMN %1 %2").arg(QuoteName(entry.Text, db), definition + keptKeys));
             break;
         case mkChanged:
             if (firstRename < 0 && !modified) {
-                out << statement(QStringLiteral("MODIFY COLUMN ") + definition);
+                out << statement(QStringLiteral("MODIFY COLUMN ") + definition + keptKeys);
                 modified = true;
             }
             break;
@@ -591,6 +616,12 @@ void TMyField::ReadRow(const TMyColumnRow &row)
     m_defaultValue = row.DefaultNull ? NullDefault() : row.Default;
     m_defaultExpression = !row.DefaultNull && row.DefaultExpression;
     m_emptyStringDefault = !row.DefaultNull && !row.DefaultExpression && row.Default.isEmpty();
+    if (m_defaultValue == NullDefault() && !row.DefaultNull) {
+        // A default of one NUL byte reads as the text that stands for a NULL default: it is kept
+        // as the literal the server writes.
+        m_defaultValue = QStringLiteral("'\\0'");
+        m_defaultExpression = true;
+    }
     if (IsCurrentServer(VersionOf(db))) {
         // The declared length: the result's lengths are in bytes of the connection's character set.
         int size = 0, precision = 0;

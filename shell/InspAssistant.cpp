@@ -5,6 +5,7 @@
 #include "kit/KitImages.h"
 #include "kit/SoClass.h"
 #include "kit/SohoMessageDlg.h"
+#include "model/MySQLTypeText.h"
 #include "model/MySQLLoading.h"
 #include "model/MySQLMeta.h"
 #include "platform/bars/ActionList.h"
@@ -396,7 +397,7 @@ void TfmDBExplorer::FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Ki
                 for (int i = 0; i < fields->Count(); ++i) {
                     const TMyField *field = fields->GetItem(i);
                     AddItem(List, field->GetName(), IMAGE_FIELD, NewExplorerRecord(field->GetName(), IMAGE_FIELD, database))
-                        ->setText(1, LocaleUpper(field->GetNativeType()));
+                        ->setText(1, TypeTextForDisplay(field->GetNativeType()));
                 }
             break;
         case OptTypes::tdIndices:

@@ -426,6 +426,7 @@ void TDataFrame::OpenData()
         if (!m_tableName.isEmpty()) {
             BrowseTableData(AppSettings().GetSelectAll());
         } else {
+            DS->setProperty("firstRowNumber", 1);
             m_query->DisableControls();
             try {
                 m_query->Open();
@@ -593,6 +594,7 @@ void TDataFrame::BrowseTableData(bool SelectAll)
             m_query->SetSQL(QStringLiteral("SELECT * FROM %1;").arg(quoted));
         else
             m_query->SetSQL(QStringLiteral("SELECT * FROM %1 %2;").arg(quoted, limitClause(m_pageOffset, m_pageLimit)));
+        DS->setProperty("firstRowNumber", SelectAll ? 1 : m_pageOffset + 1);
         m_query->Open();
         m_fetchedCount = m_query->RecordCount();
 

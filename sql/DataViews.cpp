@@ -39,6 +39,8 @@
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QGraphicsView>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -354,7 +356,7 @@ void TDataFrameViews::RebuildViews()
     RebuildColumns();
     m_sortField.clear();
     m_sortState = 0;
-    Header->setSortIndicator(-1, Qt::AscendingOrder);
+    ShowSortMark(-1, 0);
     if (AppSettings().GetSaveGridView())
         LoadGridLayout();
     if (m_frame->Pages->currentWidget() == m_frame->tsForm)
@@ -420,10 +422,25 @@ void TDataFrameViews::ApplySort(const QString &FieldName, int State)
         throw;
     }
     q->EnableControls();
-    if (State == 0)
+    ShowSortMark(column, State);
+}
+
+void TDataFrameViews::ShowSortMark(int Column, int State)
+{
+    if (State == 0 || Column < 0) {
         Header->setSortIndicator(-1, Qt::AscendingOrder);
-    else
-        Header->setSortIndicator(column, State == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+        Header->setToolTip(QString());
+        return;
+    }
+    Header->setSortIndicatorShown(true);
+    Header->setSortIndicator(Column, State == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // The rows in memory are sorted, not the table: a page of a long table is sorted on its own.
+    const QString order = State == 1 ? GetLocalizedMessage(QStringLiteral("sAscending"), QStringLiteral("ascending"))
+                                     : GetLocalizedMessage(QStringLiteral("sDescending"), QStringLiteral("descending"));
+    Header->setToolTip(FormatMessage(GetLocalizedMessage(QStringLiteral("sSortedInMemory"),
+                                                         QStringLiteral("Sorted by %s, %s: only the rows shown here, not the "
+                                                                        "table's own order")),
+                                     {m_sortField, order}));
 }
 
 // ---- stored layout ------------------------------------------------------------------------------
@@ -855,6 +872,15 @@ void TDataFrameViews::WriteFormValue(const QString &FieldName, const QString &Te
 
 // ---- print view ---------------------------------------------------------------------------------
 
+namespace {
+// The preview centres its page after each zoom; the view opens at the page's top instead.
+void ShowPreviewTop(QPrintPreviewWidget *Preview)
+{
+    if (auto *view = Preview->findChild<QGraphicsView *>())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+}
+} // namespace
+
 void TDataFrameViews::RunPrintView()
 {
     if (!DataViewOpeners().MakeGridReport)
@@ -893,6 +919,7 @@ void TDataFrameViews::RunPrintView()
     m_preview->setZoomFactor(zoom);
     m_preview->updatePreview();
     m_preview->show();
+    ShowPreviewTop(m_preview);
     m_preview->setFocus();
 }
 
@@ -900,6 +927,10 @@ void TDataFrameViews::SetZoom(int Tag)
 {
     if (!m_preview)
         return;
+    struct Top {
+        QPrintPreviewWidget *preview;
+        ~Top() { ShowPreviewTop(preview); }
+    } top{m_preview};
     for (QAction *a : pmPrint->actions())
         a->setChecked(a->data().toInt() == Tag);
     if (Tag % 5 == 0) {

@@ -154,6 +154,8 @@ private:
     void BuildMenu();
     void BuildPrintPanel();
     void RebuildColumns();
+    // The header's mark of the sort (State 0: none) and the tooltip that says what it sorts.
+    void ShowSortMark(int Column, int State);
     void ApplySort(const QString &FieldName, int State);
     void OnNotice(const DbDataNotice &Notice);
     void RefreshFormEditors();

@@ -166,7 +166,8 @@ void TfmSQLEditor::BuildActions()
     aVisualBuilder = add("aVisualBuilder", QStringLiteral("Visual Query Builder"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B),
                          [](TAction *) { OpenDBToolWindow(ShellOpeners().SQLBuilder, false); });
     aNewQuery = add("aNewQuery", QStringLiteral("New Query"), QKeySequence(Qt::CTRL | Qt::Key_N), [this](TAction *) { NewQuery(); });
-    aDeleteQuery = add("aDeleteQuery", QStringLiteral("Delete Query"), QKeySequence(Qt::CTRL | Qt::Key_R),
+    // Ctrl+R is the editor's Replace: a key that might delete a query instead has no place here.
+    aDeleteQuery = add("aDeleteQuery", QStringLiteral("Delete Query"), {},
                        [this](TAction *) { DeleteQueryTab(tcHistory->currentIndex()); });
     aDeleteQuery->setToolTip(QStringLiteral("Delete Current Query"));
     aClearHistory = add("aClearHistory", QStringLiteral("Clear All History"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),

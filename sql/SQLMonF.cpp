@@ -14,6 +14,7 @@
 #include "shell/ShellOpeners.h"
 #include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
+#include "sql/SynLexers.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -198,6 +199,12 @@ void TfmSQLMonitor::OnMonitorEvent(const QString &Sql, const QString &Result)
     if (lines.isEmpty())
         return;
     TMySQLMemo *memo = frmEdit->smmEdit;
+    // The time stamp's line is no SQL: its month is no keyword, its numbers no values.
+    if (auto *lexer = qobject_cast<SynLexers::TSQLLexer *>(memo->lexer())) {
+        const qsizetype at = lines.indexOf(stamp);
+        const bool stamped = AppSettings().GetMonitorShowTime() && at > 0 && !lines.left(at).contains(QLatin1Char('\n'));
+        lexer->SetPlainLinePrefix(stamped ? lines.left(at).toUtf8() : QByteArray());
+    }
     if (memo->eolMode() == QsciScintilla::EolWindows)
         lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     // Appended at the end whatever the caret does: the monitor is read-only for the user only.

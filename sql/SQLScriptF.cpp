@@ -71,6 +71,12 @@ constexpr int kDatabaseImage = 0;
 
 enum TreeRoles { StatementRole = Qt::UserRole + 1, DatabaseRole, PortRole, MessageRole };
 
+// The first column at least as wide as its caption, which a narrow design width would cut.
+void FitFirstHeaderSection(QTreeWidget *Tree)
+{
+    Tree->header()->resizeSection(0, std::max(40, Tree->header()->sectionSizeHint(0)));
+}
+
 using localized::msg;
 
 QString FillText(QString Text, const QString &Argument)
@@ -380,8 +386,8 @@ void TfmSQLScript::CreateControls()
     tlMessages->setObjectName(QStringLiteral("tlMessages"));
     tlMessages->setColumnCount(2);
     tlMessages->setHeaderLabels({QStringLiteral("Statement #"), QStringLiteral("Message")});
-    tlMessages->header()->resizeSection(0, 40);
     tlMessages->header()->resizeSection(1, 288);
+    FitFirstHeaderSection(tlMessages);
     tlMessages->header()->setStretchLastSection(true);
     tlMessages->setRootIsDecorated(false);
     tlMessages->setCursor(Qt::PointingHandCursor);
@@ -440,11 +446,13 @@ void TfmSQLScript::CreateControls()
         Engine.TimerTimer();
     });
 
-    // The frame's load and save commands are the window's.
+    // The frame's load and save commands are the window's; their keys are the window's Open and
+    // Save alone (two commands on one key, and the key runs neither).
     frmEdit->aLoadFromFile->setText(QStringLiteral("Open Script..."));
-    frmEdit->aLoadFromFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    frmEdit->aLoadFromFile->setShortcut(QKeySequence());
     frmEdit->aLoadFromFile->OnExecute = [this](TAction *) { aOpen->Execute(); };
     frmEdit->aSaveToFile->setText(QStringLiteral("Save Script"));
+    frmEdit->aSaveToFile->setShortcut(QKeySequence());
     frmEdit->aSaveToFile->OnExecute = [this](TAction *) { aSave->Execute(); };
     const auto frameUpdate = frmEdit->ActionList->OnUpdate;
     frmEdit->ActionList->OnUpdate = [this, frameUpdate](TAction *a, bool &Handled) {
@@ -1180,6 +1188,7 @@ void TfmSQLScript::ApplyLanguage()
     TfmChild::LocalizerLanguageChanged();
     Engine.BuildScriptExplorer();
     tlMessages->setHeaderLabels({msg("sLine", "Line"), msg("sCount", "Count")});
+    FitFirstHeaderSection(tlMessages);
     if (!m_fileName.isEmpty())
         UpdateCaption();
 }

@@ -193,6 +193,14 @@ void TSQLLexer::styleText(int Start, int End)
             ++lineEnd;
         if (lineEnd < size)
             lineEnd += (data[lineEnd] == '\r' && lineEnd + 1 < size && data[lineEnd + 1] == '\n') ? 2 : 1;
+        if (!m_plainPrefix.isEmpty()
+            && QByteArrayView(data + lineStart, lineEnd - lineStart).startsWith(m_plainPrefix)) {
+            setStyling(lineEnd - lineStart, ssSpace);
+            ed->SendScintilla(B::SCI_SETLINESTATE, static_cast<unsigned long>(line), long(range));
+            ++line;
+            lineStart = lineEnd;
+            continue;
+        }
         TSQLByteTokenizer tokens(data + lineStart, lineEnd - lineStart, range);
         TSQLToken token;
         while (tokens.Next(token))

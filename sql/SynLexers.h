@@ -64,6 +64,8 @@ public:
 
     // The style a token of this text is drawn with. Text is the token's UTF-8 bytes.
     int TokenStyle(TSQLTokenKind Kind, QByteArrayView Text) const;
+    // Lines that begin with Prefix are no SQL (the monitor's time stamps): drawn plain. Empty: none.
+    void SetPlainLinePrefix(const QByteArray &Prefix) { m_plainPrefix = Prefix; }
 
     const char *language() const override;
     QString description(int Style) const override;
@@ -86,6 +88,7 @@ private:
 
     QPointer<::TMySQLSyn> m_settings;
     ::TMySQLSyn *m_own = nullptr;
+    QByteArray m_plainPrefix;
     QFont m_font;
     QColor m_text;
     QColor m_paper;

@@ -112,6 +112,21 @@ void ShowNotFound(const TSearchInfo &Info)
                               {Info.FindText}));
 }
 
+// The end of Replace All: how many it replaced, or that there was nothing to replace.
+void ShowReplaced(const TSearchInfo &Info, int Count)
+{
+    if (Count == 0) {
+        ShowNotFound(Info);
+        return;
+    }
+    ShowInfoBox(Count == 1 ? FormatMessage(GetLocalizedMessage(QStringLiteral("sReplacedOne"),
+                                                               QStringLiteral("1 occurrence of '%s' replaced.")),
+                                           {Info.FindText})
+                           : FormatMessage(GetLocalizedMessage(QStringLiteral("sReplacedMany"),
+                                                               QStringLiteral("%s occurrences of '%s' replaced.")),
+                                           {QString::number(Count), Info.FindText}));
+}
+
 // The end of a search that found nothing: the selection collapsed at its start, the message.
 bool NotFound(ISearchTarget &Target, const TSearchInfo &Info)
 {
@@ -161,9 +176,10 @@ std::optional<TTextMatch> SearchStep(ISearchTarget &Target, const TTextSearch &S
 
 // Replace All without questions, after the first replacement (selected now): one pass over the
 // text, each search going on where the last replacement left off.
-void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearchInfo &Info,
-                 TSearchFrame Frame, const TSearchWindow *Stretch)
+int ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearchInfo &Info,
+                TSearchFrame Frame, const TSearchWindow *Stretch)
 {
+    int count = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString text = Target.Text();
     const QString &with = Info.ReplaceText;
@@ -183,6 +199,7 @@ void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearch
         const bool valid = subject.isValidUtf16();
         while (const std::optional<TTextMatch> m = Search.Find(subject, pos, false, before, skipEmptyAt, valid)) {
             Target.ReplaceRange(m->Start + delta, m->End() + delta, with);
+            ++count;
             lastStart = m->Start + delta;
             delta += int(with.size()) - m->Length;
             if (!with.isEmpty())
@@ -204,6 +221,7 @@ void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearch
             if (Search.WholeWords() && !Search.WholeWordOk(subject.left(limit), m))
                 continue;
             Target.ReplaceRange(m.Start, m.End(), with);
+            ++count;
             lastStart = m.Start;
             limit = m.Start;
         }
@@ -212,8 +230,8 @@ void ReplaceRest(ISearchTarget &Target, const TTextSearch &Search, const TSearch
     QApplication::restoreOverrideCursor();
     // The last search finds nothing: the selection collapses at the last replacement's start.
     Target.SetSelection(lastStart, lastStart);
-    ShowNotFound(Info);
     Target.ScrollCaretIntoView();
+    return count;
 }
 
 } // namespace
@@ -247,18 +265,32 @@ void ReplaceInTarget(ISearchTarget &Target, TSearchFrame Frame, TSearchInfo &Inf
         ISearchTarget &target;
         explicit EditGroup(ISearchTarget &t) : target(t) { target.BeginEdit(); }
         ~EditGroup() { target.EndEdit(); }
-    } group(Target);
+    };
+    // Ended before the closing message, so the text shows its replacements behind it.
+    std::optional<EditGroup> group(std::in_place, Target);
     bool again = false;
+    int replaced = 0;
     for (;;) {
         const bool prompt = Info.Options & soPromptOnReplace;
         if (!prompt && Info.ReplaceAction == REPLACE_ALL && again) {
-            ReplaceRest(Target, search, Info, Frame, stretch ? &*stretch : nullptr);
+            replaced += ReplaceRest(Target, search, Info, Frame, stretch ? &*stretch : nullptr);
+            group.reset();
+            ShowReplaced(Info, replaced);
             return;
         }
         const std::optional<TTextMatch> m = SearchStep(Target, search, Frame, Info, again, stretch ? &*stretch : nullptr);
         again = true;
         if (!m) {
-            NotFound(Target, Info);
+            if (Info.ReplaceAction == REPLACE_ALL && replaced > 0) {
+                int start = 0, end = 0;
+                Target.GetSelection(start, end);
+                Target.SetSelection(start, start);
+                group.reset();
+                ShowReplaced(Info, replaced);
+                Target.ScrollCaretIntoView();
+            } else {
+                NotFound(Target, Info);
+            }
             return;
         }
         SelectMatch(Target, *m, Info.Backward);
@@ -276,6 +308,7 @@ void ReplaceInTarget(ISearchTarget &Target, TSearchFrame Frame, TSearchInfo &Inf
                 return;
         }
         Target.ReplaceRange(m->Start, m->End(), Info.ReplaceText);
+        ++replaced;
         SelectMatch(Target, TTextMatch{m->Start, int(Info.ReplaceText.size())}, Info.Backward);
         if (stretch)
             stretch->End += int(Info.ReplaceText.size()) - m->Length;

@@ -252,6 +252,8 @@ bool DbQuery::Open(Fetch fetch)
         if (ok) {
             m_affected = mysql_affected_rows(h);
             m_insertId = mysql_insert_id(h);
+            if (const char *info = mysql_info(h))
+                m_info = QString::fromLatin1(info);
         } else {
             m_session->RecordHandleError();
         }

@@ -235,8 +235,12 @@ QVariant DbTableModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (role != Qt::DisplayRole)
         return QVariant();
-    if (orientation == Qt::Vertical)
-        return section + 1;
+    // A view of one page of a longer result numbers its rows from the page's start: the view sets
+    // the number of its first row as the property "firstRowNumber".
+    if (orientation == Qt::Vertical) {
+        const QVariant first = property("firstRowNumber");
+        return section + (first.isValid() ? first.toInt() : 1);
+    }
     const DbField *field = FieldAt(section);
     return field ? QVariant(field->DisplayLabel()) : QVariant();
 }

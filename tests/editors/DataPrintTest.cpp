@@ -6,7 +6,9 @@
 #include "sql/DataViews.h"
 #include "tests/kit/ModalDriver.h"
 
+#include <QGraphicsView>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -31,13 +33,13 @@ QStringList pageTexts(const TPreparedReport &report)
 TEST_F(DataViewTest, PrintPageShowsTheCurrentFields)
 {
     InstallEditorReportHooks();
-    db.exec(QStringLiteral("CREATE TABLE p (alpha INT PRIMARY KEY, beta VARCHAR(10), gamma DATE)"));
-    db.exec(QStringLiteral("INSERT INTO p VALUES (1, 'one', '2024-01-02'), (2, 'two', NULL)"));
+    db.exec(QStringLiteral("CREATE TABLE p (alpha INT PRIMARY KEY, beta VARCHAR(10), gamma DATE, pic BLOB)"));
+    db.exec(QStringLiteral("INSERT INTO p VALUES (1, 'one', '2024-01-02', x'89504e47'), (2, 'two', NULL, NULL)"));
     TDataFrame *f = MakeFrame();
     f->resize(800, 600);
     f->show();
     ASSERT_TRUE(f->Pages->isTabEnabled(2));
-    f->SetSQLText(QStringLiteral("SELECT alpha, beta, gamma FROM p"));
+    f->SetSQLText(QStringLiteral("SELECT alpha, beta, gamma, pic FROM p"));
     f->OpenData();
     f->Query()->SetRecNo(2);
     f->Pages->setCurrentIndex(2);
@@ -49,6 +51,14 @@ TEST_F(DataViewTest, PrintPageShowsTheCurrentFields)
     QStringList texts = pageTexts(v->Report()->Prepare());
     for (const char *t : {"alpha", "beta", "gamma", "one", "two"})
         EXPECT_TRUE(texts.contains(QLatin1String(t))) << t << " in " << texts.join(QLatin1Char('|')).toStdString();
+    // The NULL BLOB prints as the grid shows it: empty; the other one names its content.
+    EXPECT_EQ(texts.count(QStringLiteral("(BLOB)")), 1) << texts.join(QLatin1Char('|')).toStdString();
+    // The view opens at the top of the first page.
+    auto *pageView = v->Preview()->findChild<QGraphicsView *>();
+    ASSERT_NE(pageView, nullptr);
+    EXPECT_TRUE(modaldriver::WaitUntil([&] { return v->Preview()->pageCount() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pageView->verticalScrollBar()->value(), pageView->verticalScrollBar()->minimum());
 
     // Zoom items: a percentage as it stands, a fit as the zoom it gives.
     v->SetZoom(50);

@@ -253,7 +253,7 @@ TEST_F(Reports, TheGridReportFormatsCellsAndSizesColumns)
     // Cell texts, row by row.
     const QStringList rows[] = {
         {"(MEMO)", "(BLOB)", "", "3.14", "9007199254740993", "06.05.2024 07:08:09", "w"},
-        {"(MEMO)", "(BLOB)", "02.01.2023", "", "-5", "", ""},
+        {"(MEMO)", "", "02.01.2023", "", "-5", "", ""}, // a NULL BLOB prints empty, as the grid shows it
     };
     data.First();
     for (const QStringList &row : rows) {

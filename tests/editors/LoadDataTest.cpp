@@ -242,6 +242,9 @@ TEST_F(LoadDataOnServer, AFileWithAnOddPathLoadsChosenColumnsInFileOrder)
         const QStringList log = Load(path, local, {"note", "id", "made"});
         EXPECT_TRUE(log.filter("Failed").isEmpty()) << log.join('\n').toStdString();
         EXPECT_EQ(log.last(), "End of operation!");
+        // The server's counts of the load.
+        EXPECT_EQ(log.filter(QRegularExpression("^Records: 3 +Deleted: 0 +Skipped: 0 +Warnings: \\d+$")).size(), 1)
+            << log.join('\n').toStdString();
         EXPECT_EQ(sandbox->column("SELECT CONCAT_WS('|', id, IFNULL(made, 'NULL'), IFNULL(note, 'NULL')) FROM goods "
                                   "WHERE title IS NULL AND price IS NULL ORDER BY id"),
                   expected);

@@ -1,6 +1,7 @@
 #include "editors/TableEditorOpeners.h"
 #include "editors/TableListFrames.h"
 #include "editors/TblViewF.h"
+#include "editors/UDFViewF.h"
 #include "platform/classes/PageControl.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
@@ -9,16 +10,21 @@
 #include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
 #include "platform/db/DbField.h"
+#include "platform/db/DbMonitor.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbSession.h"
 #include "shell/CommonFuncs.h"
 #include "shell/WindowsManager.h"
 #include "sql/DDLFm.h"
 #include "sql/DataFm.h"
+#include "sql/SQLEditorF.h"
+#include "sql/SQLMonF.h"
+#include "sql/SQLScriptF.h"
 #include "tests/editors/MessageBoxes.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/sql/DataViewFixtures.h"
+#include "tests/support/ShortcutDoubles.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -203,6 +209,90 @@ TEST_F(TableEditorTest, FieldsRowsShowTypesDefaultsAndKeyStates)
     // A header click sorts by that column, numbers as numbers.
     emit f->List()->header()->sectionClicked(0);
     EXPECT_EQ(Column(f, 0), (QStringList{"code", "d", "e", "id", "n"}));
+}
+
+TEST_F(TableEditorTest, TypesAreShownAsTheServerHasThem)
+{
+    db.exec("CREATE TABLE t (b BIT(8), u BIGINT UNSIGNED, z INT(5) UNSIGNED ZEROFILL, e ENUM('a','B'), "
+            "s SET('x','Y z','it''s'), i INET6)");
+    TfmTableView *w = Open("t");
+    ASSERT_TRUE(w && w->FieldsFrame);
+    EXPECT_EQ(Column(w->FieldsFrame, 1),
+              (QStringList{"BIT", "BIGINT UNSIGNED", "INTEGER UNSIGNED ZEROFILL", "ENUM", "SET", "INET6"}));
+    EXPECT_EQ(w->FieldsFrame->List()->topLevelItem(0)->text(2), "8");
+    TTableList *list = w->FieldsFrame->List();
+    EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance(QStringLiteral("INTEGER UNSIGNED ZEROFILL")));
+
+    // The object explorer beside the grid: each column's type text, its values as they are.
+    TExplorerNode *fields = w->GetExplorerFolder(0);
+    ASSERT_TRUE(fields);
+    QStringList details;
+    for (int i = 0; i < fields->childCount(); ++i) {
+        bool bold = false;
+        QString suffix;
+        w->tlExplorerCustomDrawCell(static_cast<TExplorerNode *>(fields->child(i)), bold, suffix);
+        details << suffix;
+    }
+    EXPECT_EQ(details, (QStringList{"[BIT(8)]", "[BIGINT(20) UNSIGNED]", "[INT(5) UNSIGNED ZEROFILL]", "[ENUM('a','B')]",
+                                    "[SET('x','Y z','it''s')]", "[INET6]"}));
+}
+
+TEST(ShortcutDoubles, AKeyOfTwoCommandsInOneScopeIsADouble)
+{
+    QWidget window;
+    auto *frame = new QWidget(&window);
+    auto *other = new QWidget(&window);
+    const auto action = [](QWidget *Owner, const char *Name, const QKeySequence &Key, Qt::ShortcutContext Context) {
+        auto *a = new QAction(Owner);
+        a->setObjectName(QString::fromLatin1(Name));
+        a->setShortcut(Key);
+        a->setShortcutContext(Context);
+        Owner->addAction(a);
+    };
+    action(&window, "aDelete", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WidgetWithChildrenShortcut);
+    action(frame, "aReplace", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WidgetWithChildrenShortcut);
+    // The same key in two frames side by side: only the focused one's works.
+    action(frame, "aFind", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WidgetWithChildrenShortcut);
+    action(other, "aFindToo", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WidgetWithChildrenShortcut);
+    // A window-wide key meets every other in the window.
+    action(other, "aRun", QKeySequence(Qt::Key_F9), Qt::WindowShortcut);
+    action(frame, "aRunToo", QKeySequence(Qt::Key_F9), Qt::WidgetShortcut);
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(&window), (QStringList{"Ctrl+R: aDelete, aReplace", "F9: aRun, aRunToo"}));
+}
+
+// Each window of the SQL tools and object editors: a key runs one command wherever the focus is.
+TEST_F(TableEditorTest, EveryKeyRunsOneCommandInEachWindow)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(20), data BLOB) ENGINE=InnoDB");
+    AppSettings().SetDisableTransactConfirm(true);
+    AppSettings().SetTransactDefaultAction(tcRollback);
+    const auto check = [](QWidget *Window, const char *Name) {
+        ASSERT_NE(Window, nullptr) << Name;
+        EXPECT_EQ(tidewell::test::DoubleShortcuts(Window), QStringList()) << Name;
+    };
+    auto *editor = CreateForm<TfmSQLEditor>();
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->SetDatabase(database);
+    editor->show();
+    check(editor, "SQL Editor");
+    editor->close();
+    TfmSQLScript *script = ShowSQLScriptFile(QString(), false);
+    check(script, "SQL Script");
+    script->SetSaved(true);
+    delete script;
+    check(ShowSQLMonitor(&DbMonitor::Instance()), "SQL Monitor");
+    FreeSQLMonitor();
+    TfmTableView *table = Open("t");
+    ASSERT_NE(table, nullptr);
+    // Each page builds its frame when it is shown.
+    for (int page = TfmTableView::pgFields; page <= TfmTableView::pgDDL; ++page) {
+        SCOPED_TRACE(page);
+        table->Pages->setCurrentIndex(page);
+        check(table, "Table Editor");
+    }
+    std::unique_ptr<TfmUDFView> function(OpenNewUDFEditor(database));
+    check(function.get(), "Function Editor");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(TableEditorTest, PopupStatesAndCopyNames)

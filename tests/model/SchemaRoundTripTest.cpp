@@ -82,6 +82,8 @@ const Case kCases[] = {
     {"fixed", "CREATE TABLE fixed (a INT, b INT) ENGINE=MyISAM PACK_KEYS=DEFAULT CHECKSUM=0 DELAY_KEY_WRITE=0 ROW_FORMAT=FIXED"},
     {"packed", "CREATE TABLE packed (a BIGINT(20) UNSIGNED NOT NULL AUTO_INCREMENT, b INT, PRIMARY KEY (a), UNIQUE KEY (b)) ENGINE=MyISAM PACK_KEYS=1 AUTO_INCREMENT=7"},
     {"doubled", "CREATE TABLE doubled (a INT NOT NULL, b INT, t TEXT, bl BLOB, PRIMARY KEY (a), UNIQUE KEY ua (a), KEY ka (a), UNIQUE KEY u1 (b), UNIQUE KEY u2 (b), UNIQUE KEY (t), UNIQUE KEY ub (bl(10)), FULLTEXT (t))"},
+    {"uhash", "CREATE TABLE uhash (a INT, b VARCHAR(10), c INT, UNIQUE KEY u (a, b) USING HASH, UNIQUE KEY (c) USING HASH)"},
+    {"nul", "CREATE TABLE nul (a BINARY(1) NOT NULL DEFAULT '\\0', b VARCHAR(3) DEFAULT 'a\\0b', c INT)"},
 };
 
 // What may differ between a table and one built from it in another database: the database a
@@ -329,4 +331,16 @@ TEST_F(SchemaLoads, ReservedWordsAreQuotedWithQuotingOff)
     table->FindField(QStringLiteral("values"))->SetName(QStringLiteral("limit"));
     table->Commit();
     EXPECT_EQ(log.Sent(), QStringList{"ALTER TABLE `select` CHANGE COLUMN `values` `limit` INTEGER(11) DEFAULT NULL"});
+}
+
+TEST_F(SchemaLoads, AColumnRenameKeepsTheUniqueHashKeys)
+{
+    db.exec(QStringLiteral("CREATE TABLE h (a INT, b VARCHAR(10), UNIQUE KEY u (a) USING HASH)"));
+    TMyTable *table = Loaded(QStringLiteral("h"));
+    ASSERT_NE(table, nullptr);
+    table->FindField(QStringLiteral("b"))->SetName(QStringLiteral("c"));
+    table->Commit();
+    const QString text = CreateText(QStringLiteral("h"));
+    EXPECT_TRUE(text.contains("`c` varchar(10)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("UNIQUE KEY `u` (`a`) USING HASH")) << text.toStdString();
 }

@@ -135,9 +135,14 @@ TEST_F(ExplorerAssistantTest, ViewCodesAndColumnsByNodeWithHostsShownAndHidden)
 
 TEST_F(ExplorerAssistantTest, TableDetailsFieldsIndicesAndStatus)
 {
+    db.exec(QStringLiteral("CREATE TABLE kinds (b BIT(8), u BIGINT UNSIGNED, e ENUM('a','B'), s SET('x','it''s'))"));
     TfmDBExplorer *e = Make();
     Select(Table(e, QStringLiteral("one")));
     EXPECT_EQ(Rows(), QStringList({"amount|DECIMAL(10,2)"})) << "the server's type in capitals";
+    // ... its values as they are.
+    Select(Table(e, QStringLiteral("kinds")));
+    EXPECT_EQ(Rows(), QStringList({"b|BIT(8)", "u|BIGINT(20) UNSIGNED", "e|ENUM('a','B')", "s|SET('x','it''s')"}));
+    Select(Table(e, QStringLiteral("one")));
     EXPECT_EQ(static_cast<TExplorerNode *>(e->tlAssistant->topLevelItem(0))->ImageIndex(), IMAGE_FIELD);
     // The commands on the selection follow their rules once a handler is there.
     EXPECT_FALSE(e->aDropObjects->isEnabled());

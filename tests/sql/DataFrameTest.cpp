@@ -139,12 +139,16 @@ TEST_F(DataViewTest, WithoutCountingLastSelectsAllAndNextFollowsTheRowsFetched)
     EXPECT_EQ(f->TotalCount(), -1);
     EXPECT_EQ(f->FetchedCount(), 1000);
     EXPECT_EQ(pagingButtons(f), QStringLiteral("--NL"));
+    EXPECT_EQ(f->DS->headerData(0, Qt::Vertical).toInt(), 1);
     f->sbNextClick();
     EXPECT_EQ(f->PageOffset(), 1000);
     EXPECT_EQ(pagingButtons(f), QStringLiteral("FPNL"));
+    // The rows are numbered from the page's start.
+    EXPECT_EQ(f->DS->headerData(0, Qt::Vertical).toInt(), 1001);
 
     f->sbLastClick();
     EXPECT_EQ(f->FetchedCount(), 2500);
+    EXPECT_EQ(f->DS->headerData(0, Qt::Vertical).toInt(), 1);
     EXPECT_EQ(f->SQLText(), QStringLiteral("SELECT * FROM `t`;"));
     EXPECT_EQ(pagingButtons(f), QStringLiteral("----"));
     EXPECT_FALSE(f->edLimit->isEnabled());

@@ -136,7 +136,15 @@ TEST_F(DataViewsTest, HeaderClicksSortUpDownAndBack)
         EXPECT_EQ(views(f)->SortFieldName(), QStringLiteral("name"));
         EXPECT_EQ(gridColumn(f, 1), QString::fromUtf8(s.names));
         EXPECT_EQ(header->sortIndicatorSection(), s.state == 0 ? -1 : 1);
+        EXPECT_EQ(header->toolTip().isEmpty(), s.state == 0);
     }
+    // The mark is drawn: the sorted section's pixels differ from the same section unsorted.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    const QRect section(header->sectionViewportPosition(1), 0, header->sectionSize(1), header->height());
+    const QImage marked = header->viewport()->grab(section).toImage();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    const QImage plain = header->viewport()->grab(section).toImage();
+    EXPECT_NE(marked, plain);
 }
 
 TEST_F(DataViewsTest, QuickFiltersOnNullAndQuotedValues)
@@ -220,6 +228,20 @@ TEST_F(DataViewsTest, SetToNullOnSelectedRowsOrTheCurrentOne)
     v->UpdateActions();
     EXPECT_TRUE(v->aSetToEmptyString->isEnabled());
     EXPECT_FALSE(v->aSetToNull->isEnabled());
+}
+
+TEST_F(DataViewsTest, SetToNullClearsABlobCell)
+{
+    TDataFrame *f = OpenTable();
+    TDataFrameViews *v = views(f);
+    f->dgData->selectionModel()->clearSelection();
+    focusCell(f, 1, 5);
+    v->UpdateActions();
+    ASSERT_TRUE(v->aSetToNull->isEnabled());
+    run(f, v->aSetToNull);
+    Commit(f);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT data IS NULL FROM v WHERE id = 2")), QStringLiteral("1"));
+    EXPECT_TRUE(f->DS->index(1, 5).data(Qt::DisplayRole).toString().isEmpty());
 }
 
 TEST_F(DataViewsTest, ColumnKindsWidthsAndEnumItems)
@@ -432,6 +454,12 @@ TEST_F(DataViewsTest, TableEditorKeepsTheGridLayoutAndSort)
     EXPECT_EQ(frame->dgData->columnWidth(1), 333);
     EXPECT_EQ(v->SortState(), 2);
     EXPECT_EQ(gridColumn(frame, 1), QStringLiteral("O'Brien,cy,bob,amy"));
+    // The re-applied sort is marked in the header, as a click's is.
+    QHeaderView *header = frame->dgData->horizontalHeader();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(header->toolTip().contains(QStringLiteral("only the rows shown"))) << header->toolTip().toStdString();
     EXPECT_EQ(frame->Query()->RecNo(), 1);
     FreeDataFrame(frame);
     // Outside a table editor nothing is stored.

@@ -23,6 +23,7 @@
 
 using memofixtures::AnswerBox;
 using memofixtures::NotFound;
+using memofixtures::Replaced;
 using memofixtures::ShownMemo;
 using shellfixtures::AnswerDialogs;
 using Step = std::function<void(QDialog *)>;
@@ -208,7 +209,7 @@ TEST_P(BothFrames, ReplaceAllGoesOnAfterEachReplacement)
 {
     frame->SetText(QStringLiteral("aXa"));
     frame->Place(0);
-    With({Dialog(QStringLiteral("a"), {}, QStringLiteral("buAll"), QStringLiteral("aa")), NotFound(QStringLiteral("a"))},
+    With({Dialog(QStringLiteral("a"), {}, QStringLiteral("buAll"), QStringLiteral("aa")), Replaced(2, QStringLiteral("a"))},
          [&] { frame->Replace(); });
     EXPECT_EQ(frame->Text(), QStringLiteral("aaXaa"));
     EXPECT_EQ(ReplaceSearchInfo.ReplaceAction, REPLACE_ALL);
@@ -223,7 +224,7 @@ TEST_P(BothFrames, PromptAnswersNoYesToAllAndCancel)
     frame->SetText(QStringLiteral("a a a a"));
     frame->Place(0);
     With({Dialog(QStringLiteral("a"), prompt, QStringLiteral("buAll"), QStringLiteral("b")), AnswerBox(QStringLiteral("No"), ask),
-          AnswerBox(QStringLiteral("YesToAll"), ask), NotFound(QStringLiteral("a"))},
+          AnswerBox(QStringLiteral("YesToAll"), ask), Replaced(3, QStringLiteral("a"))},
          [&] { frame->Replace(); });
     EXPECT_EQ(frame->Text(), QStringLiteral("a b b b"));
     EXPECT_FALSE(ReplaceSearchInfo.Options & soPromptOnReplace);

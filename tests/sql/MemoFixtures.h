@@ -45,6 +45,13 @@ inline std::function<void(QDialog *)> NotFound(const QString &Text)
     return AnswerBox(QStringLiteral("OK"), QStringLiteral("String '%1' not found!").arg(Text));
 }
 
+// The message that ends Replace All.
+inline std::function<void(QDialog *)> Replaced(int Count, const QString &Text)
+{
+    return AnswerBox(QStringLiteral("OK"), Count == 1 ? QStringLiteral("1 occurrence of '%1' replaced.").arg(Text)
+                                                      : QStringLiteral("%1 occurrences of '%2' replaced.").arg(Count).arg(Text));
+}
+
 using B = QsciScintillaBase;
 
 // A shown SQL editor control with a text.

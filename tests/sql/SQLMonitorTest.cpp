@@ -180,3 +180,26 @@ TEST_F(SQLMonitorServerTest, OptionsWaitForTheOptionsDialogAndOnTopSwitches)
 }
 
 } // namespace
+
+TEST_F(SQLMonitorServerTest, TheTimeStampIsNoSQL)
+{
+    scope.settings.SetMonitorShowTime(true);
+    TfmSQLMonitor *window = ShowSQLMonitor(&DbMonitor::Instance());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Run(QStringLiteral("CREATE TABLE stamped (d DEC(5,2))"));
+    TMySQLMemo *memo = window->frmEdit->smmEdit;
+    ASSERT_TRUE(memo->text(0).startsWith(QStringLiteral("Executed  : "))) << memo->text(0).toStdString();
+    using B = QsciScintillaBase;
+    memo->SendScintilla(B::SCI_COLOURISE, 0ul, -1l);
+    const auto styles = [memo](int line) {
+        QSet<int> out;
+        const long start = memo->SendScintilla(B::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+        const long end = memo->SendScintilla(B::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+        for (long p = start; p < end; ++p)
+            out << int(memo->SendScintilla(B::SCI_GETSTYLEAT, static_cast<unsigned long>(p)));
+        return out;
+    };
+    // The stamp's month and numbers are plain text; the statement below it is highlighted.
+    EXPECT_EQ(styles(0), QSet<int>{0});
+    EXPECT_GT(styles(1).size(), 1);
+}

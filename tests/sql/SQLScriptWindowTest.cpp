@@ -102,6 +102,9 @@ TEST_F(SQLScriptWindowTest, FileShownWhileMinimisedRestoresAndLoadsAsSaved)
     const QString file = File(QStringLiteral("one.sql"), "SELECT 1;\r\n");
     TfmSQLScript *window = ShowSQLScriptFile(QString(), false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The message list's first caption is shown whole.
+    const QHeaderView *header = window->tlMessages->header();
+    EXPECT_GT(header->sectionSize(0), header->fontMetrics().horizontalAdvance(QStringLiteral("Statement #")));
     window->SetWindowState(wsMinimized);
     EXPECT_EQ(ShowSQLScriptFile(file, false), window) << "one window";
     EXPECT_NE(window->WindowState(), wsMinimized);

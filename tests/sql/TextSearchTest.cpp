@@ -6,6 +6,7 @@
 
 using memofixtures::AnswerBox;
 using memofixtures::NotFound;
+using memofixtures::Replaced;
 using memofixtures::ShownMemo;
 using shellfixtures::AnswerDialogs;
 
@@ -134,7 +135,7 @@ TEST(TextSearch, ReplaceAllGoesOnAfterEachReplacement)
     TSearchInfo i = Info(QStringLiteral("a"));
     i.ReplaceText = QStringLiteral("aa");
     i.ReplaceAction = REPLACE_ALL;
-    Replace(m, i, {NotFound(QStringLiteral("a"))});
+    Replace(m, i, {Replaced(2, QStringLiteral("a"))});
     EXPECT_EQ(m->text(), QStringLiteral("aaXaa"));
     EXPECT_EQ(m.Selection(), "1:4-1:4");
     // All of it is one step to undo.
@@ -142,7 +143,7 @@ TEST(TextSearch, ReplaceAllGoesOnAfterEachReplacement)
     EXPECT_EQ(m->text(), QStringLiteral("aXa"));
     // The editor's change notices come back after the run: the next keystroke is heard.
     m->SetCaretPos(1, 1);
-    Replace(m, i, {NotFound(QStringLiteral("a"))});
+    Replace(m, i, {Replaced(2, QStringLiteral("a"))});
     int changes = 0;
     m->OnChange = [&](QObject *) { ++changes; };
     m->SetErrorPos(1, 1);
@@ -157,7 +158,7 @@ TEST(TextSearch, ReplaceAllGoesOnAfterEachReplacement)
     TSearchInfo back = Info(QStringLiteral("A"), 0, true);
     back.ReplaceText = QStringLiteral("bb");
     back.ReplaceAction = REPLACE_ALL;
-    Replace(b, back, {NotFound(QStringLiteral("A"))});
+    Replace(b, back, {Replaced(2, QStringLiteral("A"))});
     EXPECT_EQ(b->text(), QStringLiteral("ä-bb-bb"));
     EXPECT_EQ(b.Selection(), "1:3-1:3");
 
@@ -166,13 +167,13 @@ TEST(TextSearch, ReplaceAllGoesOnAfterEachReplacement)
     TSearchInfo whole = Info(QStringLiteral("ab"), soWholeWords);
     whole.ReplaceText = QStringLiteral("x");
     whole.ReplaceAction = REPLACE_ALL;
-    Replace(w, whole, {NotFound(QStringLiteral("ab"))});
+    Replace(w, whole, {Replaced(3, QStringLiteral("ab"))});
     EXPECT_EQ(w->text(), QStringLiteral("x abc x\nx"));
     TSearchInfo starts = Info(QStringLiteral("^"), soRegularExpressions);
     starts.ReplaceText = QStringLiteral("-- ");
     starts.ReplaceAction = REPLACE_ALL;
     w->SetCaretPos(1, 1);
-    Replace(w, starts, {NotFound(QStringLiteral("^"))});
+    Replace(w, starts, {Replaced(2, QStringLiteral("^"))});
     EXPECT_EQ(w->text(), QStringLiteral("-- x abc x\n-- x"));
 }
 
@@ -184,7 +185,7 @@ TEST(TextSearch, ReplaceWithinTheSelectedTextStaysInIt)
     i.SelectedOnly = true;
     i.ReplaceText = QStringLiteral("aa");
     i.ReplaceAction = REPLACE_ALL;
-    Replace(m, i, {NotFound(QStringLiteral("a"))});
+    Replace(m, i, {Replaced(2, QStringLiteral("a"))});
     EXPECT_EQ(m->text(), QStringLiteral("a aa aa a"));
 }
 
@@ -197,7 +198,7 @@ TEST(TextSearch, PromptsAnswerEachOccurrence)
     const QString ask = QStringLiteral("Replace this occurence of 'a'?");
     Replace(m, i,
             {AnswerBox(QStringLiteral("No"), ask), AnswerBox(QStringLiteral("Yes"), ask), AnswerBox(QStringLiteral("YesToAll"), ask),
-             NotFound(QStringLiteral("a"))});
+             Replaced(3, QStringLiteral("a"))});
     EXPECT_EQ(m->text(), QStringLiteral("a b b b"));
     EXPECT_FALSE(i.Options & soPromptOnReplace);
 
