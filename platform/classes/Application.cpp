@@ -74,10 +74,8 @@ protected:
         const auto *key = static_cast<QKeyEvent *>(Event);
         if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || !Watched->isWidgetType())
             return false;
-        const QWidget *target = QApplication::focusWidget();
-        if (!target)
-            target = static_cast<QWidget *>(Watched);
-        const int context = HelpContextAt(target);
+        // The key goes to the focused control first: its topic, else its window's.
+        const int context = HelpContextAt(static_cast<QWidget *>(Watched));
         return context != 0 && ApplicationHelpContext(context);
     }
 };
