@@ -433,6 +433,30 @@ inline qint64 Median(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
+// The spread of paired runs beside their medians, so that a figure near its goal can be told from
+// noise: each side's fastest and slowest run, and the lowest and highest ratio of a pair.
+inline void PrintSpread(const QList<qint64> &ours, const QList<qint64> &theirs)
+{
+    if (ours.isEmpty() || theirs.isEmpty())
+        return;
+    const auto [aMin, aMax] = std::minmax_element(ours.cbegin(), ours.cend());
+    const auto [bMin, bMax] = std::minmax_element(theirs.cbegin(), theirs.cend());
+    double rMin = 0, rMax = 0;
+    bool any = false;
+    for (qsizetype i = 0; i < std::min(ours.size(), theirs.size()); ++i) {
+        if (theirs[i] <= 0)
+            continue;
+        const double r = double(ours[i]) / double(theirs[i]);
+        rMin = any ? std::min(rMin, r) : r;
+        rMax = any ? std::max(rMax, r) : r;
+        any = true;
+    }
+    std::printf("  %lld runs: ours %lld-%lld ms, theirs %lld-%lld ms", qlonglong(ours.size()), *aMin, *aMax, *bMin, *bMax);
+    if (any)
+        std::printf(", ratio of each pair %.2f-%.2f", rMin, rMax);
+    std::printf("\n");
+}
+
 // Runs ours and theirs alternately, so that both see the same server state: once each to warm
 // caches, then runs times each. The medians of the timed runs (milliseconds), ours first.
 inline std::pair<qint64, qint64> AlternateMedians(int runs, const std::function<qint64()> &ours,
@@ -445,6 +469,7 @@ inline std::pair<qint64, qint64> AlternateMedians(int runs, const std::function<
         a << ours();
         b << theirs();
     }
+    PrintSpread(a, b);
     return {Median(a), Median(b)};
 }
 

@@ -194,6 +194,7 @@ int main(int argc, char **argv)
     }
     smallPage = RunChild(QStringLiteral("page"), QStringLiteral("small"));
     const qint64 viewMs = bench::Median(view), peerMs = bench::Median(peer);
+    bench::PrintSpread(view, peer);
     std::printf("(a) table mode, first page of big (%d rows shown): view %lld ms, mariadb %lld ms, ratio %.2f (goal <= 2)\n",
                 page.fetched, viewMs, peerMs, double(viewMs) / double(std::max<qint64>(peerMs, 1)));
     std::printf("    last page and back: %lld ms; peak memory above start: big %ld KiB, small %ld KiB "

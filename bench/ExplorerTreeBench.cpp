@@ -189,6 +189,7 @@ int main(int argc, char **argv)
         std::printf("mariadb SHOW FULL TABLES:       %6lld ms median of %d\n", peerMs, s.runs);
         const qint64 connect = bench::Median(connects);
         std::printf("explorer connect (to painted):  %6lld ms median of %d\n", connect, s.runs);
+        bench::PrintSpread(names, mariadb);
         std::printf("ratio tree/mariadb: %.2f (goal: at most 3)\n", peerMs > 0 ? double(tree) / double(peerMs) : 0.0);
         std::printf("ratio connect/mariadb: %.2f (goal: at most 3)\n",
                     peerMs > 0 ? double(connect) / double(peerMs) : 0.0);

@@ -112,6 +112,12 @@ int main(int argc, char **argv)
         const qint64 model = Median(exported, &Timing::wall), client = Median(queried, &Timing::wall);
         const qint64 modelCpu = Median(exported, &Timing::cpu), clientCpu = Median(queried, &Timing::cpu);
         std::printf("table export_rows: %lld rows exported\n", rows);
+        QList<qint64> exportedMs, queriedMs;
+        for (const Timing &t : exported)
+            exportedMs << t.wall;
+        for (const Timing &t : queried)
+            queriedMs << t.wall;
+        bench::PrintSpread(exportedMs, queriedMs);
         std::printf("CSV export:  %6lld ms median of %d (its own processor time %lld ms), %lld bytes\n", model, s.runs,
                     modelCpu, QFileInfo(ours).size());
         std::printf("mariadb -B:  %6lld ms median of %d (its own processor time %lld ms), %lld bytes\n", client, s.runs,

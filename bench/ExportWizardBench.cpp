@@ -129,9 +129,11 @@ int main(int argc, char **argv)
         const qint64 w = Median(ours), c = Median(client), e = Median(inserts), d = Median(dumps);
         std::printf("wizard CSV:          %6lld ms median of %d, %lld bytes\n", w, s.runs, QFileInfo(csv).size());
         std::printf("mariadb -B:          %6lld ms median of %d, %lld bytes\n", c, s.runs, QFileInfo(tsv).size());
+        bench::PrintSpread(ours, client);
         std::printf("ratio wizard/mariadb: %.2f (goal <= 1.3)\n", c > 0 ? double(w) / double(c) : 0.0);
         std::printf("INSERT window:       %6lld ms median of %d, %lld bytes\n", e, s.runs, QFileInfo(script).size());
         std::printf("mariadb-dump:        %6lld ms median of %d, %lld bytes\n", d, s.runs, QFileInfo(dump).size());
+        bench::PrintSpread(inserts, dumps);
         std::printf("ratio INSERT/mariadb-dump: %.2f (goal <= 1.3)\n", d > 0 ? double(e) / double(d) : 0.0);
         std::printf("wizard with the event loop after every row: %lld ms (%.2f x the paced run)\n", everyRow,
                     w > 0 ? double(everyRow) / double(w) : 0.0);

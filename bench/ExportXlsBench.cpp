@@ -134,6 +134,7 @@ int main(int argc, char **argv)
         std::printf("table %s.xls: %lld rows x 10 columns\n", qPrintable(s.database), s.rows);
         std::printf("export:    %6lld ms median of %d, %lld bytes\n", a, s.runs, QFileInfo(ours).size());
         std::printf("ssconvert: %6lld ms median of %d, %lld bytes\n", b, s.runs, QFileInfo(theirs).size());
+        bench::PrintSpread(exported, converted);
         std::printf("ratio export/ssconvert: %.2f (goal: at most 1.0)\n", b > 0 ? double(a) / double(b) : 0.0);
         std::printf("export peak memory: %ld KiB maximum resident set (%ld KiB before the first run)\n",
                     bench::PeakKiB(), before);

@@ -52,6 +52,7 @@ int main(int argc, char **argv)
                 bench::Fail(kProgram, QStringLiteral("LOAD DATA loaded %1 rows of %2").arg(count).arg(rows));
         }
         const qint64 a = bench::Median(ours), b = bench::Median(theirs);
+        bench::PrintSpread(ours, theirs);
         std::printf("import Insert All %6lld ms, LOAD DATA LOCAL INFILE %6lld ms (median of %d): ratio %.2f (goal <= 3)\n",
                     a, b, s.runs, b > 0 ? double(a) / double(b) : 0.0);
         std::printf("importer peak RSS: %.1f MB after 100,000 rows, %.1f MB after %lld rows\n",

@@ -92,6 +92,7 @@ int main(int argc, char **argv)
         std::printf("model load (table by table): %5lld ms median of %d, %d statements\n", table, s.runs,
                     lastPerTable.statements);
         std::printf("mariadb-dump --no-data:     %6lld ms median of %d\n", dumped, s.runs);
+        bench::PrintSpread(bulk, dump);
         std::printf("ratio model/dump: %.2f (table by table: %.2f)\n", dumped > 0 ? double(model) / double(dumped) : 0.0,
                     dumped > 0 ? double(table) / double(dumped) : 0.0);
     } catch (const Exception &e) {

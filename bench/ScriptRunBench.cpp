@@ -185,6 +185,12 @@ void Report(const char *what, const QString &file, const QList<Timing> &engine, 
     std::printf("  runner from the file: %7lld ms (its own processor time %lld ms)\n", ours, Median(engine, &Timing::cpu));
     std::printf("  mariadb db < file:    %7lld ms (its own processor time %lld ms)\n", theirs, Median(client, &Timing::cpu));
     std::printf("  ratio runner/mariadb: %.3f\n", theirs > 0 ? double(ours) / double(theirs) : 0.0);
+    QList<qint64> engineMs, clientMs;
+    for (const Timing &t : engine)
+        engineMs << t.wall;
+    for (const Timing &t : client)
+        clientMs << t.wall;
+    bench::PrintSpread(engineMs, clientMs);
 }
 
 } // namespace
