@@ -258,13 +258,8 @@ QString FieldText(const DbField *Field)
 {
     if (!Field || Field->IsNull())
         return QString();
-    if (IsBitField(Field)) {
-        // The number the bits make, as the server writes it in a statement's result as a number.
-        quint64 n = 0;
-        for (const char byte : Field->AsBytes())
-            n = (n << 8) | quint8(byte);
-        return QString::number(n);
-    }
+    if (IsBitField(Field))
+        return Field->AsString(); // the number the bits make
     if (DbIsBinaryFieldType(Field->DataType())) {
         const QByteArray bytes = Field->AsBytes();
         return bytes.isEmpty() ? QString() : QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());

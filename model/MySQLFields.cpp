@@ -512,46 +512,18 @@ QString TMyField::GetCreateSQL() const
     return GetDefinition(true, true);
 }
 
-namespace {
-// A unique key of hashes on an engine whose keys are B-trees (USING HASH, a long unique key): the
-// server's ALTER TABLE makes it a B-tree again where a B-tree can hold it.
-bool LostByAlter(const TMyIndex *index, const TMyTable *table)
-{
-    const QString engine = table->Engine().toUpper();
-    return index->Unique() && index->IndexType() == QLatin1String("HASH") && engine != QLatin1String("MEMORY")
-           && engine != QLatin1String("HEAP");
-}
-} // namespace
-
 QString TMyField::GetAlterSQL() const
 {
     const TMyTable *table = ParentTable();
     const TMyDatabase *db = MyDatabase();
     if (!table || !db)
         return QString();
-    const QString tableName = QuoteName(table->GetName(), db);
-    const auto statement = [&tableName](const QString &clause) {
-        return QStringLiteral("ALTER TABLE %1 %2;").arg(tableName, clause);
-    };
+    const auto statement = [table, this](const QString &clause) { return TableAlterStatement(table, clause, this); };
     // MODIFY and CHANGE carry no PRIMARY KEY (on a key column they fail), and UNIQUE only when the
     // column becomes unique: on a column the server already keys unique it would add one more index.
     const QString definition = GetDefinition(false, !m_uniqueOnServer);
-    // The server's ALTER TABLE turns every unique key of hashes it could keep as a B-tree into one:
-    // the hash keys read (whose columns have the names they had) are stated anew.
-    QString keptKeys;
-    for (int i = 0; i < table->Indices()->Count(); ++i) {
-        const TMyIndex *index = table->Indices()->GetItem(i);
-        if (!LostByAlter(index, table) || index->IsModified() || index->Drop() || index->GetName().isEmpty())
-            continue;
-        bool named = true;
-        for (int p = 0; p < index->Parts()->Count() && named; ++p)
-            named = table->FindField(index->Parts()->GetItem(p)->FieldName()) != nullptr;
-        if (named)
-            keptKeys += QStringLiteral(", ") + index->GetDropClause(index->GetName(), index->GetName())
-                        + QStringLiteral(", ") + index->GetAddClause();
-    }
     if (!HasModifyList() || ModifyList().Count() == 0)
-        return statement(QStringLiteral("MODIFY COLUMN ") + definition + keptKeys);
+        return statement(QStringLiteral("MODIFY COLUMN ") + definition);
 
     const TModifyList &log = ModifyList();
     // The first rename's CHANGE COLUMN takes the column from the name the server knows to the whole
@@ -576,15 +548,15 @@ QString TMyField::GetAlterSQL() const
             break;
         }
         case mkDropped:
-            out << statement(QStringLiteral("DROP COLUMN ") + QuoteName(m_name, db));
+            out << PendingTableAlter(table, QStringLiteral("DROP COLUMN ") + QuoteName(m_name, db));
             break;
         case mkRenamed:
             if (i == firstRename)
-                out << statement(QStringLiteral("CHANGE COLUMN %1 %2").arg(QuoteName(entry.Text, db), definition + keptKeys));
+                out << statement(QStringLiteral("CHANGE COLUMN %1 %2").arg(QuoteName(entry.Text, db), definition));
             break;
         case mkChanged:
             if (firstRename < 0 && !modified) {
-                out << statement(QStringLiteral("MODIFY COLUMN ") + definition + keptKeys);
+                out << statement(QStringLiteral("MODIFY COLUMN ") + definition);
                 modified = true;
             }
             break;
@@ -601,6 +573,7 @@ QString TMyField::GetAlterSQL() const
 void TMyField::Apply()
 {
     RunAlterScript(MyDatabase(), GetAlterSQL());
+    FollowRenamedColumns(ParentTable(), this);
     m_uniqueOnServer = m_uniqueOnServer || (m_flags.contains(myffUnique) && FlagAllowed(myffUnique));
     TMetaField::Apply();
 }

@@ -309,10 +309,7 @@ QString TMyForeignKey::GetAlterSQL() const
     const TMyDatabase *db = MyDatabase();
     if (!table || !db || !HasModifyList() || ModifyList().Count() == 0)
         return QString();
-    const QString tableName = QuoteName(table->GetName(), db);
-    const auto statement = [&tableName](const QString &clause) {
-        return QStringLiteral("ALTER TABLE %1 %2;").arg(tableName, clause);
-    };
+    const auto statement = [table](const QString &clause) { return TableAlterStatement(table, clause); };
     // Servers that cannot drop a key write nothing for a drop or a change.
     const bool canDrop = db->SupportsDropForeignKey();
     const auto replace = [&](const QString &old) {
@@ -326,7 +323,8 @@ QString TMyForeignKey::GetAlterSQL() const
     };
     return ChildAlterSQL(
         ModifyList(), [&] { return statement(AddClause(m_name)); },
-        [&](const QString &name) { return canDrop ? statement(DropClause(name)) : QString(); }, replace);
+        [&](const QString &name) { return canDrop ? PendingTableAlter(table, DropClause(name)) : QString(); },
+        replace);
 }
 
 void TMyForeignKey::Apply()

@@ -417,10 +417,7 @@ QString TMyIndex::GetAlterSQL() const
     const TMyDatabase *db = MyDatabase();
     if (!table || !db)
         return QString();
-    const QString tableName = QuoteName(table->GetName(), db);
-    const auto statement = [&tableName](const QString &clause) {
-        return QStringLiteral("ALTER TABLE %1 %2;").arg(tableName, clause);
-    };
+    const auto statement = [table](const QString &clause) { return TableAlterStatement(table, clause); };
     // Dropping and adding in one statement: when the server refuses the new definition, the old
     // index stays.
     const auto replace = [&](const QString &name) {
@@ -430,7 +427,8 @@ QString TMyIndex::GetAlterSQL() const
     if (!HasModifyList() || ModifyList().Count() == 0)
         return m_parts->IsModified() ? replace(m_name) : add();
     return ChildAlterSQL(
-        ModifyList(), add, [&](const QString &name) { return statement(GetDropClause(QString(), name)); }, replace);
+        ModifyList(), add,
+        [&](const QString &name) { return PendingTableAlter(table, GetDropClause(QString(), name)); }, replace);
 }
 
 bool TMyIndex::AllPartsNotNull() const

@@ -14,11 +14,25 @@
 #include <utility>
 
 class TMyDatabase;
+class TMyField;
+class TMyTable;
 class DbSession;
 
 // Runs an object's ALTER text as one script on its database (Apply); nothing without a database
 // or for an empty text.
 void RunAlterScript(TMyDatabase *db, const QString &script);
+
+// "ALTER TABLE `name` clauses;": one statement of a table's alteration. The server's ALTER TABLE
+// makes every unique key of hashes a B-tree again where a B-tree can hold it, so the statement
+// drops and adds anew each such key that the change leaves alone. Changed is the column whose
+// change (with its rename) the statement carries.
+QString TableAlterStatement(const TMyTable *table, const QString &clauses, const TMyField *changed = nullptr);
+// The statement without those keys, for the table's log to keep (a drop): the table states them
+// when it sends the statement.
+QString PendingTableAlter(const TMyTable *table, const QString &clauses);
+// After the server renamed columns (every column of the table's log, or only changed): the index
+// parts name them by their new names.
+void FollowRenamedColumns(TMyTable *table, const TMyField *changed = nullptr);
 
 // Around one load: the database's connection and session are opened for the load when they are
 // not (and closed again at its end, also after a failure); when KeepAlive is set the server is

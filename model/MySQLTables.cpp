@@ -9,6 +9,7 @@
 #include "platform/db/DbText.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -60,7 +61,8 @@ QString JoinStatements(const QStringList &statements)
 
 // Consecutive column drops of one table ("ALTER TABLE t DROP COLUMN c;", as a dropped column
 // leaves them in the table's log) become one statement, so the server drops all or none of them.
-void AppendPending(QStringList &out, const QString &statement)
+// True when the statement was joined to the last one.
+bool AppendPending(QStringList &out, const QString &statement)
 {
     static const QString alter = QStringLiteral("ALTER TABLE ");
     static const QString drop = QStringLiteral(" DROP COLUMN ");
@@ -88,9 +90,10 @@ void AppendPending(QStringList &out, const QString &statement)
         QString &last = out.last();
         last.chop(1);
         last += QStringLiteral(",") + statement.mid(target.size());
-        return;
+        return true;
     }
     out << statement;
+    return false;
 }
 
 template <class Collection>
@@ -671,10 +674,136 @@ QString TMyTable::CreateTableSQL(const TMyDatabase *db) const
              items.join(QLatin1Char(',') + kCRLF), tail.join(QLatin1Char(' ')));
 }
 
+namespace {
+// While a table's alteration is written: the table, and how many of its columns, in order, the
+// server knows by their new names when the next statement runs.
+struct TWriting {
+    const TMyTable *Table = nullptr;
+    int Renamed = 0;
+} s_writing;
+
+// A unique key of hashes on an engine whose keys are B-trees (USING HASH, a long unique key).
+bool LostByAlter(const TMyIndex *index, const QString &engine)
+{
+    return index->Unique() && !index->IsPrimaryKey() && index->IndexType() == QLatin1String("HASH")
+           && engine != QLatin1String("MEMORY") && engine != QLatin1String("HEAP");
+}
+
+// The name the server knows a column by: the one before the renames in its log.
+QString ServerName(const TMyField *field)
+{
+    if (field->HasModifyList()) {
+        const TModifyList &log = field->ModifyList();
+        if (const int rename = log.IndexOfKind(mkRenamed); rename >= 0)
+            return log.Items(rename).Text;
+    }
+    return field->GetName();
+}
+
+bool Renamed(const TMyField *field)
+{
+    return field->HasModifyList() && field->ModifyList().HasKind(mkRenamed);
+}
+
+const TMyField *ColumnOnServer(const TMyTable *table, const QString &name)
+{
+    const TMyFields *fields = table->Fields();
+    for (int i = 0; i < fields->Count(); ++i) {
+        const TMyField *field = fields->GetItem(i);
+        if (field->HasModifyList() && field->ModifyList().HasKind(mkCreated))
+            continue;
+        if (ServerName(field).compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return nullptr;
+}
+
+// Gives a part another column name, marking nothing.
+void NamePart(TMyIndexPart *part, const QString &name)
+{
+    TMyIndexPart named(nullptr);
+    named.Assign(part);
+    named.SetFieldName(name);
+    part->Assign(&named);
+}
+
+// The clauses (", DROP INDEX `u`, ADD UNIQUE `u` (...) USING HASH") of TableAlterStatement.
+QString KeptHashKeys(const TMyTable *table, const TMyField *changed)
+{
+    const QString engine = table->Engine().toUpper();
+    QString out;
+    const TMyIndices *indices = table->Indices();
+    for (int i = 0; i < indices->Count(); ++i) {
+        TMyIndex *index = indices->GetItem(i);
+        // A key changed, added or dropped here has statements of its own.
+        if (!LostByAlter(index, engine) || index->IsModified() || index->Drop() || index->GetName().isEmpty())
+            continue;
+        // Each column as the server names it after this statement. A key that loses a column here
+        // is left to the server, one with a column the server renames later to that statement.
+        TMyIndexParts *parts = index->Parts();
+        QStringList names;
+        for (int p = 0; p < parts->Count(); ++p) {
+            const TMyField *field = ColumnOnServer(table, parts->GetItem(p)->FieldName());
+            const bool sent = field == changed || (s_writing.Table == table && field && field->Index() < s_writing.Renamed);
+            if (!field || (Renamed(field) && !sent))
+                break;
+            names << field->GetName();
+        }
+        if (names.size() != parts->Count())
+            continue;
+        // The parts name the columns by the server's names (a rename is not theirs to carry).
+        QStringList known;
+        for (int p = 0; p < parts->Count(); ++p) {
+            known << parts->GetItem(p)->FieldName();
+            NamePart(parts->GetItem(p), names.at(p));
+        }
+        out += QStringLiteral(", ") + index->GetDropClause(index->GetName(), index->GetName()) + QStringLiteral(", ")
+               + index->GetAddClause();
+        for (int p = 0; p < parts->Count(); ++p)
+            NamePart(parts->GetItem(p), known.at(p));
+    }
+    return out;
+}
+} // namespace
+
+QString TableAlterStatement(const TMyTable *table, const QString &clauses, const TMyField *changed)
+{
+    return QStringLiteral("ALTER TABLE %1 %2%3;")
+        .arg(QuoteName(table->GetName(), table->MyDatabase()), clauses, KeptHashKeys(table, changed));
+}
+
+QString PendingTableAlter(const TMyTable *table, const QString &clauses)
+{
+    return QStringLiteral("ALTER TABLE %1 %2;").arg(QuoteName(table->GetName(), table->MyDatabase()), clauses);
+}
+
+void FollowRenamedColumns(TMyTable *table, const TMyField *changed)
+{
+    if (!table)
+        return;
+    TMyIndices *indices = table->Indices();
+    for (int i = 0; i < indices->Count(); ++i) {
+        TMyIndexParts *parts = indices->GetItem(i)->Parts();
+        for (int p = 0; p < parts->Count(); ++p) {
+            const TMyField *field = ColumnOnServer(table, parts->GetItem(p)->FieldName());
+            if (field && Renamed(field) && (!changed || field == changed))
+                NamePart(parts->GetItem(p), field->GetName());
+        }
+    }
+}
+
 QString TMyTable::GetChildrenAlterSQL() const
 {
     QStringList out;
-    AddAlterSQL(out, Fields());
+    // The columns' statements run in column order, each with its rename.
+    const TMyFields *fields = Fields();
+    s_writing.Table = this;
+    for (int i = 0; i < fields->Count(); ++i)
+        if (fields->GetItem(i)->IsModified()) {
+            s_writing.Renamed = i;
+            out << fields->GetItem(i)->GetAlterSQL();
+        }
+    s_writing.Renamed = fields->Count();
     AddAlterSQL(out, Indices());
     AddAlterSQL(out, m_foreignKeys.get());
     return JoinStatements(out);
@@ -703,7 +832,7 @@ QString TMyTable::Alteration(const TMyDatabase *db, bool changeLogged) const
         clauses << QString(options).replace(kCRLF, QStringLiteral(", "));
     QStringList out{GetChildrenAlterSQL()};
     if (!clauses.isEmpty())
-        out << QStringLiteral("ALTER TABLE %1 %2;").arg(QuoteName(GetName(), db), clauses.join(QStringLiteral(", ")));
+        out << TableAlterStatement(this, clauses.join(QStringLiteral(", ")));
     return JoinStatements(out);
 }
 
@@ -712,6 +841,8 @@ QString TMyTable::GetAlterSQL() const
     const TMyDatabase *db = MyDatabase();
     if (!db)
         return QString();
+    s_writing = TWriting{this, 0};
+    const auto written = qScopeGuard([] { s_writing = TWriting(); });
     if (!HasModifyList() || ModifyList().Count() == 0)
         return Alteration(db, false);
 
@@ -733,10 +864,21 @@ QString TMyTable::GetAlterSQL() const
         alterAt = ownChange ? std::max(firstChange, lastRename) : (lastRename >= 0 ? lastRename : log.Count() - 1);
 
     QStringList out;
+    // A logged ALTER of the table gets the hash keys it leaves alone once the drops joined to it
+    // are all in.
+    int open = -1;
+    const auto close = [&] {
+        if (open >= 0 && open < out.size() && out[open].endsWith(QLatin1Char(';'))) {
+            out[open].chop(1);
+            out[open] += KeptHashKeys(this, nullptr) + QLatin1Char(';');
+        }
+        open = -1;
+    };
     for (int i = 0; i < log.Count(); ++i) {
         const TModifyItem &entry = log.Items(i);
         switch (entry.Kind) {
         case mkCreated:
+            close();
             out << CreateTableSQL(db);
             // Keys given to the table before its first commit are added once it exists; the
             // CREATE text leaves them out and the commit would otherwise clear them unsent.
@@ -747,26 +889,36 @@ QString TMyTable::GetAlterSQL() const
             }
             break;
         case mkRenamed:
+            close();
             out << QStringLiteral("ALTER TABLE %1 RENAME AS %2;").arg(QuoteName(entry.Text, db), QuoteName(GetName(), db));
             break;
         case mkDropped:
+            close();
             out << QStringLiteral("DROP TABLE %1;").arg(QuoteName(GetName(), db));
             break;
         case mkPendingSQL:
-            AppendPending(out, entry.Text);
+            if (!AppendPending(out, entry.Text)) {
+                close();
+                if (entry.Text.startsWith(QLatin1String("ALTER TABLE ")))
+                    open = int(out.size()) - 1;
+            }
             break;
         default:
             break;
         }
-        if (i == alterAt)
+        if (i == alterAt) {
+            close();
             out << Alteration(db, ownChange);
+        }
     }
+    close();
     return JoinStatements(out);
 }
 
 void TMyTable::Apply()
 {
     RunAlterScript(MyDatabase(), GetAlterSQL());
+    FollowRenamedColumns(this);
     TMetaTable::Apply();
 }
 

@@ -1,7 +1,10 @@
 #include "model/ReorderTableFields.h"
 
+#include "model/MySQLLoading.h"
+
 #include "model/MySQLCreateText.h"
 #include "model/MySQLDatabase.h"
+#include "model/MySQLLoading.h"
 #include "model/MySQLTables.h"
 
 #include <QHash>
@@ -139,7 +142,7 @@ QString ReorderTableFieldsSQL(const TMyTable *table, const TStrings &names)
     }
     if (clauses.isEmpty())
         return QString();
-    return QStringLiteral("ALTER TABLE %1 %2;").arg(QuoteName(table->GetName(), db), clauses.join(QStringLiteral(", ")));
+    return PendingTableAlter(table, clauses.join(QStringLiteral(", ")));
 }
 
 void ReorderTableFields(TMyTable *table, const TStrings *names)

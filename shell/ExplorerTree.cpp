@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -58,8 +59,21 @@ TExplorerTree::TExplorerTree(QWidget *Parent) : QTreeWidget(Parent)
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setRootIsDecorated(true);
-    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    // A click on the selected node renames only when slow (below); the view's own trigger would
+    // also take the click after a double click, or on a node a re-sort just moved under the mouse.
+    setEditTriggers(QAbstractItemView::EditKeyPressed);
     setItemDelegate(new TExplorerNodeDelegate(this));
+    m_renameTimer.setSingleShot(true);
+    connect(&m_renameTimer, &QTimer::timeout, this, [this] {
+        const QModelIndex index = m_renameIndex;
+        m_renameIndex = QPersistentModelIndex();
+        if (index.isValid() && index == currentIndex() && selectionModel()->isSelected(index) && hasFocus())
+            QTreeWidget::edit(index);
+    });
+    // Rows that move, come or go take the pending rename with them.
+    connect(model(), &QAbstractItemModel::layoutChanged, this, &TExplorerTree::CancelRename);
+    connect(model(), &QAbstractItemModel::rowsInserted, this, &TExplorerTree::CancelRename);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, &TExplorerTree::CancelRename);
     // The focused node stands out in yellow, the whole row alike.
     QPalette colors = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -143,12 +157,56 @@ void TExplorerTree::ForEachNode(const std::function<void(TExplorerNode *)> &Visi
 
 bool TExplorerTree::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event)
 {
+    if (Trigger == SelectedClicked)
+        return false; // the slow second click renames (mouseReleaseEvent)
     if (Trigger != NoEditTriggers && Trigger != CurrentChanged && OnEditing) {
         auto *node = static_cast<TExplorerNode *>(itemFromIndex(Index));
         if (node && !OnEditing(node))
             return false;
     }
     return QTreeWidget::edit(Index, Trigger, Event);
+}
+
+void TExplorerTree::CancelRename()
+{
+    m_renameTimer.stop();
+    m_renameIndex = QPersistentModelIndex();
+    m_pressedOnSelected = QPersistentModelIndex();
+}
+
+void TExplorerTree::mousePressEvent(QMouseEvent *Event)
+{
+    CancelRename();
+    const QModelIndex index = indexAt(Event->position().toPoint());
+    const bool slow = !m_clicked || Event->timestamp() - m_lastClickTime > quint64(QApplication::doubleClickInterval());
+    if (Event->button() == Qt::LeftButton && Event->modifiers() == Qt::NoModifier && slow && hasFocus()
+        && index.isValid() && index == currentIndex() && selectionModel()->isSelected(index))
+        m_pressedOnSelected = index;
+    QTreeWidget::mousePressEvent(Event);
+}
+
+void TExplorerTree::mouseReleaseEvent(QMouseEvent *Event)
+{
+    const QModelIndex pressed = m_pressedOnSelected;
+    m_pressedOnSelected = QPersistentModelIndex();
+    QTreeWidget::mouseReleaseEvent(Event);
+    if (Event->button() != Qt::LeftButton)
+        return;
+    m_clicked = true;
+    m_lastClickTime = Event->timestamp();
+    // Unless a double click follows within its time.
+    if (pressed.isValid() && pressed == indexAt(Event->position().toPoint()) && state() != EditingState) {
+        m_renameIndex = pressed;
+        m_renameTimer.start(QApplication::doubleClickInterval());
+    }
+}
+
+void TExplorerTree::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    CancelRename();
+    m_clicked = true;
+    m_lastClickTime = Event->timestamp();
+    QTreeWidget::mouseDoubleClickEvent(Event);
 }
 
 void TExplorerTree::startDrag(Qt::DropActions Actions)

@@ -3,6 +3,7 @@
 #include "shell/CommonFuncs.h"
 
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -46,6 +47,9 @@ public:
     bool Updating() const { return m_updateCount > 0; }
     // Whether a caption is being edited in place.
     bool Editing() const { return state() == EditingState; }
+    // A slow second click on the focused node waits out the double-click time before its caption
+    // is edited in place.
+    bool RenamePending() const { return m_renameTimer.isActive(); }
 
     int TopCount() const { return topLevelItemCount(); }
     TExplorerNode *Top(int Index) const { return static_cast<TExplorerNode *>(topLevelItem(Index)); }
@@ -92,8 +96,20 @@ protected:
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
 
 private:
+    void CancelRename();
+
+    // The in-place rename by mouse: a press on the node that was already focused and selected, in a
+    // tree that had the focus, longer than the double-click time after the last click.
+    QTimer m_renameTimer;
+    QPersistentModelIndex m_renameIndex;
+    QPersistentModelIndex m_pressedOnSelected;
+    quint64 m_lastClickTime = 0;
+    bool m_clicked = false;
     int m_updateCount = 0;
     bool m_sorted = false;
     bool m_gridLines = false;

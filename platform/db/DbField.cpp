@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 DbFieldType DbFieldTypeOf(const DbColumn &c)
 {
@@ -92,6 +93,18 @@ bool DbIsBinaryFieldType(DbFieldType type)
 {
     return type == DbFieldType::Blob || type == DbFieldType::Bytes;
 }
+
+namespace {
+// The number a BIT value's bytes make (the first byte the highest), as the server writes it where
+// a BIT value is used as a number.
+quint64 DbBitNumber(QByteArrayView bytes)
+{
+    quint64 n = 0;
+    for (const char byte : bytes)
+        n = (n << 8) | quint8(byte);
+    return n;
+}
+} // namespace
 
 namespace {
 bool IsIntegerType(DbFieldType type)
@@ -308,7 +321,12 @@ QString DbField::AsString() const
 {
     bool isNull;
     const QByteArrayView v = Raw(&isNull);
-    return isNull ? QString() : m_dataSet->TextOf(v);
+    if (isNull)
+        return QString();
+    // Bits are data as a number, not as the characters their bytes happen to be.
+    if (m_column.Type == MYSQL_TYPE_BIT)
+        return QString::number(DbBitNumber(v));
+    return m_dataSet->TextOf(v);
 }
 
 qint64 DbField::AsLargeInt(bool *ok) const
@@ -316,7 +334,14 @@ qint64 DbField::AsLargeInt(bool *ok) const
     bool isNull;
     const QByteArrayView v = Raw(&isNull);
     bool good = false;
-    const qint64 n = isNull ? 0 : v.toByteArray().toLongLong(&good);
+    qint64 n = 0;
+    if (!isNull && m_column.Type == MYSQL_TYPE_BIT) {
+        const quint64 bits = DbBitNumber(v);
+        good = bits <= quint64(std::numeric_limits<qint64>::max());
+        n = qint64(bits);
+    } else if (!isNull) {
+        n = v.toByteArray().toLongLong(&good);
+    }
     if (ok)
         *ok = good;
     return good ? n : 0;
@@ -582,7 +607,11 @@ DbValue DbField::Encode(const QVariant &value) const
             return QByteArray(isTrue ? "1" : "0");
         if (bit) {
             const int size = std::max<int>(1, int((m_column.Length + 7) / 8));
-            const quint64 n = digits.startsWith('-') ? quint64(digits.toLongLong()) : digits.toULongLong();
+            // A BIT(M) column holds the numbers 0 to 2^M - 1.
+            bool whole = false;
+            const quint64 n = digits.toULongLong(&whole);
+            if (!whole || (m_column.Length < 64 && n >> m_column.Length != 0))
+                NotSuitable(*this, QString::fromLatin1(digits));
             QByteArray out(size, '\0');
             for (int i = 0; i < size && i < 8; ++i)
                 out[size - 1 - i] = char((n >> (8 * i)) & 0xff);
@@ -703,6 +732,13 @@ DbValue DbField::Encode(const QVariant &value) const
     else
         NotSuitable(*this, QString::fromLatin1(value.typeName()));
 
+    if (bit) {
+        // Typed as the grid shows it: the number.
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            return std::nullopt;
+        return fromInteger(t.toLatin1(), false);
+    }
     switch (m_type) {
     case DbFieldType::String:
     case DbFieldType::Memo:

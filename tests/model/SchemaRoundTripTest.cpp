@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -343,4 +344,73 @@ TEST_F(SchemaLoads, AColumnRenameKeepsTheUniqueHashKeys)
     const QString text = CreateText(QStringLiteral("h"));
     EXPECT_TRUE(text.contains("`c` varchar(10)")) << text.toStdString();
     EXPECT_TRUE(text.contains("UNIQUE KEY `u` (`a`) USING HASH")) << text.toStdString();
+}
+
+TEST_F(SchemaLoads, EveryAlterationKeepsTheUniqueHashKeys)
+{
+    // One change through the model each, and the table it must give: the same but for the change.
+    const QString keys = QStringLiteral(", UNIQUE KEY u (a, b) USING HASH, UNIQUE KEY v (c) USING HASH");
+    const QString columns = QStringLiteral("a INT, b VARCHAR(10), c INT, d INT");
+    struct Change {
+        const char *what;
+        std::function<void(TMyTable *)> make;
+        QString want;
+    };
+    const auto field = [](TMyTable *t, const char *name) { return t->FindField(QString::fromLatin1(name)); };
+    const Change changes[] = {
+        {"an index added",
+         [](TMyTable *t) {
+             TMyIndex *k = t->Indices()->Add();
+             k->SetName(QStringLiteral("k"));
+             k->Parts()->Add()->SetFieldName(QStringLiteral("d"));
+         },
+         "(" + columns + keys + ", KEY k (d))"},
+        {"the table's comment", [](TMyTable *t) { t->SetComment(QStringLiteral("note")); },
+         "(" + columns + keys + ") COMMENT='note'"},
+        {"the engine", [](TMyTable *t) { t->SetEngine(QStringLiteral("MyISAM")); }, "(" + columns + keys + ") ENGINE=MyISAM"},
+        {"another column's comment", [&](TMyTable *t) { field(t, "d")->SetComment(QStringLiteral("dee")); },
+         "(a INT, b VARCHAR(10), c INT, d INT COMMENT 'dee'" + keys + ")"},
+        {"a key's column renamed", [&](TMyTable *t) { field(t, "b")->SetName(QStringLiteral("bee")); },
+         "(a INT, bee VARCHAR(10), c INT, d INT, UNIQUE KEY u (a, bee) USING HASH, UNIQUE KEY v (c) USING HASH)"},
+        {"both columns of a key renamed, and another",
+         [&](TMyTable *t) {
+             field(t, "b")->SetName(QStringLiteral("y"));
+             field(t, "a")->SetName(QStringLiteral("x"));
+             field(t, "c")->SetName(QStringLiteral("z"));
+         },
+         "(x INT, y VARCHAR(10), z INT, d INT, UNIQUE KEY u (x, y) USING HASH, UNIQUE KEY v (z) USING HASH)"},
+        {"a column added",
+         [](TMyTable *t) {
+             TMyField *e = t->Fields()->Add();
+             e->SetName(QStringLiteral("e"));
+             e->SetFieldType(myftInteger);
+         },
+         "(" + columns + ", e INT" + keys + ")"},
+        {"a column dropped",
+         [](TMyTable *t) { t->Fields()->DeleteItem(t->Fields()->IndexOfName(QStringLiteral("d")), true); },
+         "(a INT, b VARCHAR(10), c INT" + keys + ")"},
+    };
+    int n = 0;
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        const QString name = QStringLiteral("h%1").arg(n), want = QStringLiteral("w%1").arg(n);
+        ++n;
+        db.exec("CREATE TABLE " + name + " (" + columns + keys + ")");
+        db.exec("CREATE TABLE " + want + " " + change.want);
+        TMyTable *table = Loaded(name);
+        ASSERT_NE(table, nullptr);
+        change.make(table);
+        const QString sql = table->GetAlterSQL();
+        try {
+            table->Commit();
+        } catch (const EDatabaseError &e) {
+            ADD_FAILURE() << e.Message().toStdString() << "\n" << sql.toStdString();
+            continue;
+        }
+        EXPECT_EQ(CreateText(name).replace("`" + name + "`", "`" + want + "`"), CreateText(want)) << sql.toStdString();
+        // A later change finds the renamed columns under their new names.
+        table->SetComment(QStringLiteral("later"));
+        table->Commit();
+        EXPECT_EQ(CreateText(name).count(QStringLiteral("USING HASH")), 2) << CreateText(name).toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // group loading and new objects, change notices, the Recent page, and the commands on nodes
 // (opening, popup captions, action rules, folders, finding, dropping, the connection check).
 #include "kit/KitImages.h"
+#include "shell/ExplorerTree.h"
 #include "shell/InspF.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/DBWindowFixtures.h"
@@ -16,6 +17,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
 #include <QSplitter>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -539,3 +542,93 @@ TEST_F(ExplorerTest, ConnectionCheckReconnectsAndTellsAndPageModeMovesTheProject
 }
 
 } // namespace
+
+namespace {
+// Clicks on a tree's nodes with a clock of the test's own, as the window system stamps them.
+struct TimedClicks {
+    TExplorerTree *tree;
+    quint64 time = 100000;
+    void Send(QEvent::Type type, const QPoint &at, quint64 after)
+    {
+        time += after;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        e.setTimestamp(time);
+        QApplication::sendEvent(tree->viewport(), &e);
+    }
+    void Click(const QPoint &at, quint64 after)
+    {
+        Send(QEvent::MouseButtonPress, at, after);
+        Send(QEvent::MouseButtonRelease, at, 20);
+    }
+    void DoubleClick(const QPoint &at, quint64 after)
+    {
+        Click(at, after);
+        Send(QEvent::MouseButtonDblClick, at, 40);
+        Send(QEvent::MouseButtonRelease, at, 20);
+    }
+    QPoint At(QTreeWidgetItem *node) const { return tree->visualItemRect(node).center(); }
+};
+} // namespace
+
+TEST(ExplorerTreeRename, OnlyASlowSecondClickOnTheSelectedNodeRenamesIt)
+{
+    TExplorerTree tree;
+    tree.SetSorted(true);
+    const auto add = [&](const char *caption) {
+        auto *node = new TExplorerNode(QString::fromLatin1(caption), -1, NewExplorerRecord(QString::fromLatin1(caption), otTable, nullptr));
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+        tree.addTopLevelItem(node);
+        tree.Resort(); // as the explorer does after adding objects
+        return node;
+    };
+    TExplorerNode *b = add("b");
+    TExplorerNode *d = add("d");
+    tree.resize(300, 200);
+    tree.show();
+    QApplication::setActiveWindow(&tree);
+    tree.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
+    ASSERT_TRUE(tree.hasFocus());
+    const quint64 slow = QApplication::doubleClickInterval() + 100, fast = 50;
+    TimedClicks mouse{&tree};
+
+    mouse.Click(mouse.At(b), slow);
+    EXPECT_EQ(tree.FocusedNode(), b);
+    EXPECT_FALSE(tree.RenamePending()) << "a first click selects";
+    mouse.Click(mouse.At(b), fast);
+    EXPECT_FALSE(tree.RenamePending()) << "a quick second click";
+    mouse.Click(mouse.At(b), slow);
+    EXPECT_TRUE(tree.RenamePending()) << "a slow second click";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.Editing(); }, 60000));
+    auto *editor = tree.viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "b");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_FALSE(tree.Editing());
+    tree.setFocus();
+
+    // A double click on another node, and a click soon after it.
+    mouse.DoubleClick(mouse.At(d), slow);
+    EXPECT_EQ(tree.FocusedNode(), d);
+    EXPECT_FALSE(tree.RenamePending());
+    mouse.Click(mouse.At(d), fast);
+    EXPECT_FALSE(tree.RenamePending()) << "a click right after a double click";
+    // A double click on the selected node opens it, it renames nothing.
+    mouse.DoubleClick(mouse.At(d), slow);
+    EXPECT_FALSE(tree.RenamePending());
+
+    // A node added sorts before the selected one: what is under the mouse now is another node.
+    const QPoint wasD = mouse.At(d);
+    add("c");
+    ASSERT_NE(tree.itemAt(wasD), d);
+    mouse.Click(wasD, slow);
+    EXPECT_NE(tree.FocusedNode(), d);
+    EXPECT_FALSE(tree.RenamePending()) << "the click selects the node now there";
+    // And a re-sort while a rename waits takes it away.
+    mouse.Click(wasD, slow);
+    ASSERT_TRUE(tree.RenamePending());
+    add("a");
+    EXPECT_FALSE(tree.RenamePending());
+    EXPECT_FALSE(tree.Editing());
+}

@@ -539,3 +539,50 @@ TEST_F(DataViewsTest, DatesAndTimesTypedAsTextReachTheRowAsTyped)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|', born, at, t) FROM v WHERE id = 4")),
               QStringLiteral("2024-11-05|2025-02-28 10:11:12|23:05:09"));
 }
+
+TEST_F(DataViewsTest, BitValuesAreShownAndTypedAsTheirNumbers)
+{
+    db.exec(QStringLiteral("CREATE TABLE flags (id INT PRIMARY KEY, one BIT(1), eight BIT(8), wide BIT(12)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO flags VALUES (1, 1, 165, 4095), (2, 0, 0, NULL)"));
+    TDataFrame *f = MakeFrame();
+    f->resize(900, 500);
+    f->SetTableName(QStringLiteral("flags"));
+    f->OpenData();
+    f->show();
+    QApplication::setActiveWindow(f);
+    EXPECT_EQ(gridColumn(f, 1), QStringLiteral("1,0"));
+    EXPECT_EQ(gridColumn(f, 2), QStringLiteral("165,0"));
+    EXPECT_EQ(gridColumn(f, 3), QStringLiteral("4095,"));
+
+    // Typed into the cell's editor as a number, written back as those bits.
+    const auto type = [&](int row, int column, const QString &text) {
+        f->dgData->setFocus();
+        focusCell(f, row, column);
+        QTest::keyClick(f->dgData, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : f->dgData->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr) << text.toStdString();
+        EXPECT_EQ(editor->text(), f->DS->index(row, column).data().toString()) << "the editor starts from the number shown";
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    type(1, 1, QStringLiteral("1"));
+    type(1, 2, QStringLiteral("200"));
+    type(1, 3, QStringLiteral("7"));
+    ASSERT_TRUE(f->Query()->Post());
+    Commit(f);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|', one + 0, eight + 0, wide + 0) FROM flags WHERE id = 2")),
+              QStringLiteral("1|200|7"));
+    EXPECT_EQ(gridColumn(f, 2), QStringLiteral("165,200"));
+
+    // A number the column cannot hold is refused before it reaches the server.
+    f->Query()->Edit();
+    EXPECT_THROW(f->Query()->FieldByName(QStringLiteral("eight")).SetAsString(QStringLiteral("256")), EConvertError);
+    EXPECT_THROW(f->Query()->FieldByName(QStringLiteral("one")).SetAsString(QStringLiteral("x")), EConvertError);
+    f->Query()->Cancel();
+}
