@@ -385,7 +385,8 @@ TEST_F(ColumnDialogServer, CreateTableWithTheDefaultsTakesTheServersDefaultEngin
     EXPECT_TRUE(RunCreateTableWizard(database, tableName, false));
     EXPECT_EQ(TableFact("defaults", "engine"), serverDefault);
     // On the test server that is a transaction-safe engine, so a foreign key to it is possible.
-    db.exec("CREATE TABLE child (id INT, FOREIGN KEY (id) REFERENCES defaults (field1)) ENGINE=InnoDB");
+    db.exec(QStringLiteral("CREATE TABLE child (id %1, FOREIGN KEY (id) REFERENCES defaults (field1)) ENGINE=InnoDB")
+                .arg(ColumnType("defaults", "field1")));
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.referential_constraints WHERE constraint_schema = "
                         "DATABASE() AND table_name = 'child'"),
               "1");
