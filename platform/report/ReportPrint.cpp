@@ -85,11 +85,12 @@ QString PrinterProblem(const QPrinter &Printer)
 
 void BeginPrinting(QPainter &Painter, QPagedPaintDevice *Device)
 {
+    // Begun first: a preview paints on its printer whatever that printer is.
+    if (Painter.begin(Device))
+        return;
     const auto *printer = dynamic_cast<const QPrinter *>(Device);
     QString why = printer ? PrinterProblem(*printer) : QString();
     if (why.isEmpty()) {
-        if (Painter.begin(Device))
-            return;
         if (!printer)
             why = QStringLiteral("the file could not be written");
         else if (printer->outputFormat() == QPrinter::PdfFormat)

@@ -34,8 +34,8 @@ QPrinter &SessionPrinter();
 // is not available", "the folder "x" does not exist", ...); empty when nothing stops it that can
 // be seen before it starts.
 QString PrinterProblem(const QPrinter &Printer);
-// Begins Painter on Device (a printer or a PDF writer). When it cannot, raises EReportError
-// "Cannot print: <why>." without having tried what is known to fail.
+// Begins Painter on Device (a printer, a PDF writer or a preview's printer). When it cannot,
+// raises EReportError "Cannot print: <why>.".
 void BeginPrinting(QPainter &Painter, QPagedPaintDevice *Device);
 
 // Asks for a printer and prints every page (or the range the dialog chose); False when cancelled.
