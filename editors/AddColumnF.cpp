@@ -8,6 +8,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
+#include "platform/db/DbQuery.h"
 #include "shell/CommonFuncs.h"
 #include "shell/FormControls.h"
 #include "shell/ImagesDm.h"
@@ -105,6 +106,19 @@ int EngineRank(const QString &Name)
                                    "INNODB", "BDB", "BERKELEYDB", "GEMINI"};
     const qsizetype at = order.indexOf(Name.toUpper());
     return at < 0 ? int(order.size()) : int(at);
+}
+
+// The engine a CREATE TABLE without one gets: the variable has had three names, and a server
+// answers the one it knows; empty when it answers none.
+QString ServerDefaultEngine(TMyDatabase *Database)
+{
+    if (!Database || !Database->GetConnected())
+        return QString();
+    DbQuery query(&Database->Transaction(), DbQuery::ErrorMode::Quiet);
+    for (const char *variable : {"@@default_storage_engine", "@@storage_engine", "@@table_type"})
+        if (query.Open(QStringLiteral("SELECT %1").arg(QLatin1String(variable))) && !query.Eof())
+            return query.AsString(0).trimmed();
+    return QString();
 }
 
 bool IsMergeEngine(const QString &Name)
@@ -750,9 +764,12 @@ void TfmAddColumn::PrepareCreateTable(TMyDatabase *Database)
     m_mode = cdmCreateTable;
     if (Database && Database->Tables())
         Database->Tables()->LoadNames();
+    // The server's default engine is preselected: on current servers a transaction-safe one, which
+    // foreign keys need.
+    const QString engine = ServerDefaultEngine(Database);
     {
         const QSignalBlocker block(rgTableType);
-        rgTableType->SetItemIndex(0);
+        rgTableType->SetItemIndex(!engine.isEmpty() && rgTableType->isEnabled() && Database->EngineIsTransactional(engine) ? 1 : 0);
     }
     KeepOwnCaption();
     setWindowTitle(msg("sonNewTable", "Create Table"));
@@ -762,7 +779,12 @@ void TfmAddColumn::PrepareCreateTable(TMyDatabase *Database)
     edColumn->setText(QStringLiteral("field1"));
     cbTypeChange();
     rgTableTypeChange();
-    cbTableType->setCurrentIndex(cbTableType->count() > 0 ? 0 : -1);
+    int selected = cbTableType->count() > 0 ? 0 : -1;
+    for (int i = 0; !engine.isEmpty() && i < cbTableType->count(); ++i)
+        if (cbTableType->itemText(i).compare(engine, Qt::CaseInsensitive) == 0)
+            selected = i;
+    cbTableType->setCurrentIndex(selected);
+    UpdateUnionBox();
     pcMain->setCurrentWidget(tsTable);
     edTable->setFocus();
     FitHeight();

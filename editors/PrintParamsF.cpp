@@ -2,6 +2,7 @@
 
 #include "editors/FastRep.h"
 #include "kit/SohoBtns.h"
+#include "platform/classes/RunCommand.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -43,7 +44,7 @@ TfmPrintParams::TfmPrintParams(const QString &ObjectName, TMyDatabase *Database,
     SetCancelButton(buCancel);
     KeepOwnCaption();
 
-    connect(buPrint, &QPushButton::clicked, this, &TfmPrintParams::buPrintClick);
+    connect(buPrint, &QPushButton::clicked, this, [this] { RunCommand([this] { buPrintClick(); }); });
     connect(buPreview, &QPushButton::clicked, this, &TfmPrintParams::buPreviewClick);
     connect(buDesign, &QPushButton::clicked, this, &TfmPrintParams::buDesignClick);
 }

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/bars/ActionList.h"
 #include "platform/classes/Graphics.h"
+#include "platform/classes/RunCommand.h"
 #include "platform/classes/StatusBar.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -336,8 +337,9 @@ void TDataFrameViews::BuildPrintPanel()
     connect(sbScale, &QToolButton::clicked, this, [this] {
         pmPrint->popup(m_frame->paPrint->mapToGlobal(QPoint(0, m_frame->paPrint->height())));
     });
-    connect(sbSave, &QToolButton::clicked, this, [this] { SavePrintReport(); });
-    connect(sbPrint, &QToolButton::clicked, this, [this] { PrintPrintReport(); });
+    // A save or print that fails says why.
+    connect(sbSave, &QToolButton::clicked, this, [this] { RunCommand([this] { SavePrintReport(); }); });
+    connect(sbPrint, &QToolButton::clicked, this, [this] { RunCommand([this] { PrintPrintReport(); }); });
     connect(sbSetup, &QToolButton::clicked, this, [this] { PageSetup(); });
 }
 

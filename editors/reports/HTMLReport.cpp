@@ -313,7 +313,7 @@ void THTMLWriter::WriteBanner(const QString &RunningHead, const QString &Title, 
     WriteLine(QStringLiteral("  <DIV ID=\"bannerrow1\">"));
     WriteLine(QStringLiteral("    <TABLE CLASS=\"bannerparthead\" CELLSPACING=0>"));
     WriteLine(QStringLiteral("      <TR ID=\"hdr\" VALIGN=\"middle\">"));
-    WriteLine(QStringLiteral("        <TD CLASS=\"runninghead\">\"%1\"</TD>").arg(EscapeHTML(RunningHead)));
+    WriteLine(QStringLiteral("        <TD CLASS=\"runninghead\">%1</TD>").arg(EscapeHTML(RunningHead)));
     WriteLine(QStringLiteral("        <TD ALIGN=\"left\" WIDTH=\"54px\" NOWRAP>"));
     WriteButtons(QStringLiteral("          "), PrevHref, IndexHref, NextHref, ImageDir);
     WriteLine(QStringLiteral("        </TD>"));

@@ -261,7 +261,7 @@ void TfmHTMLReport::CreateControls()
     cbCharSet = new QComboBox(tsGeneral);
     cbCharSet->setObjectName(QStringLiteral("cbCharSet"));
     cbCharSet->setEditable(true);
-    cbCharSet->addItems({QStringLiteral("iso-8859-1"), QStringLiteral("windows-1251")});
+    cbCharSet->addItems({QStringLiteral("utf-8"), QStringLiteral("iso-8859-1"), QStringLiteral("windows-1251")});
     laCharset->setBuddy(cbCharSet);
     chShowReport = new QCheckBox(QStringLiteral("Show report after generating"), tsGeneral);
     chShowReport->setObjectName(QStringLiteral("chShowReport"));
@@ -417,7 +417,8 @@ void TfmHTMLReport::FormCreate()
     TfmDBDepend::FormCreate();
     SetObjectName(msg("sHTMLReport", "HTML Report"));
     SetPath(DefaultPath());
-    SetPageCharset(QStringLiteral("iso-8859-1"));
+    // The program's text is Unicode: a page in UTF-8 shows every name and comment as it is.
+    SetPageCharset(QStringLiteral("utf-8"));
     SetShowReport(true);
     SetReportTables(true);
     SetReportFunctions(true);

@@ -199,7 +199,7 @@ void TmyHTMLReport::Execute()
         next = QStringLiteral("Tables/Index.html");
     else if (functions > 0)
         next = QStringLiteral("Functions/Index.html");
-    const QString title = QStringLiteral("Database");
+    const QString title = Database ? QStringLiteral("Database %1").arg(Database->GetName()) : QStringLiteral("Database");
     WritePage(OutputDir + IndexPage, title, QStringLiteral("HTMLReport.css"), m_runningHead, title, IndexPage, IndexPage,
               next, QStringLiteral("Images/"), [this](THTMLWriter &w, int i) { WriteDatabaseIndex(w, i); }, -1);
     if (tables > 0)
@@ -417,7 +417,8 @@ void TmyHTMLReport::WriteTablePage(THTMLWriter &Writer, int Index)
     Writer.WriteEmptyLine();
 
     Writer.WriteHeader1(QStringLiteral("Definition"));
-    WriteCode(Writer, table->GetCreateSQL());
+    // The server's own text, as SHOW CREATE TABLE gives it; the model's text where the server has none.
+    WriteCode(Writer, table->CreateStatement().isEmpty() ? table->GetCreateSQL() : table->CreateStatement());
 }
 
 void TmyHTMLReport::WriteFunctionPage(THTMLWriter &Writer, int Index)

@@ -2,6 +2,7 @@
 
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
+#include "platform/classes/Application.h"
 #include "platform/report/ReportPrint.h"
 #include "shell/LocalizedMessage.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
@@ -20,6 +22,9 @@
 namespace {
 
 using localized::msg;
+
+// The help page of the layout format.
+constexpr int kLayoutHelp = 405;
 
 } // namespace
 
@@ -57,9 +62,17 @@ TfmReportDesigner::TfmReportDesigner(TdmReportTool *Module, QWidget *Owner) : Tf
     SetButtonResult(buClose, mrCancel);
     SetCancelButton(buClose);
 
+    laLayoutHelp = new QLabel(QStringLiteral("<a href=\"help\">%1</a>").arg(msg("sLayoutKeys", "Sections and keys of a layout")),
+                              this);
+    laLayoutHelp->setObjectName(QStringLiteral("laLayoutHelp"));
+    laLayoutHelp->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(laLayoutHelp, &QLabel::linkActivated, this, [] { ApplicationHelpContext(kLayoutHelp); });
+
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {buOpen, buSave, buSaveAs, buPreview})
         buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(laLayoutHelp);
     buttons->addStretch();
     buttons->addWidget(buClose);
     auto *layout = new QVBoxLayout(this);
@@ -72,6 +85,12 @@ TfmReportDesigner::TfmReportDesigner(TdmReportTool *Module, QWidget *Owner) : Tf
     connect(buPreview, &QPushButton::clicked, this, [this] { buPreviewClick(); });
     connect(edLayout, &QsciScintilla::modificationChanged, this, [this] { UpdateCaption(); });
     UpdateCaption();
+}
+
+void TfmReportDesigner::InitHelpContext()
+{
+    TfmDialog::InitHelpContext();
+    SetHelpContext(this, kLayoutHelp);
 }
 
 void TfmReportDesigner::SetLayoutText(const QString &Text, const QString &ReportName)

@@ -10,6 +10,7 @@
 
 class QDialog;
 class QFileDialog;
+class QLabel;
 class QPushButton;
 class QsciScintilla;
 class TdmReportTool;
@@ -29,6 +30,8 @@ public:
     QPushButton *buSaveAs = nullptr;
     QPushButton *buPreview = nullptr;
     QPushButton *buClose = nullptr;
+    // Opens the help page that describes what a layout is made of.
+    QLabel *laLayoutHelp = nullptr;
 
     // The file the layout was last opened from or saved to; empty for a new layout.
     const QString &ReportName() const { return m_reportName; }
@@ -41,6 +44,9 @@ public:
     bool Save(bool SaveAs);
     void buPreviewClick();
     void FormCloseQuery(bool &CanClose) override;
+
+protected:
+    void InitHelpContext() override;
 
 private:
     void UpdateCaption();

@@ -2,6 +2,7 @@
 
 #include "platform/classes/Application.h"
 #include "platform/classes/ImageSource.h"
+#include "platform/classes/RunCommand.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -53,7 +54,7 @@ TAction::TAction(TActionList *List, const QString &Name) : QAction(List), m_list
     setShortcutContext(Qt::WidgetWithChildrenShortcut);
     if (QWidget *owner = ownerWidget(List))
         owner->addAction(this);
-    connect(this, &QAction::triggered, this, [this] { RunGuarded([this] { Execute(); }); });
+    connect(this, &QAction::triggered, this, [this] { RunCommand([this] { Execute(); }); });
 }
 
 void TAction::SetImageIndex(int Value)

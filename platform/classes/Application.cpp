@@ -1,4 +1,5 @@
 #include "platform/classes/Application.h"
+#include "platform/classes/RunCommand.h"
 
 #include "platform/Abort.h"
 #include "platform/Exception.h"
@@ -145,5 +146,17 @@ void RunGuarded(const std::function<void()> &Work)
         Work();
     } catch (const std::exception &e) {
         ApplicationHandleException(e);
+    }
+}
+
+void RunCommand(const std::function<void()> &Work)
+{
+    try {
+        Work();
+    } catch (const std::exception &e) {
+        if (exceptionHandler())
+            exceptionHandler()(e);
+        else
+            ApplicationShowException(e);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/report/ReportPages.h"
 
 #include "platform/report/BandReport.h"
+#include "platform/report/ReportPrint.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -30,9 +31,8 @@ void TPreparedReport::Print(QPagedPaintDevice *Device, int From, int To) const
     Device->setPageLayout(Layout);
     const int first = From > 0 ? From - 1 : 0;
     const int last = To > 0 ? std::min(To, PageCount()) - 1 : PageCount() - 1;
-    QPainter painter(Device);
-    if (!painter.isActive())
-        throw EReportError(QStringLiteral("The printer could not be opened"));
+    QPainter painter;
+    BeginPrinting(painter, Device);
     const double dpi = Device->logicalDpiX();
     for (int i = first; i <= last; ++i) {
         if (i > first)

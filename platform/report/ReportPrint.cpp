@@ -1,15 +1,19 @@
 #include "platform/report/ReportPrint.h"
 
+#include "platform/classes/RunCommand.h"
 #include "platform/report/BandReport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStyle>
 #include <QToolBar>
 
@@ -51,6 +55,50 @@ QPrinter *ChoosePrinter(QWidget *Parent)
         return PrinterHook()(Parent, TPreparedReport());
     QPrintDialog dialog(&SessionPrinter(), Parent);
     return dialog.exec() == QDialog::Accepted ? &SessionPrinter() : nullptr;
+}
+
+QString PrinterProblem(const QPrinter &Printer)
+{
+    if (Printer.outputFormat() == QPrinter::PdfFormat) {
+        const QString file = Printer.outputFileName();
+        // Without a printer the system's printer is a PDF writer without a file.
+        if (file.isEmpty())
+            return QPrinterInfo::availablePrinterNames().isEmpty() ? QStringLiteral("no printer is installed")
+                                                                   : QStringLiteral("no file to print to was named");
+        const QFileInfo info(file);
+        const QFileInfo folder(info.absolutePath());
+        if (!folder.isDir())
+            return QStringLiteral("the folder \"%1\" does not exist").arg(QDir::toNativeSeparators(folder.filePath()));
+        if (info.exists() ? !info.isWritable() : !folder.isWritable())
+            return QStringLiteral("the file \"%1\" cannot be written").arg(QDir::toNativeSeparators(file));
+        return QString();
+    }
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (printers.isEmpty())
+        return QStringLiteral("no printer is installed");
+    if (Printer.printerName().isEmpty())
+        return QStringLiteral("no printer is chosen");
+    if (!printers.contains(Printer.printerName()))
+        return QStringLiteral("the printer \"%1\" is not available").arg(Printer.printerName());
+    return QString();
+}
+
+void BeginPrinting(QPainter &Painter, QPagedPaintDevice *Device)
+{
+    // Begun first: a preview paints on its printer whatever that printer is.
+    if (Painter.begin(Device))
+        return;
+    const auto *printer = dynamic_cast<const QPrinter *>(Device);
+    QString why = printer ? PrinterProblem(*printer) : QString();
+    if (why.isEmpty()) {
+        if (!printer)
+            why = QStringLiteral("the file could not be written");
+        else if (printer->outputFormat() == QPrinter::PdfFormat)
+            why = QStringLiteral("the file \"%1\" could not be written").arg(QDir::toNativeSeparators(printer->outputFileName()));
+        else
+            why = QStringLiteral("the printer \"%1\" could not be started").arg(printer->printerName());
+    }
+    throw EReportError(QStringLiteral("Cannot print: %1.").arg(why));
 }
 
 TPrinterHook SetPrinterHook(TPrinterHook Hook)
@@ -126,8 +174,9 @@ QPrintPreviewDialog *CreateReportPreview(const TPreparedReport &Report, const QS
     dialog->setObjectName(QStringLiteral("ReportPreview"));
     dialog->setWindowTitle(Title);
     QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+    // A print that fails says why; nothing is thrown through the dialog's own code.
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [report](QPrinter *target) { report->Print(target); });
+                     [report](QPrinter *target) { RunCommand([&] { report->Print(target); }); });
     if (QToolBar *bar = dialog->findChild<QToolBar *>()) {
         auto *save = new QAction(dialog->style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Save"), dialog);
         save->setObjectName(QStringLiteral("actSave"));
@@ -147,7 +196,8 @@ QPrintPreviewWidget *CreateReportPreviewWidget(const TPreparedReport &Report, QW
     printer->setPageLayout(report->Layout);
     auto *widget = new QPrintPreviewWidget(printer, Parent);
     QObject::connect(widget, &QObject::destroyed, [printer] { delete printer; });
-    QObject::connect(widget, &QPrintPreviewWidget::paintRequested, widget, [report](QPrinter *target) { report->Print(target); });
+    QObject::connect(widget, &QPrintPreviewWidget::paintRequested, widget,
+                     [report](QPrinter *target) { RunCommand([&] { report->Print(target); }); });
     return widget;
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QPagedPaintDevice;
+class QPainter;
 class QPrinter;
 class QPrintPreviewDialog;
 class QPrintPreviewWidget;
@@ -27,6 +29,14 @@ QPrinter *CurrentPrinter(QWidget *Parent = nullptr);
 QPrinter *ChoosePrinter(QWidget *Parent = nullptr);
 // The session's printer, which the print dialog works on (its choices stay for the session).
 QPrinter &SessionPrinter();
+
+// Why Printer cannot print, as part of a sentence ("no printer is installed", "the printer "x"
+// is not available", "the folder "x" does not exist", ...); empty when nothing stops it that can
+// be seen before it starts.
+QString PrinterProblem(const QPrinter &Printer);
+// Begins Painter on Device (a printer, a PDF writer or a preview's printer). When it cannot,
+// raises EReportError "Cannot print: <why>.".
+void BeginPrinting(QPainter &Painter, QPagedPaintDevice *Device);
 
 // Asks for a printer and prints every page (or the range the dialog chose); False when cancelled.
 bool PrintReport(const TPreparedReport &Report, QWidget *Parent = nullptr);

@@ -370,6 +370,28 @@ TEST_F(ColumnDialogServer, CreateTableInTwoStepsOpensItsEditor)
     other->Disconnect();
 }
 
+TEST_F(ColumnDialogServer, CreateTableWithTheDefaultsTakesTheServersDefaultEngine)
+{
+    const QString serverDefault = db.scalar("SELECT @@default_storage_engine");
+    ASSERT_FALSE(serverDefault.isEmpty());
+    modaldriver::OnNextModal<TfmAddColumn>([&](TfmAddColumn *f) {
+        EXPECT_EQ(f->cbTableType->currentText(), serverDefault);
+        EXPECT_EQ(f->rgTableType->ItemIndex(), database->EngineIsTransactional(serverDefault) ? 1 : 0);
+        f->edTable->setText("defaults");
+        f->chPrimKey->setChecked(true);
+        f->buOK->click();
+    });
+    QString tableName;
+    EXPECT_TRUE(RunCreateTableWizard(database, tableName, false));
+    EXPECT_EQ(TableFact("defaults", "engine"), serverDefault);
+    // On the test server that is a transaction-safe engine, so a foreign key to it is possible.
+    db.exec(QStringLiteral("CREATE TABLE child (id %1, FOREIGN KEY (id) REFERENCES defaults (field1)) ENGINE=InnoDB")
+                .arg(ColumnType("defaults", "field1")));
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.referential_constraints WHERE constraint_schema = "
+                        "DATABASE() AND table_name = 'child'"),
+              "1");
+}
+
 TEST_F(ColumnDialogServer, CreateAMergeTableOverTwoMyISAMTables)
 {
     db.exec("CREATE TABLE m1 (field1 INT) ENGINE=MyISAM");
@@ -379,6 +401,7 @@ TEST_F(ColumnDialogServer, CreateAMergeTableOverTwoMyISAMTables)
     QString tableName;
     modaldriver::OnNextModal<TfmAddColumn>([&](TfmAddColumn *f) {
         f->edTable->setText("merged");
+        f->rgTableType->SetItemIndex(0);
         // The server's engines by what it says of transactions.
         EXPECT_GE(f->cbTableType->findText("MyISAM"), 0);
         EXPECT_EQ(f->cbTableType->findText("InnoDB"), -1);

@@ -9,6 +9,7 @@
 #include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
 #include "sql/SynLexers.h"
+#include "tests/editors/MessageBoxes.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
@@ -24,6 +25,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,6 +33,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using modaldriver::OnNextModal;
 using modaldriver::WaitUntil;
@@ -418,6 +422,46 @@ TEST_F(Reports, CommonVariablesIgnoreCaseWhileTheTableReportsOwnNamesMustMatch)
     EXPECT_TRUE(texts.contains(QStringLiteral("id B=  t= T=parts u=") + user)) << texts.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("code B=Yes t= T=parts u=") + user));
     EXPECT_TRUE(texts.contains(QStringLiteral("label B=  t= T=parts u=") + user));
+}
+
+TEST_F(Reports, APrintThatCannotStartSaysWhyInAMessageBox)
+{
+    const QString missing = Scratch(QStringLiteral("no/such/folder"));
+    const struct {
+        const char *what;
+        std::function<void(QPrinter &)> setup;
+        QString message;
+    } cases[] = {
+        // The system's printer where none is installed.
+        {"no printer", [](QPrinter &) {}, QStringLiteral("Cannot print: no printer is installed.")},
+        {"a file in a folder that does not exist",
+         [&](QPrinter &p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(missing + QStringLiteral("/parts.pdf"));
+         },
+         QStringLiteral("Cannot print: the folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(missing))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.message.contains(QStringLiteral("no printer")) && !QPrinterInfo::availablePrinterNames().isEmpty())
+            continue; // this machine has a printer
+        const TPrinterHook fixture = SetPrinterHook([&](QWidget *, const TPreparedReport &) {
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            c.setup(*printer);
+            return printer.get();
+        });
+        MessageBoxes boxes(mrOk);
+        OnNextModal<TfmPrintParams>([&](TfmPrintParams *form) {
+            QTest::mouseClick(form->buPrint, Qt::LeftButton);
+            EXPECT_TRUE(form->isVisible()) << "the dialog stays for another try";
+            form->buCancel->click();
+        });
+        ShowPrintParams(QStringLiteral("parts"), database);
+        SetPrinterHook(fixture);
+        EXPECT_EQ(boxes.texts, QStringList{c.message});
+        std::cout << c.what << ": " << boxes.texts.value(0).toStdString() << "\n";
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST_F(Reports, ThePrintingOptionsDialogPrintsPreviewsAndDesignsAndStaysOpen)

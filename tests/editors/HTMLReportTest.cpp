@@ -151,7 +151,7 @@ TEST(HTMLWriter, BannerWritesImagePathsWithSlashesAndHrefsUnchanged)
         }).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 19) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("<DIV ID=\"nsbanner\">"));
-    EXPECT_EQ(lines[4], QStringLiteral("        <TD CLASS=\"runninghead\">\"host/db - &lt;x&gt;\"</TD>"));
+    EXPECT_EQ(lines[4], QStringLiteral("        <TD CLASS=\"runninghead\">host/db - &lt;x&gt;</TD>"));
     EXPECT_EQ(lines[6], QStringLiteral("          <A HREF=\"..\\prev.html\"><IMG ALT=\"Previous topic\" SRC=\"../Images/GoPrev.bmp\" BORDER=\"0\"></A>"));
     EXPECT_EQ(lines[7], QStringLiteral("          <A HREF=\"Index.html\"><IMG ALT=\"Chapter index\" SRC=\"../Images/GoIndex.bmp\" BORDER=\"0\"></A>"));
     EXPECT_EQ(lines[8], QStringLiteral("          <A HREF=\"n%20x.html\"><IMG ALT=\"Next topic\" SRC=\"../Images/GoNext.bmp\" BORDER=\"0\"></A>"));

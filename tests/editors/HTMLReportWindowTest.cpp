@@ -146,8 +146,8 @@ TEST_F(HTMLReportWindowTest, CaptionsDefaultsAndWhenGenerateMayRun)
     TfmHTMLReport *none = Make(nullptr);
     EXPECT_EQ(none->windowTitle(), "HTML Report");
     EXPECT_EQ(none->Path(), QDir(UserDataFolder()).filePath("HTMLReport") + "/");
-    EXPECT_EQ(none->PageCharset(), "iso-8859-1");
-    EXPECT_EQ(none->cbCharSet->currentText(), "iso-8859-1");
+    EXPECT_EQ(none->PageCharset(), "utf-8");
+    EXPECT_EQ(none->cbCharSet->currentText(), "utf-8");
     EXPECT_TRUE(none->cbCharSet->isEditable());
     EXPECT_TRUE(none->ShowReport() && none->ReportTables() && none->ReportFunctions());
     none->actGenerateUpdate();

@@ -278,6 +278,48 @@ TEST_F(MyReport, EveryObjectOfTheSchemaIsReportedSafelyOnWellFormedPages)
         EXPECT_TRUE(sheet.contains(selector)) << selector.toStdString();
 }
 
+TEST_F(MyReport, CyrillicCommentsTheServersDefinitionAndTheOptionsReadBackExactly)
+{
+    const QString comment = QStringLiteral("Товары на складе — «Жук» и ёлки");
+    db.exec(QStringLiteral("CREATE TABLE goods (id INT(11) NOT NULL AUTO_INCREMENT, name VARCHAR(40) DEFAULT 'x', "
+                           "PRIMARY KEY (id)) ENGINE=InnoDB COMMENT='%1'")
+                .arg(comment));
+    db.exec(QStringLiteral("CREATE TABLE notes (n INT) ENGINE=MyISAM"));
+    const QString head = Run(1u << hokTables);
+
+    const QString goods = Page(QStringLiteral("Tables"), QStringLiteral("goods"));
+    EXPECT_TRUE(goods.contains(QStringLiteral("<META content=\"text/html; charset=utf-8\" http-equiv=Content-Type>")));
+    EXPECT_TRUE(PageText(goods).contains(comment)) << PageText(goods).toStdString();
+    EXPECT_TRUE(PageText(ReadText(File(QStringLiteral("Tables/Index.html")))).contains(comment));
+
+    // The banner names the server and database without quotes around them.
+    EXPECT_TRUE(goods.contains(QStringLiteral("<TD CLASS=\"runninghead\">%1</TD>").arg(THTMLWriter::EscapeHTML(head))));
+    EXPECT_FALSE(head.isEmpty());
+    // The main page's title names the database.
+    const QString main = ReadText(File(QStringLiteral("Index.html")));
+    EXPECT_TRUE(main.contains(QStringLiteral("<TITLE>Database %1</TITLE>").arg(db.name()))) << main.left(300).toStdString();
+
+    // The definition is the server's text as it stands.
+    const QString shown = db.rows(QStringLiteral("SHOW CREATE TABLE goods")).value(0);
+    const QString serverText = shown.mid(shown.indexOf(QLatin1Char('|')) + 1);
+    static const QRegularExpression pre(QStringLiteral("<pre>.*?<font size= \\+2>\r\n(.*)\r\n</font></pre>"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch code = pre.match(goods);
+    ASSERT_TRUE(code.hasMatch());
+    EXPECT_EQ(PageText(code.captured(1)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), serverText);
+
+    // TransactSafe is checked for the InnoDB table only.
+    const auto options = [](const QString &Page) {
+        for (const QStringList &row : Rows(Page))
+            if (row.size() == 10)
+                return row;
+        return QStringList();
+    };
+    EXPECT_EQ(options(goods).value(0), QStringLiteral("[x]"));
+    EXPECT_EQ(options(goods).value(1), QStringLiteral("InnoDB"));
+    EXPECT_EQ(options(Page(QStringLiteral("Tables"), QStringLiteral("notes"))).value(0), QString());
+}
+
 TEST_F(MyReport, AnEmptyDatabaseGivesTheMainPageAlone)
 {
     Run(1u << hokTables);

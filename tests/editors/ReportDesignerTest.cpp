@@ -2,6 +2,8 @@
 // one writes it, Save As asks again, and a saved layout opens again and previews.
 #include "editors/reports/ReportDesignerF.h"
 #include "kit/SohoBtns.h"
+#include "platform/classes/Application.h"
+#include "TestSourceDir.h"
 #include "tests/editors/MessageBoxes.h"
 #include "tests/editors/ScratchFile.h"
 #include "tests/kit/ModalDriver.h"
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QSet>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -183,3 +187,67 @@ TEST_F(ReportDesignerTest, ASavedLayoutOpensAndPreviews)
 }
 
 } // namespace
+
+TEST_F(ReportDesignerTest, TheWindowLeadsToAHelpPageThatNamesEveryPartOfALayout)
+{
+    QList<int> topics;
+    SetApplicationHelpHandler([&](int, int Topic) {
+        topics << Topic;
+        return true;
+    });
+    OnNextModal<TfmReportDesigner>([&](TfmReportDesigner *designer) {
+        EXPECT_EQ(HelpContextAt(designer->edLayout), 405) << "F1 in the editor";
+        ASSERT_TRUE(designer->laLayoutHelp->isVisible());
+        EXPECT_TRUE(designer->laLayoutHelp->text().contains(QStringLiteral("<a href=")));
+        emit designer->laLayoutHelp->linkActivated(QStringLiteral("help"));
+        designer->buClose->click();
+    });
+    ShowReportDesigner();
+    SetApplicationHelpHandler(nullptr);
+    EXPECT_EQ(topics, QList<int>{405});
+
+    // The page names each section and key a layout can hold (as the writer writes them), each band
+    // kind, and the data sets the shipped layouts walk.
+    QFile page(QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/help/hs405.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString help = QString::fromUtf8(page.readAll());
+    TBandReport full(QStringLiteral("full"));
+    TReportBand parent;
+    parent.Name = QStringLiteral("Outer");
+    parent.Kind = TReportBandKind::Data;
+    parent.DataSet = QStringLiteral("frdTables");
+    parent.CrossDataSet = QStringLiteral("fruCell");
+    parent.Visible = QStringLiteral("[PRINT_FIELDS]");
+    parent.NewPage = true;
+    TReportObject object;
+    object.Name = QStringLiteral("o");
+    object.Kind = TReportObjectKind::Rich;
+    object.Text = QStringLiteral("t");
+    object.Color = Qt::red;
+    object.Frame = object.WordWrap = true;
+    object.Charset = 204;
+    parent.Objects.push_back(object);
+    TReportBand child;
+    child.Name = QStringLiteral("Inner");
+    parent.Children.push_back(child);
+    full.Bands.push_back(parent);
+    QSet<QString> keys;
+    for (const QString &line : full.SaveToLines()) {
+        if (line.startsWith(QLatin1Char('[')))
+            keys << line.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(']'));
+        else if (line.contains(QLatin1Char('=')))
+            keys << line.section(QLatin1Char('='), 0, 0);
+    }
+    EXPECT_GE(keys.size(), 20);
+    for (const char *kind : {"PageHeader", "PageFooter", "Title", "Section", "Data"})
+        keys << QLatin1String(kind);
+    for (const QString &layout : QDir(QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/reports")).entryList({"*.ini"})) {
+        QFile f(QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/reports/") + layout);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("DataSet=")) || line.startsWith(QLatin1String("CrossDataSet=")))
+                keys << line.section(QLatin1Char('='), 1).trimmed();
+    }
+    for (const QString &key : keys)
+        EXPECT_TRUE(help.contains(key)) << key.toStdString();
+}

@@ -121,17 +121,65 @@ TEST(DesignerLinks, LinkFromABoxToItself)
     Diagram d;
     PlacedTable *a = d.Box(QStringLiteral("a"), 0, 0);
     TvQDLink *link = d.Link(a, a);
-    EXPECT_EQ(link->FromSide, vqd::sideBottom);
+    // A loop beside the box: out of the right side, round the top-right corner, into the top.
+    EXPECT_EQ(link->FromSide, vqd::sideRight);
     EXPECT_EQ(link->ToSide, vqd::sideTop);
-    // One end record per link and box: it follows the last registration (the top).
-    EXPECT_EQ(EndsOf(a, link), 1);
-    EXPECT_EQ(a->LinkEnds(vqd::sideTop).size(), 1);
-    ASSERT_EQ(link->Points.size(), 4);
-    EXPECT_EQ(link->Points.first().y(), 100);
-    EXPECT_EQ(link->Points.last(), QPoint(50, -1));
+    EXPECT_EQ(EndsOf(a, link), 2);
+    EXPECT_EQ(link->Points, Pts({{100, 50}, {120, 50}, {120, -21}, {50, -21}, {50, -1}}));
+    // Its ends keep to the corner among the side's other ends.
+    PlacedTable *b = d.Box(QStringLiteral("b"), 300, 300);
+    d.Link(a, b);
+    d.Link(b, a);
+    a->SetLeft(0);
+    d.wa.RefreshLinks(a);
+    ASSERT_GE(a->LinkEnds(vqd::sideRight).size(), 1);
+    EXPECT_EQ(a->LinkEnds(vqd::sideRight).first().Link, link);
+    EXPECT_EQ(a->LinkEnds(vqd::sideTop).last().Link, link);
     d.wa.Links.removeAll(link);
     delete link;
     EXPECT_EQ(EndsOf(a, link), 0);
+}
+
+TEST(DesignerLinks, ASelfReferenceIsDrawnAsALineBesideItsBox)
+{
+    // employees.manager_id -> employees.id, as the schema gives it.
+    Diagram d;
+    d.schema.AddTable(QStringLiteral("employees"), {{QStringLiteral("id"), QStringLiteral("int(11)"), true},
+                                                    {QStringLiteral("manager_id"), QStringLiteral("int(11)"), false}});
+    d.schema.AddForeignKey(QStringLiteral("employees"), {QStringLiteral("fk_manager"), {QStringLiteral("manager_id")},
+                                                         QStringLiteral("employees"), {QStringLiteral("id")}, {}, {}});
+    TvQDTable *box = d.wa.AddTable(QStringLiteral("employees"));
+    ASSERT_NE(box, nullptr);
+    box->SetLeft(60);
+    box->SetTop(80);
+    ASSERT_EQ(d.wa.Links.size(), 1);
+    auto *link = static_cast<TvQDLink *>(d.wa.Links.first());
+    ASSERT_EQ(link->FromTable, box);
+    ASSERT_EQ(link->ToTable, box);
+    ASSERT_EQ(link->Points.size(), 5);
+    // The picture holds the whole loop, and the line's pixels are the link's colour.
+    EXPECT_GE(d.wa.PictureSize().width(), link->Points[1].x() + 1);
+    QImage picture;
+    d.wa.DrawToGraphic(&picture);
+    const QRgb lineColour = ColorToQColor(link->Color()).rgb();
+    const QRgb background = ColorToQColor(d.wa.GetColor()).rgb();
+    ASSERT_NE(lineColour, background);
+    int onLine = 0, checked = 0;
+    for (int i = 1; i + 1 < link->Points.size(); ++i) {
+        // The middle of each segment away from the box.
+        const QPoint m = (link->Points[i] + link->Points[i + 1]) / 2;
+        ++checked;
+        onLine += picture.pixel(m) == lineColour;
+        // Beside the line lies the background.
+        const bool vertical = link->Points[i].x() == link->Points[i + 1].x();
+        EXPECT_EQ(picture.pixel(m + (vertical ? QPoint(4, 0) : QPoint(0, -4))), background) << i;
+    }
+    EXPECT_EQ(onLine, checked);
+    // The loop's outer side is one unbroken line the whole way up.
+    int column = 0;
+    for (int y = link->Points[2].y(); y <= link->Points[1].y(); ++y)
+        column += picture.pixel(link->Points[1].x(), y) == lineColour;
+    EXPECT_EQ(column, link->Points[1].y() - link->Points[2].y() + 1);
 }
 
 TEST(DesignerLinks, EndsSpreadOverASideInKeyOrder)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -422,7 +423,8 @@ TEST_F(DiagramPrint, FailuresLeaveNoFileAndRestoreTheWorkArea)
         shown->Print();
         ADD_FAILURE() << "a printer that cannot begin must fail";
     } catch (const Exception &e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Error obtaining DC"));
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot print: the folder \"%1\" does not exist.")
+                                   .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("missing/folder")))));
     }
     EXPECT_FALSE(witness->printing);
     EXPECT_FALSE(shown->Printing);
@@ -693,6 +695,25 @@ TEST(DiagramPrintSetup, ChoosingAPrinterShowsItAndCancelStillKeepsTheOptions)
     SetPrinterHook(previous);
     EXPECT_EQ(shownName, QStringLiteral("Name: ") + chosen.outputFileName());
     EXPECT_EQ(options.Scale, 100);
+}
+
+TEST(DiagramPrintSetup, WithoutAPrinterThePanelsSaySo)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    QPrinter none(QPrinter::HighResolution);
+    const TPrinterHook previous = SetPrinterHook([&](QWidget *, const TPreparedReport &) { return &none; });
+    TvQDPrintOptions options;
+    QStringList panels;
+    modaldriver::WhileModal<TfmVisualPrintSetup>(
+        [&](TfmVisualPrintSetup *f) {
+            QTest::mouseClick(f->buChoose, Qt::LeftButton);
+            panels << f->paPrinterName->text() << f->paDriver->text() << f->paPort->text();
+            QTest::mouseClick(f->buCancel, Qt::LeftButton);
+        },
+        [&] { return ShowPrintSetupDialog(options); });
+    SetPrinterHook(previous);
+    EXPECT_EQ(panels, QStringList({"Name: No printer is installed", "Driver: (none)", "Port: (none)"}));
 }
 
 TEST(DiagramPrintSetup, TheWorkAreaRepaintsAfterOk)

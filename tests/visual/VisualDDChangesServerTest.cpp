@@ -46,6 +46,41 @@ TEST_F(VisualDDTest, CreateTableAddsTheBoxAndTheListEntry)
     TableEditorOpeners().RunCreateTableWizard = [](TMyDatabase *, QString &, bool) { return false; };
     w->aCreateTable->Execute();
     EXPECT_EQ(w->WorkArea->ObjectCount(), 1);
+
+    // From the diagram's menu the table goes where the user right-clicked; a place where it would
+    // overlap a box moves right past that box.
+    QString next;
+    TableEditorOpeners().RunCreateTableWizard = [this, &next](TMyDatabase *, QString &Name, bool) {
+        db.exec(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY)").arg(next));
+        Name = next;
+        return true;
+    };
+    w->WorkArea->SetZoom(100);
+    TvQDTable *fresh = Box(w, QStringLiteral("fresh"));
+    const struct {
+        const char *name;
+        QPoint click;
+        QPoint placed;
+    } clicks[] = {{"clicked", {330, 210}, {330, 210}},
+                  {"beside", {fresh->Left() - 20, fresh->Top()}, {fresh->Left() + fresh->Width() + 10, fresh->Top()}}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.name);
+        next = QLatin1String(c.name);
+        const QPoint pixel = w->WorkArea->Mapping().ToPixels(c.click);
+        QTest::mouseClick(w->WorkArea->viewport(), Qt::RightButton, {}, pixel);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->pmEdit->isVisible(); }));
+        ASSERT_TRUE(w->pmEdit->actions().contains(w->aCreateTable));
+        w->aCreateTable->trigger();
+        w->pmEdit->hide();
+        TvQDTable *box = Box(w, next);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(QPoint(box->Left(), box->Top()), c.placed);
+    }
+    // The toolbar's command afterwards places as before (not at the last click).
+    next = QStringLiteral("plain");
+    w->aCreateTable->Execute();
+    ASSERT_NE(Box(w, next), nullptr);
+    EXPECT_NE(QPoint(Box(w, next)->Left(), Box(w, next)->Top()), QPoint(330, 210));
 }
 
 TEST_F(VisualDDTest, SetPrimaryKeyPresetsTheIndexDialogWithTheSelectedColumns)
@@ -348,7 +383,21 @@ TEST_F(VisualDDTest, ColumnDialogsAndTheTableEditorRefreshTheBox)
     EXPECT_EQ(box->EditorWindow(), editor.data());
     db.exec(QStringLiteral("ALTER TABLE t ADD COLUMN later INT"));
     EXPECT_EQ(Rows(box).size(), 3);
+    const int before = box->Height();
+    ASSERT_EQ(before, box->FittedHeight()) << "the box showed every row";
     editor->close();
     Settle();
     EXPECT_EQ(Rows(box), QStringList({"id", "name", "added", "later"}));
+    // It grew by a row and shows them all.
+    EXPECT_GT(box->Height(), before);
+    EXPECT_EQ(box->Height(), box->FittedHeight());
+
+    // A box the user made smaller keeps its height.
+    box->SetHeight(box->FittedHeight() - 30);
+    const int smaller = box->Height();
+    db.exec(QStringLiteral("ALTER TABLE t ADD COLUMN last_one INT"));
+    box->Refresh();
+    Settle();
+    EXPECT_EQ(Rows(box).size(), 5);
+    EXPECT_EQ(box->Height(), smaller);
 }

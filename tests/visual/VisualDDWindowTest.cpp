@@ -10,16 +10,24 @@
 #include "sql/SQLScriptF.h"
 #include "visual/designer/DiagramPictures.h"
 #include "visual/designer/VQDFile.h"
+#include "platform/report/ReportPrint.h"
+#include "tests/kit/ModalDriver.h"
 #include "visual/designer/VQDLink.h"
+#include "visual/designer/VisualPrintSetupF.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <csignal>
+#include <iostream>
 #include <sys/resource.h>
 
 using namespace visualddfixture;
@@ -143,6 +151,26 @@ TEST_F(VisualDDTest, SaveAsProposesTheSmallestFreeNameAndOpenRestoresTheLayout)
     EXPECT_EQ(w->FileName, folder.filePath(QStringLiteral("Diagram1.twd")));
     EXPECT_FALSE(w->Modified);
     EXPECT_EQ(w->bcbZoom->Text(), QStringLiteral("%1%").arg(w->WorkArea->Zoom()));
+
+    // Save As and Open offer the same filters; under the diagrams' one a diagram gets ".twd",
+    // which Open lists, whatever else was typed; under "All files" the name stays as typed.
+    w->SaveDiagramAs();
+    const QStringList saveFilters = w->dlgSave->nameFilters();
+    EXPECT_EQ(saveFilters, w->dlgOpen->nameFilters());
+    const struct {
+        int Filter;
+        const char *Typed;
+        const char *Written;
+    } names[] = {{1, "shop.dia", "shop.dia.twd"}, {1, "shop.TWD", "shop.TWD"}, {1, "plain", "plain.twd"},
+                 {2, "notes.bak", "notes.bak"}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.Typed);
+        FileAnswer = folder.filePath(QLatin1String(n.Typed));
+        FilterAnswer = n.Filter;
+        w->SaveDiagramAs();
+        EXPECT_EQ(w->FileName, folder.filePath(QLatin1String(n.Written)));
+        EXPECT_TRUE(QFileInfo::exists(w->FileName));
+    }
 }
 
 TEST_F(VisualDDTest, ADamagedFileLeavesNoFileNameSoSaveAsksForOne)
@@ -376,7 +404,8 @@ TEST_F(VisualDDTest, PicturesOfEachKindAreWrittenAndReadBack)
         int Filter;
         const char *Suffix;
         const char *Format;
-    } cases[] = {{1, "bmp", "bmp"}, {2, "jpg", "jpeg"}, {3, "gif", "gif"}, {4, "svg", nullptr}, {5, "bmp", "bmp"}};
+    } cases[] = {{1, "bmp", "bmp"}, {2, "jpg", "jpeg"}, {3, "gif", "gif"}, {4, "svg", nullptr}, {5, "png", "png"},
+                 {6, "bmp", "bmp"}};
     for (const auto &c : cases) {
         FileAnswer = folder.filePath(QStringLiteral("picture%1").arg(c.Filter));
         FilterAnswer = c.Filter;
@@ -401,11 +430,85 @@ TEST_F(VisualDDTest, PicturesOfEachKindAreWrittenAndReadBack)
         }
     }
     EXPECT_EQ(w->dlgSave->defaultSuffix(), QStringLiteral("bmp"));
+
+    // The name's extension decides the format, whichever filter the dialog showed.
+    const struct {
+        int Filter;
+        const char *Name;
+        QByteArray Signature;
+        const char *Format;
+    } named[] = {{1, "shop.png", QByteArray("\x89PNG\r\n\x1a\n"), "png"},
+                 {5, "shop.bmp", QByteArray("BM"), "bmp"},
+                 {6, "shop.PNG", QByteArray("\x89PNG\r\n\x1a\n"), "png"}};
+    for (const auto &c : named) {
+        SCOPED_TRACE(c.Name);
+        FileAnswer = folder.filePath(QLatin1String(c.Name));
+        FilterAnswer = c.Filter;
+        w->SaveAsImage();
+        const QByteArray bytes = ReadAll(FileAnswer);
+        ASSERT_TRUE(bytes.startsWith(c.Signature)) << bytes.left(8).toHex().toStdString();
+        if (c.Signature == "BM") {
+            // The size the header gives is the file's.
+            const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+            EXPECT_EQ(qsizetype(p[2] | p[3] << 8 | p[4] << 16 | uint(p[5]) << 24), bytes.size());
+        }
+        QImageReader reader(FileAnswer);
+        EXPECT_EQ(reader.format(), QByteArray(c.Format));
+        const QImage image = reader.read();
+        EXPECT_EQ(image.size(), size) << reader.errorString().toStdString();
+        std::cout << c.Name << ": " << bytes.size() << " bytes, " << image.width() << " x " << image.height() << "\n";
+    }
     // A diagram save afterwards is a diagram again.
     FilterAnswer = 0;
     FileAnswer = folder.filePath(QStringLiteral("after"));
     w->SaveDiagramAs();
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("after.twd"))));
+}
+
+TEST_F(VisualDDTest, APrintThatCannotStartSaysWhyInAMessageBox)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->WorkArea->AddTable(QStringLiteral("customers"));
+    const QString missing = folder.filePath(QStringLiteral("no/such/folder"));
+    std::unique_ptr<QPrinter> printer;
+    const struct {
+        const char *what;
+        std::function<void(QPrinter &)> setup;
+        QString message;
+    } cases[] = {
+        // The system's printer where none is installed.
+        {"no printer", [](QPrinter &) {}, QStringLiteral("Cannot print: no printer is installed.")},
+        {"a file in a folder that does not exist",
+         [&](QPrinter &p) {
+             p.setOutputFormat(QPrinter::PdfFormat);
+             p.setOutputFileName(missing + QStringLiteral("/diagram.pdf"));
+         },
+         QStringLiteral("Cannot print: the folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(missing))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.message.contains(QStringLiteral("no printer")) && !QPrinterInfo::availablePrinterNames().isEmpty())
+            continue; // this machine has a printer
+        const TPrinterHook previous = SetPrinterHook([&](QWidget *, const TPreparedReport &) {
+            printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            c.setup(*printer);
+            return printer.get();
+        });
+        MessageBoxes boxes(mrOk);
+        bool setupShown = false;
+        modaldriver::OnNextModal<TfmVisualPrintSetup>([&](TfmVisualPrintSetup *f) {
+            setupShown = true;
+            QTest::mouseClick(f->buOK, Qt::LeftButton);
+        });
+        w->aPrint->trigger();
+        SetPrinterHook(previous);
+        EXPECT_TRUE(setupShown);
+        EXPECT_EQ(boxes.texts, QStringList{c.message});
+        std::cout << c.what << ": " << boxes.texts.value(0).toStdString() << "\n";
+        EXPECT_FALSE(w->WorkArea->Printing);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST_F(VisualDDTest, ExtractMetadataOpensTheScriptOfTheDiagramsTables)

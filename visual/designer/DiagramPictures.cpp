@@ -5,6 +5,7 @@
 #include "visual/designer/VQDWorkArea.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgGenerator>
@@ -48,7 +49,8 @@ QString PictureFilter()
     return msg("sBitmaps", "Bitmaps") + QStringLiteral(" (*.bmp)|*.bmp|") + msg("sJPEGImages", "JPEG images")
            + QStringLiteral(" (*.jpg, *.jpeg)|*.jpg;*.jpeg|") + msg("sGIFImages", "GIF images")
            + QStringLiteral(" (*.gif)|*.gif|") + msg("sSVGImages", "SVG drawings") + QStringLiteral(" (*.svg)|*.svg|")
-           + msg("sAllFiles", "All files") + QStringLiteral(" (*.*)|*.*");
+           + msg("sPNGImages", "PNG images") + QStringLiteral(" (*.png)|*.png|") + msg("sAllFiles", "All files")
+           + QStringLiteral(" (*.*)|*.*");
 }
 
 TPictureKind PictureKindOfFilter(int FilterIndex)
@@ -60,9 +62,27 @@ TPictureKind PictureKindOfFilter(int FilterIndex)
         return TPictureKind::Gif;
     case 4:
         return TPictureKind::Svg;
+    case 5:
+        return TPictureKind::Png;
     default:
         return TPictureKind::Bitmap;
     }
+}
+
+TPictureKind PictureKindOfFile(const QString &FileName, TPictureKind Fallback)
+{
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    if (suffix == QLatin1String("bmp") || suffix == QLatin1String("dib"))
+        return TPictureKind::Bitmap;
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return TPictureKind::Jpeg;
+    if (suffix == QLatin1String("gif"))
+        return TPictureKind::Gif;
+    if (suffix == QLatin1String("svg"))
+        return TPictureKind::Svg;
+    if (suffix == QLatin1String("png"))
+        return TPictureKind::Png;
+    return Fallback;
 }
 
 QString PictureKindSuffix(TPictureKind Kind)
@@ -74,6 +94,8 @@ QString PictureKindSuffix(TPictureKind Kind)
         return QStringLiteral("gif");
     case TPictureKind::Svg:
         return QStringLiteral("svg");
+    case TPictureKind::Png:
+        return QStringLiteral("png");
     default:
         return QStringLiteral("bmp");
     }
@@ -140,6 +162,8 @@ void SaveDiagramPicture(TvQDWorkArea *WorkArea, TPictureKind Kind, const QString
             written = WriteGif(image, &file);
         else if (Kind == TPictureKind::Jpeg)
             written = WriteJpeg(std::move(image), &file);
+        else if (Kind == TPictureKind::Png)
+            written = image.save(&file, "PNG");
         else
             written = image.save(&file, "BMP");
     }

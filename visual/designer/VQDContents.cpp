@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 
 // ---- names and colours ----
@@ -96,7 +97,7 @@ void TvQDWorkArea::PlaceNewTable(TvQDPlotObject *Box)
         if (content.width() > listBox->Width())
             listBox->SetWidth(content.width());
     }
-    QRect r = Box->GetBounds().translated(20, 20);
+    QRect r = m_placeAt ? QRect(*m_placeAt, Box->GetBounds().size()) : Box->GetBounds().translated(20, 20);
     // The place moves right past the first box, in drawing order, that it overlaps, until none
     // does. Only boxes across its rows can be in the way; sorted by left edge, those that reach
     // into the place join a small active set, and one passed on the left never returns, so the
@@ -177,6 +178,8 @@ TvQDLink *TvQDWorkArea::AddLink(const QString &Name, TvQDTable *First, TvQDTable
     Links.append(link);
     viewport()->update(link->GetRegion());
     RefreshLinks(First);
+    if (First == Second)
+        UpdateExtent();
     return link;
 }
 
@@ -303,10 +306,21 @@ void TvQDWorkArea::Clear()
 
 void TvQDWorkArea::CreateTable()
 {
+    // A table created from a right click's menu goes where the user clicked.
+    const std::optional<QPoint> at = std::exchange(m_menuPoint, std::nullopt);
     QString name;
     if (!DoCreateTable(name))
         return;
-    if (TvQDTable *box = AddTable(name))
+    m_placeAt = at;
+    TvQDTable *box = nullptr;
+    try {
+        box = AddTable(name);
+    } catch (...) {
+        m_placeAt.reset();
+        throw;
+    }
+    m_placeAt.reset();
+    if (box)
         ScrollIntoView(box);
 }
 

@@ -87,6 +87,11 @@ TQBPointTransform SideTransform(quint8 Side)
     return t;
 }
 
+// A link from a box to itself: how far its loop reaches out of the box, and the order keys that
+// put its two ends next to the top-right corner among the other ends of those sides.
+constexpr int kSelfLinkReach = 20;
+constexpr double kSelfLinkOrder = 1e9;
+
 } // namespace
 
 const QPoint TvQDLink::KeySymbol[16] = {{0, 0},  {2, -2},  {10, -2}, {10, -4}, {12, -5}, {14, -5},
@@ -176,6 +181,16 @@ void TvQDLink::ChooseSides()
 {
     if (!FromTable || !ToTable)
         return;
+    if (FromTable == ToTable) {
+        // A key on its own table: a loop from the right side round the top-right corner into the
+        // top, its ends next to that corner, so that it shows beside the box and not under it.
+        FromSideChosen = vqd::sideRight;
+        ToSideChosen = vqd::sideTop;
+        FromTable->ForgetLink(this);
+        FromTable->InsertLinkEnd(this, vqd::sideRight, -kSelfLinkOrder);
+        FromTable->InsertLinkEnd(this, vqd::sideTop, kSelfLinkOrder);
+        return;
+    }
     const BoxGeometry A = Geometry(FromTable);
     const BoxGeometry B = Geometry(ToTable);
 
@@ -242,7 +257,11 @@ void TvQDLink::BuildRoute()
     const QPoint start = EndPoint(FromTable, this, FromSideChosen);
     const QPoint end = EndPoint(ToTable, this, ToSideChosen);
     Points << start;
-    if (Sideways(FromSideChosen) && Sideways(ToSideChosen)) {
+    if (FromTable == ToTable && FromSideChosen == vqd::sideRight && ToSideChosen == vqd::sideTop) {
+        const int x = start.x() + kSelfLinkReach;
+        const int y = end.y() - kSelfLinkReach;
+        Points << QPoint(x, start.y()) << QPoint(x, y) << QPoint(end.x(), y);
+    } else if (Sideways(FromSideChosen) && Sideways(ToSideChosen)) {
         const int x = start.x() + (end.x() - start.x()) / 2;
         Points << QPoint(x, start.y()) << QPoint(x, end.y());
     } else if (Sideways(FromSideChosen)) {

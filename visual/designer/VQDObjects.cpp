@@ -782,18 +782,22 @@ void TvQDListPlotObject::Close()
     WorkArea()->PostCloseObject(this);
 }
 
+int TvQDListPlotObject::FittedHeight() const
+{
+    const TvQDList *list = List();
+    const int height = 2 * Border() + Margin() + m_captionHeight + list->Count() * m_rowHeight;
+    // The header's row in full mode.
+    return list->Mode() == 2 ? height + 16 : height;
+}
+
 void TvQDListPlotObject::TuneSize()
 {
     TvQDList *list = List();
-    const int rows = list->Count() * m_rowHeight;
-    const int frame = 2 * Border() + Margin() + m_captionHeight;
-    if (list->Mode() == 2) {
+    if (list->Mode() == 2)
         SetWidth(list->Header()->TotalWidth() + 2 * (Border() + Margin()));
-        SetHeight(frame + rows + 16);
-    } else {
+    else
         SetWidth(GetContentRect(true).width());
-        SetHeight(frame + rows);
-    }
+    SetHeight(FittedHeight());
 }
 
 void TvQDListPlotObject::SetAutoSize(bool Value)

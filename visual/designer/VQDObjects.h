@@ -242,6 +242,8 @@ public:
     virtual void Close();
     // Fits the box to its contents.
     virtual void TuneSize();
+    // The height at which the box shows every row of its list (in its display mode 1 or 2).
+    int FittedHeight() const;
 
     void SetAutoSize(bool Value);
     // The work area's object menu, emptied and filled with the display modes, "Tune size",

@@ -303,8 +303,8 @@ void TvQDWorkArea::Print()
 
     printer->setDocName(QStringLiteral("Diagram for ") + (Database() ? Database()->Alias() : QString()));
     QPainter painter;
-    if (!painter.begin(printer))
-        throw Exception(QStringLiteral("Error obtaining DC"));
+    // A printer that cannot start says why (none installed, a file that cannot be written, ...).
+    BeginPrinting(painter, printer);
     TvQDPrintingScope scope(this);
     const int pageBottom = printer->height();
     bool firstPrinted = true;

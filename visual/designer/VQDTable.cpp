@@ -51,8 +51,15 @@ void TvQDTable::AddLinkEnd(TvQDLink *Link, quint8 Side, double Order)
 {
     if (!ValidSide(Side))
         return;
-    TvQDLinkEnd end{Link, Side, Order};
     ForgetLink(Link);
+    InsertLinkEnd(Link, Side, Order);
+}
+
+void TvQDTable::InsertLinkEnd(TvQDLink *Link, quint8 Side, double Order)
+{
+    if (!ValidSide(Side))
+        return;
+    TvQDLinkEnd end{Link, Side, Order};
     QList<TvQDLinkEnd> &list = m_linkEnds[size_t(Side - 1)];
     qsizetype at = 0;
     while (at < list.size() && list.at(at).Order <= Order)
@@ -96,8 +103,13 @@ TvQDField *TvQDTable::Items(int Index) const
 
 void TvQDTable::Refresh()
 {
+    // A box that showed every row keeps doing so when columns were added elsewhere (in the table
+    // editor), as it does when they are added from the diagram; a box made smaller stays so.
+    const bool fitted = DisplayMode() != 0 && m_height >= FittedHeight();
     WorkArea()->PostReloadTable(this);
     TvQDListPlotObject::Refresh();
+    if (fitted && m_height < FittedHeight())
+        SetHeight(FittedHeight());
 }
 
 void TvQDTable::MouseMove(TvQDMouseMsg &Msg, int Hit)

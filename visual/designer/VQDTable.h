@@ -52,6 +52,8 @@ public:
     // Registers the link's end on Side with the key Order; an end of the link on any side is
     // moved there rather than added twice.
     void AddLinkEnd(TvQDLink *Link, quint8 Side, double Order);
+    // Registers an end without moving the link's others: a link from the box to itself has two.
+    void InsertLinkEnd(TvQDLink *Link, quint8 Side, double Order);
     // (k + 1) x L / (n + 1) for the link's end at 0-based position k of n on Side, L the box's
     // stored height (left, right) or width (top, bottom); 0 when the link has no end there.
     int LinkEndOffset(const TvQDLink *Link, quint8 Side) const;

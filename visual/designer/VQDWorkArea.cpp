@@ -471,6 +471,11 @@ void TvQDWorkArea::UpdateExtent()
         right = std::max(right, box->Left() + box->Width());
         bottom = std::max(bottom, box->Top() + box->GetHeight());
     }
+    // A box's loop to itself lies beside the box: pictures and scrolling reach it too.
+    for (const TvQDFloatObject *obj : std::as_const(Links))
+        if (const auto *link = dynamic_cast<const TvQDLink *>(obj); link && link->FromTable && link->FromTable == link->ToTable)
+            for (const QPoint &p : link->Points)
+                right = std::max(right, p.x() + 1);
     if (right > m_diagramWidth || ShrinkExtent)
         SetDiagramWidth(right);
     if (bottom > m_diagramHeight || ShrinkExtent)

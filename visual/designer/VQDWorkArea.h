@@ -30,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class IvQDSchema;
 class QIODevice;
@@ -307,8 +308,9 @@ public:
     // A missing table raises OnError "Table <name> not found in <alias>"; a table already on the
     // diagram is selected and shown. Both answer nullptr.
     TvQDTable *AddTable(const QString &Name);
-    // Fits the box, finds the first free place from 20 units right of and below where it stands,
-    // moving right past each box it would overlap, and puts it on top, selected.
+    // Fits the box, finds the first free place from 20 units right of and below where it stands
+    // (from the point a menu was opened at, for a table created from that menu), moving right past
+    // each box it would overlap, and puts it on top, selected.
     void PlaceNewTable(TvQDPlotObject *Box);
     // The box's foreign keys read afresh from the server, then a link for each key between boxes
     // of the diagram: from this box to the referenced ones, and from the others to this one.
@@ -471,6 +473,10 @@ private:
     std::unique_ptr<TvQDPrintOptions> m_printOptions;
     IvQDSchema *m_database = nullptr;
     QMenu *m_objectMenu = nullptr;
+    // Where the last right click opened a menu (diagram units), while that menu is open.
+    std::optional<QPoint> m_menuPoint;
+    // Where the box being created goes, while CreateTable adds it.
+    std::optional<QPoint> m_placeAt;
     QLabel *m_hintWindow = nullptr;
     TvQDMapping m_mapping;
     TColor m_color = clBtnFace;

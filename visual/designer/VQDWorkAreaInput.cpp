@@ -344,13 +344,22 @@ void TvQDWorkArea::RightClick(const QMouseEvent *Event)
     const QPoint p = m_mapping.MouseToDiagram(Event->position().toPoint());
     const QPoint global = Event->globalPosition().toPoint();
     int hit = 0;
+    // The point stays while the menu is open, for a table created from it; it is forgotten once
+    // the chosen command has run (that runs before queued calls).
+    const auto popup = [this, p, global](QMenu *Menu) {
+        m_menuPoint = p;
+        connect(
+            Menu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { m_menuPoint.reset(); }); }, Qt::SingleShotConnection);
+        Menu->popup(global);
+    };
     if (TvQDFloatObject *obj = ObjectAt(p, hit)) {
         m_objectMenu->clear();
         obj->FillMenu(m_objectMenu, p.x(), p.y(), hit);
         if (!m_objectMenu->actions().isEmpty())
-            m_objectMenu->popup(global);
+            popup(m_objectMenu);
     } else if (BackgroundMenu) {
-        BackgroundMenu->popup(global);
+        popup(BackgroundMenu);
     }
 }
 

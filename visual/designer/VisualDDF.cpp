@@ -905,6 +905,10 @@ void TfmVisualDD::SaveDiagramAs()
     QString chosen;
     if (!RunFileDialog(dlgSave, chosen))
         return;
+    // Under the diagrams' filter a diagram is a ".twd" file, which Open lists, whatever was typed.
+    if (dlgSave->nameFilters().indexOf(dlgSave->selectedNameFilter()) <= 0
+        && QFileInfo(chosen).suffix().compare(QLatin1String("twd"), Qt::CaseInsensitive) != 0)
+        chosen += QStringLiteral(".twd");
     const QString previous = FileName;
     FileName = chosen;
     try {
@@ -1158,7 +1162,8 @@ void TfmVisualDD::SaveAsImage()
     QString chosen;
     if (!RunFileDialog(dlgSave, chosen))
         return;
-    const TPictureKind kind = PictureKindOfFilter(int(dlgSave->nameFilters().indexOf(dlgSave->selectedNameFilter())) + 1);
+    const TPictureKind kind = PictureKindOfFile(
+        chosen, PictureKindOfFilter(int(dlgSave->nameFilters().indexOf(dlgSave->selectedNameFilter())) + 1));
     TBusyCursor busy;
     SaveDiagramPicture(WorkArea, kind, chosen);
 }

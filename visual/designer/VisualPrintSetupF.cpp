@@ -5,6 +5,7 @@
 #include "platform/report/ReportPrint.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -293,11 +294,21 @@ void TfmVisualPrintSetup::FillPrinterPanels(QPrinter &Printer)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(Printer.printerName());
     QString name = Printer.printerName();
-    if (name.isEmpty() && Printer.outputFormat() == QPrinter::PdfFormat)
+    const bool toFile = Printer.outputFormat() == QPrinter::PdfFormat;
+    if (name.isEmpty() && toFile)
         name = Printer.outputFileName();
-    paPrinterName->setText(QStringLiteral("Name: ") + name);
-    paDriver->setText(QStringLiteral("Driver: ") + info.makeAndModel());
-    paPort->setText(QStringLiteral("Port: ") + info.location());
+    // Without a printer (or with one the system no longer has) the panels say so, not blanks.
+    const QString problem = PrinterProblem(Printer);
+    const bool none = !problem.isEmpty() && (!toFile || name.isEmpty());
+    if (none) {
+        paPrinterName->setText(QStringLiteral("Name: ") + problem.left(1).toUpper() + problem.mid(1));
+        paDriver->setText(QStringLiteral("Driver: (none)"));
+        paPort->setText(QStringLiteral("Port: (none)"));
+    } else {
+        paPrinterName->setText(QStringLiteral("Name: ") + name);
+        paDriver->setText(QStringLiteral("Driver: ") + (toFile ? QStringLiteral("PDF file") : info.makeAndModel()));
+        paPort->setText(QStringLiteral("Port: ") + (toFile ? QDir::toNativeSeparators(name) : info.location()));
+    }
     m_page = TvQDPrinterPage::Of(Printer);
 }
 
