@@ -1,5 +1,7 @@
 #include "app/LookDriver.h"
 
+#include "platform/bars/ActionList.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -106,6 +108,11 @@ private:
                 report(QStringLiteral("no window %1 came").arg(name));
         } else if (verb == QLatin1String("run")) {
             if (QAction *a = findAction(name)) {
+                // The commands' states follow what the last steps selected, as the idle pass
+                // would set them; a disabled command does nothing, so it is named.
+                UpdateActionListsNow();
+                if (!a->isEnabled())
+                    report(QStringLiteral("command %1 is disabled").arg(name));
                 // A command that opens a modal window returns only when it closes: the next
                 // steps run inside its loop.
                 QTimer::singleShot(0, a, [a] { a->trigger(); });

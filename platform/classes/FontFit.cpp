@@ -377,7 +377,7 @@ std::map<int, int> mapLines(std::vector<int> Lines, const std::vector<Span> &Spa
 
 // A hand-placed container: its children moved and grown on its designed lines; answers the size
 // it needs (its own designed edges moved likewise; a container that a layout sizes keeps the
-// margin its children leave on the left and top on the other sides too).
+// margins its layout gives it around its children).
 QSize fitPlaced(QWidget *W, bool Managed)
 {
     struct Item {
@@ -424,8 +424,17 @@ QSize fitPlaced(QWidget *W, bool Managed)
         raiseLimits(i.w, r.size());
         i.w->setGeometry(r);
     }
-    if (Managed)
-        return {mx.at(right) + std::max(0, left), my.at(bottom) + std::max(0, top)};
+    if (Managed) {
+        // The margin its layout left right of and below the children, where it has laid it out
+        // already (a button row on the right keeps its small right margin, not its wide left
+        // one); else the margin they leave on the left and top. Never more than that, so that a
+        // container stretched by its window does not ask for its stretched size.
+        const auto margin = [](int Near, int Far, int Size) {
+            const int near = std::max(0, Near);
+            return Size >= Far ? std::min(near, Size - Far) : near;
+        };
+        return {mx.at(right) + margin(left, right, W->width()), my.at(bottom) + margin(top, bottom, W->height())};
+    }
     return {mx.at(W->width()), my.at(W->height())};
 }
 
@@ -465,6 +474,9 @@ QSize fitWidget(QWidget *W, bool Managed)
         return need.expandedTo(tabs->minimumSizeHint());
     }
     if (W->layout() || qobject_cast<QSplitter *>(W)) {
+        // Laid out first, so that the hand-placed containers it holds have their laid-out sizes.
+        if (QLayout *layout = W->layout())
+            layout->activate();
         fitManaged(W);
         refreshHints(W);
         return need.expandedTo(W->minimumSizeHint());
