@@ -15,6 +15,7 @@
 #include "shell/WindowsManager.h"
 
 #include <QIcon>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -126,8 +127,18 @@ void TfmChild::SetDefaultBounds()
             size.setWidth(client.width() - explorer->DockControl()->Width() - 12);
         // Never larger than the area the child windows have (the bars and the explorer may take
         // more of the main window than the designed measures reckon with).
-        if (QMdiArea *area = MDISubWindow()->mdiArea(); area && !area->viewport()->size().isEmpty())
-            size = size.boundedTo(area->viewport()->size() - QSize(2, 2));
+        if (QMdiArea *area = MDISubWindow()->mdiArea()) {
+            // The area as its window lays it out now: a bar just shown or hidden (the explorer)
+            // has not handed over its room yet.
+            QList<QWidget *> chain;
+            for (QWidget *w = area; w; w = w->parentWidget())
+                chain.prepend(w);
+            for (QWidget *w : chain)
+                if (QLayout *layout = w->layout())
+                    layout->activate();
+            if (!area->viewport()->size().isEmpty())
+                size = size.boundedTo(area->viewport()->size() - QSize(2, 2));
+        }
         SetBounds(1, 1, size.width(), size.height());
         return;
     }

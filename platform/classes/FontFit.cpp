@@ -227,7 +227,12 @@ QSize CaptionNeed(const QWidget *Control)
     if (!caption.HasText())
         return {};
     // The control's frame around the room stays as it is; the room becomes the text's size.
-    return Control->size() - caption.Room.size() + caption.Text;
+    QSize need = Control->size() - caption.Room.size() + caption.Text;
+    // A caption whose height is the style's (a tab row, a group box title) asks only for width:
+    // its control's present height is no need (a page control would never shrink again).
+    if (caption.Text.height() <= 0)
+        need.setHeight(0);
+    return need;
 }
 
 namespace {
@@ -524,13 +529,19 @@ QSize FitToFont(QWidget *Window)
 {
     if (!Window)
         return {};
+    auto *frame = qobject_cast<QMdiSubWindow *>(Window->parentWidget());
+    // A form in a child window's frame at the size its frame gives it now (a frame resized while
+    // hidden has not laid its form out yet): the frame grows by what the form lacks, no more.
+    if (frame && frame->layout()) {
+        frame->layout()->invalidate();
+        frame->layout()->activate();
+    }
     QSize need = fitWidget(Window, false);
     if (QLayout *layout = Window->layout()) {
         layout->activate();
         need = need.expandedTo(Window->minimumSizeHint());
     }
     const QSize target = Window->size().expandedTo(need);
-    auto *frame = qobject_cast<QMdiSubWindow *>(Window->parentWidget());
     // A window laid out by Qt layouts never gets less than its texts need, whoever sizes it later
     // (a designed minimum below that, a child window's default bounds, a stored size).
     if (Window->layout() && Window->minimumSize() != Window->maximumSize()) {

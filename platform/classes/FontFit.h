@@ -50,7 +50,8 @@ struct TCaptionRoom {
 TCaptionRoom CaptionRoom(const QWidget *Control);
 
 // The size a text control needs for its caption at its font (its size less the room it gives the
-// text, plus the text's size); an invalid size for a control without a caption.
+// text, plus the text's size; a height of 0 where only the width is the caption's); an invalid
+// size for a control without a caption.
 QSize CaptionNeed(const QWidget *Control);
 
 // A composite control that arranges its own parts from its size (in its resize event) carries
