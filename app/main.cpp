@@ -1,31 +1,12 @@
 // Tidewell's entry point.
-#include "editors/EditorOpeners.h"
-#include "editors/EditorReportHooks.h"
-#include "editors/GrantManagerF.h"
-#include "editors/reports/ReportOpeners.h"
-#include "editors/server/ServerPropsF.h"
-#include "editors/wizards/WizardOpeners.h"
-#include "export/ExportF.h"
-#include "import/widgets/MyImportF.h"
-#include "model/BaseMeta.h"
+#include "app/LookDriver.h"
+#include "app/ProgramParts.h"
 #include "platform/classes/Application.h"
-#include "platform/db/DbLoginDialog.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
-#include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
-#include "shell/OptionsF.h"
-#include "sql/DDLFm.h"
-#include "sql/DataViews.h"
-#include "sql/EditFm.h"
-#include "sql/MemoFm.h"
-#include "sql/SQLEditorF.h"
-#include "sql/SQLScriptF.h"
-#include "sql/TemplateExpansion.h"
-#include "visual/designer/VisualDDF.h"
-#include "visual/querybuilder/SQLBuilder.h"
 
 #include <QSocketNotifier>
 
@@ -86,32 +67,10 @@ int main(int argc, char **argv)
 
     QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
     BindHtmlHelp();
-    InstallMemoFrameInLocalizer();
-    InstallExplorerOpeners();
-    InstallOptionsOpeners();
-    InstallDataFrameOptionHooks();
-    EditFrameHooks().FocusNodeByCaption = [](const QString &Caption) {
-        if (TfmDBExplorer *explorer = TfmDBExplorer::Instance())
-            explorer->FocusNodeByCaption(Caption);
-    };
-    InstallEditorReportHooks();
-    InstallEditorOpeners();
-    InstallSQLEditor();
-    InstallSQLBuilder();
-    InstallSQLScriptOpeners();
-    InstallKeyTemplateHooks();
-    InstallExportOpeners();
-    InstallImportOpeners();
-    InstallDDLFrameOpeners();
-    InstallVisualDD();
-    InstallGrantManagerOpeners();
-    InstallWizardOpeners();
-    InstallServerToolOpeners();
-    InstallReportOpeners();
-    // Registrations and servers that ask for their login before connecting ask with this dialog;
-    // connections that bring a question of their own keep it.
-    SetLoginDialog(DbLoginDialog);
-    DbConnection::SetDefaultLoginPrompt(DbConnectionLoginPrompt);
+    InstallProgramParts();
+    // The developers' look at the windows (scripts/look): its steps begin once the program is up.
+    if (const QString steps = qEnvironmentVariable("TIDEWELL_LOOK"); !steps.isEmpty())
+        StartLookDriver(steps, qEnvironmentVariable("TIDEWELL_LOOK_DIR", QStringLiteral("look")));
     CreateApplicationForms();
     // The program ends with its main window, whatever other windows are still open.
     QObject::connect(fmMain, &QObject::destroyed, &app, &QCoreApplication::quit);

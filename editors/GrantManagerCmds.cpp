@@ -3,6 +3,7 @@
 
 #include "editors/GrantManagerF.h"
 
+#include "kit/KitImages.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLHost.h"
 #include "shell/LocalizedMessage.h"
@@ -216,16 +217,50 @@ bool TfmGrantManager::eventFilter(QObject *Watched, QEvent *Event)
             return true;
         }
     }
+    // A privilege cell shows a check box: a click on its picture toggles it, as Space does. A
+    // double click toggles once too: its first click did, or else the double click itself.
     if (Watched == dgGrants->viewport() && Event->type() == QEvent::MouseButtonDblClick) {
         const auto *mouse = static_cast<QMouseEvent *>(Event);
         const QModelIndex at = dgGrants->indexAt(mouse->position().toPoint());
-        if (at.isValid() && GrantColumnField(at.column()) >= 0) {
+        const bool toggled = at.isValid() && at == QModelIndex(m_clickToggled);
+        m_clickToggled = QModelIndex();
+        m_checkPress = QModelIndex(); // its release is no click of its own
+        if (at.isValid() && GrantColumnField(at.column()) >= 0 && !toggled) {
             dgGrants->setCurrentIndex(at);
             ToggleFocusedPrivilege(mouse->modifiers().testFlag(Qt::ControlModifier));
         }
         return true;
     }
+    if (Watched == dgGrants->viewport()
+        && (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonRelease)) {
+        const auto *mouse = static_cast<QMouseEvent *>(Event);
+        const QPoint pos = mouse->position().toPoint();
+        const QModelIndex at = dgGrants->indexAt(pos);
+        const bool onCheck = mouse->button() == Qt::LeftButton && CheckRect(at).contains(pos);
+        if (Event->type() == QEvent::MouseButtonPress) {
+            m_checkPress = onCheck ? at : QModelIndex();
+        } else if (mouse->button() == Qt::LeftButton) {
+            const bool click = onCheck && at == QModelIndex(m_checkPress);
+            m_checkPress = QModelIndex();
+            m_clickToggled = click ? at : QModelIndex();
+            if (click) {
+                dgGrants->setCurrentIndex(at);
+                ToggleFocusedPrivilege(mouse->modifiers().testFlag(Qt::ControlModifier));
+            }
+        }
+    }
     return TfmChild::eventFilter(Watched, Event);
+}
+
+QRect TfmGrantManager::CheckRect(const QModelIndex &Index) const
+{
+    if (!Index.isValid() || GrantColumnField(Index.column()) < 0)
+        return QRect();
+    // The picture is drawn in the cell's middle; a pixel or two around it counts.
+    const QRect cell = dgGrants->visualRect(Index);
+    QRect picture(0, 0, ilGrants->Width(), ilGrants->Height());
+    picture.moveCenter(cell.center());
+    return picture.adjusted(-2, -2, 2, 2) & cell;
 }
 
 // ---- extraction -------------------------------------------------------------------------------

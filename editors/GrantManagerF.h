@@ -156,6 +156,12 @@ private:
     int m_serverVersion = 0;
     // Ctrl was held when the pop-up menu's item was picked.
     bool m_menuCtrl = false;
+    // The privilege cell whose check picture the left button went down on, and the one the last
+    // click toggled (the double click that follows it toggles no more).
+    QPersistentModelIndex m_checkPress;
+    QPersistentModelIndex m_clickToggled;
+    // The check picture of a privilege cell, in the grid's viewport; empty for other cells.
+    QRect CheckRect(const QModelIndex &Index) const;
 };
 
 // The one Grant Manager: brought to the front when open, else made for the database and shown.

@@ -160,12 +160,19 @@ void TCustomImageList::Delete(int Index)
     if (Index < 0 || Index >= Count())
         return;
     m_images.erase(m_images.begin() + Index);
+    // The names of the images after it move down with them.
+    QHash<int, QString> names;
+    for (auto it = m_themeNames.cbegin(); it != m_themeNames.cend(); ++it)
+        if (it.key() != Index)
+            names.insert(it.key() > Index ? it.key() - 1 : it.key(), it.value());
+    m_themeNames = names;
     emit changed();
 }
 
 void TCustomImageList::Clear()
 {
     m_images.clear();
+    m_themeNames.clear();
     emit changed();
 }
 
@@ -277,4 +284,17 @@ QColor BtnTextColor()
 QColor WindowTextColor()
 {
     return paletteColor(QPalette::WindowText);
+}
+
+QString TCustomImageList::ThemeIconNameAt(int Index) const
+{
+    return m_themeNames.value(Index);
+}
+
+void TCustomImageList::SetThemeIconName(int Index, const QString &Name)
+{
+    if (Name.isEmpty())
+        m_themeNames.remove(Index);
+    else
+        m_themeNames.insert(Index, Name);
 }

@@ -4,6 +4,7 @@
 #include "platform/classes/ImageSource.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -88,6 +89,10 @@ public:
     QImage ImageAt(int Index) const override { return GetImage(Index); }
     // The embossed grey shape Draw gives a disabled image.
     QImage DisabledImageAt(int Index) const override;
+    // The desktop theme's standard name for image Index (menus and toolbars show that picture
+    // where the theme has it); empty unless set.
+    QString ThemeIconNameAt(int Index) const override;
+    void SetThemeIconName(int Index, const QString &Name);
 
 signals:
     void changed();
@@ -100,6 +105,7 @@ private:
     int m_width;
     int m_height;
     std::vector<QImage> m_images; // ARGB32, transparency in the alpha channel
+    QHash<int, QString> m_themeNames;
 };
 
 using TImageList = TCustomImageList;

@@ -3,6 +3,7 @@
 #include "kit/KitImages.h"
 #include "kit/SohoBtns.h"
 #include "platform/classes/DragDrop.h"
+#include "platform/classes/FontFit.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -76,6 +77,8 @@ TMyDualList::TMyDualList(QWidget *Parent) : QWidget(Parent)
     m_leftLabel->setObjectName(QStringLiteral("LeftLabel"));
     m_rightLabel->setObjectName(QStringLiteral("RightLabel"));
     refreshButtons();
+    // The list arranges its own parts whatever its size.
+    setProperty(FONT_FIT_KEEP, true);
     resize(200, 200);
     ArrangeControls();
 }
@@ -432,9 +435,11 @@ void TMyDualList::ArrangeControls()
     const int W = width();
     const int H = height();
     const int w = (W - BtnsWidth() - 8) / 2;
-    m_leftLabel->setGeometry(0, 0, w, LabelHeight);
-    const int listTop = LabelHeight + 2;
-    const int listHeight = H - LabelHeight - 2;
+    // The captions are as tall as their font needs, at least the designed height.
+    const int labelHeight = std::max(LabelHeight, m_leftLabel->sizeHint().height());
+    m_leftLabel->setGeometry(0, 0, w, labelHeight);
+    const int listTop = labelHeight + 2;
+    const int listHeight = H - labelHeight - 2;
     m_left->setGeometry(0, listTop, w, listHeight);
 
     QList<TsohoBitBtn *> visible;
@@ -461,6 +466,6 @@ void TMyDualList::ArrangeControls()
         }
     }
     const int rightLeft = visible.isEmpty() ? w + 4 : visible.first()->x() + visible.first()->width() + 4;
-    m_rightLabel->setGeometry(rightLeft, 0, w, LabelHeight);
+    m_rightLabel->setGeometry(rightLeft, 0, w, labelHeight);
     m_right->setGeometry(rightLeft, listTop, w, listHeight);
 }

@@ -485,6 +485,13 @@ void TsohoEnhTreeView::mousePressEvent(QMouseEvent *Event)
             Event->accept();
         } else {
             m_pressKept = false;
+            // The item view makes the pressed node current first and selects it afterwards, so
+            // whoever follows the current node would find it not yet selected (Selected() still
+            // the old node). A plain press selects with the current change, as the keys do; a
+            // press on a node of a multiple selection keeps it for a drag.
+            const bool extend = Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+            if (!extend && selectionMode() != NoSelection && !node->isSelected())
+                setCurrentItem(node);
             QTreeWidget::mousePressEvent(Event);
         }
         DoNodeSelect(node);

@@ -352,6 +352,47 @@ int TsohoExpertTree::stepLeft(int Index) const
     return outer ? LeftMargin() + h : LeftMargin() + h + BoxWidth() + h;
 }
 
+int TsohoExpertTree::captionLeft(int Index) const
+{
+    int left = stepLeft(Index) + BoxWidth() + HorizontalSpace();
+    if (Index == 0 || Index == m_items.Count() - 1)
+        left += HorizontalSpace() + BoxWidth() / 2; // room for the connector and the trunk
+    return left;
+}
+
+int TsohoExpertTree::widestStep() const
+{
+    const QFontMetrics metrics(captionFont(true));
+    int widest = -1, reach = 0;
+    for (int i = 0; i < m_items.Count(); ++i) {
+        const int right = captionLeft(i) + metrics.horizontalAdvance(m_items[i]);
+        if (widest < 0 || right > reach) {
+            widest = i;
+            reach = right;
+        }
+    }
+    return widest;
+}
+
+QSize TsohoExpertTree::CaptionTextSize() const
+{
+    const int step = widestStep();
+    if (step < 0)
+        return {};
+    const QFontMetrics metrics(captionFont(true));
+    return {metrics.horizontalAdvance(m_items[step]), metrics.height()};
+}
+
+QRect TsohoExpertTree::CaptionRect() const
+{
+    const int step = widestStep();
+    if (step < 0)
+        return {};
+    // A caption may take its row: its box and the space above and below it.
+    const int left = captionLeft(step);
+    return {left, stepTop(step) - VerticalSpace(), width() - left, BoxHeight() + 2 * VerticalSpace()};
+}
+
 QFont TsohoExpertTree::captionFont(bool Selected) const
 {
     QFont result = font();
@@ -376,7 +417,6 @@ void TsohoExpertTree::DrawStep(QPainter &Canvas, int Index, bool Selected)
 {
     if (Index < 0 || Index >= m_items.Count() || std::size_t(Index) >= m_stepRects.size())
         return;
-    const int h = HorizontalSpace();
     const int bw = BoxWidth();
     const int bh = BoxHeight();
     const TStepRect r = m_stepRects[std::size_t(Index)];
@@ -385,9 +425,7 @@ void TsohoExpertTree::DrawStep(QPainter &Canvas, int Index, bool Selected)
 
     const QFont font = captionFont(Selected);
     Canvas.setFont(font);
-    int captionLeft = r.Left + bw + h;
-    if (Index == 0 || Index == m_items.Count() - 1)
-        captionLeft += h + bw / 2; // room for the connector and the trunk
+    const int captionLeft = this->captionLeft(Index);
     Canvas.fillRect(Edges(captionLeft, r.Top, width(), r.Bottom), m_color);
 
     const QFontMetrics metrics(font);

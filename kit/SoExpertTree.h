@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/classes/Classes.h"
+#include "platform/classes/FontFit.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -42,7 +43,7 @@ struct TStepRect {
 // The navigation button slots.
 enum TExpertNavButton : int { nbFirst = 0, nbPrior = 1, nbNext = 2, nbLast = 3 };
 
-class TsohoExpertTree : public QWidget
+class TsohoExpertTree : public QWidget, public IFontFitCaption
 {
     Q_OBJECT
     Q_PROPERTY(QColor Color READ Color WRITE SetColor)
@@ -64,6 +65,10 @@ public:
     ~TsohoExpertTree() override;
 
     QSize sizeHint() const override { return {133, 140}; }
+    // The caption that needs the most room (in the bold font of the current step) against the
+    // room the control leaves it right of its box, in its row.
+    QSize CaptionTextSize() const override;
+    QRect CaptionRect() const override;
 
     // The background; the captions are written in the widget's font and FontColor.
     QColor Color() const { return m_color; }
@@ -181,6 +186,10 @@ private:
     // The box column and the caption font of a step.
     int stepLeft(int Index) const;
     int stepTop(int Index) const;
+    // Where a step's caption starts.
+    int captionLeft(int Index) const;
+    // The step whose caption reaches farthest to the right when it is current (-1: no steps).
+    int widestStep() const;
     QFont captionFont(bool Selected) const;
     // The clickable area of a step as DrawStep stores it.
     TStepRect measuredStep(int Index, bool Selected) const;

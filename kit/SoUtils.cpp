@@ -1,6 +1,7 @@
 #include "kit/SoUtils.h"
 #include "kit/KitTexts.h"
 #include "platform/classes/Classes.h"
+#include "platform/classes/FontFit.h"
 #include "platform/registry/Registry.h"
 
 #include <QCoreApplication>
@@ -644,6 +645,8 @@ QRect ScreenAreaOf(const QWidget *Widget)
 
 void CentreOnScreen(QWidget *Form)
 {
+    // Placed at the size it shows at: grown to its fonts first.
+    FitToFont(Form);
     const QRect screen = ScreenAreaOf(Form);
     Form->move(screen.x() + screen.width() / 2 - Form->width() / 2,
                screen.y() + screen.height() / 2 - Form->height() / 2);
@@ -653,6 +656,7 @@ bool PlaceBelowControl(QWidget *Form, const QWidget *Anchor, bool KeepOnScreen)
 {
     if (!Anchor || !Anchor->parentWidget())
         return false;
+    FitToFont(Form);
     QPoint corner = Anchor->mapToGlobal(QPoint(0, Anchor->height() + 1));
     if (KeepOnScreen) {
         const QRect screen = ScreenAreaOf(Anchor);

@@ -3,6 +3,7 @@
 #include "kit/KitImages.h"
 #include "kit/SoGraph.h"
 #include "kit/SoMultimedia.h"
+#include "platform/classes/FontFit.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -231,7 +232,7 @@ QPoint DropDownPopupPoint(int Width, int Height, TsohoDropDownMenuPos Position,
 // The kit's tool button: no focus, a glyph or an image-list image with a caption, flat look with
 // hot tracking, groups in which one button is down, toggles, and an optional drop-down menu.
 // Clicks are the clicked() signal; a grouped button has toggled Down before it is raised.
-class TsohoSpeedButton : public QWidget
+class TsohoSpeedButton : public QWidget, public IFontFitCaption
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -286,6 +287,10 @@ public:
     bool MouseInControl() const { return m_mouseInControl; }
     TButtonState State() const { return m_state; }
     TButtonGlyph *ButtonGlyph() const { return m_glyph.get(); }
+
+    // The caption in the button's font against the room that its frame, glyph and spacing leave.
+    QSize CaptionTextSize() const override;
+    QRect CaptionRect() const override;
 
     // Raises clicked().
     virtual void Click();

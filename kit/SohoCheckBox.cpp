@@ -269,6 +269,51 @@ void TsohoCustomCheckBox::changeEvent(QEvent *Event)
     QWidget::changeEvent(Event);
 }
 
+// ---- Size ----
+
+QSize TsohoCustomCheckBox::glyphSize() const
+{
+    if (m_style == btRadioButton)
+        return {FlatRadioCellWidth, FlatRadioGlyphs().height()};
+    return {kCheckFrame, kCheckFrame};
+}
+
+int TsohoCustomCheckBox::captionFlags() const
+{
+    return Qt::TextShowMnemonic | (m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+}
+
+QRect TsohoCustomCheckBox::CaptionRect() const
+{
+    const int side = glyphSize().width() + kCaptionGap;
+    if (m_alignment == taRightJustify)
+        return {0, 0, width() - side, height()};
+    return {side, 0, width() - side, height()};
+}
+
+QSize TsohoCustomCheckBox::CaptionTextSize() const
+{
+    if (m_caption.isEmpty())
+        return {};
+    QSize size;
+    for (const QFont &font : m_alive ? QList<QFont>{this->font(), m_fontActive} : QList<QFont>{this->font()}) {
+        const QFontMetrics metrics(font);
+        const QSize text = m_wordWrap ? metrics.boundingRect(QRect(0, 0, std::max(1, CaptionRect().width()), 1 << 20),
+                                                             captionFlags(), m_caption)
+                                            .size()
+                                      : metrics.size(captionFlags(), m_caption);
+        size = size.expandedTo(text);
+    }
+    return size;
+}
+
+QSize TsohoCustomCheckBox::sizeHint() const
+{
+    const QSize glyph = glyphSize();
+    const QSize text = m_caption.isEmpty() ? QSize(0, fontMetrics().height()) : CaptionTextSize();
+    return {glyph.width() + kCaptionGap + text.width(), std::max(glyph.height(), text.height())};
+}
+
 // ---- Painting ----
 
 void TsohoCustomCheckBox::paintEvent(QPaintEvent *)
@@ -280,7 +325,7 @@ void TsohoCustomCheckBox::paintEvent(QPaintEvent *)
     const QImage &strip = radio ? FlatRadioGlyphs() : FlatChecksGlyphs();
     const int cellWidth = radio ? FlatRadioCellWidth : FlatCheckCellWidth;
     const int cellHeight = strip.height();
-    const QSize box = radio ? QSize(cellWidth, cellHeight) : QSize(kCheckFrame, kCheckFrame);
+    const QSize box = glyphSize();
 
     canvas.setFont(m_hovered && m_alive ? m_fontActive : font());
     const int lineHeight = canvas.fontMetrics().height();
@@ -297,9 +342,7 @@ void TsohoCustomCheckBox::paintEvent(QPaintEvent *)
     }
     const bool glyphRight = m_alignment == taRightJustify;
     const int boxX = glyphRight ? width() - box.width() : 0;
-    const QRect textRect = glyphRight ? QRect(0, 0, width() - box.width() - kCaptionGap, height())
-                                      : QRect(box.width() + kCaptionGap, 0,
-                                              width() - box.width() - kCaptionGap, height());
+    const QRect textRect = CaptionRect();
 
     const int cell = CheckGlyphCell(m_state, m_hovered, isEnabled());
     const QRect source(cell * cellWidth, 0, cellWidth, cellHeight);
@@ -315,8 +358,7 @@ void TsohoCustomCheckBox::paintEvent(QPaintEvent *)
     const int horizontal = m_alignment == taRightJustify ? Qt::AlignRight
                            : m_alignment == taCenter     ? Qt::AlignHCenter
                                                          : Qt::AlignLeft;
-    const int flags = horizontal | vertical | Qt::TextShowMnemonic |
-                      (m_wordWrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    const int flags = horizontal | vertical | captionFlags();
     QRect drawn;
     if (!isEnabled()) {
         // Engraved: a light copy one pixel down and right under the shadowed text.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/classes/Controls.h"
+#include "platform/classes/FontFit.h"
 
 #include <QFont>
 #include <QImage>
@@ -23,7 +24,7 @@ inline constexpr int FlatRadioCellWidth = 12;
 // The cell that shows State: hovered, plain or disabled.
 int CheckGlyphCell(TCheckBoxState State, bool Hovered, bool Enabled);
 
-class TsohoCustomCheckBox : public QWidget
+class TsohoCustomCheckBox : public QWidget, public IFontFitCaption
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -70,6 +71,13 @@ public:
 
     bool Hovered() const { return m_hovered; }
 
+    // The glyph, the gap and the caption in the box's font (the hover font too when it lights up).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The caption's size and the rectangle beside the glyph that it is drawn into.
+    QSize CaptionTextSize() const override;
+    QRect CaptionRect() const override;
+
     // Unchecked -> grayed (with AllowGrayed, never for a radio button) -> checked -> unchecked.
     virtual void Toggle();
     // Checked takes the remembered value, which takes the former Checked; then OnUndo.
@@ -97,6 +105,8 @@ private:
     int StyleValue() const { return m_style; }
     void SetStyleValue(int Value) { SetStyle(TsohoCheckBoxType(Value)); }
     void updateShortcut();
+    QSize glyphSize() const;
+    int captionFlags() const;
 
     QString m_caption;
     TCheckBoxState m_state = cbUnchecked;

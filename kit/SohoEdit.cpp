@@ -761,6 +761,9 @@ void TsohoCustomEdit::ensureButton()
         return;
     m_button = new TsohoBitBtn(parentWidget());
     m_button->setObjectName(objectName() + QLatin1String("Button"));
+    // The edit places its button beside itself whenever it moves or resizes: the font fit
+    // leaves it alone.
+    m_button->setProperty("FontFitFollows", true);
     m_button->setFocusPolicy(Qt::NoFocus);
     m_button->SetDrawFocus(false);
     m_button->SetParentColor(true);

@@ -364,18 +364,47 @@ void TsohoCustomLabel::UpdateFocusControl()
 
 // ---- Size ----
 
+int TsohoCustomLabel::frameSide() const
+{
+    if (!m_bevel)
+        return 0;
+    return m_borderWidth + (m_bevelInner != bvNone ? m_bevelWidth : 0) + (m_bevelOuter != bvNone ? m_bevelWidth : 0);
+}
+
+QRect TsohoCustomLabel::CaptionRect() const
+{
+    // DrawShadowText's margins inside the frame.
+    const int x = frameSide() + 2 + m_height3D;
+    const int y = frameSide() + m_height3D + 1;
+    return rect().adjusted(x, y, -x, -y);
+}
+
+QSize TsohoCustomLabel::CaptionTextSize() const
+{
+    if (m_caption.isEmpty())
+        return {};
+    int flags = Qt::AlignTop | Qt::AlignLeft | Qt::TextExpandTabs;
+    if (m_wordWrap)
+        flags |= Qt::TextWordWrap;
+    if (m_showAccelChar)
+        flags |= Qt::TextShowMnemonic;
+    const int width = m_wordWrap ? std::max(1, CaptionRect().width()) : 1 << 20;
+    QSize size;
+    for (const QFont &font : m_alive ? QList<QFont>{this->font(), m_fontActive} : QList<QFont>{this->font()})
+        size = size.expandedTo(QFontMetrics(font).boundingRect(QRect(0, 0, width, 0), flags, m_caption).size());
+    return size;
+}
+
+QSize TsohoCustomLabel::sizeHint() const
+{
+    return CaptionTextSize() + (size() - CaptionRect().size());
+}
+
 void TsohoCustomLabel::adjustBounds()
 {
     if (!m_autoSize || m_adjusting)
         return;
-    int frame = 0;
-    if (m_bevel) {
-        frame = 2 * m_borderWidth;
-        if (m_bevelInner != bvNone)
-            frame += 2 * m_bevelWidth;
-        if (m_bevelOuter != bvNone)
-            frame += 2 * m_bevelWidth;
-    }
+    const int frame = 2 * frameSide();
     QPixmap scratch(1, 1);
     QPainter canvas(&scratch);
     canvas.setFont(font());

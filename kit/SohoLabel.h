@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/classes/Controls.h"
+#include "platform/classes/FontFit.h"
 
 #include <QColor>
 #include <QFont>
@@ -53,7 +54,7 @@ using TsohoLabelPaintEvent = std::function<void(TsohoCustomLabel *Sender, QPaint
 // The label. It is active while the mouse is over it: then it paints with ColorActive and
 // FontActive. Clicks are the clicked() signal; a click without receiver on an Alive label
 // focuses the linked control instead.
-class TsohoCustomLabel : public QWidget
+class TsohoCustomLabel : public QWidget, public IFontFitCaption
 {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
@@ -159,6 +160,12 @@ public:
     // Raised after every painting.
     TsohoLabelPaintEvent OnAfterPaint;
 
+    // The text in the label's font (the hover font too when it lights up) and the rectangle
+    // inside the frame and the text margins that it is drawn into.
+    QSize CaptionTextSize() const override;
+    QRect CaptionRect() const override;
+    QSize sizeHint() const override;
+
 signals:
     void clicked();
 
@@ -185,6 +192,8 @@ private:
     void SetPositionValue(int Value) { SetPosition(TsohoLabelPosition(Value)); }
     void paintDefault(QPainter &Canvas);
     void adjustBounds();
+    // The width of the bevelled frame on each side.
+    int frameSide() const;
     void updateShortcut();
     void parentColorChanged();
     void changed();

@@ -254,6 +254,38 @@ void TsohoSpeedButton::paintEvent(QPaintEvent *)
     }
 }
 
+QSize TsohoSpeedButton::CaptionTextSize() const
+{
+    return m_caption.isEmpty() ? QSize() : fontMetrics().size(Qt::TextShowMnemonic, m_caption);
+}
+
+QRect TsohoSpeedButton::CaptionRect() const
+{
+    // Inside the frame that paintEvent draws: two pixels raised, one flat.
+    QRect room = rect().adjusted(1, 1, -1, -1);
+    if (!m_flat && !m_transparent)
+        room = rect().adjusted(2, 2, -2, -2);
+    QSize glyph;
+    if (m_images)
+        glyph = {m_images->Width(), m_images->Height()};
+    else if (!m_glyph->Bitmap()->Empty())
+        glyph = {m_glyph->Bitmap()->Width() / std::max(m_glyph->NumGlyphs(), 1), m_glyph->Bitmap()->Height()};
+    if (glyph.isEmpty())
+        return room;
+    const int spacing = std::max(m_spacing, 0);
+    switch (m_layout) {
+    case blGlyphLeft:
+        return room.adjusted(glyph.width() + spacing, 0, 0, 0);
+    case blGlyphRight:
+        return room.adjusted(0, 0, -glyph.width() - spacing, 0);
+    case blGlyphTop:
+        return room.adjusted(0, glyph.height() + spacing, 0, 0);
+    case blGlyphBottom:
+        return room.adjusted(0, 0, 0, -glyph.height() - spacing);
+    }
+    return room;
+}
+
 // ---- Mouse ----
 
 void TsohoSpeedButton::mousePressEvent(QMouseEvent *Event)

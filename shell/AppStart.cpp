@@ -17,6 +17,10 @@ constexpr int kSplashSteps = 5;
 
 void CreateApplicationForms()
 {
+    // Every window, the first ones included, carries the program's icon and finds the desktop's
+    // standard pictures.
+    QApplication::setWindowIcon(ProgramIcon());
+    UseDesktopIconTheme();
     TAppSettings &settings = AppSettings();
     if (!settings.LangSelected) {
         settings.Preferences.Environment.Localization.ScanLanguages();

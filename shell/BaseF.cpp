@@ -4,6 +4,7 @@
 #include "kit/SohoEdit.h"
 #include "platform/bars/ActionList.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/FontFit.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/ControlLook.h"
 #include "platform/classes/Ownership.h"
@@ -117,6 +118,8 @@ void TBaseForm::Create()
     FormCreate();
     m_creating = false;
     m_created = true;
+    // The form and its controls grown to the room their texts take in their fonts.
+    FitToFont(this);
 }
 
 void BindFormLocalizer(TQFormLocalizer *Localizer, const QString &Section)
@@ -577,6 +580,8 @@ void TBaseForm::showEvent(QShowEvent *Event)
 {
     if (!m_created)
         Create();
+    // Texts set since the form was made (an opener's captions, a page filled) get their room.
+    FitToFont(this);
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (!subWindow()) {

@@ -15,6 +15,7 @@
 #include "shell/WindowsManager.h"
 
 #include <QIcon>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
@@ -121,10 +122,24 @@ void TfmChild::SetDefaultBounds()
         const TDockControl *dcMain = host ? host->MainDock() : nullptr;
         const int height = client.height() - (dcMain ? dcMain->Top() + dcMain->Height() : 0) - 6;
         const TBar *explorer = host ? host->ExplorerBar() : nullptr;
+        QSize size(client.width() - 2, height);
         if (explorer && explorer->Visible() && explorer->DockControl())
-            SetBounds(1, 1, client.width() - explorer->DockControl()->Width() - 12, height);
-        else
-            SetBounds(1, 1, client.width() - 2, height);
+            size.setWidth(client.width() - explorer->DockControl()->Width() - 12);
+        // Never larger than the area the child windows have (the bars and the explorer may take
+        // more of the main window than the designed measures reckon with).
+        if (QMdiArea *area = MDISubWindow()->mdiArea()) {
+            // The area as its window lays it out now: a bar just shown or hidden (the explorer)
+            // has not handed over its room yet.
+            QList<QWidget *> chain;
+            for (QWidget *w = area; w; w = w->parentWidget())
+                chain.prepend(w);
+            for (QWidget *w : chain)
+                if (QLayout *layout = w->layout())
+                    layout->activate();
+            if (!area->viewport()->size().isEmpty())
+                size = size.boundedTo(area->viewport()->size() - QSize(2, 2));
+        }
+        SetBounds(1, 1, size.width(), size.height());
         return;
     }
     // Floating: right of the explorer and below the main window strip, to the work area's edges.

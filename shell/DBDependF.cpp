@@ -79,6 +79,7 @@ TfmDBDepend::TfmDBDepend(QWidget *Owner) : TfmChild(Owner)
     bbDBList = bm->AddButton(QStringLiteral("bbDBList"), QStringLiteral("Databases"), 0, MenuImage::DatabaseConnected);
     bbDBList->SetButtonStyle(TBarButtonStyle::DropDown);
     bbDBList->SetDropDownMenu(pmDBList);
+    bbDBList->SetShowCaption(true);
     bbDBList->SetDropDownOnClick(true);
     bbDefaultSize = bm->AddButton(QStringLiteral("bbDefaultSize"), QStringLiteral("Default Size"));
     bbDefaultSize->SetAction(aDefaultSize());

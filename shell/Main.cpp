@@ -48,7 +48,33 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfmMain *fmMain = nullptr;
+
+namespace {
+
+// A window whose frame (title bar and borders, once the window system knows them) would reach
+// out of the work area is made smaller and moved inside it; a maximised one is the window
+// system's business.
+void keepFrameInWorkArea(QWidget *Window)
+{
+    if (Window->isMaximized() || Window->isFullScreen())
+        return;
+    const QRect work = WorkArea();
+    const QRect frame = Window->frameGeometry();
+    if (work.isEmpty() || work.contains(frame))
+        return;
+    const QSize border = frame.size() - Window->size();
+    const QSize size(std::min(Window->width(), work.width() - border.width()),
+                     std::min(Window->height(), work.height() - border.height()));
+    Window->resize(size);
+    const QSize outer = size + border;
+    Window->move(std::max(work.x(), std::min(frame.x(), work.x() + work.width() - outer.width())),
+                 std::max(work.y(), std::min(frame.y(), work.y() + work.height() - outer.height())));
+}
+
+} // namespace
 
 namespace {
 
@@ -611,6 +637,8 @@ void TfmMain::FormShow()
 void TfmMain::TimerTimer()
 {
     Timer->stop();
+    // The window manager's frame is known by now: its size counts within the work area.
+    keepFrameInWorkArea(this);
     CloseSplash();
     ApplyEnvironmentOptions(this, nullptr);
     if (TBar *explorer = GetExplorerBar())
@@ -785,6 +813,7 @@ void TfmMain::SetDefaultPlacement()
 {
     const QRect work = WorkArea();
     setGeometry(work.x(), work.y(), work.width() - 2, work.height() - 2);
+    keepFrameInWorkArea(this);
     FixFloatingHeight();
 }
 

@@ -1,5 +1,6 @@
 #include "shell/QFormLocal.h"
 
+#include "platform/classes/FontFit.h"
 #include "platform/classes/Ownership.h"
 #include "shell/QLocalProps.h"
 #include "shell/QLocalUtils.h"
@@ -145,6 +146,9 @@ void TQFormLocalizer::LanguageChanged()
     if (!LanguageActive())
         RestoreBuiltIn();
     TQCustomLocalizer::LanguageChanged();
+    // Texts of another length: an open window grows to them.
+    if (auto *window = qobject_cast<QWidget *>(Owner()); window && window->isVisible())
+        FitToFont(window);
 }
 
 void TQFormLocalizer::RestoreBuiltIn()

@@ -55,6 +55,7 @@ TAction::TAction(TActionList *List, const QString &Name) : QAction(List), m_list
     if (QWidget *owner = ownerWidget(List))
         owner->addAction(this);
     connect(this, &QAction::triggered, this, [this] { RunCommand([this] { Execute(); }); });
+    RefreshImage();
 }
 
 void TAction::SetImageIndex(int Value)
@@ -65,7 +66,11 @@ void TAction::SetImageIndex(int Value)
 
 void TAction::RefreshImage()
 {
-    setIcon(ImageSourceIcon(m_list ? m_list->Images() : nullptr, m_imageIndex));
+    QIcon icon = ImageSourceIcon(m_list ? m_list->Images() : nullptr, m_imageIndex);
+    // A command without an image of its own shows the program's picture of that command.
+    if (icon.isNull())
+        icon = CommandIcon(objectName());
+    setIcon(icon);
 }
 
 bool TAction::event(QEvent *Event)

@@ -472,6 +472,12 @@ void TBar::Rebuild()
             if (auto *bar = ToolBar())
                 if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(item))) {
                     m_manager->ApplyLook(button);
+                    // The bar's own buttons (not an item's widget of its own) show their picture
+                    // alone unless the item asks for its caption beside it.
+                    const auto *captioned = qobject_cast<TBarButton *>(item);
+                    if (button->defaultAction() == item)
+                        button->setToolButtonStyle(captioned && captioned->ShowCaption() ? Qt::ToolButtonTextBesideIcon
+                                                                                         : Qt::ToolButtonIconOnly);
                     if (auto *b = qobject_cast<TBarButton *>(item); b && b->ButtonStyle() == TBarButtonStyle::DropDown)
                         button->setPopupMode(b->DropDownOnClick() ? QToolButton::InstantPopup
                                                                   : QToolButton::MenuButtonPopup);
@@ -538,6 +544,7 @@ TBarItem::TBarItem(TBarManager *Manager, const QString &Name) : QWidgetAction(Ma
     if (Manager->Form())
         Manager->Form()->addAction(this);
     connect(this, &QAction::triggered, this, [this] { Click(); });
+    RefreshImage();
 }
 
 TBarItem::~TBarItem() = default;
@@ -562,7 +569,11 @@ void TBarItem::SetGlyph(const QImage &Value)
 
 void TBarItem::RefreshImage()
 {
-    setIcon(m_glyph.isNull() ? ImageSourceIcon(m_manager->Images(), m_imageIndex) : QIcon(QPixmap::fromImage(m_glyph)));
+    QIcon icon = m_glyph.isNull() ? ImageSourceIcon(m_manager->Images(), m_imageIndex) : QIcon(QPixmap::fromImage(m_glyph));
+    // A command without an image of its own shows the program's picture of that command.
+    if (icon.isNull())
+        icon = CommandIcon(objectName());
+    setIcon(icon);
 }
 
 bool TBarItem::event(QEvent *Event)
@@ -610,6 +621,13 @@ void TBarButton::SetDropDownMenu(TBarPopupMenu *Value)
     m_dropDown = Value;
     if (m_style == TBarButtonStyle::DropDown)
         setMenu(Value);
+}
+
+void TBarButton::SetShowCaption(bool Value)
+{
+    m_showCaption = Value;
+    for (TBar *bar : Manager()->BarsLinking(this))
+        bar->Rebuild();
 }
 
 void TBarButton::SetDropDownOnClick(bool Value)

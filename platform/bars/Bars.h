@@ -297,6 +297,10 @@ public:
 
     QAction *Action() const { return m_action; }
     void SetAction(QAction *Value);
+    // In a toolbar it shows its caption beside its picture; other toolbar buttons show the
+    // picture alone (the caption in their tooltip), or the caption where they have no picture.
+    bool ShowCaption() const { return m_showCaption; }
+    void SetShowCaption(bool Value);
 
 protected:
     void Click() override;
@@ -308,6 +312,7 @@ private:
     int m_groupIndex = 0;
     QPointer<TBarPopupMenu> m_dropDown;
     bool m_dropDownOnClick = false;
+    bool m_showCaption = false;
     QPointer<QAction> m_action;
     QMetaObject::Connection m_actionChanged;
 };

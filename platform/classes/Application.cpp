@@ -3,12 +3,14 @@
 
 #include "platform/Abort.h"
 #include "platform/Exception.h"
+#include "platform/classes/FontFit.h"
 
 #include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <QVariant>
+#include <QWidget>
 #include <QtDebug>
 #include <QtGlobal>
 
@@ -31,6 +33,13 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
+        // Every window, before it shows, grows to the room its texts take in their fonts.
+        if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(receiver);
+            const Qt::WindowType type = widget->windowType();
+            if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool))
+                FitToFont(widget);
+        }
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
         ApplicationShowException(e);

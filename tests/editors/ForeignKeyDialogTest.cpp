@@ -3,9 +3,11 @@
 #include "tests/editors/EditorDialogFixtures.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/DatabaseTraits.h"
+#include "tests/support/RealClick.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -184,3 +186,66 @@ TEST_F(ForeignKeyDialogTest, EditingReplacesTheKeyAndParametersComeBack)
 }
 
 } // namespace
+
+// The dual lists under real single clicks, with the dialog opened as the designer opens it: from
+// the release of a mouse button in another window (the end of a drag between two tables). One
+// click picks a column, one click on the arrow moves it; back the same way.
+TEST_F(ForeignKeyDialogTest, ArrowButtonsMoveTheClickedColumnOnOneRealClick)
+{
+    QWidget designer;
+    designer.resize(200, 100);
+    designer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&designer));
+    QStringList seen;
+    OnNextModal<TfmAddForeignKey>([&seen](TfmAddForeignKey *form) {
+        TMyDualList *list = form->dlFields;
+        const auto names = [](const QTreeWidget *Tree) {
+            QStringList out;
+            for (int i = 0; i < Tree->topLevelItemCount(); ++i)
+                out << Tree->topLevelItem(i)->text(0);
+            return out.join(',');
+        };
+        const auto clickItem = [](QTreeWidget *Tree, const QString &Text) {
+            QTreeWidgetItem *item = Tree->findItems(Text, Qt::MatchExactly).value(0);
+            EXPECT_TRUE(item) << Text.toStdString();
+            if (item)
+                RealClick(Tree->viewport(), Tree->visualItemRect(item).center());
+        };
+        seen << names(list->LeftList()) + " | " + names(list->RightList());
+        clickItem(list->LeftList(), "pname");
+        RealClick(list->Button(btAddSelected), list->Button(btAddSelected)->rect().center());
+        seen << names(list->LeftList()) + " | " + names(list->RightList());
+        clickItem(list->RightList(), "pname");
+        RealClick(list->Button(btRemoveSelected), list->Button(btRemoveSelected)->rect().center());
+        seen << names(list->LeftList()) + " | " + names(list->RightList());
+        form->reject();
+    });
+    bool opened = false;
+    QString keyName;
+    TForeignKeyParams params;
+    params.Fields = "pid";
+    params.DatabaseName = db.name();
+    params.ForeignTable = "parent";
+    params.ForeignFields = "id";
+    struct OnRelease : QObject {
+        std::function<void()> Run;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::MouseButtonRelease && Run)
+                std::exchange(Run, nullptr)();
+            return false;
+        }
+    } onRelease;
+    onRelease.Run = [&] {
+        opened = true;
+        AddForeignKeyWithParams("child", database, keyName, params);
+    };
+    designer.installEventFilter(&onRelease);
+    ActivateOtherWindow();
+    RealClick(&designer, designer.rect().center());
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0], "id,pcode,pname | pid");
+    EXPECT_EQ(seen[1], "id,pcode | pid,pname");
+    EXPECT_EQ(seen[2], "id,pcode,pname | pid");
+}

@@ -13,6 +13,7 @@
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "tests/support/RealClick.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -563,6 +565,52 @@ TEST_F(GrantManagerTest, EnterPicksACellValueFromItsImages)
     EXPECT_EQ(CellsOf(w, QStringLiteral("orders"))[gfDelete], 2);
     w->PickCellValue(0);
     EXPECT_EQ(CellsOf(w, QStringLiteral("orders"))[gfDelete], 0);
+}
+
+// The check boxes of the privilege cells under real clicks, on a window that was not active:
+// one click on a box toggles it (granted on the server), a click beside it only focuses the cell,
+// a double click toggles once.
+TEST_F(GrantManagerTest, ARealClickOnAPrivilegeCheckBoxTogglesIt)
+{
+    TestAccount account(db, "_click", "pw");
+    TfmGrantManager *w = Open(account);
+    const tidewell::test::ServerSettings s = tidewell::test::Server();
+    w->Host()->Connection().OnLoginPrompt = [s](DbConnection &, QString &Login, QString &Password) {
+        Login = s.user;
+        Password = s.password;
+        return true;
+    };
+    ErrorBoxes errors;
+    const QString on = Quoted(db.name()) + ".`orders`";
+    const auto cellAt = [&](int Field) {
+        const QModelIndex at = w->mdFilter->mapFromSource(w->md->index(RowOf(w, "orders"), GrantFieldColumn(Field)));
+        return w->dgGrants->visualRect(at);
+    };
+    const auto serverCell = [&](int Field) {
+        Reloaded(w);
+        return ServerCells(ShowGrants(account), on)[Field];
+    };
+    ASSERT_GE(RowOf(w, "orders"), 0);
+
+    ActivateOtherWindow();
+    RealClick(w->dgGrants->viewport(), cellAt(gfSelect).center());
+    EXPECT_EQ(CellsOf(w, "orders")[gfSelect], 1);
+    EXPECT_EQ(serverCell(gfSelect), 1) << ShowGrants(account).join('\n').toStdString();
+    RealClick(w->dgGrants->viewport(), cellAt(gfSelect).center());
+    EXPECT_EQ(serverCell(gfSelect), 0) << "a second click revokes";
+
+    // Beside the box: the cell takes the focus, nothing is granted.
+    RealClick(w->dgGrants->viewport(), cellAt(gfInsert).topLeft() + QPoint(2, 2));
+    EXPECT_EQ(w->dgGrants->currentIndex().column(), GrantFieldColumn(gfInsert));
+    EXPECT_EQ(serverCell(gfInsert), 0);
+
+    // A double click on the box, as the window system delivers it.
+    QWindow *window = w->window()->windowHandle();
+    const QPoint at = window->mapFromGlobal(w->dgGrants->viewport()->mapToGlobal(cellAt(gfUpdate).center()));
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(CellsOf(w, "orders")[gfUpdate], 1);
+    EXPECT_EQ(serverCell(gfUpdate), 1);
+    EXPECT_TRUE(errors.texts.isEmpty()) << errors.texts.join('\n').toStdString();
 }
 
 TEST_F(GrantManagerTest, RefusedGrantShowsTheErrorAndChangesNothing)

@@ -229,10 +229,12 @@ TEST(Calculator, ComponentReturnsTheValueOnlyOnOk)
     calculator.SetFlatButtons(false);
     bool flat = true;
     QPoint position;
+    QSize size;
     const bool accepted = modaldriver::WhileModal<TsohoCalculatorForm>(
         [&](TsohoCalculatorForm *form) {
             flat = form->KeyButtons().front()->Flat();
             position = form->pos();
+            size = form->size();
             QTest::keyClicks(form, QStringLiteral("*7="));
             QTest::keyClick(form, Qt::Key_Return, Qt::ControlModifier);
         },
@@ -241,7 +243,10 @@ TEST(Calculator, ComponentReturnsTheValueOnlyOnOk)
     EXPECT_EQ(calculator.Value(), 42);
     EXPECT_FALSE(flat);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(position, QPoint(screen.width() / 2 - 234 / 2, screen.height() / 2 - 191 / 2));
+    // Centred at the size it shows at: the designed one or more where its font needs it.
+    EXPECT_GE(size.width(), 234);
+    EXPECT_GE(size.height(), 191);
+    EXPECT_EQ(position, QPoint(screen.width() / 2 - size.width() / 2, screen.height() / 2 - size.height() / 2));
 
     // Escape and Cancel leave the value; under an anchor the dialog opens below it.
     QWidget window;

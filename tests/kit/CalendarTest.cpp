@@ -143,7 +143,9 @@ TEST(Calendar, DialogLayoutCaptionsAndResults)
     EXPECT_FALSE(picked);
     EXPECT_EQ(caption, QStringLiteral("Select time"));
     EXPECT_EQ(label, QStringLiteral("Time"));
-    EXPECT_EQ(height, 29 + 32);
+    // (the time edit may be taller than designed: as tall as its font needs)
+    EXPECT_GE(height, 29 + 32);
+    EXPECT_LT(height, 157 + 32);
     EXPECT_EQ(calendar.DateTime(), moment(2004, 3, 20, 14, 30));
 
     // Both, under the component's own caption.

@@ -1,4 +1,5 @@
 #include "kit/SoEnhTreeView.h"
+#include "tests/support/RealClick.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -261,6 +262,26 @@ TEST_F(CheckTree, SelectionAndClickEvents)
     tree.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
     EXPECT_EQ(log, std::vector<std::string>({"select A"}));
+}
+
+// A window that follows the current node (as the plugins dialog does) reads the selected node
+// there: a real single click, on a tree whose window is not active, must have selected the node
+// by then, as the selecting keys have.
+TEST_F(CheckTree, ASingleRealClickSelectsTheNodeWhenItBecomesCurrent)
+{
+    tree.SetShowChecks(false);
+    tree.SetSelected(root);
+    std::vector<std::string> seen;
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged, &tree,
+                     [&] { seen.push_back(name(tree.Selected())); });
+    ActivateOtherWindow();
+    ASSERT_FALSE(tree.isActiveWindow());
+    RealClick(tree.viewport(), label(b));
+    EXPECT_EQ(tree.Selected(), b);
+    EXPECT_EQ(seen, std::vector<std::string>({"B"}));
+    seen.clear();
+    QTest::keyClick(&tree, Qt::Key_Up);
+    EXPECT_EQ(seen, std::vector<std::string>({"A2"}));
 }
 
 TEST_F(CheckTree, F2EditsTheSelectedLabel)

@@ -90,7 +90,9 @@ TEST(InputQuery, GrowsWithTheMessageFont)
     QApplication::setFont(saved, "QMessageBoxLabel");
 
     const QPoint units = AverageCharSize(QFontMetrics(saved));
-    EXPECT_EQ(normal.size, QSize((180 * units.x() + 2) / 4, (63 * units.y() + 4) / 8));
+    // At least the designed size in dialog units; more where a control's font needs it.
+    EXPECT_GE(normal.size.width(), (180 * units.x() + 2) / 4);
+    EXPECT_GE(normal.size.height(), (63 * units.y() + 4) / 8);
     EXPECT_GT(large.size.width(), normal.size.width() * 3 / 2);
     EXPECT_GT(large.size.height(), normal.size.height() * 3 / 2);
 }

@@ -132,14 +132,16 @@ TEST_F(ChildTest, DefaultBoundsLieBesideTheExplorerInBothStyles)
         {"no maximise button", [](TestChild &c) { c.SetMaximizeButton(false); }},
         {"centred", [](TestChild &c) { c.SetPosition(poScreenCenter); }},
     };
+    // (placed at a size the window can take: not below the least its texts need)
+    const QRect placed(QPoint(10, 10), QSize(100, 100).expandedTo(floating->minimumSize()));
     for (auto &c : refused) {
         floating->SetBorderStyle(TFormBorderStyle::Sizeable);
         floating->SetMaximizeButton(true);
         floating->SetPosition(poDefault);
-        floating->SetBounds(10, 10, 100, 100);
+        floating->SetBounds(placed);
         c.prepare(*floating);
         floating->SetDefaultBounds();
-        EXPECT_EQ(floating->Bounds(), QRect(10, 10, 100, 100)) << c.what;
+        EXPECT_EQ(floating->Bounds(), placed) << c.what;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "shell/QLocalSource.h"
 #include "tests/shell/LanguageFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "tests/support/CaptionsFit.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -396,7 +397,13 @@ TEST(LanguageDialog, OkNeedsBothTextsAndLeavingTheFileFillsAnEmptyName)
     };
     for (const Case &c : cases) {
         std::unique_ptr<TfmAddLang> form(CreateForm<TfmAddLang>());
-        EXPECT_EQ(form->size(), QSize(369, 92));
+        // The designed size, or as much more as its captions need at their fonts: the texts
+        // whole and the designed margins right of and below the buttons kept.
+        EXPECT_GE(form->width(), 369);
+        EXPECT_GE(form->height(), 92);
+        EXPECT_TRUE(ClippedCaptions(form.get()).isEmpty()) << ClippedCaptions(form.get()).join('\n').toStdString();
+        EXPECT_EQ(form->width() - form->buCancel->geometry().right() - 1, 8);
+        EXPECT_EQ(form->height() - form->buCancel->geometry().bottom() - 1, 4);
         EXPECT_EQ(HelpContextOf(form.get()), 1190);
         EXPECT_FALSE(form->buOK->isEnabled());
         form->show();

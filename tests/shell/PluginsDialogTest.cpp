@@ -11,6 +11,7 @@
 #include "shell/PluginsF.h"
 #include "tests/shell/FormFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "tests/support/RealClick.h"
 
 #include <QCoreApplication>
 #include <QCheckBox>
@@ -132,6 +133,25 @@ TEST_F(PluginsDialogTest, ALibraryAddedTwiceRegistersOnceAndEachKindFindsItsPage
     EXPECT_EQ(dialog->laMenuCaption->text(), QStringLiteral("Tab caption"));
     EXPECT_FALSE(dialog->hkMenu->isEnabled());
     EXPECT_EQ(shape(root()), QStringLiteral("Full Tool"));
+}
+
+// One real click on a plugin, in a dialog whose window was not active, shows its path, its
+// description and its options, as selecting it with the keys does.
+TEST_F(PluginsDialogTest, OneRealClickOnAPluginShowsItsRegistration)
+{
+    const QString tool = library("full", QStringLiteral("tool"));
+    dialog->AddPlugins({tool});
+    QTreeWidgetItem *plugin = root()->child(0);
+    ASSERT_NE(plugin, nullptr);
+    dialog->tvPlugins->SetSelected(root());
+    ASSERT_TRUE(dialog->laPath->text().isEmpty());
+    ActivateOtherWindow();
+    RealClick(dialog->tvPlugins->viewport(), dialog->tvPlugins->DisplayRect(plugin).center());
+    EXPECT_EQ(selected(), plugin);
+    EXPECT_EQ(dialog->laPath->text(), tool);
+    EXPECT_EQ(dialog->meDescription->toPlainText(), QStringLiteral("Every export, with an image"));
+    EXPECT_TRUE(dialog->gbOptions->isEnabled());
+    EXPECT_FALSE(dialog->edMenuCaption->text().isEmpty());
 }
 
 TEST_F(PluginsDialogTest, SubmenusKeepTheirPluginsAndMovesFollowTreeOrder)

@@ -2,6 +2,7 @@
 
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
+#include "shell/GlobalDm.h"
 #include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
@@ -32,6 +33,25 @@ struct StartedProgramTest : ::testing::Test {
         AppSettings().SetTransactDefaultAction(tcRollback);
         shellfixtures::EndProgram();
         EditFrameHooks() = TEditFrameHooks();
+    }
+
+    // Registers the test database under Alias in the started program and connects it with a
+    // double click on its explorer node, as the user does; nullptr when that fails.
+    TMyDatabase *ConnectInExplorer(const QString &Alias)
+    {
+        TfmDBExplorer *explorer = TfmDBExplorer::Instance();
+        if (!explorer || !dmGlobal)
+            return nullptr;
+        auto *database = static_cast<TMyDatabase *>(dmGlobal->Repository->AddDatabase());
+        database->SetAlias(Alias);
+        ConfigureRegistration(database, db.name());
+        explorer->AddDatabaseToTree(database);
+        TExplorerNode *node = explorer->FindDatabaseNode(explorer->tlObjects, database);
+        if (!node)
+            return nullptr;
+        explorer->tlObjects->FocusNode(node);
+        emit explorer->tlObjects->itemDoubleClicked(node, 0);
+        return database->GetConnected() ? database : nullptr;
     }
 
     QTemporaryDir languages;

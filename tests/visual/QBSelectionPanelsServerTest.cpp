@@ -3,6 +3,8 @@
 #include "tests/visual/QBPanelFixture.h"
 
 #include "platform/classes/DragDrop.h"
+#include "platform/classes/FontFit.h"
+#include "tests/support/CaptionsFit.h"
 #include "tests/kit/ModalDriver.h"
 #include "visual/querybuilder/QBPanelTools.h"
 
@@ -482,13 +484,29 @@ TEST_F(QBSorting, LaysItsPartsOutOnResize)
 {
     page(3);
     order()->resize(423, 200);
-    EXPECT_EQ(order()->Label()->geometry(), QRect(0, 0, 200, 20));
-    EXPECT_EQ(order()->OutputList()->geometry(), QRect(0, 22, 198, 158));
-    EXPECT_EQ(order()->PictureButton(2)->geometry(), QRect(200, 80, 23, 22));
-    EXPECT_EQ(order()->SortedList()->geometry(), QRect(225, 22, 198, 178));
-    EXPECT_EQ(order()->UpButton()->geometry(), QRect(225, 0, 35, 20));
-    EXPECT_EQ(order()->DownButton()->geometry(), QRect(262, 0, 35, 20));
-    EXPECT_EQ(order()->OrderButton()->geometry(), QRect(391, 0, 30, 20));
+    // The top row is 20 high, or as high as a caption's font needs; the lists start below it.
+    const int row = order()->Label()->height();
+    EXPECT_GE(row, 20);
+    const int top = row + 2;
+    EXPECT_EQ(order()->Label()->geometry(), QRect(0, 0, 200, row));
+    EXPECT_EQ(order()->OutputList()->geometry(), QRect(0, top, 198, 200 - row - top));
+    EXPECT_EQ(order()->PictureButton(2)->geometry(), QRect(200, top + 58, 23, 22));
+    EXPECT_EQ(order()->SortedList()->geometry(), QRect(225, top, 198, 200 - top));
+    // The buttons: their designed size, or what their captions need; Down beside Up, the order
+    // button at the right edge.
+    const struct {
+        QPushButton *button;
+        int designed, left;
+    } buttons[] = {{order()->UpButton(), 35, 225},
+                   {order()->DownButton(), 35, order()->UpButton()->geometry().right() + 3},
+                   {order()->OrderButton(), 30, 423 - 2 - order()->OrderButton()->width()}};
+    for (const auto &b : buttons) {
+        SCOPED_TRACE(b.button->text().toStdString());
+        const int width = std::max(b.designed, CaptionNeed(b.button).width());
+        EXPECT_EQ(b.button->geometry(), QRect(b.left, 0, width, row));
+        EXPECT_LE(CaptionNeed(b.button).height(), row);
+    }
+    EXPECT_TRUE(ClippedCaptions(order()).isEmpty()) << ClippedCaptions(order()).join('\n').toStdString();
 }
 
 } // namespace

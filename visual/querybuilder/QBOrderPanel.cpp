@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/classes/DragDrop.h"
+#include "platform/classes/FontFit.h"
 #include "visual/querybuilder/QBClauseLists.h"
 #include "visual/querybuilder/QBParser.h"
 
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 constexpr int PictureWidth = 23;
@@ -103,6 +106,8 @@ TQBOrderPanel::TQBOrderPanel(QWidget *Owner) : QWidget(Owner)
         };
     }
     UpdateButtons();
+    // The panel arranges its parts itself (below), for their fonts too.
+    setProperty(FONT_FIT_KEEP, true);
 }
 
 void TQBOrderPanel::resizeEvent(QResizeEvent *Event)
@@ -110,17 +115,25 @@ void TQBOrderPanel::resizeEvent(QResizeEvent *Event)
     QWidget::resizeEvent(Event);
     const int w = width();
     const int h = height();
+    // The designed sizes, or what the captions need in the panel's font.
+    const auto need = [](QWidget *Control, int Width, int Height) {
+        const QSize text = CaptionNeed(Control);
+        return text.isValid() ? text.expandedTo(QSize(Width, Height)) : QSize(Width, Height);
+    };
+    const QSize up = need(m_up, 35, 20), down = need(m_down, 35, 20), order = need(m_order, 30, 20);
+    const int row = std::max({need(m_label, 0, 20).height(), up.height(), down.height(), order.height()});
     const int labelWidth = (w - PictureWidth) / 2;
-    m_label->setGeometry(0, 0, labelWidth, 20);
+    m_label->setGeometry(0, 0, labelWidth, row);
     const int listWidth = std::max(0, labelWidth - 2);
-    m_output->setGeometry(0, 22, listWidth, std::max(0, h - 20 - 22));
+    const int listTop = row + 2;
+    m_output->setGeometry(0, listTop, listWidth, std::max(0, h - row - listTop));
     for (int i = 0; i < 4; ++i)
-        m_buttons[i]->move(labelWidth, 30 + 25 * i);
+        m_buttons[i]->move(labelWidth, listTop + 8 + 25 * i);
     const int sortedLeft = labelWidth + PictureWidth + 2;
-    m_sorted->setGeometry(sortedLeft, 22, listWidth, std::max(0, h - 22));
-    m_up->setGeometry(sortedLeft, 0, 35, 20);
-    m_down->setGeometry(sortedLeft + 37, 0, 35, 20);
-    m_order->setGeometry(w - 30 - 2, 0, 30, 20);
+    m_sorted->setGeometry(sortedLeft, listTop, listWidth, std::max(0, h - listTop));
+    m_up->setGeometry(sortedLeft, 0, up.width(), row);
+    m_down->setGeometry(sortedLeft + up.width() + 2, 0, down.width(), row);
+    m_order->setGeometry(w - order.width() - 2, 0, order.width(), row);
 }
 
 QStringList TQBOrderPanel::GetOutputFields()

@@ -1,6 +1,7 @@
 // The generation progress dialog on its own: counts, percentages, the end states, the clock and a
 // dialog that a new run finds still open.
 #include "plugins/seedmill/ProgressF.h"
+#include "tests/support/CaptionsFit.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -42,7 +43,9 @@ TEST_F(ProgressDialogTest, CountsUpToCompleteAndStopsTheClock)
     EXPECT_EQ(dialog->laTimeValue->text(), QStringLiteral("0:00:00"));
     EXPECT_TRUE(dialog->Timer->isActive());
     EXPECT_EQ(dialog->Timer->interval(), 1000);
-    EXPECT_EQ(dialog->size(), QSize(302, 150));
+    // The designed size, or what its rows need at their fonts, and every caption whole.
+    EXPECT_EQ(dialog->size(), QSize(302, 150).expandedTo(dialog->minimumSizeHint()));
+    EXPECT_TRUE(ClippedCaptions(dialog).isEmpty()) << ClippedCaptions(dialog).join('\n').toStdString();
     EXPECT_FALSE(dialog->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
 
     dialog->SetProgress(50);
