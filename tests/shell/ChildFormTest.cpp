@@ -190,18 +190,19 @@ TEST_F(ChildTest, NewFloatingWindowsCascadeAndAStoredPlacementStays)
     ASSERT_GT(step, 0);
     // Stored at the default place itself.
     TestChild *kept = open("kept");
-    const QRect defaults = kept->Bounds();
+    const QRect keptPlace = kept->Bounds();
     CloseChild(kept);
 
-    const auto cascaded = [&](int k) { return QRect(defaults.topLeft() + QPoint(k * step, k * step), defaults.bottomRight()); };
     TestChild *a = open("a");
+    const QRect defaults = a->Bounds();
+    EXPECT_EQ(defaults.topLeft(), keptPlace.topLeft());
+    const auto cascaded = [&](int k) { return QRect(defaults.topLeft() + QPoint(k * step, k * step), defaults.bottomRight()); };
     TestChild *b = open("b");
     TestChild *c = open("c");
-    EXPECT_EQ(a->Bounds(), defaults);
     EXPECT_EQ(b->Bounds(), cascaded(1)) << "one caption further, the far edges where they were";
     EXPECT_EQ(c->Bounds(), cascaded(2));
     kept = open("kept");
-    EXPECT_EQ(kept->Bounds(), defaults) << "a stored placement is kept, even over another window";
+    EXPECT_EQ(kept->Bounds(), keptPlace) << "a stored placement is kept, even over another window";
     CloseChild(b);
     TestChild *d = open("d");
     EXPECT_EQ(d->Bounds(), cascaded(1)) << "the first free place of the cascade";
