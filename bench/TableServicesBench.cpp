@@ -8,6 +8,11 @@
 #include "editors/MySQLServices.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QTemporaryFile>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,6 +46,14 @@ void CreateTables(const Settings &s)
                        .arg(name));
         db.Execute(QStringLiteral("INSERT INTO %1 SELECT seq, CONCAT('value ', seq) FROM seq_1_to_%2").arg(name).arg(s.rows));
     }
+}
+
+int ServerVersion(const Settings &s)
+{
+    DbConnection c;
+    bench::Configure(c, s, s.database);
+    c.Connect();
+    return c.Session().ServerVersion();
 }
 
 QStringList TableNames(const Settings &s)
@@ -77,6 +90,54 @@ qint64 ServiceRun(const Settings &s, TMyTableServiceClass cls, const QStringList
     return timer.elapsed();
 }
 
+// The statements a run of the service sends for the tables (each group's lock, flushes, main
+// statement and unlock), one per line, as a script for `mariadb`.
+QStringList ServiceStatements(TMyTableServiceClass cls, const QStringList &tables, int version)
+{
+    auto service = TMyTableService::Create(cls);
+    QStringList out{QStringLiteral("SET SESSION lock_wait_timeout = %1;").arg(service->LockWaitTimeout)};
+    for (qsizetype i = 0; i < tables.size(); i += TMyTableService::MainBatch) {
+        service->Tables = tables.mid(i, TMyTableService::MainBatch);
+        const TMyServiceStatements st = service->Statements(version);
+        for (const QString &sql : QStringList{st.Lock, st.FlushBefore} + st.Main + QStringList{st.FlushAfter, st.Unlock})
+            if (!sql.isEmpty())
+                out << sql;
+    }
+    return out;
+}
+
+// Where the server spends a run: the statements sent one by one on one session, the
+// milliseconds summed by their first words (LOCK, FLUSH, OPTIMIZE ...).
+QString StatementProfile(const Settings &s, const QStringList &statements)
+{
+    DbConnection c;
+    bench::Configure(c, s, s.database);
+    c.Connect();
+    DbQuery q(&c.Session());
+    QMap<QString, qint64> spent;
+    QStringList order;
+    for (const QString &sql : statements) {
+        const QString kind = sql.section(QLatin1Char(' '), 0, 0);
+        QElapsedTimer timer;
+        timer.start();
+        if (kind == QLatin1String("OPTIMIZE") || kind == QLatin1String("CHECK") || kind == QLatin1String("ANALYZE")) {
+            q.Open(sql);
+            for (; !q.Eof(); q.Next()) {
+            }
+            q.Close();
+        } else {
+            q.Execute(sql);
+        }
+        if (!spent.contains(kind))
+            order << kind;
+        spent[kind] += timer.elapsed();
+    }
+    QStringList parts;
+    for (const QString &kind : order)
+        parts << QStringLiteral("%1 %2 ms").arg(kind).arg(spent.value(kind));
+    return parts.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,6 +150,7 @@ int main(int argc, char **argv)
             CreateTables(s);
         }
         const QStringList tables = TableNames(s);
+        const int version = ServerVersion(s);
         bench::Dump peer(kProgram, s);
         const struct {
             TMyTableServiceClass cls;
@@ -109,6 +171,23 @@ int main(int argc, char **argv)
             std::printf("%-8s service %6lld ms, mariadb-check %6lld ms (median of %d): ratio %.2f%s\n", op.name, a, b,
                         s.runs, b > 0 ? double(a) / double(b) : 0.0,
                         failures ? qPrintable(QStringLiteral(" (%1 failure lines)").arg(failures)) : "");
+            // The service's locking and flushing done by the client too: `mariadb` running the
+            // very statements the service sends, beside the service (what is the server's, what ours).
+            const QStringList statements = ServiceStatements(op.cls, tables, version);
+            QTemporaryFile script;
+            if (!script.open())
+                bench::Fail(kProgram, QStringLiteral("cannot write a temporary file"));
+            script.write(statements.join(QLatin1Char('\n')).toUtf8() + '\n');
+            script.close();
+            const qint64 cpuBefore = bench::CpuMs(RUSAGE_SELF);
+            const auto [ours, client] = bench::AlternateMedians(
+                s.runs, [&] { return ServiceRun(s, op.cls, tables, &failures); },
+                [&] { return peer.Load(s.database, script.fileName()); });
+            const qint64 cpu = (bench::CpuMs(RUSAGE_SELF) - cpuBefore) / (s.runs + 1);
+            std::printf("%-8s service %6lld ms (%lld ms of it our CPU), mariadb with the same statements %6lld ms: ratio "
+                        "%.2f\n",
+                        op.name, ours, cpu, client, client > 0 ? double(ours) / double(client) : 0.0);
+            std::printf("%-8s server time by statement: %s\n", op.name, qPrintable(StatementProfile(s, statements)));
         }
     } catch (const Exception &e) {
         bench::Fail(kProgram, e.Message());

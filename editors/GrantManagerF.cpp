@@ -524,9 +524,17 @@ void TfmGrantManager::RefreshDatabaseTree()
             InsertOrdered(server, node);
         }
         TMyTables *tables = database->Tables();
+        QSet<QString> existing;
+        for (int t = 0; tables && t < tables->Count(); ++t)
+            existing.insert(tables->GetItem(t)->GetName());
+        // A table dropped meanwhile leaves the tree as a new one enters it.
         QSet<QString> shown;
-        for (int t = 0; t < node->rowCount(); ++t)
-            shown.insert(node->child(t)->text());
+        for (int t = node->rowCount() - 1; t >= 0; --t) {
+            if (existing.contains(node->child(t)->text()))
+                shown.insert(node->child(t)->text());
+            else
+                node->removeRow(t);
+        }
         for (int t = 0; tables && t < tables->Count(); ++t) {
             const QString name = tables->GetItem(t)->GetName();
             if (shown.contains(name))
@@ -633,11 +641,31 @@ void TfmGrantManager::SetDatabase(TMyDatabase *Database)
 void TfmGrantManager::ObjectChanged(const QString &Name, int TypeCode, int ChangeKind)
 {
     TfmChild::ObjectChanged(Name, TypeCode, ChangeKind);
-    if (TypeCode != kUserManagerType || ChangeKind != kUserManagerClosed || !SelectedNode())
+    if (!SelectedNode())
+        return;
+    if (TypeCode == otTable && ChangeKind == CHANGE_DROPPED) {
+        TableDropped(Name);
+        return;
+    }
+    if (TypeCode != kUserManagerType || ChangeKind != kUserManagerClosed)
         return;
     LoadUsers();
     FillObjectRows();
     LoadGrants();
+}
+
+void TfmGrantManager::TableDropped(const QString &Name)
+{
+    QStandardItem *node = SelectedNode();
+    const int level = NodeLevel();
+    if (level == 2 && node->text() == Name) {
+        // The picked table is gone: its database is picked instead, with the rows of its tables.
+        btvDatabases->SetSelected(node->parent());
+    } else if (level == 1) {
+        FillObjectRows();
+        LoadGrants();
+    }
+    RefreshDatabaseTree();
 }
 
 // ---- loading ----------------------------------------------------------------------------------

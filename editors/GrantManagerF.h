@@ -80,8 +80,12 @@ public:
     // Selects the node of a database (or, without one, the server node of the selected database)
     // and loads its rows and the selected account's grants.
     void SetDatabase(TMyDatabase *Database) override;
-    // The user manager's notice on closing (type 6, kind 5): accounts, rows and grants again.
+    // The user manager's notice on closing (type 6, kind 5): accounts, rows and grants again. A
+    // dropped table: TableDropped.
     void ObjectChanged(const QString &Name, int TypeCode, int ChangeKind) override;
+    // Table Name of the window's database was dropped: it leaves the tree and the rows; when it
+    // was the picked table, its database is picked.
+    void TableDropped(const QString &Name);
 
     // ---- loading ----
     // The tree combo's nodes: the servers of the registered databases, their connected databases

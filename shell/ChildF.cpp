@@ -14,6 +14,7 @@
 #include "shell/QFormLocal.h"
 #include "shell/WindowsManager.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLayout>
 #include <QMdiArea>
@@ -111,9 +112,14 @@ void TfmChild::CreateWnd()
         SetDefaultBounds();
 }
 
+bool TfmChild::hasDefaultBounds() const
+{
+    return WindowState() == wsNormal && Position() != poScreenCenter && Sizeable() && MaximizeButton();
+}
+
 void TfmChild::SetDefaultBounds()
 {
-    if (WindowState() != wsNormal || Position() == poScreenCenter || !Sizeable() || !MaximizeButton())
+    if (!hasDefaultBounds())
         return;
     IMainFormHost *host = MainFormHost();
     QWidget *main = host ? host->MainForm() : nullptr;
@@ -151,6 +157,41 @@ void TfmChild::SetDefaultBounds()
     const int stripBottom = main ? strip.y() + strip.height() : work.y() - 1;
     SetBounds(explorerRight + 1, stripBottom + 1, work.x() + work.width() - explorerRight - 1,
               work.y() + work.height() - stripBottom - 1);
+}
+
+void TfmChild::showEvent(QShowEvent *Event)
+{
+    const bool first = !m_shown;
+    m_shown = true;
+    TBaseForm::showEvent(Event);
+    if (first && !IsMDIChild() && !m_placementRestored && hasDefaultBounds())
+        cascadeOverOpenWindows();
+}
+
+void TfmChild::cascadeOverOpenWindows()
+{
+    // Every new window gets the same default bounds: each one that would cover another at its
+    // place steps one caption height right and down, its right and bottom edges staying where
+    // they are; when the room runs short the stack starts again at the first place.
+    QList<QPoint> taken;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        const auto *other = qobject_cast<TfmChild *>(widget);
+        if (other && other != this && other->isVisible() && !other->IsMDIChild())
+            taken << other->Bounds().topLeft();
+    }
+    const QRect start = Bounds();
+    if (!taken.contains(start.topLeft()))
+        return;
+    const int step = CascadeStep();
+    for (int k = 1; step > 0; ++k) {
+        const QRect place(start.topLeft() + QPoint(k * step, k * step), start.bottomRight());
+        if (place.width() < start.width() / 2 || place.height() < start.height() / 2)
+            return;
+        if (!taken.contains(place.topLeft())) {
+            SetBounds(place);
+            return;
+        }
+    }
 }
 
 QRect TfmChild::MaximizedRect() const
@@ -281,6 +322,7 @@ void TfmChild::LoadWindowState()
             return;
         if (!m_formStorage->RestoreFormPlacement())
             return;
+        m_placementRestored = true;
         const QVariant state = m_formStorage->StoredValue(QString::fromLatin1(WIN_STATE_VALUE));
         if (!state.isValid() || state.toString().isEmpty())
             return;

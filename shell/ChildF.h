@@ -78,7 +78,9 @@ public:
     // program's age; a per-window layout left behind by a shared one is deleted).
     virtual void SaveWindowState();
     // Beside the explorer and below the main window's bars, for a normal, sizeable window with a
-    // maximise button that is not centred on the screen.
+    // maximise button that is not centred on the screen. A floating window shown for the first
+    // time at the place of another one (no stored placement brought it there) moves one caption
+    // height right and down, and further, until it covers none.
     virtual void SetDefaultBounds();
 
     // ---- the base form's steps ----
@@ -101,7 +103,13 @@ public:
     void LocalizerLanguageChanging(int LanguageIndex, bool &AllowChange);
     void LocalizerLanguageChanged();
 
+protected:
+    void showEvent(QShowEvent *Event) override;
+
 private:
+    bool hasDefaultBounds() const;
+    void cascadeOverOpenWindows();
+
     TActionList *m_objectActions = nullptr;
     TAction *m_aResize = nullptr;
     TAction *m_aClose1 = nullptr;
@@ -113,6 +121,8 @@ private:
     bool m_compileLocked = false;
     bool m_localizing = false;
     bool m_stateLoaded = false;
+    bool m_placementRestored = false;
+    bool m_shown = false;
 };
 
 // The value of the registry entries a child window stores beside its placement.

@@ -223,6 +223,7 @@ void DuplicateTableField(TMyDatabase *Database, const QString &TableName, const 
 inline constexpr int CHANGE_INDICES = 3;
 inline constexpr int CHANGE_FIELDS = 4;
 inline constexpr int CHANGE_FOREIGN_KEYS = 7;
+inline constexpr int CHANGE_DROPPED = 8;
 inline constexpr int CHANGE_OBJECT = -1;
 
 // Records an object change for the explorer, which tells the open windows of the current

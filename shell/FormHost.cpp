@@ -1,9 +1,11 @@
 #include "shell/FormHost.h"
 
 #include "shell/BaseF.h"
+#include "shell/ChildF.h"
 
 #include "shell/CommonFuncs.h"
 #include "shell/OptClasses.h"
+#include "shell/WindowsManager.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -105,4 +107,7 @@ void ApplyToolWindowStyle(TBaseForm *Form)
         Form->MakeMDIChild(area);
     else
         Form->MakeTopLevel();
+    // The Window List shows it and Close All closes it.
+    if (WindowsManager)
+        WindowsManager->AddToolForm(Form);
 }

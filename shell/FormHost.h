@@ -103,7 +103,8 @@ QRect FrameRect(const QWidget *Window);
 QRect FloatingZoomRect();
 
 // A shell window that is no child window class of its own (news, to-do list) follows the running
-// style: a child window of the main window in the MDI style, else a top-level window.
+// style: a child window of the main window in the MDI style, else a top-level window. The window
+// manager lists it for the Window List and Close All.
 void ApplyToolWindowStyle(TBaseForm *Form);
 
 // Refreshes the explorer's Windows page when the explorer shows it.

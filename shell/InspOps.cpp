@@ -785,14 +785,22 @@ bool TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
         && !ConfirmDestructive(FormatMessage(msg("sAreYouSureDropObj", "Are you sure to drop %s %s?"), {word, caption})))
         return false;
     const int at = collection ? collection->IndexOfName(caption) : -1;
+    const auto dropped = [&] {
+        // The open windows of the database let the object go (the grant manager's rows).
+        if (image == IMAGE_TABLE || image == IMAGE_UDF)
+            ScheduleExplorerSync(caption, image == IMAGE_TABLE ? otTable : otUDF, CHANGE_DROPPED);
+    };
     if (at < 0) {
         // The tree was out of date.
         RemoveNode(Node);
+        dropped();
         return true;
     }
+    bool done = false;
     try {
         collection->DeleteItem(at, true);
         database->Commit();
+        done = true;
     } catch (const Exception &error) {
         ShowErrorBox(error.Message());
     }
@@ -803,6 +811,8 @@ bool TfmDBExplorer::DropObjectNode(TExplorerNode *Node, bool Ask)
             QCoreApplication::processEvents();
         }
         LoadObjectGroup(type, database, true);
+        if (done)
+            dropped();
     } else {
         RefreshTableSubObjects(table, database);
     }

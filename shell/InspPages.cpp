@@ -35,9 +35,9 @@ TMyDatabase *DatabaseOf(const TExplorerNode *Node)
 // The window a Windows-page node stands for (nullptr for database nodes).
 constexpr int WindowRole = Qt::UserRole + 1;
 
-TfmChild *WindowOf(const TExplorerNode *Node)
+TBaseForm *WindowOf(const TExplorerNode *Node)
 {
-    return Node ? qobject_cast<TfmChild *>(Node->data(0, WindowRole).value<QObject *>()) : nullptr;
+    return Node ? qobject_cast<TBaseForm *>(Node->data(0, WindowRole).value<QObject *>()) : nullptr;
 }
 
 bool IsBelow(const QTreeWidgetItem *Node, const QTreeWidgetItem *Ancestor)
@@ -158,14 +158,14 @@ void TfmDBExplorer::CreateInteraction()
     run(aJumpToTables, [this] { JumpToGroup(otTable); });
     run(aJumpToUDFs, [this] { JumpToGroup(otUDF); });
     run(aCloseWindow, [this] {
-        if (TfmChild *window = WindowOf(tlWindows->FocusedNode()))
+        if (TBaseForm *window = WindowOf(tlWindows->FocusedNode()))
             window->CloseForm();
     });
     run(aCloseAllDBWindows, [this] {
         TExplorerNode *node = tlWindows->FocusedNode();
         TMyDatabase *database = DatabaseOf(node);
-        if (!database && node && WindowOf(node))
-            database = WindowOf(node)->GetDatabase();
+        if (auto *child = qobject_cast<TfmChild *>(WindowOf(node)); !database && child)
+            database = child->GetDatabase();
         if (database && WindowsManager)
             WindowsManager->CloseDatabaseWindows(database, false);
     });
@@ -263,7 +263,7 @@ void TfmDBExplorer::tlProjectsDblClick(TExplorerNode *Node)
 
 void TfmDBExplorer::tlWindowsDblClick(TExplorerNode *Node)
 {
-    TfmChild *window = WindowOf(Node);
+    TBaseForm *window = WindowOf(Node);
     if (!window)
         return;
     if (window->isMinimized() || window->Frame()->isMinimized())
@@ -559,6 +559,12 @@ void TfmDBExplorer::RefreshWindowsPage(TfmChild *FocusWindow)
             tlWindows->FocusNode(node);
         if (window == WindowsManager->ActiveWindow())
             activeNode = node;
+    }
+    // The to-do list and the news window, after the child windows.
+    for (TBaseForm *form : WindowsManager->ToolForms()) {
+        auto *node = new TExplorerNode(form->windowTitle(), IMAGE_OTHER, nullptr);
+        node->setData(0, WindowRole, QVariant::fromValue<QObject *>(form));
+        tlWindows->addTopLevelItem(node);
     }
     if (activeNode)
         tlWindows->FocusNode(activeNode);

@@ -1,11 +1,13 @@
 #include "shell/LocalizationFr.h"
 
+#include "kit/SohoMessageDlg.h"
 #include "shell/AddLangF.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptGroups.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -300,6 +302,13 @@ void TfrLocalization::buAddDefaultsClick()
     TEnvLocalization scan;
     scan.SetDefaultDir(edLangDefDir->text());
     scan.ScanLanguages();
+    if (scan.Languages.Count() == 0) {
+        // Only the built-in language is left: say why, so that the list does not just empty.
+        const QString folder = scan.DefaultDir().isEmpty() ? QDir::currentPath() : QDir::cleanPath(scan.DefaultDir());
+        ShowInfoBox(FormatMessage(GetLocalizedMessage(QStringLiteral("sNoLanguageFiles"),
+                                                      QStringLiteral("No language files (*.lng) were found in \"%s\".")),
+                                  {QDir::toNativeSeparators(folder)}));
+    }
     const TLangEntry *chosen = chosenEntry();
     const QString chosenName = chosen && !chosen->BuiltIn ? chosen->Name : QString();
     fillPage(scan.Languages);

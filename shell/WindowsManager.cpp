@@ -134,10 +134,15 @@ ArrangeArea arrangeArea()
 
 } // namespace
 
+int CascadeStep()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
 void TqdWindowsManager::Cascade()
 {
     const ArrangeArea area = arrangeArea();
-    const int step = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int step = CascadeStep();
     for (int k = 0; k < Count(); ++k) {
         TfmChild *window = Items(k);
         const QRect bounds = window->Bounds();
@@ -205,6 +210,54 @@ void TqdWindowsManager::CloseAll()
 {
     while (Count() > 0)
         closeAndProcess(Items(0));
+    for (TBaseForm *form : ToolForms()) {
+        QPointer<TBaseForm> alive(form);
+        form->CloseForm();
+        QCoreApplication::processEvents();
+        if (alive)
+            toolFormsChanged();
+    }
+}
+
+void TqdWindowsManager::AddToolForm(TBaseForm *Form)
+{
+    if (!Form || m_toolForms.contains(Form))
+        return;
+    m_toolForms.append(Form);
+    // Shown or hidden (closing hides it before it is freed), inside the main window or not.
+    QWidget *frame = Form->Frame();
+    m_toolFrames.append(frame);
+    frame->installEventFilter(this);
+    connect(Form, &QObject::destroyed, this, [this] { toolFormsChanged(); });
+    toolFormsChanged();
+}
+
+QList<TBaseForm *> TqdWindowsManager::ToolForms() const
+{
+    QList<TBaseForm *> out;
+    for (const QPointer<TBaseForm> &form : m_toolForms)
+        if (form && form->Frame()->isVisible())
+            out << form;
+    return out;
+}
+
+bool TqdWindowsManager::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Show || Event->type() == QEvent::Hide)
+        for (const QPointer<QWidget> &frame : std::as_const(m_toolFrames))
+            if (frame.data() == Watched) {
+                toolFormsChanged();
+                break;
+            }
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TqdWindowsManager::toolFormsChanged()
+{
+    m_toolForms.removeAll(QPointer<TBaseForm>());
+    m_toolFrames.removeAll(QPointer<QWidget>());
+    emit Changed();
+    RefreshWindowsPageIfShown();
 }
 
 void TqdWindowsManager::CloseDatabaseWindows(TMyDatabase *Database, bool Reopen)

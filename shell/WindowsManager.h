@@ -6,6 +6,7 @@
 
 #include "shell/ShellOpeners.h"
 
+class TBaseForm;
 class TfmChild;
 class TfmDBDepend;
 class TMyDatabase;
@@ -63,6 +64,12 @@ public:
     // Every window takes its default bounds.
     void SetDefaults();
 
+    // The shell's windows of no child window class (the to-do list, the news window): they are
+    // listed beside the child windows and closed by CloseAll, nothing more; a form leaves when it
+    // is freed. ToolForms: the shown ones, in the order they came.
+    void AddToolForm(TBaseForm *Form);
+    QList<TBaseForm *> ToolForms() const;
+
     // Reopens the windows a database's desktop records as active: table editors, function editors,
     // SQL Editor, query builder, designer, in this order. An entry that fails is passed over.
     void RestoreDatabaseDesktop(TMyDatabase *Database);
@@ -71,14 +78,24 @@ signals:
     // The list or the active window changed.
     void Changed();
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    void toolFormsChanged();
+
     void purge() const;
     void activate(TfmChild *Window);
     void closeAndProcess(TfmChild *Window);
 
     mutable QList<QPointer<TfmChild>> m_windows;
     QPointer<TfmChild> m_active;
+    QList<QPointer<TBaseForm>> m_toolForms;
+    QList<QPointer<QWidget>> m_toolFrames;
 };
+
+// How far each window of a cascade stands right of and below the one before: a caption's height.
+int CascadeStep();
 
 // The program's window manager; nullptr before the main window makes it.
 extern TqdWindowsManager *WindowsManager;

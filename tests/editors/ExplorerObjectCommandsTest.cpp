@@ -4,6 +4,7 @@
 #include "editors/DuplicateF.h"
 #include "editors/EditorOpeners.h"
 #include "editors/FieldsAddFr.h"
+#include "editors/GrantManagerF.h"
 #include "editors/LoadDataF.h"
 #include "editors/TableEditorOpeners.h"
 #include "editors/TblViewF.h"
@@ -16,6 +17,7 @@
 #include "sql/DataFm.h"
 #include "sql/DataViews.h"
 #include "tests/editors/ScratchFile.h"
+#include "tests/kit/ModalDriver.h"
 #include "tests/shell/ExplorerFixtures.h"
 #include "tests/sql/DataViewFixtures.h"
 
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -169,6 +172,45 @@ TEST_F(ExplorerObjectCommands, ImportDataGoesToTheEditorOfTheFocusedTableWhileAn
     EXPECT_NE(items->Pages->currentIndex(), TfmTableView::pgData) << "the active editor was left alone";
     items->close();
     other->close();
+}
+
+TEST_F(ExplorerObjectCommands, AnOpenGrantManagerLetsATableDroppedInTheExplorerGo)
+{
+    TfmDBExplorer *e = Make();
+    TfmGrantManager *gm = ShowGrantManager(sales);
+    // The open windows of the current database hear of changes once they were activated.
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return manager.IndexOf(gm) >= 0; }));
+    QStandardItem *databaseNode = gm->btvDatabases->Selected();
+    ASSERT_TRUE(databaseNode && databaseNode->parent());
+    const auto rows = [gm] {
+        QStringList names;
+        for (int i = 0; i < gm->md->Count(); ++i)
+            names << gm->md->Row(i).ObjectName;
+        return names;
+    };
+    const auto tableNodes = [databaseNode] {
+        QStringList names;
+        for (int i = 0; i < databaseNode->rowCount(); ++i)
+            names << databaseNode->child(i)->text();
+        return names;
+    };
+    ASSERT_EQ(rows(), QStringList({"items", "other"}));
+    ASSERT_EQ(tableNodes(), QStringList({"items", "other"}));
+
+    // The database picked: the table's row and node go.
+    e->DropObjectNode(Table(e, "other"), false);
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return rows() == QStringList({"items"}); })) << rows().join(',').toStdString();
+    EXPECT_EQ(tableNodes(), QStringList({"items"}));
+
+    // The dropped table itself picked: its database is picked instead.
+    gm->btvDatabases->SetSelected(databaseNode->child(0));
+    ASSERT_EQ(gm->NodeLevel(), 2);
+    e->DropObjectNode(Table(e, "items"), false);
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return gm->btvDatabases->Selected() == databaseNode; }));
+    EXPECT_EQ(rows(), QStringList());
+    EXPECT_EQ(tableNodes(), QStringList());
+    EXPECT_EQ(gm->md->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Tables"));
+    gm->close();
 }
 
 } // namespace

@@ -177,6 +177,44 @@ TEST_F(ChildTest, PlacementOfOneStyleIsNotUsedInTheOther)
     CloseChild(mdiAgain);
 }
 
+TEST_F(ChildTest, NewFloatingWindowsCascadeAndAStoredPlacementStays)
+{
+    const QRect work = WorkArea();
+    frame.placeFloating(QRect(work.x(), work.y(), work.width(), 60), QRect(work.x(), work.y() + 62, 200, 300));
+    const auto open = [](const char *Section) {
+        TestChild *child = CreateForm<TestChild>(-1, QLatin1String(Section));
+        child->SetObjectName(QStringLiteral("orders"));
+        child->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(child));
+        return child;
+    };
+    const int step = CascadeStep();
+    ASSERT_GT(step, 0);
+    // Stored at the default place itself.
+    TestChild *kept = open("kept");
+    const QRect keptPlace = kept->Bounds();
+    CloseChild(kept);
+
+    TestChild *a = open("a");
+    const QRect defaults = a->Bounds();
+    EXPECT_EQ(defaults.topLeft(), keptPlace.topLeft());
+    const auto cascaded = [&](int k) { return QRect(defaults.topLeft() + QPoint(k * step, k * step), defaults.bottomRight()); };
+    TestChild *b = open("b");
+    TestChild *c = open("c");
+    EXPECT_EQ(b->Bounds(), cascaded(1)) << "one caption further, the far edges where they were";
+    EXPECT_EQ(c->Bounds(), cascaded(2));
+    kept = open("kept");
+    EXPECT_EQ(kept->Bounds(), keptPlace) << "a stored placement is kept, even over another window";
+    CloseChild(b);
+    TestChild *d = open("d");
+    EXPECT_EQ(d->Bounds(), cascaded(1)) << "the first free place of the cascade";
+    // The default size is still the default place.
+    d->aDefaultSize()->trigger();
+    EXPECT_EQ(d->Bounds(), defaults);
+    for (TestChild *w : {a, c, kept, d})
+        CloseChild(w);
+}
+
 TEST_F(ChildTest, WindowClosedMaximisedKeepsItsStoredPlacement)
 {
     const QRect work = WorkArea();

@@ -10,6 +10,8 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLRepository.h"
 #include "shell/CommonFuncs.h"
+#include "shell/KorvaneDirect.h"
+#include "shell/ToDoF.h"
 #include "platform/bars/ActionList.h"
 #include "platform/registry/Registry.h"
 #include "shell/AliasQuestF.h"
@@ -540,6 +542,40 @@ TEST_F(ExplorerConnectTest, WindowsPageGroupsByDatabaseAndQuickJumpShowsHiddenDa
     e->tlObjects->FocusNode(e->FindDatabaseNode(e->tlObjects, sales));
     e->JumpToGroup(otUDF);
     EXPECT_EQ(e->tlObjects->FocusedNode(), e->FindGroupNode(sales, otUDF));
+}
+
+TEST_F(ExplorerConnectTest, WindowListShowsTheToDoAndNewsWindowsAndCloseAllClosesThem)
+{
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    auto *editor = CreateForm<TestDBWindow>(otTable);
+    editor->OpenObject(QStringLiteral("a"), sales);
+    editor->show();
+    manager.AddWindow(editor);
+    ShowToDoWindow(sales);
+    ShowNewsWindow(false);
+    ASSERT_TRUE(ToDoWindow() && NewsWindow());
+    e->ShowWindowsPage();
+    EXPECT_EQ(Captions(e->tlWindows), QStringList({"Sales", "To Do Items", "Tidewell Direct"}));
+
+    // Each closes from the list like the others; they belong to no database.
+    e->tlWindows->FocusNode(e->tlWindows->Top(2));
+    e->alDBExplorer->UpdateActions();
+    EXPECT_TRUE(e->aCloseWindow->isEnabled());
+    EXPECT_FALSE(e->aCloseAllDBWindows->isEnabled());
+    e->aCloseWindow->trigger();
+    FlushDeletes();
+    EXPECT_EQ(NewsWindow(), nullptr);
+    EXPECT_EQ(Captions(e->tlWindows), QStringList({"Sales", "To Do Items"}));
+
+    ShowNewsWindow(false);
+    QPointer<QWidget> editorGone(editor);
+    e->aCloseAll->trigger();
+    FlushDeletes();
+    EXPECT_EQ(ToDoWindow(), nullptr);
+    EXPECT_EQ(NewsWindow(), nullptr);
+    EXPECT_TRUE(editorGone.isNull());
+    EXPECT_EQ(e->tlWindows->TopCount(), 0) << "the page follows";
 }
 
 // Tunnelled registrations through a real sshd: sharing, the conflict question, a refused password.

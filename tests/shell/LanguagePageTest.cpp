@@ -14,6 +14,7 @@
 #include "tests/support/CaptionsFit.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,19 +325,28 @@ TEST(LanguagePage, AddDefaultsWorksOnACopyUntilApplied)
     EXPECT_EQ(f.source.Languages()->Count(), 1);
     EXPECT_EQ(f.source.ActiveLanguage(), 0);
 
-    // Applied, the scan replaces the list; a folder without language files leaves the built-in row.
+    // Applied, the scan replaces the list.
     TfrLocalization *page = f.makePage();
     page->edLangDefDir->setText(scanned.file(QString()));
-    QTest::mouseClick(page->buAddDefaults, Qt::LeftButton);
+    EXPECT_EQ(shellfixtures::AnswerMessageBoxes(mrOk, [&] { QTest::mouseClick(page->buAddDefaults, Qt::LeftButton); }),
+              QStringList());
     page->cbActiveLanguage->setCurrentText("German");
     page->ApplyLocalization();
     EXPECT_EQ(f.settingsLanguages(), QStringList({"German=" + scanned.file("german.lng"), "Pt=" + scanned.file("pt.br.lng")}));
     EXPECT_EQ(f.localization().ActiveLanguage, 0);
     EXPECT_EQ(f.localization().DefaultDir(), scanned.file(QString()));
+    // A folder without language files, or no folder at all, leaves the built-in row and says so.
     LanguageFolder empty;
-    page->edLangDefDir->setText(empty.file(QString()));
-    QTest::mouseClick(page->buAddDefaults, Qt::LeftButton);
-    EXPECT_EQ(f.rows(), QStringList({"Default"}));
+    empty.write("notes.txt", "not a language");
+    for (const QString &folder : {empty.file(QString()), empty.file("missing")}) {
+        SCOPED_TRACE(folder.toStdString());
+        page->edLangDefDir->setText(folder);
+        const QStringList boxes =
+            shellfixtures::AnswerMessageBoxes(mrOk, [&] { QTest::mouseClick(page->buAddDefaults, Qt::LeftButton); });
+        EXPECT_EQ(f.rows(), QStringList({"Default"}));
+        EXPECT_EQ(boxes, QStringList(QStringLiteral("No language files (*.lng) were found in \"%1\".")
+                                         .arg(QDir::cleanPath(folder))));
+    }
 }
 
 TEST(LanguagePage, ApplyingRelocalizesAnOpenFormAtOnce)
