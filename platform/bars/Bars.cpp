@@ -578,7 +578,7 @@ void TBarItem::RefreshImage()
 
 bool TBarItem::event(QEvent *Event)
 {
-    return HandleAmbiguousShortcut(this, Event) || QWidgetAction::event(Event);
+    return HandleAmbiguousShortcut(Event) || QWidgetAction::event(Event);
 }
 
 void TBarItem::Click()
