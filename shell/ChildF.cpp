@@ -21,6 +21,9 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cstdlib>
+
 TfmChild::TfmChild(QWidget *Owner) : TBaseForm(Owner)
 {
     SetPosition(poDefault);
@@ -173,21 +176,31 @@ void TfmChild::cascadeOverOpenWindows()
     // Every new window gets the same default bounds: each one that would cover another at its
     // place steps one caption height right and down, its right and bottom edges staying where
     // they are; when the room runs short the stack starts again at the first place.
-    QList<QPoint> taken;
+    QList<QRect> taken;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         const auto *other = qobject_cast<TfmChild *>(widget);
         if (other && other != this && other->isVisible() && !other->IsMDIChild())
-            taken << other->Bounds().topLeft();
+            taken << other->Bounds();
     }
-    const QRect start = Bounds();
-    if (!taken.contains(start.topLeft()))
-        return;
     const int step = CascadeStep();
+    // A shown window sits a few pixels (its frame's margins) from the bounds it was given: a
+    // place is taken by a window within half a step of it, and the cascade starts from where the
+    // window at the default place really is.
+    const auto takenAt = [&taken, step](const QPoint &Place) -> const QRect * {
+        for (const QRect &r : taken)
+            if (std::abs(r.left() - Place.x()) < std::max(1, step / 2) && std::abs(r.top() - Place.y()) < std::max(1, step / 2))
+                return &r;
+        return nullptr;
+    };
+    const QRect *first = takenAt(Bounds().topLeft());
+    if (!first)
+        return;
+    const QRect start = *first;
     for (int k = 1; step > 0; ++k) {
         const QRect place(start.topLeft() + QPoint(k * step, k * step), start.bottomRight());
         if (place.width() < start.width() / 2 || place.height() < start.height() / 2)
             return;
-        if (!taken.contains(place.topLeft())) {
+        if (!takenAt(place.topLeft())) {
             SetBounds(place);
             return;
         }

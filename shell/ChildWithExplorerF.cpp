@@ -141,8 +141,17 @@ void TfmChildWithExplorer::SetDatabase(TMyDatabase *Database)
         ShowExplorerTree();
 }
 
+void TfmChildWithExplorer::FormCreate()
+{
+    m_designedExplorerWidth = tlExplorer->width();
+    TfmDBDepend::FormCreate();
+}
+
 void TfmChildWithExplorer::LoadWindowState()
 {
+    // The designed width unless a stored one replaces it below.
+    if (m_designedExplorerWidth > 0)
+        tlExplorer->resize(m_designedExplorerWidth, tlExplorer->height());
     TfmDBDepend::LoadWindowState();
     if (TBar *bar = GetExplorerBar()) {
         // The stored width of the tree (else its designed one) is the pane's; it is read before

@@ -58,6 +58,7 @@ public:
     // Refills the tree below Node (nullptr: all of it); nothing here.
     virtual void RefreshExplorerTree(TExplorerNode *Node);
 
+    void FormCreate() override;
     void SetObjectName(const QString &Name) override;
     void SetDatabase(TMyDatabase *Database) override;
     void LoadWindowState() override;
@@ -88,6 +89,9 @@ private:
     void updateMainCommand(bool CaptionToo);
 
     bool m_built = false;
+    // The tree's width as the window was designed, before the fit to the fonts lays the window
+    // out and the dock gives the tree its preferred width.
+    int m_designedExplorerWidth = 0;
 };
 
 // The main window's "Object Explorer" command: shows or hides the pane of the active window.

@@ -16,6 +16,7 @@
 #include "shell/RegControls.h"
 #include "sql/DataFm.h"
 #include "sql/DataViews.h"
+#include "sql/SQLScriptF.h"
 #include "tests/editors/ScratchFile.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/shell/ExplorerFixtures.h"

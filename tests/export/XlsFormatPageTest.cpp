@@ -260,13 +260,16 @@ TEST_F(XlsFormatPage, ColourBarMovesWhileTheButtonIsHeld)
 
 TEST_F(XlsFormatPage, OneFieldAloneCanAlwaysTakeAnAggregate)
 {
+    // A radio button as wide as its group takes a click on its circle or text, as a user gives it,
+    // not one in the empty room at its middle.
+    const auto onIndicator = [](const QWidget *Button) { return QPoint(8, Button->height() / 2); };
     EXPECT_TRUE(page.pcXLSDataFormat->isTabVisible(page.pcXLSDataFormat->indexOf(page.tsXLSAggregate)));
     click(page.lstXLSFields, 0);
     click(page.lstXLSFields, 1, Qt::ControlModifier);
     EXPECT_FALSE(page.rgXLSFunction->isEnabled());
     click(page.lstXLSFields, 0);
     ASSERT_TRUE(page.rgXLSFunction->isEnabled());
-    QTest::mouseClick(page.rgXLSFunction->Button(1), Qt::LeftButton);
+    QTest::mouseClick(page.rgXLSFunction->Button(1), Qt::LeftButton, {}, onIndicator(page.rgXLSFunction->Button(1)));
     EXPECT_EQ(TExportXLSPage::Item(page.lstXLSFields, 0)->FieldFormat()->Aggregate, aggSum);
 
     // Fields from the fifth on share one aggregate when selected together.
@@ -274,7 +277,7 @@ TEST_F(XlsFormatPage, OneFieldAloneCanAlwaysTakeAnAggregate)
     click(page.lstXLSFields, 5, Qt::ControlModifier);
     EXPECT_TRUE(page.rgXLSFunction->isEnabled());
     EXPECT_EQ(page.rgXLSFunction->ItemIndex(), int(aggNone));
-    QTest::mouseClick(page.rgXLSFunction->Button(4), Qt::LeftButton);
+    QTest::mouseClick(page.rgXLSFunction->Button(4), Qt::LeftButton, {}, onIndicator(page.rgXLSFunction->Button(4)));
     EXPECT_EQ(TExportXLSPage::Item(page.lstXLSFields, 4)->FieldFormat()->Aggregate, aggMax);
     EXPECT_EQ(TExportXLSPage::Item(page.lstXLSFields, 5)->FieldFormat()->Aggregate, aggMax);
 
