@@ -184,18 +184,20 @@ void TfmChild::cascadeOverOpenWindows()
     }
     const int step = CascadeStep();
     // A shown window sits a few pixels (its frame's margins) from the bounds it was given: a
-    // place is taken by a window within half a step of it, and the cascade starts from where the
-    // window at the default place really is.
+    // place is taken by a window within half a step of it, and the cascade starts from the
+    // default bounds moved as that window was.
     const auto takenAt = [&taken, step](const QPoint &Place) -> const QRect * {
         for (const QRect &r : taken)
             if (std::abs(r.left() - Place.x()) < std::max(1, step / 2) && std::abs(r.top() - Place.y()) < std::max(1, step / 2))
                 return &r;
         return nullptr;
     };
-    const QRect *first = takenAt(Bounds().topLeft());
+    const QRect own = Bounds();
+    const QRect *first = takenAt(own.topLeft());
     if (!first)
         return;
-    const QRect start = *first;
+    const QPoint shift = first->topLeft() - own.topLeft();
+    const QRect start(own.topLeft() + shift, own.bottomRight() + shift);
     for (int k = 1; step > 0; ++k) {
         const QRect place(start.topLeft() + QPoint(k * step, k * step), start.bottomRight());
         if (place.width() < start.width() / 2 || place.height() < start.height() / 2)
