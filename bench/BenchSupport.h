@@ -433,6 +433,16 @@ inline qint64 Median(QList<qint64> values)
     return values.at(values.size() / 2);
 }
 
+// One timing of each run (e.g. &Timing::wall), for the spread below.
+template <class Run>
+QList<qint64> Values(const QList<Run> &Runs, qint64 Run::*Field)
+{
+    QList<qint64> out;
+    for (const Run &r : Runs)
+        out << r.*Field;
+    return out;
+}
+
 // The spread of paired runs beside their medians, so that a figure near its goal can be told from
 // noise: each side's fastest and slowest run, and the lowest and highest ratio of a pair.
 inline void PrintSpread(const QList<qint64> &ours, const QList<qint64> &theirs)

@@ -74,10 +74,7 @@ Timing Query(bench::Dump &peer, const bench::Server &s, const QString &file)
 
 qint64 Median(const QList<Timing> &runs, qint64 Timing::*field)
 {
-    QList<qint64> values;
-    for (const Timing &t : runs)
-        values << t.*field;
-    return bench::Median(values);
+    return bench::Median(bench::Values(runs, field));
 }
 
 } // namespace
@@ -112,12 +109,7 @@ int main(int argc, char **argv)
         const qint64 model = Median(exported, &Timing::wall), client = Median(queried, &Timing::wall);
         const qint64 modelCpu = Median(exported, &Timing::cpu), clientCpu = Median(queried, &Timing::cpu);
         std::printf("table export_rows: %lld rows exported\n", rows);
-        QList<qint64> exportedMs, queriedMs;
-        for (const Timing &t : exported)
-            exportedMs << t.wall;
-        for (const Timing &t : queried)
-            queriedMs << t.wall;
-        bench::PrintSpread(exportedMs, queriedMs);
+        bench::PrintSpread(bench::Values(exported, &Timing::wall), bench::Values(queried, &Timing::wall));
         std::printf("CSV export:  %6lld ms median of %d (its own processor time %lld ms), %lld bytes\n", model, s.runs,
                     modelCpu, QFileInfo(ours).size());
         std::printf("mariadb -B:  %6lld ms median of %d (its own processor time %lld ms), %lld bytes\n", client, s.runs,

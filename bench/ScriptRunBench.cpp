@@ -172,10 +172,7 @@ void Compare(const Settings &s, const QString &what, const QString &a, const QSt
 
 qint64 Median(const QList<Timing> &runs, qint64 Timing::*field)
 {
-    QList<qint64> values;
-    for (const Timing &t : runs)
-        values << t.*field;
-    return bench::Median(values);
+    return bench::Median(bench::Values(runs, field));
 }
 
 void Report(const char *what, const QString &file, const QList<Timing> &engine, const QList<Timing> &client, int runs)
@@ -185,12 +182,7 @@ void Report(const char *what, const QString &file, const QList<Timing> &engine, 
     std::printf("  runner from the file: %7lld ms (its own processor time %lld ms)\n", ours, Median(engine, &Timing::cpu));
     std::printf("  mariadb db < file:    %7lld ms (its own processor time %lld ms)\n", theirs, Median(client, &Timing::cpu));
     std::printf("  ratio runner/mariadb: %.3f\n", theirs > 0 ? double(ours) / double(theirs) : 0.0);
-    QList<qint64> engineMs, clientMs;
-    for (const Timing &t : engine)
-        engineMs << t.wall;
-    for (const Timing &t : client)
-        clientMs << t.wall;
-    bench::PrintSpread(engineMs, clientMs);
+    bench::PrintSpread(bench::Values(engine, &Timing::wall), bench::Values(client, &Timing::wall));
 }
 
 } // namespace

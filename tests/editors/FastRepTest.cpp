@@ -13,6 +13,7 @@
 #include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ShellFixtures.h"
+#include "tests/support/PrintFailures.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -427,24 +428,8 @@ TEST_F(Reports, CommonVariablesIgnoreCaseWhileTheTableReportsOwnNamesMustMatch)
 TEST_F(Reports, APrintThatCannotStartSaysWhyInAMessageBox)
 {
     const QString missing = Scratch(QStringLiteral("no/such/folder"));
-    const struct {
-        const char *what;
-        std::function<void(QPrinter &)> setup;
-        QString message;
-    } cases[] = {
-        // The system's printer where none is installed.
-        {"no printer", [](QPrinter &) {}, QStringLiteral("Cannot print: no printer is installed.")},
-        {"a file in a folder that does not exist",
-         [&](QPrinter &p) {
-             p.setOutputFormat(QPrinter::PdfFormat);
-             p.setOutputFileName(missing + QStringLiteral("/parts.pdf"));
-         },
-         QStringLiteral("Cannot print: the folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(missing))},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : tidewell::test::PrintFailures(missing, QStringLiteral("parts.pdf"))) {
         SCOPED_TRACE(c.what);
-        if (c.message.contains(QStringLiteral("no printer")) && !QPrinterInfo::availablePrinterNames().isEmpty())
-            continue; // this machine has a printer
         const TPrinterHook fixture = SetPrinterHook([&](QWidget *, const TPreparedReport &) {
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             c.setup(*printer);

@@ -2,6 +2,7 @@
 // proposed names, damaged files, failed saves), the zoom box, Reverse Engineer, dropping list
 // entries on the diagram, the enabled commands, link colours, pictures and Extract Metadata.
 #include "tests/visual/VisualDDFixture.h"
+#include "tests/support/PrintFailures.h"
 
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
@@ -472,24 +473,8 @@ TEST_F(VisualDDTest, APrintThatCannotStartSaysWhyInAMessageBox)
     w->WorkArea->AddTable(QStringLiteral("customers"));
     const QString missing = folder.filePath(QStringLiteral("no/such/folder"));
     std::unique_ptr<QPrinter> printer;
-    const struct {
-        const char *what;
-        std::function<void(QPrinter &)> setup;
-        QString message;
-    } cases[] = {
-        // The system's printer where none is installed.
-        {"no printer", [](QPrinter &) {}, QStringLiteral("Cannot print: no printer is installed.")},
-        {"a file in a folder that does not exist",
-         [&](QPrinter &p) {
-             p.setOutputFormat(QPrinter::PdfFormat);
-             p.setOutputFileName(missing + QStringLiteral("/diagram.pdf"));
-         },
-         QStringLiteral("Cannot print: the folder \"%1\" does not exist.").arg(QDir::toNativeSeparators(missing))},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : tidewell::test::PrintFailures(missing, QStringLiteral("diagram.pdf"))) {
         SCOPED_TRACE(c.what);
-        if (c.message.contains(QStringLiteral("no printer")) && !QPrinterInfo::availablePrinterNames().isEmpty())
-            continue; // this machine has a printer
         const TPrinterHook previous = SetPrinterHook([&](QWidget *, const TPreparedReport &) {
             printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
             c.setup(*printer);
