@@ -57,11 +57,13 @@ private:
         return nullptr;
     }
 
-    // Several windows name their commands alike (the explorer's and a data view's "aExportData"):
-    // the command of a window that is shown goes first.
+    // Several windows name their commands alike (the explorer's and a data view's "aExportData",
+    // the explorer's and the main window's "aCloseAll"): an enabled command of a window that is
+    // shown goes first, then any of a shown window.
     static QAction *findAction(const QString &Name)
     {
         QAction *first = nullptr;
+        QAction *shown = nullptr;
         for (QWidget *top : QApplication::topLevelWidgets()) {
             if (!top->isVisible())
                 continue;
@@ -69,13 +71,17 @@ private:
                 QObject *owner = a->parent();
                 while (owner && !owner->isWidgetType())
                     owner = owner->parent();
-                if (owner && static_cast<QWidget *>(owner)->isVisible())
-                    return a;
+                if (owner && static_cast<QWidget *>(owner)->isVisible()) {
+                    if (a->isEnabled())
+                        return a;
+                    if (!shown)
+                        shown = a;
+                }
                 if (!first)
                     first = a;
             }
         }
-        return first;
+        return shown ? shown : first;
     }
 
     // Runs the next step after the events that the last one caused are handled.
