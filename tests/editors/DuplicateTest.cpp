@@ -192,14 +192,7 @@ TEST_F(DuplicateOnServer, ARefusedScriptKeepsTheDialogOpen)
 {
     // A function the server lists but whose library it cannot load.
     const QString fn = "tw_fake_" + sandbox.name().right(8);
-    sandbox.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 0, 'tw_missing_lib.so', "
-                                "'function')")
-                     .arg(fn));
-    struct Cleanup {
-        tidewell::test::TestDatabase &d;
-        QString fn;
-        ~Cleanup() { d.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(fn)); }
-    } cleanup{sandbox, fn};
+    const tidewell::test::StandInFunction standIn(sandbox, fn, 0, QStringLiteral("tw_missing_lib.so"), QStringLiteral("function"));
 
     struct Case {
         const char *name;

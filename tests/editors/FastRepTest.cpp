@@ -189,12 +189,7 @@ TEST_F(Reports, TheTableReportPrintsTheSectionsItsFlagsAskFor)
 TEST_F(Reports, TheCompositePrintsTablesThenFunctionsWithOnePageCounter)
 {
     const QString function = db.name() + QStringLiteral("_f");
-    db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 2, 'calc.so', 'function')").arg(function));
-    struct Cleanup {
-        tidewell::test::TestDatabase &db;
-        QString name;
-        ~Cleanup() { db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(name)); }
-    } cleanup{db, function};
+    const tidewell::test::StandInFunction standIn(db, function, 2, QStringLiteral("calc.so"), QStringLiteral("function"));
     database->GetUDFs(true);
 
     TdmFastRep module;

@@ -74,17 +74,12 @@ protected:
         database->SetAlias(QStringLiteral("shop"));
         ConfigureRegistration(database, db.name());
     }
-    ~MyReport() override
-    {
-        if (!function.isEmpty())
-            db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(function));
-    }
     void SetUp() override { ASSERT_TRUE(database->Connect()); }
 
     void AddFunction()
     {
         function = db.name() + QStringLiteral("_udf");
-        db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 1, 'calc<1>.so', 'aggregate')").arg(function));
+        standIn.emplace(db, function, 1, QStringLiteral("calc<1>.so"), QStringLiteral("aggregate"));
     }
 
     QString Run(quint32 kinds = (1u << hokTables) | (1u << hokFunctions))
@@ -110,6 +105,7 @@ protected:
     TMyDatabase *database = nullptr;
     QString dir;
     QString function;
+    std::optional<tidewell::test::StandInFunction> standIn;
     int started = -1;
     QStringList sections;
     QStringList objects;

@@ -78,8 +78,7 @@ protected:
     {
         shellfixtures::ClearProductKey();
         function = db.name() + QStringLiteral("_fn");
-        db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(function));
-        db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 2, 'calc.so', 'function')").arg(function));
+        standIn.emplace(db, function, 2, QStringLiteral("calc.so"), QStringLiteral("function"));
         db.exec("CREATE TABLE gamma (id INT PRIMARY KEY, g TEXT)");
         db.exec("CREATE TABLE alpha (id INT PRIMARY KEY, a VARCHAR(10), KEY a_key (a)) COMMENT 'first\\nline'");
         db.exec("CREATE TABLE Beta (b INT)");
@@ -92,7 +91,7 @@ protected:
     void TearDown() override
     {
         delete PrintMetadataWindow();
-        db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(function));
+        standIn.reset();
         for (int i = 0; i < repository.Databases()->Count(); ++i)
             repository.Databases()->GetItem(i)->Disconnect();
         SetRegisteredDatabases(nullptr);
@@ -118,6 +117,7 @@ protected:
     TMyRepository repository;
     TMyDatabase *database = nullptr;
     QString function;
+    std::optional<tidewell::test::StandInFunction> standIn;
 };
 
 TEST_F(PrintMetadataTest, ObjectsMoveBetweenTheListsAndAChosenOneIsNeverOffered)

@@ -17,6 +17,9 @@ namespace {
 class UDFEditorTest : public ConnectedDatabaseTest
 {
 protected:
+    // The tests make functions of the test library, whose names are fixed, on the whole server.
+    const tidewell::test::ServerFunctionsLock functions{tidewell::test::ServerFunctionsLock::Mode::Exclusive};
+
     void TearDown() override
     {
         for (QPointer<TfmUDFView> &w : windows)
@@ -25,6 +28,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (const QString &name : std::as_const(cleanup))
             db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(name));
+        standIns.clear();
         ConnectedDatabaseTest::TearDown();
     }
 
@@ -41,9 +45,7 @@ protected:
     QString FakeFunction(const QString &Type)
     {
         const QString name = QStringLiteral("twf_") + db.name().right(20);
-        db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 1, 'fake.so', '%2')")
-                    .arg(name, Type));
-        cleanup << name;
+        standIns.push_back(std::make_unique<tidewell::test::StandInFunction>(db, name, 1, QStringLiteral("fake.so"), Type));
         return name;
     }
     static void Fill(TfmUDFView *w, const QString &Name, const QString &Library, int Returns, bool Aggregate)
@@ -67,6 +69,7 @@ protected:
     TqdWindowsManager manager;
     QList<QPointer<TfmUDFView>> windows;
     QStringList cleanup;
+    std::vector<std::unique_ptr<tidewell::test::StandInFunction>> standIns;
 };
 
 TEST_F(UDFEditorTest, TheDDLPageOfANewFunctionShowsWhatCompileSends)

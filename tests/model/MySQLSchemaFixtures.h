@@ -109,26 +109,17 @@ class FunctionRows
 {
 public:
     explicit FunctionRows(tidewell::test::TestDatabase &db) : m_db(db) {}
-    ~FunctionRows()
-    {
-        for (const QString &name : m_names)
-            m_db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(QString(name).replace("'", "''")));
-    }
     FunctionRows(const FunctionRows &) = delete;
     FunctionRows &operator=(const FunctionRows &) = delete;
 
     QString Add(const QString &suffix, int ret, const char *library, const char *type)
     {
-        const QString name = m_db.name() + suffix;
-        m_names << name;
-        m_db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', %2, '%3', '%4')")
-                      .arg(QString(name).replace("'", "''"))
-                      .arg(ret)
-                      .arg(QString::fromLatin1(library), QString::fromLatin1(type)));
-        return name;
+        m_rows.push_back(std::make_unique<tidewell::test::StandInFunction>(m_db, m_db.name() + suffix, ret, QString::fromLatin1(library),
+                                                                            QString::fromLatin1(type)));
+        return m_rows.back()->name();
     }
 
 private:
     tidewell::test::TestDatabase &m_db;
-    QStringList m_names;
+    std::vector<std::unique_ptr<tidewell::test::StandInFunction>> m_rows;
 };

@@ -43,9 +43,7 @@ struct ExplorerCommandsTest : explorerfixtures::ExplorerFixture {
             db.exec(QStringLiteral("CREATE TABLE %1 (id INT PRIMARY KEY, name VARCHAR(20), KEY by_name (name))")
                         .arg(QLatin1String(t)));
         // A row of mysql.func stands for a loaded function: listing it needs no library.
-        db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(Function()));
-        db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 2, 'libtw_none.so', 'function')")
-                    .arg(Function()));
+        standIn.emplace(db, Function(), 2, QStringLiteral("libtw_none.so"), QStringLiteral("function"));
         ExplorerFixture::SetUp();
         scope.settings.SetShowHosts(false);
         scope.settings.SetShowTableSubobjs(true);
@@ -53,10 +51,11 @@ struct ExplorerCommandsTest : explorerfixtures::ExplorerFixture {
     }
     void TearDown() override
     {
-        db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(Function()));
+        standIn.reset();
         ExplorerFixture::TearDown();
     }
     QString Function() const { return db.name() + QStringLiteral("_fn"); }
+    std::optional<tidewell::test::StandInFunction> standIn;
     TfmDBExplorer *Make()
     {
         TfmDBExplorer *e = MakeConnected();

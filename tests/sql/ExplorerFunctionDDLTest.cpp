@@ -17,9 +17,7 @@ struct ExplorerFunctionDDLTest : explorerfixtures::ExplorerFixture {
     {
         db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
         // A row of mysql.func stands for a loaded function: listing it needs no library.
-        db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(Function()));
-        db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES ('%1', 2, 'libtw_none.so', 'function')")
-                    .arg(Function()));
+        standIn.emplace(db, Function(), 2, QStringLiteral("libtw_none.so"), QStringLiteral("function"));
         ExplorerFixture::SetUp();
         scope.settings.SetShowHosts(false);
         scope.settings.SetShowTableSubobjs(false);
@@ -27,10 +25,11 @@ struct ExplorerFunctionDDLTest : explorerfixtures::ExplorerFixture {
     }
     void TearDown() override
     {
-        db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = '%1'").arg(Function()));
+        standIn.reset();
         ExplorerFixture::TearDown();
     }
     QString Function() const { return db.name() + QStringLiteral("_fn"); }
+    std::optional<tidewell::test::StandInFunction> standIn;
     TExplorerNode *Child(TExplorerNode *Group, const QString &Name) const
     {
         for (int i = 0; Group && i < Group->childCount(); ++i)

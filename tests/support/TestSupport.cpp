@@ -1,11 +1,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace tidewell::test {
@@ -215,6 +219,81 @@ QStringList TableChecksums(TestDatabase &database)
         out << table + QStringLiteral(": ")
                    + database.rows(QStringLiteral("CHECKSUM TABLE %1 EXTENDED").arg(Quoted(table))).value(0).section(QLatin1Char('|'), 1);
     return out;
+}
+
+namespace {
+QString literal(QString text)
+{
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+} // namespace
+
+namespace {
+// One lock file per test program, taken in the strongest mode any holder in it asks for: a test
+// that holds the lock alone may still make stand-in rows of its own.
+struct FunctionsLockFile {
+    int fd = -1;
+    int shared = 0, exclusive = 0;
+
+    void Set(int operation)
+    {
+        if (fd < 0) {
+            // Beside the server's socket, so every test program of one server run meets the same file.
+            const ServerSettings s = Server();
+            const QString folder = s.socket.isEmpty() ? QDir::tempPath() : QFileInfo(s.socket).absolutePath();
+            const QByteArray path = QDir(folder).filePath(QStringLiteral("tidewell-mysql-func-%1.lock").arg(s.port)).toLocal8Bit();
+            fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                ADD_FAILURE() << "Cannot open the lock file " << path.constData();
+                return;
+            }
+        }
+        int rc;
+        do
+            rc = ::flock(fd, operation);
+        while (rc != 0 && errno == EINTR);
+        if (rc != 0)
+            ADD_FAILURE() << "Cannot lock the server's function table for the test";
+    }
+};
+FunctionsLockFile &functionsLockFile()
+{
+    static FunctionsLockFile file;
+    return file;
+}
+} // namespace
+
+ServerFunctionsLock::ServerFunctionsLock(Mode mode) : m_mode(mode)
+{
+    FunctionsLockFile &f = functionsLockFile();
+    if (mode == Mode::Exclusive && f.exclusive++ == 0)
+        f.Set(LOCK_EX);
+    else if (mode == Mode::Shared && f.shared++ == 0 && f.exclusive == 0)
+        f.Set(LOCK_SH);
+}
+
+ServerFunctionsLock::~ServerFunctionsLock()
+{
+    FunctionsLockFile &f = functionsLockFile();
+    if (m_mode == Mode::Exclusive && --f.exclusive == 0)
+        f.Set(f.shared ? LOCK_SH : LOCK_UN);
+    else if (m_mode == Mode::Shared && --f.shared == 0 && f.exclusive == 0)
+        f.Set(LOCK_UN);
+}
+
+StandInFunction::StandInFunction(TestDatabase &db, const QString &name, int ret, const QString &library, const QString &type)
+    : m_db(db), m_name(name)
+{
+    m_db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = %1").arg(literal(m_name)));
+    m_db.exec(QStringLiteral("INSERT INTO mysql.func (name, ret, dl, type) VALUES (%1, %2, %3, %4)")
+                  .arg(literal(m_name))
+                  .arg(ret)
+                  .arg(literal(library), literal(type)));
+}
+
+StandInFunction::~StandInFunction()
+{
+    m_db.exec(QStringLiteral("DELETE FROM mysql.func WHERE name = %1").arg(literal(m_name)));
 }
 
 } // namespace tidewell::test

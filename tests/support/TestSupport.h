@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <mysql.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace tidewell::test {
 
 // A function a test runs in a child process: "<test program> --tidewell-child NAME ARGS...".
@@ -52,6 +56,40 @@ public:
 
 private:
     MYSQL *m_mysql = nullptr;
+    QString m_name;
+};
+
+// mysql.func is one table for the whole server, shared by every test program run against it. A
+// test that copies every function of the server and creates them again must not meet another test's
+// stand-in row, whose library does not exist: stand-in rows are made under the shared lock, such a
+// copy holds it alone.
+class ServerFunctionsLock
+{
+public:
+    enum class Mode { Shared, Exclusive };
+    explicit ServerFunctionsLock(Mode mode);
+    ~ServerFunctionsLock();
+    ServerFunctionsLock(const ServerFunctionsLock &) = delete;
+    ServerFunctionsLock &operator=(const ServerFunctionsLock &) = delete;
+
+private:
+    Mode m_mode;
+};
+
+// A row of mysql.func standing for a loaded function whose library the server need not have (the
+// server lists it without loading anything); removed again by the destructor.
+class StandInFunction
+{
+public:
+    StandInFunction(TestDatabase &db, const QString &name, int ret, const QString &library, const QString &type);
+    ~StandInFunction();
+    StandInFunction(const StandInFunction &) = delete;
+    StandInFunction &operator=(const StandInFunction &) = delete;
+    const QString &name() const { return m_name; }
+
+private:
+    ServerFunctionsLock m_lock{ServerFunctionsLock::Mode::Shared};
+    TestDatabase &m_db;
     QString m_name;
 };
 

@@ -220,6 +220,8 @@ TEST_F(ExtractMetaTest, DataOnlyScriptHasNoDatabaseOrDropStatements)
 
 TEST_F(ExtractMetaTest, ScriptRunByTheClientRebuildsTheDatabase)
 {
+    // Every function of the server goes into the script, which creates them again.
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
     db.exec("CREATE TABLE c (id INT PRIMARY KEY, name VARCHAR(40)) ENGINE=InnoDB");
     db.exec("CREATE TABLE b (id INT PRIMARY KEY, c_id INT, FOREIGN KEY (c_id) REFERENCES c (id)) ENGINE=InnoDB");
     db.exec("CREATE TABLE a (id INT PRIMARY KEY, b_id INT, note TEXT, FOREIGN KEY (b_id) REFERENCES b (id)) ENGINE=InnoDB");
@@ -284,6 +286,8 @@ TEST_F(ExtractMetaTest, ScriptRunByTheClientRebuildsTheDatabase)
 // an empty database of another name on a second server.
 TEST_F(ExtractMetaTest, EveryObjectLoadsByTheClientIntoADatabaseOfAnotherNameOnASecondServer)
 {
+    // Every function of the server goes into the script, which creates them again.
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
     databaseobjects::Create(db);
     const tidewell::test::OwnServer peer;
     ASSERT_TRUE(peer.Running());

@@ -121,6 +121,9 @@ protected:
     // Next to the options page: every object, and the named data tables (all for none).
     void ToOptions(const QStringList &Data = {})
     {
+        // Every function of the server is copied, so no other test's stand-in row may be there.
+        if (!everyFunction)
+            everyFunction.emplace(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
         for (int guard = 0; guard < 5 && form->pcWizard->currentWidget() != form->tsOptions; ++guard) {
             QWidget *page = form->pcWizard->currentWidget();
             if (page == form->tsMetaObjects)
@@ -166,6 +169,7 @@ protected:
     tidewell::test::TestDatabase second;
     TMyDatabase *dest = nullptr;
     std::unique_ptr<TfmTransferDB> form;
+    std::optional<tidewell::test::ServerFunctionsLock> everyFunction;
 };
 
 // What may differ between a table and its copy in another database: the database a foreign key
@@ -520,6 +524,8 @@ TEST_F(TransferDBTest, ATypedDestinationCreatedNewUnderAnOddNameIsFilled)
 // also with the drops on, and goes on with the rest.
 TEST_F(TransferDBTest, OnTheSameServerAFunctionIsSkippedNotDroppedOrCreated)
 {
+    // A function of the test library, whose names are fixed: no other test may make it meanwhile.
+    everyFunction.emplace(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
     const QString function = QStringLiteral("twudf_two");
     db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(function));
     db.exec(QStringLiteral("CREATE FUNCTION %1 RETURNS INTEGER SONAME 'twtestudf.so'").arg(function));
