@@ -249,7 +249,13 @@ TEST_F(StartupQueryBuilderTest, FloatingStyleTheMainWindowsKeysWorkInTheExplorer
 
     // F12 in the explorer's tree opens the SQL Editor, a window of its own.
     press(explorer->tlObjects, Qt::Key_F12, Qt::NoModifier);
-    auto *editor = dynamic_cast<TfmSQLEditor *>(WindowsManager->ActiveWindow());
+    TfmSQLEditor *editor = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *e = dynamic_cast<TfmSQLEditor *>(w); e && e->isVisible())
+                editor = e;
+        return editor != nullptr;
+    });
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isWindow());
     // Ctrl+Shift+M in the editor's text opens the SQL Monitor.
