@@ -444,7 +444,9 @@ void TBaseForm::BringToFront()
         if (QMdiArea *area = subWindow()->mdiArea(); area && area->activeSubWindow() != subWindow())
             area->setActiveSubWindow(subWindow());
         subWindow()->raise();
-    } else {
+    } else if (!isActiveWindow()) {
+        // Asked again from the window's own activation it would ask the window system anew each
+        // time: two windows doing so take the activation from each other without end.
         raise();
         activateWindow();
     }

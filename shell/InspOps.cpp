@@ -877,11 +877,17 @@ void TfmDBExplorer::CreateActions()
     add(aUnregisterHost, "aUnregisterHost", "Unregister Host", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
     add(aNewFolder, "aNewFolder", "New Folder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F))->OnExecute =
         [this](TAction *) { NewFolder(false); };
-    add(aNewSubFolder, "aNewSubFolder", "New SubFolder", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S))->OnExecute =
+    // Ctrl+Shift+S is the main window's SQL Script, which works in the explorer too.
+    add(aNewSubFolder, "aNewSubFolder", "New SubFolder")->OnExecute =
         [this](TAction *) { NewFolder(true); };
     add(aRenameFolder, "aRenameFolder", "Rename Folder...");
     add(aDeleteObject, "aDeleteObject", "Remove Object", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     run(aDeleteObject, &TfmDBExplorer::aDeleteObjectExecute);
+    // Shift+Del drops in the Databases tree and removes from the Project tree: each key is its tree's.
+    for (const auto &[action, tree] : {std::pair{aDropObject, tlObjects}, std::pair{aDeleteObject, tlProjects}}) {
+        removeAction(action);
+        tree->addAction(action);
+    }
     add(aEditItem, "aEditItem", "Edit Item...", QKeySequence(Qt::Key_F2));
     run(aEditItem, &TfmDBExplorer::aEditItemExecute);
     add(aEditObjects, "aEditObjects", "Edit Objects");

@@ -33,6 +33,7 @@
 #include "shell/SplashF.h"
 #include "shell/WindowsManager.h"
 
+#include <QActionEvent>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -415,6 +416,8 @@ void TfmMain::createMenus()
     siDatabase = sub("siDatabase", QStringLiteral("&Database"));
     bbExit = button("bbExit", QStringLiteral("E&xit"), [this] { close(); });
     bbExit->SetShortCut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    // Alt+F4 closes the window it is pressed in; only in the main window is that the program.
+    bbExit->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     {
         TBarItemLinks &links = siDatabase->ItemLinks();
         links.Add(bbRegister);
@@ -1063,6 +1066,18 @@ void TfmMain::BuildPluginMenus()
                             ? ShellOpeners().BuildMainPluginMenus(this, siPlugins, GetBar(QStringLiteral("Tools")), siOptions)
                             : 0;
     siPlugins->setEnabled(entries > 0);
+}
+
+void TfmMain::actionEvent(QActionEvent *Event)
+{
+    TBaseForm::actionEvent(Event);
+    if (Event->type() != QEvent::ActionAdded)
+        return;
+    QAction *action = Event->action();
+    const auto *command = qobject_cast<TAction *>(action);
+    const auto *item = qobject_cast<TBarItem *>(action);
+    if ((command && alMain && command->ActionList() == alMain) || (item && item->Manager() == bmMain))
+        action->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 // ---- the side strip of the Database menu ----

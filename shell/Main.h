@@ -244,6 +244,10 @@ public:
 protected:
     void changeEvent(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The keys of the main window's commands work in every window of the program (a window's own
+    // key first), as they do inside the main window: the menus' items and buttons, the external
+    // tools and plugins added later too.
+    void actionEvent(QActionEvent *Event) override;
 
 private:
     void createActions();

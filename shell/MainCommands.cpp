@@ -512,23 +512,8 @@ void TfmMain::BindExplorerItems()
         {bbDisconnect, explorer->aDisconnectFromDB}, {bbInspectorTB, explorer->aToggleToolbar},
         {bbDBAssistant, explorer->aToggleSQLA},
     };
-    for (const auto &[item, action] : pairs) {
-        if (!action)
-            continue;
-        // The item keeps its own caption and shortcut and follows the command's state.
-        QPointer<TAction> command = action;
-        const auto follow = [item = item, command] {
-            if (!command)
-                return;
-            item->setEnabled(command->isEnabled());
-            if (command->isCheckable())
-                item->setChecked(command->isChecked());
-        };
-        connect(action, &QAction::changed, item, follow);
-        follow();
-        item->OnClick = [command](TBarItem *) {
-            if (command)
-                command->trigger();
-        };
-    }
+    // Each item keeps its own caption and shortcut, follows the command's state and runs it.
+    for (const auto &[item, action] : pairs)
+        if (action)
+            item->BindCommand(action);
 }

@@ -225,7 +225,8 @@ void TDataFrameViews::BuildMenu()
     aExportData = add("aExportData", QStringLiteral("Export Data..."));
     aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As Insert..."));
     aImportData = add("aImportData", QStringLiteral("Import Data..."));
-    aClipCopy = add("aClipCopy", QStringLiteral("Copy All To Clipboard"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    // Ctrl+Shift+C is the main window's Connect, which works in every window.
+    aClipCopy = add("aClipCopy", QStringLiteral("Copy All To Clipboard"));
     aClipCopySelected = add("aClipCopySelected", QStringLiteral("Copy Selected To Clipboard"));
     aQFilterEquals = add("aQFilterEquals", QStringLiteral("= Value"));
     aQFilterNotEquals = add("aQFilterNotEquals", QStringLiteral("<> Value"));

@@ -191,7 +191,8 @@ void TfmSQLEditor::BuildActions()
     aSaveAllToFile = add("aSaveAllToFile", QStringLiteral("Save All..."), {}, [this](TAction *) { SaveAllQueries(); });
     aSaveAllToFile->setToolTip(QStringLiteral("Save All Queries To File"));
     aFindText = add("aFindText", QStringLiteral("Find Text"), {}, nullptr);
-    aSelectDB = add("aSelectDB", QStringLiteral("Select Database"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), nullptr);
+    // Without a handler it keeps no key: Ctrl+Shift+D is the main window's Disconnect.
+    aSelectDB = add("aSelectDB", QStringLiteral("Select Database"), {}, nullptr);
     aCompile->setToolTip(QStringLiteral("Prepare Query"));
     aCompile->setVisible(false);
     aPrint->setText(QStringLiteral("Print"));

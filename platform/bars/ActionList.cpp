@@ -75,7 +75,7 @@ void TAction::RefreshImage()
 
 bool TAction::event(QEvent *Event)
 {
-    return HandleAmbiguousShortcut(Event) || QAction::event(Event);
+    return HandleAmbiguousShortcut(this, Event) || QAction::event(Event);
 }
 
 bool TAction::runHandlers(const TListHandler &ListHandler, const std::function<void(TAction *)> &OwnHandler)
@@ -173,11 +173,15 @@ void UpdateActionListsNow()
             list->UpdateActions();
 }
 
-bool HandleAmbiguousShortcut(QEvent *Event)
+bool HandleAmbiguousShortcut(QAction *Receiver, QEvent *Event)
 {
     if (Event->type() != QEvent::Shortcut || !static_cast<QShortcutEvent *>(Event)->isAmbiguous())
         return false;
-    TriggerInnermostShortcut(static_cast<QShortcutEvent *>(Event));
+    // No window on the focus's way has the key: a command that works in every window runs
+    // (keys that two of those share are the user's doing; one of them is better than none).
+    if (!TriggerInnermostShortcut(static_cast<QShortcutEvent *>(Event)) && Receiver
+        && Receiver->shortcutContext() == Qt::ApplicationShortcut && Receiver->isEnabled())
+        Receiver->trigger();
     return true;
 }
 

@@ -110,5 +110,6 @@ void UpdateActionListsNow();
 // call it for the shortcuts Qt finds ambiguous.
 bool TriggerInnermostShortcut(const QShortcutEvent *Event);
 // For the event handlers of actions: runs TriggerInnermostShortcut for an ambiguous shortcut
-// event and answers True (the event is handled); False for any other event.
-bool HandleAmbiguousShortcut(QEvent *Event);
+// event and answers True (the event is handled); False for any other event. When no window on
+// the focus's way has the key, Receiver runs if its key works in every window.
+bool HandleAmbiguousShortcut(QAction *Receiver, QEvent *Event);

@@ -578,7 +578,7 @@ void TBarItem::RefreshImage()
 
 bool TBarItem::event(QEvent *Event)
 {
-    return HandleAmbiguousShortcut(Event) || QWidgetAction::event(Event);
+    return HandleAmbiguousShortcut(this, Event) || QWidgetAction::event(Event);
 }
 
 void TBarItem::Click()
@@ -639,8 +639,19 @@ void TBarButton::SetDropDownOnClick(bool Value)
 
 void TBarButton::SetAction(QAction *Value)
 {
+    bind(Value, true);
+}
+
+void TBarButton::BindCommand(QAction *Value)
+{
+    bind(Value, false);
+}
+
+void TBarButton::bind(QAction *Value, bool FollowLook)
+{
     disconnect(m_actionChanged);
     m_action = Value;
+    m_followLook = FollowLook;
     if (Value) {
         m_actionChanged = connect(Value, &QAction::changed, this, [this] { followAction(); });
         followAction();
@@ -651,13 +662,15 @@ void TBarButton::followAction()
 {
     if (!m_action)
         return;
-    setText(m_action->text());
-    setToolTip(m_action->toolTip());
-    setStatusTip(m_action->statusTip());
-    if (!m_action->icon().isNull())
-        setIcon(m_action->icon());
     setEnabled(m_action->isEnabled());
-    setVisible(m_action->isVisible());
+    if (m_followLook) {
+        setText(m_action->text());
+        setToolTip(m_action->toolTip());
+        setStatusTip(m_action->statusTip());
+        if (!m_action->icon().isNull())
+            setIcon(m_action->icon());
+        setVisible(m_action->isVisible());
+    }
     if (m_action->isCheckable()) {
         setCheckable(true);
         setChecked(m_action->isChecked());
@@ -925,6 +938,8 @@ TBar *TBarManager::AddBar(const QString &Name, const QString &Caption, TDockCont
     TBar *bar = m_bars.back().get();
     placeBar(bar, Dock, Options.NewRow);
     bar->m_widget->setVisible(Options.Visible);
+    if (Options.Kind == TBarKind::MainMenu)
+        SetUseF10(m_useF10);
     bar->applyRules();
     bar->m_lastVisible = bar->Visible();
     bar->m_lastDock = bar->DockControl();
@@ -1142,8 +1157,11 @@ void TBarManager::SetSunkenBorder(bool Value)
 void TBarManager::SetUseF10(bool Value)
 {
     m_useF10 = Value;
-    if (Value && !m_f10 && m_form) {
+    // Only a form with a menu bar takes the key: on any other it would hide its main window's.
+    const bool hasMenu = std::any_of(m_bars.begin(), m_bars.end(), [](const auto &Bar) { return Bar->Kind() == TBarKind::MainMenu; });
+    if (Value && !m_f10 && m_form && hasMenu) {
         m_f10 = new QAction(this);
+        m_f10->setObjectName(QStringLiteral("MenuKey"));
         m_f10->setShortcut(Qt::Key_F10);
         m_f10->setShortcutContext(Qt::WindowShortcut);
         m_form->addAction(m_f10);

@@ -275,7 +275,8 @@ enum class TBarButtonStyle { Default, Checked, DropDown };
 
 // A button. Checked buttons keep Down; drop-down buttons open DropDownMenu from their arrow (or
 // from a click when DropDownOnClick). Bound to an action (SetAction) it shows the action's
-// caption, hint, image, enabled and check state and runs the action when clicked.
+// caption, hint, image, enabled and check state and runs the action when clicked; a key of its
+// own then runs that one command.
 class TBarButton : public TBarItem
 {
     Q_OBJECT
@@ -297,6 +298,9 @@ public:
 
     QAction *Action() const { return m_action; }
     void SetAction(QAction *Value);
+    // Runs Value when clicked and follows its enabled and check state, keeping the button's own
+    // caption, picture and shortcut (a menu item that stands for another window's command).
+    void BindCommand(QAction *Value);
     // In a toolbar it shows its caption beside its picture; other toolbar buttons show the
     // picture alone (the caption in their tooltip), or the caption where they have no picture.
     bool ShowCaption() const { return m_showCaption; }
@@ -306,6 +310,7 @@ protected:
     void Click() override;
 
 private:
+    void bind(QAction *Value, bool FollowLook);
     void followAction();
 
     TBarButtonStyle m_style = TBarButtonStyle::Default;
@@ -314,6 +319,7 @@ private:
     bool m_dropDownOnClick = false;
     bool m_showCaption = false;
     QPointer<QAction> m_action;
+    bool m_followLook = true;
     QMetaObject::Connection m_actionChanged;
 };
 

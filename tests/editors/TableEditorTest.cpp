@@ -237,27 +237,55 @@ TEST_F(TableEditorTest, TypesAreShownAsTheServerHasThem)
                                     "[SET('x','Y z','it''s')]", "[INET6]"}));
 }
 
+// An action of Owner with a key in a context.
+QAction *KeyAction(QWidget *Owner, const char *Name, const QKeySequence &Key, Qt::ShortcutContext Context)
+{
+    auto *a = new QAction(Owner);
+    a->setObjectName(QString::fromLatin1(Name));
+    a->setShortcut(Key);
+    a->setShortcutContext(Context);
+    Owner->addAction(a);
+    return a;
+}
+
 TEST(ShortcutDoubles, AKeyOfTwoCommandsInOneScopeIsADouble)
 {
     QWidget window;
     auto *frame = new QWidget(&window);
     auto *other = new QWidget(&window);
-    const auto action = [](QWidget *Owner, const char *Name, const QKeySequence &Key, Qt::ShortcutContext Context) {
-        auto *a = new QAction(Owner);
-        a->setObjectName(QString::fromLatin1(Name));
-        a->setShortcut(Key);
-        a->setShortcutContext(Context);
-        Owner->addAction(a);
-    };
-    action(&window, "aDelete", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WidgetWithChildrenShortcut);
-    action(frame, "aReplace", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WidgetWithChildrenShortcut);
+    KeyAction(&window, "aDelete", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WidgetWithChildrenShortcut);
+    KeyAction(frame, "aReplace", QKeySequence(Qt::CTRL | Qt::Key_R), Qt::WidgetWithChildrenShortcut);
     // The same key in two frames side by side: only the focused one's works.
-    action(frame, "aFind", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WidgetWithChildrenShortcut);
-    action(other, "aFindToo", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WidgetWithChildrenShortcut);
+    KeyAction(frame, "aFind", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WidgetWithChildrenShortcut);
+    KeyAction(other, "aFindToo", QKeySequence(Qt::CTRL | Qt::Key_F), Qt::WidgetWithChildrenShortcut);
     // A window-wide key meets every other in the window.
-    action(other, "aRun", QKeySequence(Qt::Key_F9), Qt::WindowShortcut);
-    action(frame, "aRunToo", QKeySequence(Qt::Key_F9), Qt::WidgetShortcut);
+    KeyAction(other, "aRun", QKeySequence(Qt::Key_F9), Qt::WindowShortcut);
+    KeyAction(frame, "aRunToo", QKeySequence(Qt::Key_F9), Qt::WidgetShortcut);
     EXPECT_EQ(tidewell::test::DoubleShortcuts(&window), (QStringList{"Ctrl+R: aDelete, aReplace", "F9: aRun, aRunToo"}));
+}
+
+// A menu item that runs another window's command is that command; so is the like-named command of
+// a window inside another (the nearest one runs); an application-wide key of another shown window
+// meets every key of this one.
+TEST(ShortcutDoubles, ABoundItemAndANearerWindowsLikeNamedCommandAreOneCommand)
+{
+    QWidget window;
+    auto *inner = new QWidget(&window);
+    KeyAction(&window, "aLocalize", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), Qt::WidgetWithChildrenShortcut);
+    KeyAction(inner, "aLocalize", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), Qt::WidgetWithChildrenShortcut);
+    auto *bars = new TBarManager(&window, QStringLiteral("bm"));
+    TBarButton *bound = bars->AddButton(QStringLiteral("bbConnect"), QStringLiteral("Connect"));
+    bound->SetShortCut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    bound->BindCommand(KeyAction(inner, "aConnect", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), Qt::WidgetWithChildrenShortcut));
+    TBarButton *other = bars->AddButton(QStringLiteral("bbOther"), QStringLiteral("Other"));
+    other->SetShortCut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X));
+    KeyAction(inner, "aOther", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_X), Qt::WidgetWithChildrenShortcut);
+    KeyAction(inner, "aMine", QKeySequence(Qt::Key_F12), Qt::WidgetWithChildrenShortcut);
+    QWidget elsewhere;
+    KeyAction(&elsewhere, "aShow", QKeySequence(Qt::Key_F12), Qt::ApplicationShortcut);
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(&window), QStringList{"Ctrl+Shift+X: aOther, bbOther"}) << "a hidden window's keys are not live";
+    elsewhere.show();
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(&window), (QStringList{"Ctrl+Shift+X: aOther, bbOther", "F12: aMine, aShow"}));
 }
 
 // Each window of the SQL tools and object editors: a key runs one command wherever the focus is.

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -335,6 +336,30 @@ TEST(Bars, FixedDockHoldsTheMainMenuAboveTheOtherBars)
     EXPECT_FALSE(f.bm->CanDock(tools, dcMenu));
     QTest::keyClick(f.form.get(), Qt::Key_F10);
     EXPECT_EQ(menu->MenuBar()->activeAction(), file) << "F10 opens the main menu";
+}
+
+// F10 belongs to the form with the menu bar: a form inside it with bars but no menu of its own
+// (a docked window) does not take the key.
+TEST(Bars, FTenInAFormWithoutAMenuOpensTheMenuOfTheFormAroundIt)
+{
+    BarForm f;
+    TDockControl *dcMenu = f.bm->AddDockControl(QStringLiteral("dcMenu"), dsTop, false);
+    f.bm->SetUseF10(true);
+    TBar *menu = f.bm->AddBar(QStringLiteral("MainMenu"), QStringLiteral("Main Menu"), dcMenu,
+                              {.Kind = TBarKind::MainMenu, .AllowClose = false, .WholeRow = true});
+    auto *file = f.bm->AddItem<TBarSubItem>(QStringLiteral("siFile"));
+    file->SetCaption(QStringLiteral("&File"));
+    menu->ItemLinks().Add(file);
+    auto *inner = new QWidget(f.bm->ClientArea());
+    auto *innerBars = new TBarManager(inner, QStringLiteral("bmInner"));
+    innerBars->AddBar(QStringLiteral("Tools"), QStringLiteral("Tools"), innerBars->AddDockControl(QStringLiteral("dcTop"), dsTop));
+    innerBars->SetUseF10(true);
+    auto *edit = new QLineEdit(innerBars->ClientArea());
+    (new QVBoxLayout(f.bm->ClientArea()))->addWidget(inner);
+    f.show();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_F10);
+    EXPECT_EQ(menu->MenuBar()->activeAction(), file);
 }
 
 TEST(Bars, SchemeLookReachesBarsButtonsAndMenus)

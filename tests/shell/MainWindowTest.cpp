@@ -17,12 +17,14 @@
 #include "shell/OptionsExportF.h"
 #include "shell/RegControls.h"
 #include "shell/GlobalDm.h"
+#include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OkCancelFr.h"
 #include "shell/PluginManager.h"
 #include "shell/PluginsF.h"
 #include "shell/ShellOpeners.h"
 #include "tests/kit/ModalDriver.h"
+#include "tests/support/ShortcutDoubles.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/FormFixtures.h"
 
@@ -30,12 +32,14 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include "platform/classes/RadioGroup.h"
@@ -320,6 +324,74 @@ TEST_F(MainWindowTest, FloatingStyleIsAStripOfLockedHeightWithoutTheExplorerDock
     EXPECT_FALSE(child->IsMDIChild());
     EXPECT_TRUE(child->isWindow());
     child->close();
+}
+
+// A floating window with a text field.
+class KeyChild : public TfmChild
+{
+public:
+    KeyChild()
+    {
+        edit = new QLineEdit(this);
+        (new QVBoxLayout(this))->addWidget(edit);
+    }
+    TBarManager *GetBarManager() const override { return nullptr; }
+    QLineEdit *edit;
+};
+
+TEST_F(MainWindowTest, FloatingStyleTheMainWindowsKeysWorkInEveryWindowAWindowsOwnFirst)
+{
+    int monitors = 0;
+    InstallExplorerOpeners();
+    ShellOpeners().ShowSQLMonitor = [&] { ++monitors; };
+    TfmMain *main = MakeMain(false);
+    ASSERT_TRUE(modaldriver::WaitUntil([&] { return !main->Timer->isActive(); }));
+    TfmDBExplorer *explorer = TfmDBExplorer::Instance();
+    ASSERT_TRUE(explorer && explorer->window() != main && explorer->isVisible());
+    KeyChild *plain = CreateForm<KeyChild>();
+    plain->show();
+    // A window with a command of its own on the main window's key.
+    KeyChild *own = CreateForm<KeyChild>();
+    int owns = 0;
+    auto *ownActions = new TActionList(own, QStringLiteral("alOwn"));
+    ownActions->AddAction(QStringLiteral("aOwn"), QStringLiteral("Own"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M))
+        ->OnExecute = [&](TAction *) { ++owns; };
+    own->show();
+    UpdateActionListsNow();
+    ASSERT_TRUE(main->aSQLMonitor->isEnabled());
+
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    const struct {
+        const char *where;
+        QWidget *focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int monitors, owns;
+    } cases[] = {
+        {"a floating window", plain->edit, Qt::Key_M, ctrlShift, 1, 0},
+        {"the floating explorer", explorer->tlObjects, Qt::Key_M, ctrlShift, 2, 0},
+        {"the main window", main, Qt::Key_M, ctrlShift, 3, 0},
+        {"a window with its own key", own->edit, Qt::Key_M, ctrlShift, 3, 1},
+        // Alt+F4 closes the window it is pressed in, never the program from another window.
+        {"Alt+F4 in a floating window", plain->edit, Qt::Key_F4, Qt::AltModifier, 3, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        QWidget *window = c.focus->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key, c.modifiers);
+        EXPECT_EQ(monitors, c.monitors);
+        EXPECT_EQ(owns, c.owns);
+        ASSERT_EQ(fmMain, main);
+        EXPECT_TRUE(main->isVisible());
+    }
+    // One command for each key of the main window's, and in the explorer's window.
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(main), QStringList());
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(explorer->window()), QStringList());
+    plain->close();
+    own->close();
 }
 
 TEST_F(MainWindowTest, FirstStartCoversTheWorkAreaAndAStoredPlacementComesBack)

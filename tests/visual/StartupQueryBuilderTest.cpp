@@ -14,6 +14,8 @@
 #include "shell/ShellOpeners.h"
 #include "shell/WindowsManager.h"
 #include "sql/DataFm.h"
+#include "sql/EditFm.h"
+#include "sql/SQLMonF.h"
 #include "sql/SQLEditorF.h"
 #include "sql/SQLScriptF.h"
 #include "tests/model/MySQLFixtures.h"
@@ -221,6 +223,52 @@ TEST_F(StartupQueryBuilderTest, EveryKeyRunsOneCommandInTheToolsOfTheMainWindow)
     EXPECT_TRUE(dynamic_cast<TfmSQLEditor *>(editor));
     EXPECT_TRUE(dynamic_cast<TfmSQLBuilder *>(builder));
     EXPECT_TRUE(dynamic_cast<TfmVisualDD *>(designer));
+    // The whole main window with the explorer and the three tools in it.
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(fmMain), QStringList());
+}
+
+// The floating style: the explorer and each tool are windows of their own, and the main window's
+// keys work in them as in the main window.
+TEST_F(StartupQueryBuilderTest, FloatingStyleTheMainWindowsKeysWorkInTheExplorerAndTheSQLEditor)
+{
+    AppSettings().SetMDIStyle(false);
+    ASSERT_TRUE(AppSettings().Save());
+    TMyDatabase *database = StartRegistered();
+    ASSERT_TRUE(database);
+    ASSERT_TRUE(ConnectByDoubleClick(database));
+    TfmDBExplorer *explorer = TfmDBExplorer::Instance();
+    ASSERT_NE(explorer->window(), fmMain);
+    const auto press = [](QWidget *Focus, Qt::Key Key, Qt::KeyboardModifiers Modifiers) {
+        QWidget *window = Focus->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        Focus->setFocus();
+        UpdateActionListsNow();
+        QTest::keyClick(Focus, Key, Modifiers);
+    };
+
+    // F12 in the explorer's tree opens the SQL Editor, a window of its own.
+    press(explorer->tlObjects, Qt::Key_F12, Qt::NoModifier);
+    TfmSQLEditor *editor = nullptr;
+    QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *e = dynamic_cast<TfmSQLEditor *>(w); e && e->isVisible())
+                editor = e;
+        return editor != nullptr;
+    });
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isWindow());
+    // Ctrl+Shift+M in the editor's text opens the SQL Monitor.
+    ASSERT_EQ(SQLMonitorWindow(), nullptr);
+    press(editor->frmEdit->smmEdit, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_NE(SQLMonitorWindow(), nullptr);
+    EXPECT_TRUE(SQLMonitorWindow()->isVisible());
+
+    // Each window with the main window's keys that reach it.
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(explorer->window()), QStringList());
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(editor), QStringList());
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(SQLMonitorWindow()), QStringList());
+    EXPECT_EQ(tidewell::test::DoubleShortcuts(fmMain), QStringList());
 }
 
 } // namespace
