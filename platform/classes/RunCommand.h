@@ -6,3 +6,10 @@
 // to the error box. (RunGuarded, for idle updates and timers, only logs without a handler, so
 // that it cannot raise box after box.)
 void RunCommand(const std::function<void()> &Work);
+
+// Runs Work; an exception it raises is shown in the error box, as the application object shows one
+// that leaves an event handler. Where the program raises a Qt signal itself (a button's click),
+// the handlers run in this, so that their exception never unwinds through Qt's frames: Qt's
+// widgets are built without exception support, and a frame an exception passes never frees what
+// it holds.
+void RunShowingErrors(const std::function<void()> &Work);
