@@ -47,10 +47,10 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     return handled;
 }
 
-void RunShowingErrors(const std::function<void()> &Work)
+void ShowCaughtException()
 {
     try {
-        Work();
+        throw;
     } catch (const std::exception &e) {
         ApplicationShowException(e);
     } catch (...) {
