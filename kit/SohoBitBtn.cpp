@@ -6,6 +6,7 @@
 #include "kit/SohoBtns.h"
 #include "kit/SohoBtnsShared.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/RunCommand.h"
 
 #include <QDialog>
 #include <QEnterEvent>
@@ -116,9 +117,23 @@ bool TsohoCustomButton::IsActive() const
 void TsohoCustomButton::nextCheckState()
 {
     // Qt calls this in every click (mouse, keyboard, click(), default and cancel keys) before it
-    // raises clicked(); the kit's click runs here. The button is never checkable.
+    // raises released() and clicked(); the kit's click runs here. The button is never checkable.
     endSuppression();
     Click();
+    if (m_suppressing)
+        return;
+    // The button raises the click's signals itself, in that order, and leaves Qt's raising of them
+    // out: a handler's exception is shown here and never unwinds through Qt's click. The face is
+    // drawn up first, as Qt draws it before it raises them.
+    QPointer<TsohoCustomButton> self(this);
+    repaint();
+    RunShowingErrors([&] {
+        emit released();
+        if (self)
+            emit clicked(isChecked());
+    });
+    if (self)
+        SuppressClickSignal();
 }
 
 void TsohoCustomButton::Click()

@@ -2,6 +2,7 @@
 #include "kit/KitImages.h"
 #include "kit/SoGraph.h"
 #include "kit/SoUtils.h"
+#include "platform/classes/RunCommand.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -494,7 +495,8 @@ void TsohoCustomLabel::Click()
         control->setFocus(Qt::MouseFocusReason);
         return;
     }
-    emit clicked();
+    // A handler's exception is shown here, not unwound through Qt's event delivery.
+    RunShowingErrors([this] { emit clicked(); });
 }
 
 void TsohoCustomLabel::mousePressEvent(QMouseEvent *Event)

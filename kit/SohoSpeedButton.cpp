@@ -3,6 +3,7 @@
 #include "kit/SoUtils.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoBtnsShared.h"
+#include "platform/classes/RunCommand.h"
 
 #include <QEnterEvent>
 #include <QKeySequence>
@@ -161,7 +162,8 @@ void TsohoSpeedButton::SetTransparent(bool Value)
 
 void TsohoSpeedButton::Click()
 {
-    emit clicked();
+    // A handler's exception is shown here, not unwound through Qt's event delivery.
+    RunShowingErrors([this] { emit clicked(); });
 }
 
 // ---- Groups ----

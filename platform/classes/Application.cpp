@@ -32,7 +32,9 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
+    // An event whose handler fails counts as handled.
+    bool handled = true;
+    RunShowingErrors([&] {
         // Every window, before it shows, grows to the room its texts take in their fonts.
         if (event->type() == QEvent::Show && receiver->isWidgetType()) {
             auto *widget = static_cast<QWidget *>(receiver);
@@ -40,13 +42,20 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
             if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool))
                 FitToFont(widget);
         }
-        return QApplication::notify(receiver, event);
+        handled = QApplication::notify(receiver, event);
+    });
+    return handled;
+}
+
+void ShowCaughtException()
+{
+    try {
+        throw;
     } catch (const std::exception &e) {
         ApplicationShowException(e);
     } catch (...) {
         ApplicationShowException(Exception(QStringLiteral("An unknown error occurred")));
     }
-    return true;
 }
 
 void SetApplicationErrorBox(TErrorBox Box)

@@ -6,3 +6,21 @@
 // to the error box. (RunGuarded, for idle updates and timers, only logs without a handler, so
 // that it cannot raise box after box.)
 void RunCommand(const std::function<void()> &Work);
+
+// In a catch block: shows the exception being handled in the error box.
+void ShowCaughtException();
+
+// Runs Work; an exception it raises is shown in the error box, as the application object shows one
+// that leaves an event handler (a template: every event runs through it, with no allocation). Where the program raises a Qt signal itself (a button's click),
+// the handlers run in this, so that their exception never unwinds through Qt's frames: Qt's
+// widgets are built without exception support, and a frame an exception passes never frees what
+// it holds.
+template <typename TWork>
+void RunShowingErrors(TWork &&Work)
+{
+    try {
+        Work();
+    } catch (...) {
+        ShowCaughtException();
+    }
+}

@@ -31,6 +31,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QString libraryPath()
@@ -138,10 +140,15 @@ TEST(SeedmillLibrary, ExportsExactlyTheFourEntriesAndNeedsNoProgramLibrary)
             libraries << m.captured(1);
     }
     EXPECT_TRUE(libraries.contains(QStringLiteral("libQt6Core.so.6"))) << libraries.join(QLatin1Char(' ')).toStdString();
+    QStringList allowed{QStringLiteral("libQt6"), QStringLiteral("libstdc++"), QStringLiteral("libgcc_s"),
+                        QStringLiteral("libc."), QStringLiteral("libm.")};
+#ifdef __SANITIZE_ADDRESS__
+    // A sanitized build (scripts/test --sanitize: address and undefined) links the compiler's
+    // sanitizer run-times into every library it makes.
+    allowed << QStringLiteral("libasan.") << QStringLiteral("libubsan.");
+#endif
     for (const QString &library : libraries)
-        EXPECT_TRUE(library.startsWith(QStringLiteral("libQt6")) || library.startsWith(QStringLiteral("libstdc++")) ||
-                    library.startsWith(QStringLiteral("libgcc_s")) || library.startsWith(QStringLiteral("libc.")) ||
-                    library.startsWith(QStringLiteral("libm.")))
+        EXPECT_TRUE(std::any_of(allowed.cbegin(), allowed.cend(), [&](const QString &Prefix) { return library.startsWith(Prefix); }))
             << library.toStdString();
 }
 
