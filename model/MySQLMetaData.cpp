@@ -10,11 +10,13 @@
 #include "platform/db/DbText.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 #include <QHash>
 #include <QIODevice>
 #include <QSet>
 
 #include <cstring>
+#include <fcntl.h>
 #include <vector>
 
 namespace {
@@ -55,7 +57,14 @@ class ScriptOut
 public:
     static constexpr qsizetype kFlushSize = 1 << 20;
 
-    explicit ScriptOut(QIODevice *device) : m_device(device) { m_buffer.reserve(kFlushSize + (64 << 10)); }
+    // Written to a file, the disk starts on every few megabytes while the rest is read, so that
+    // a caller's sync at the end (a saved file's commit) waits only for the last of them.
+    static constexpr qint64 kWriteBackSize = 2 << 20;
+
+    explicit ScriptOut(QIODevice *device) : m_device(device), m_file(qobject_cast<QFileDevice *>(device))
+    {
+        m_buffer.reserve(kFlushSize + (64 << 10));
+    }
 
     QByteArray &Buffer() { return m_buffer; }
     qint64 Position() const { return m_written + m_buffer.size(); }
@@ -82,10 +91,25 @@ public:
             throw Exception(kStreamFailed.arg(m_device->errorString()));
         m_written += m_buffer.size();
         m_buffer.truncate(0);
+        StartWriteBack();
     }
 
 private:
+    void StartWriteBack()
+    {
+        if (!m_file || m_file->pos() - m_writeBackFrom < kWriteBackSize || !m_file->flush())
+            return;
+        const int fd = m_file->handle();
+        const qint64 to = m_file->pos();
+        // Only a hint: a file system that cannot do it leaves all to the final sync.
+        if (fd >= 0 && ::sync_file_range(fd, m_writeBackFrom, to - m_writeBackFrom, SYNC_FILE_RANGE_WRITE) != 0)
+            m_file = nullptr;
+        m_writeBackFrom = to;
+    }
+
     QIODevice *m_device;
+    QFileDevice *m_file;
+    qint64 m_writeBackFrom = 0;
     QByteArray m_buffer;
     qint64 m_written = 0;
 };
@@ -102,12 +126,10 @@ ValueForm FormOf(const DbColumn &column)
     return DbIsBinaryFieldType(type) ? ValueForm::Hex : ValueForm::Text;
 }
 
-void AppendHex(QByteArray &out, const char *data, qsizetype length)
+// X'..' with two digits a byte at D; the end of what was written.
+char *WriteHex(char *d, const char *data, qsizetype length)
 {
     static const char digits[] = "0123456789ABCDEF";
-    const qsizetype at = out.size();
-    out.resize(at + 3 + 2 * length);
-    char *d = out.data() + at;
     *d++ = 'X';
     *d++ = '\'';
     for (qsizetype i = 0; i < length; ++i) {
@@ -115,7 +137,15 @@ void AppendHex(QByteArray &out, const char *data, qsizetype length)
         *d++ = digits[c >> 4];
         *d++ = digits[c & 15];
     }
-    *d = '\'';
+    *d++ = '\'';
+    return d;
+}
+
+void AppendHex(QByteArray &out, const char *data, qsizetype length)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 3 + 2 * length);
+    WriteHex(out.data() + at, data, length);
 }
 
 // The value in single quotes, escaped by the client library for the session's character set and
@@ -141,6 +171,66 @@ void AppendQuoted(QByteArray &out, const DbSession &session, const char *data, q
 
 // One value of a row as the SQL literal the INSERT carries: NULL, a bare number, X'..' for bytes,
 // else a quoted text.
+void AppendValue(QByteArray &out, const DbSession &session, ValueForm form, const char *data, qsizetype length);
+
+// One row, "(" and its values separated by "," and ")", at the end of Out. A session whose text is
+// UTF-8 writes each value in place, with room made once for the row's longest possible text.
+void AppendRow(QByteArray &out, const DbSession &session, const std::vector<ValueForm> &forms,
+               const char *const *values, const unsigned long *lengths)
+{
+    const size_t count = forms.size();
+    if (!session.TextIsUtf8()) {
+        out.append('(');
+        for (size_t i = 0; i < count; ++i) {
+            if (i > 0)
+                out.append(',');
+            AppendValue(out, session, forms[i], values[i], qsizetype(lengths[i]));
+        }
+        out.append(')');
+        return;
+    }
+    // A value takes at most 2 * length + 3 bytes (quotes and the escaped text, or X'' and two
+    // digits a byte), NULL four; a separator or bracket one each.
+    qsizetype room = qsizetype(count) + 2;
+    for (size_t i = 0; i < count; ++i)
+        room += values[i] ? 2 * qsizetype(lengths[i]) + 4 : 4;
+    const qsizetype at = out.size();
+    out.resize(at + room);
+    char *const start = out.data() + at;
+    char *d = start;
+    *d++ = '(';
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            *d++ = ',';
+        const char *data = values[i];
+        const auto length = qsizetype(lengths[i]);
+        if (!data) {
+            std::memcpy(d, "NULL", 4);
+            d += 4;
+            continue;
+        }
+        ValueForm form = forms[i];
+        if (form == ValueForm::Number && !DbIsNumberText(QByteArrayView(data, length)))
+            form = ValueForm::Text;
+        switch (form) {
+        case ValueForm::Number:
+            std::memcpy(d, data, size_t(length));
+            d += length;
+            break;
+        case ValueForm::Hex:
+            d = WriteHex(d, data, length);
+            break;
+        case ValueForm::Text:
+            *d++ = '\'';
+            d += session.Escape(d, data, length);
+            *d++ = '\'';
+            break;
+        }
+    }
+    *d++ = ')';
+    out.truncate(at + (d - start));
+}
+
 void AppendValue(QByteArray &out, const DbSession &session, ValueForm form, const char *data, qsizetype length)
 {
     if (!data) {
@@ -817,13 +907,8 @@ bool TMyMetaData::Run::WriteData(const TMyDataTable &item)
                 q.Close();
                 return false;
             }
-            buffer.append(rows == 0 ? "\r\n  (" : ",\r\n  (");
-            for (int i = 0; i < count; ++i) {
-                if (i > 0)
-                    buffer.append(',');
-                AppendValue(buffer, session, forms[size_t(i)], q.Data(i), q.Length(i));
-            }
-            buffer.append(')');
+            buffer.append(rows == 0 ? QByteArrayView("\r\n  ") : QByteArrayView(",\r\n  "));
+            AppendRow(buffer, session, forms, q.RowValues(), q.RowLengths());
             ++rows;
             ++rowNo;
             q.Next();

@@ -118,6 +118,10 @@ public:
     bool IsNull(const QString &name) const { return IsNull(RequireField(name)); }
     const char *Data(int index) const;
     qsizetype Length(int index) const;
+    // The current row's values (null for NULL) and their lengths, in field order, for a reader
+    // that walks every field of many rows; null when there is no current row.
+    const char *const *RowValues() const { return m_row; }
+    const unsigned long *RowLengths() const { return m_lengths; }
     QByteArray Bytes(int index) const;
     QByteArray Bytes(const QString &name) const { return Bytes(RequireField(name)); }
     QString AsString(int index) const;
