@@ -36,7 +36,11 @@ public:
     }
 
 private:
-    static void report(const QString &Text) { std::fprintf(stderr, "look: %s\n", qPrintable(Text)); }
+    // Named with the step's line, so that a step which could not be done is found in its file.
+    void report(const QString &Text) const
+    {
+        std::fprintf(stderr, "look: line %d: %s\n", int(m_index) + 1, qPrintable(Text));
+    }
 
     static QWidget *findVisible(const QString &Name)
     {
@@ -45,7 +49,12 @@ private:
             QWidget *modal = QApplication::activeModalWidget();
             return modal && modal->isVisible() ? modal : nullptr;
         }
-        for (QWidget *top : QApplication::topLevelWidgets()) {
+        // The window in front first: a modal dialog's "Pages" before those of the windows behind it.
+        QWidgetList tops = QApplication::topLevelWidgets();
+        for (QWidget *front : {QApplication::activeWindow(), QApplication::activeModalWidget()})
+            if (front)
+                tops.prepend(front);
+        for (QWidget *top : tops) {
             if (!top->isVisible())
                 continue;
             if (top->objectName() == Name)
@@ -128,14 +137,17 @@ private:
         } else if (verb == QLatin1String("click")) {
             click(name, rest);
         } else if (verb == QLatin1String("key")) {
-            xdotool({QStringLiteral("key"), arg});
+            xdotool(QStringList{QStringLiteral("key")} + arg.split(QLatin1Char(' '), Qt::SkipEmptyParts));
         } else if (verb == QLatin1String("shot")) {
-            settle();
-            const QString file = QDir(m_dir).filePath(arg + QStringLiteral(".png"));
-            if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}) != 0)
-                report(QStringLiteral("no screenshot %1").arg(file));
-            else
-                std::printf("%s\n", qPrintable(file));
+            // The window system and the program finish what the last steps started (painting,
+            // mapping by the window manager) in the event loop: a modal window that a key opened
+            // runs its own loop meanwhile, and the steps go on inside it.
+            QTimer::singleShot(500, this, [this, arg] {
+                shoot(arg);
+                ++m_index;
+                next();
+            });
+            return;
         } else if (verb == QLatin1String("close")) {
             // The form itself: a form inside the main window's frame closes its frame.
             if (QWidget *w = findVisible(name)) {
@@ -165,23 +177,19 @@ private:
             report(QStringLiteral("unknown step: %1").arg(line));
         }
         ++m_index;
-        QTimer::singleShot(0, this, [this] {
-            QApplication::processEvents();
-            next();
-        });
+        QTimer::singleShot(0, this, [this] { next(); });
     }
 
-    // Lets the window system and the program finish what the last step started (painting,
-    // mapping by the window manager).
-    static void settle()
+    void shoot(const QString &Name) const
     {
-        for (int i = 0; i < 5; ++i) {
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("sleep"), QStringLiteral("0.1")});
-            QApplication::processEvents();
-        }
+        const QString file = QDir(m_dir).filePath(Name + QStringLiteral(".png"));
+        if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}) != 0)
+            report(QStringLiteral("no screenshot %1").arg(file));
+        else
+            std::printf("%s\n", qPrintable(file));
     }
 
-    static void xdotool(const QStringList &Args)
+    void xdotool(const QStringList &Args) const
     {
         if (QProcess::execute(QStringLiteral("xdotool"), Args) != 0)
             report(QStringLiteral("xdotool %1 failed").arg(Args.join(QLatin1Char(' '))));

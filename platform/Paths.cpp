@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -21,4 +23,14 @@ QString UserConfigFolder()
 QString UserDataFolder()
 {
     return userFolder(QStandardPaths::GenericDataLocation, "/.local/share");
+}
+
+void FileDialogStartIn(QFileDialog *Dialog, const QString &Folder)
+{
+    if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) {
+        Dialog->setDirectory(Folder);
+        return;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    Dialog->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }

@@ -143,7 +143,7 @@ TEditFrame::TEditFrame(QWidget *Owner) : QFrame(Owner)
     const QStringList filters{QStringLiteral("SQL Files (*.sql)"), QStringLiteral("Text Files (*.txt)"),
                               QStringLiteral("All Files (*)")};
     for (QFileDialog *d : {dlgOpen, dlgSave}) {
-        d->setDefaultSuffix(QStringLiteral("SQL"));
+        d->setDefaultSuffix(QStringLiteral("sql"));
         d->setNameFilters(filters);
     }
     dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,5 +1,6 @@
 #include "sql/SQLEditorF.h"
 
+#include "platform/Paths.h"
 #include "platform/Abort.h"
 
 #include "kit/SohoInputQuery.h"
@@ -411,8 +412,8 @@ void TfmSQLEditor::SetDatabase(TMyDatabase *Database)
     Editor()->update();
     frmLog->smmEdit->update();
     const QString folder = Database ? Database->MetaDir : QString();
-    frmEdit->dlgOpen->setDirectory(folder);
-    frmEdit->dlgSave->setDirectory(folder);
+    FileDialogStartIn(frmEdit->dlgOpen, folder);
+    FileDialogStartIn(frmEdit->dlgSave, folder);
     if (Database)
         m_query->SetSession(&Database->Transaction());
 }

@@ -5,6 +5,7 @@
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
+#include "platform/Paths.h"
 #include "platform/Exception.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/FormStorage.h"
@@ -424,7 +425,7 @@ void TfmSQLScript::CreateControls()
     dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
     dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
     dlgOpen->setFileMode(QFileDialog::ExistingFile);
-    dlgOpen->setDefaultSuffix(QStringLiteral("SQL"));
+    dlgOpen->setDefaultSuffix(QStringLiteral("sql"));
     dlgOpen->setNameFilters({QStringLiteral("SQL scripts (*.sql)"), QStringLiteral("Text Files (*.txt)"),
                              QStringLiteral("All Files (*)")});
     dlgSave = new QFileDialog(this, QStringLiteral("Save script"));
@@ -771,7 +772,8 @@ void TfmSQLScript::OpenExecute()
 {
     if (!AskSaveChanges())
         return;
-    dlgOpen->setDirectory(m_lastDir);
+    if (!m_lastDir.isEmpty())
+        dlgOpen->setDirectory(m_lastDir);
     if (dlgOpen->exec() != QDialog::Accepted || dlgOpen->selectedFiles().isEmpty())
         return;
     const QString file = dlgOpen->selectedFiles().constFirst();
@@ -1014,7 +1016,7 @@ void TfmSQLScript::SetDatabase(TMyDatabase *Database)
     trScript.SetAutoCommit(true);
     const QString folder = Database ? Database->MetaDir : QString();
     for (QFileDialog *d : {dlgOpen, dlgSave, frmEdit->dlgOpen, frmEdit->dlgSave})
-        d->setDirectory(folder);
+        FileDialogStartIn(d, folder);
     if (dmGlobal)
         dmGlobal->FillHighlighterLinks(Database);
 }

@@ -14,7 +14,12 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -386,9 +391,45 @@ TEST(EditFrame, MenuOrderAndDialogs)
     EXPECT_EQ(f.frame->dlgOpen->windowTitle(), QStringLiteral("Open SQL File"));
     EXPECT_EQ(f.frame->dlgOpen->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(f.frame->dlgSave->acceptMode(), QFileDialog::AcceptSave);
-    EXPECT_EQ(f.frame->dlgSave->defaultSuffix(), QStringLiteral("SQL"));
+    EXPECT_EQ(f.frame->dlgSave->defaultSuffix(), QStringLiteral("sql"));
     EXPECT_EQ(f.frame->dlgSave->nameFilters(),
               (QStringList{"SQL Files (*.sql)", "Text Files (*.txt)", "All Files (*)"}));
+}
+
+// A name typed without its extension finds the script, on a file system where case counts too:
+// the dialog adds the extension the files have, and opens from where it was when the database
+// has no metadata folder (an empty folder would leave it on the bare list of drives).
+TEST(EditFrame, OpenDialogFindsAScriptTypedWithoutItsExtension)
+{
+    ShownFrame f;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("script.sql")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("select 1");
+    file.close();
+    f.frame->dlgOpen->setDirectory(dir.path());
+    f.frame->SetDatabase(nullptr);
+    QString warning;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->reject();
+        } else if (f.frame->dlgOpen->isVisible()) {
+            EXPECT_EQ(QDir(f.frame->dlgOpen->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+            f.frame->dlgOpen->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("script"));
+            f.frame->dlgOpen->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->click();
+            // A refused name leaves the dialog open behind its warning.
+            if (f.frame->dlgOpen->isVisible())
+                QTimer::singleShot(100, f.frame->dlgOpen, &QDialog::reject);
+        }
+    });
+    answer.start(20);
+    f.Update();
+    ASSERT_TRUE(f.frame->aLoadFromFile->isEnabled());
+    f.frame->aLoadFromFile->trigger();
+    EXPECT_EQ(warning, QString());
+    EXPECT_EQ(f.frame->GetEditorText(), QStringLiteral("select 1"));
 }
 
 TEST(InsightList, Placement)

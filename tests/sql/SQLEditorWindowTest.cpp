@@ -6,9 +6,14 @@
 #include "tests/shell/FormFixtures.h"
 #include "tests/sql/MemoFixtures.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 using sqleditorfixtures::SQLEditorTest;
 using memofixtures::AnswerBox;
@@ -45,6 +50,25 @@ TEST_F(SQLEditorTest, WindowOfADatabase)
     EXPECT_EQ(w->frmLog->pmEdit->actions().value(0), w->miClearLogs);
     EXPECT_TRUE(w->frmLog->ReadOnly());
     memofixtures::SaveShot(w->grab().toImage(), QStringLiteral("sql-editor.png"));
+}
+
+// The file dialogs open in the database's metadata folder, else in the user's documents, never on
+// the bare list of drives that an empty folder gives.
+TEST_F(SQLEditorTest, FileDialogsStartInTheMetadataFolderElseTheDocuments)
+{
+    TfmSQLEditor *w = Open();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QTemporaryDir meta;
+    for (const QString &folder : {QString(), meta.path()}) {
+        database->MetaDir = folder;
+        w->SetDatabase(nullptr);
+        w->SetDatabase(database);
+        for (QFileDialog *d : {w->frmEdit->dlgOpen, w->frmEdit->dlgSave})
+            EXPECT_EQ(d->directory().absolutePath(), QDir(folder.isEmpty() ? start : folder).absolutePath())
+                << d->objectName().toStdString() << " with the folder \"" << folder.toStdString() << '"';
+    }
+    database->MetaDir.clear();
 }
 
 TEST_F(SQLEditorTest, NewQueryNumbersAfterTheLastTab)

@@ -7,6 +7,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/Abort.h"
 #include "platform/Exception.h"
+#include "platform/Paths.h"
 #include "kit/KitImages.h"
 #include "model/MySQLTables.h"
 #include "platform/bars/ActionList.h"
@@ -79,18 +80,6 @@ protected:
         });
     }
 };
-
-// Where a file dialog opens: Folder when it names one, else the user's documents; the dialog then
-// keeps the folder last used in it.
-void StartIn(QFileDialog *Dialog, const QString &Folder)
-{
-    if (!Folder.isEmpty() && QFileInfo(Folder).isDir()) {
-        Dialog->setDirectory(Folder);
-        return;
-    }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    Dialog->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
-}
 
 // The text the server checks: parameter markers, which the data view fills in before it runs the
 // statement, become placeholders of the prepared statement.
@@ -220,7 +209,7 @@ void TfmSQLBuilder::BuildComponents()
     dlgSave->setFileMode(QFileDialog::AnyFile);
     dlgSave->setSizeGripEnabled(true);
     for (QFileDialog *dialog : {dlgOpen, dlgSave, frmEdit->dlgOpen, frmEdit->dlgSave})
-        StartIn(dialog, QString());
+        FileDialogStartIn(dialog, QString());
 
     FormStorage()->AddStoredProp(QStringLiteral("Pages.ActivePage"));
     FormStorage()->AddStoredProp(QStringLiteral("qbBuilder.TabHeight"));
@@ -490,8 +479,8 @@ void TfmSQLBuilder::SetDatabase(TMyDatabase *Database)
         }
     }
     const QString folder = Database ? Database->MetaDir : QString();
-    StartIn(frmEdit->dlgOpen, folder);
-    StartIn(frmEdit->dlgSave, folder);
+    FileDialogStartIn(frmEdit->dlgOpen, folder);
+    FileDialogStartIn(frmEdit->dlgSave, folder);
     qbBuilder->SetQuoteIdentifiers(Database && Database->UseQuotes);
     m_diagramLoadedFor = nullptr;
     // The first binding loads the window state, and with it the stored diagram, unless the work
