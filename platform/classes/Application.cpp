@@ -5,7 +5,10 @@
 #include "platform/Exception.h"
 #include "platform/classes/FontFit.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +31,23 @@ TErrorBox &errorBox()
 }
 } // namespace
 
+namespace {
+// The shown completion lists of the window's edits (looked for only while a popup is shown: asking a
+// completer for its list makes one).
+void hideCompletionLists(QWidget *Window)
+{
+    QWidgetList shown;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->windowType() == Qt::Popup && top->isVisible())
+            shown << top;
+    if (shown.isEmpty())
+        return;
+    for (QLineEdit *edit : Window->findChildren<QLineEdit *>())
+        if (QCompleter *completer = edit->completer(); completer && shown.contains(completer->popup()))
+            completer->popup()->hide();
+}
+} // namespace
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
@@ -42,6 +62,10 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
             if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet || type == Qt::Tool))
                 FitToFont(widget);
         }
+        // A completion list is a window of its own that Qt leaves open when Return in it closes
+        // the dialog of its edit (a file dialog's name): it goes with the window.
+        if (event->type() == QEvent::Hide && receiver->isWidgetType() && static_cast<QWidget *>(receiver)->isWindow())
+            hideCompletionLists(static_cast<QWidget *>(receiver));
         handled = QApplication::notify(receiver, event);
     });
     return handled;

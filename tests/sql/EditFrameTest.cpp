@@ -14,9 +14,13 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -430,6 +434,48 @@ TEST(EditFrame, OpenDialogFindsAScriptTypedWithoutItsExtension)
     f.frame->aLoadFromFile->trigger();
     EXPECT_EQ(warning, QString());
     EXPECT_EQ(f.frame->GetEditorText(), QStringLiteral("select 1"));
+}
+
+// Return in the dialog's completion list opens the file it names, and the list goes with the
+// dialog instead of staying painted over the editor.
+TEST(EditFrame, OpenDialogLeavesNoCompletionListBehind)
+{
+    ShownFrame f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.sql"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("select 2");
+    file.close();
+    QFileDialog *dialog = f.frame->dlgOpen;
+    dialog->setDirectory(dir.path());
+    QPointer<QAbstractItemView> list;
+    QTimer step;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        if (!dialog->isVisible() || list)
+            return;
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (edit->text().isEmpty()) {
+            QTest::keyClicks(edit, path);
+            return;
+        }
+        if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible()) {
+            list = completer->popup();
+            QTest::keyClick(list, Qt::Key_Return);
+        }
+    });
+    step.start(20);
+    // A list that never shows ends the dialog, and the test fails below.
+    QTimer::singleShot(10000, dialog, [dialog] {
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    f.Update();
+    f.frame->aLoadFromFile->trigger();
+    ASSERT_TRUE(list) << "the completion list never showed";
+    EXPECT_EQ(f.frame->GetEditorText(), QStringLiteral("select 2"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST(InsightList, Placement)
