@@ -9,6 +9,7 @@
 #include "sql/MySQLMemo.h"
 #include "tests/shell/ShellFixtures.h"
 #include "tests/sql/MemoFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -407,10 +408,7 @@ TEST(EditFrame, OpenDialogFindsAScriptTypedWithoutItsExtension)
 {
     ShownFrame f;
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("script.sql")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("select 1");
-    file.close();
+    tidewell::test::WriteFile(dir.filePath(QStringLiteral("script.sql")), "select 1");
     f.frame->dlgOpen->setDirectory(dir.path());
     f.frame->SetDatabase(nullptr);
     QString warning;
@@ -442,11 +440,7 @@ TEST(EditFrame, OpenDialogLeavesNoCompletionListBehind)
 {
     ShownFrame f;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("script.sql"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("select 2");
-    file.close();
+    const QString path = tidewell::test::WriteFile(dir.filePath(QStringLiteral("script.sql")), "select 2");
     QFileDialog *dialog = f.frame->dlgOpen;
     dialog->setDirectory(dir.path());
     QPointer<QAbstractItemView> list;

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,14 @@ QString TestProgram()
 QString ScratchDir()
 {
     return qEnvironmentVariable("TIDEWELL_TEST_SCRATCH");
+}
+
+QString WriteFile(const QString &Path, const QByteArray &Bytes)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.flush())
+        ADD_FAILURE() << "cannot write " << Path.toStdString() << ": " << file.errorString().toStdString();
+    return Path;
 }
 
 bool HaveServer()

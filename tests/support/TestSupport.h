@@ -20,6 +20,8 @@ bool RegisterChild(const char *name, ChildMain fn);
 QString TestProgram();
 // A folder private to this test program run, removed at its end.
 QString ScratchDir();
+// Writes Bytes to a new file at Path (the test fails when it cannot) and gives back the path.
+QString WriteFile(const QString &Path, const QByteArray &Bytes);
 
 // The private server that scripts/test starts. Without it the calling test fails.
 struct ServerSettings {
