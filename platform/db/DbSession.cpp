@@ -401,6 +401,11 @@ void DbSession::Ping()
 {
     RequireConnected();
     ReleaseBusy();
+    // Still busy: a reader is inside its own loop over the rows (a grid lets events run between
+    // its batches). The session answers it, so it is alive, and the server cannot be asked
+    // anything before the rows are read; a broken transfer shows to the reader.
+    if (m_busy)
+        return;
     if (mysql_ping(m_handle) != 0)
         throw RecordHandleError();
     ClearError();

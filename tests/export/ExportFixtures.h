@@ -134,13 +134,6 @@ inline QByteArray ReadAll(const QString &Path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline void WriteFile(const QString &Path, const QByteArray &Bytes)
-{
-    QFile f(Path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(Bytes);
-}
-
 // A folder of its own for one test under the scratch folder.
 inline QString FreshDir(const QString &Name)
 {

@@ -296,6 +296,39 @@ TEST_F(QueryDataSet, AStreamedResultNeverBlocksItsSession)
     EXPECT_EQ(set.RecordCount(), 5000);
 }
 
+// A grid lets events run between batches of rows; a command run from them may check the session
+// (the explorer pings before it opens a window). The ping cannot interrupt the rows and must not
+// take the reading session for a lost one, which would make a new session under the read.
+TEST_F(QueryDataSet, APingWhileTheRowsAreReadLeavesTheSessionAndTheRead)
+{
+    db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(10))"));
+    db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('v', seq) FROM seq_1_to_5000"));
+    set.SetStoreResult(false);
+    set.SetFetchBatch(1000);
+    set.SetSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    ASSERT_TRUE(session.Connect());
+    const unsigned long id = session.ThreadId();
+    ASSERT_NE(id, 0u);
+    int pings = 0;
+    set.OnFetchProgress = [&](DbDataSet &, quint64 Position, bool &) {
+        if (Position == 100) {
+            ++pings;
+            EXPECT_NO_THROW(session.Ping());
+        }
+    };
+    set.Open();
+    EXPECT_EQ(pings, 1);
+    EXPECT_EQ(session.ThreadId(), id);
+    EXPECT_EQ(set.RecordCount(), 1000);
+    set.FetchAll();
+    EXPECT_EQ(set.RecordCount(), 5000);
+    set.Last();
+    EXPECT_EQ(set.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("v5000"));
+    // Once the rows are read, a ping asks the server again.
+    EXPECT_NO_THROW(session.Ping());
+    EXPECT_EQ(session.ThreadId(), id);
+}
+
 TEST_F(QueryDataSet, ParametersAreFoundOutsideLiteralsAndSentEscaped)
 {
     struct Case {
