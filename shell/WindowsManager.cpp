@@ -228,15 +228,18 @@ void TqdWindowsManager::AddToolForm(TBaseForm *Form)
     QWidget *frame = Form->Frame();
     m_toolFrames.append(frame);
     frame->installEventFilter(this);
-    connect(Form, &QObject::destroyed, this, [this] { toolFormsChanged(); });
+    connect(Form, &QObject::destroyed, this, [this](QObject *Gone) {
+        m_toolForms.removeIf([Gone](const QPointer<QObject> &form) { return form.data() == Gone; });
+        toolFormsChanged();
+    });
     toolFormsChanged();
 }
 
 QList<TBaseForm *> TqdWindowsManager::ToolForms() const
 {
     QList<TBaseForm *> out;
-    for (const QPointer<TBaseForm> &form : m_toolForms)
-        if (form && form->Frame()->isVisible())
+    for (const QPointer<QObject> &object : m_toolForms)
+        if (auto *form = static_cast<TBaseForm *>(object.data()); form && form->Frame()->isVisible())
             out << form;
     return out;
 }
@@ -254,7 +257,7 @@ bool TqdWindowsManager::eventFilter(QObject *Watched, QEvent *Event)
 
 void TqdWindowsManager::toolFormsChanged()
 {
-    m_toolForms.removeAll(QPointer<TBaseForm>());
+    m_toolForms.removeAll(QPointer<QObject>());
     m_toolFrames.removeAll(QPointer<QWidget>());
     emit Changed();
     RefreshWindowsPageIfShown();

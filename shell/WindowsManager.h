@@ -90,7 +90,9 @@ private:
 
     mutable QList<QPointer<TfmChild>> m_windows;
     QPointer<TfmChild> m_active;
-    QList<QPointer<TBaseForm>> m_toolForms;
+    // Held as objects: a form's destroyed signal comes when it is no form any more, and a pointer
+    // of the form's type would be cast to it.
+    QList<QPointer<QObject>> m_toolForms;
     QList<QPointer<QWidget>> m_toolFrames;
 };
 

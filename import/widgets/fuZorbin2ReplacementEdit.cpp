@@ -2,6 +2,7 @@
 
 #include "import/Zorbin2Consts.h"
 #include "kit/SohoBtns.h"
+#include "platform/classes/RunCommand.h"
 #include "platform/Exception.h"
 
 #include <QCheckBox>
@@ -50,7 +51,8 @@ TfmZorbin2ReplacementEdit::TfmZorbin2ReplacementEdit(QWidget *Owner) : TfmDialog
     bCancel->setObjectName(QStringLiteral("bCancel"));
     bCancel->setGeometry(231, 119, 75, 25);
 
-    connect(bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
+    // Its refusal is shown here, not unwound through the button's and the dialog's Qt frames.
+    connect(bOk, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { bOkClick(); }); });
     SetDefaultButton(bOk);
     SetCancelButton(bCancel);
     SetButtonResult(bCancel, mrCancel);

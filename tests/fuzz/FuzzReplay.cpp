@@ -28,7 +28,13 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int *argc, char ***arg
 
 namespace {
 constexpr size_t kMaxInput = 64 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed memory in a quarantine (256 MB by default) and maps its own tables as
+// the heap grows: room for both beside the inputs' own 256 MB.
+constexpr rlim_t kExtraAddressSpace = rlim_t(1536) << 20;
+#else
 constexpr rlim_t kExtraAddressSpace = rlim_t(256) << 20;
+#endif
 constexpr unsigned kSecondsPerInput = 30;
 
 std::vector<std::string> ReadSeeds(const std::filesystem::path &folder)

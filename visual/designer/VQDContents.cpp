@@ -62,14 +62,18 @@ TvQDTable *TvQDWorkArea::AddTable(const QString &Name)
     TvQDTable *raw = box.get();
     try {
         box->SetName(Name);
-        PlaceNewTable(box.release());
+        PlaceNewTable(raw);
+        // The diagram holds the box from here on.
+        box.release();
         LoadTableLinks(raw);
     } catch (...) {
-        // A refusing handler or server leaves the diagram as it was.
-        if (Tables.contains(raw))
+        // A refusing handler or server leaves the diagram as it was; a box it never took is freed.
+        if (Tables.contains(raw)) {
+            box.release();
             RemoveTable(raw);
-        else
+        } else {
             box.reset();
+        }
         RestoreSelection(before);
         throw;
     }

@@ -219,8 +219,10 @@ protected:
     void focusOutEvent(QFocusEvent *Event) override;
     bool focusNextPrevChild(bool Next) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool viewportEvent(QEvent *Event) override;
 
 private:
+    bool filterEvent(QObject *Watched, QEvent *Event);
     friend class TQBConditionEditor;
     void CheckClicked() const;
     void ForEachSimpleRow(const std::function<void(TQBCriterionRow *)> &Do);

@@ -1,6 +1,7 @@
 // The criteria panels on screen: layout, painting, hit testing, the mouse, the keys, the menus,
 // the in-place editor, the field picker and field drops.
 #include "platform/Exception.h"
+#include "platform/classes/RunCommand.h"
 #include "platform/classes/DragDrop.h"
 #include "platform/classes/Graphics.h"
 #include "visual/querybuilder/QBCriteria.h"
@@ -708,7 +709,24 @@ void TQBCriterionPanel::HideFieldPicker(bool FocusEditor)
         m_editor->setFocus();
 }
 
+// The handlers' errors are shown here: between a filter or the viewport and the application
+// object lie Qt's event frames, built without exception support, which free nothing an exception
+// passes.
 bool TQBCriterionPanel::eventFilter(QObject *Watched, QEvent *Event)
+{
+    bool handled = false;
+    RunShowingErrors([&] { handled = filterEvent(Watched, Event); });
+    return handled;
+}
+
+bool TQBCriterionPanel::viewportEvent(QEvent *Event)
+{
+    bool handled = false;
+    RunShowingErrors([&] { handled = QAbstractScrollArea::viewportEvent(Event); });
+    return handled;
+}
+
+bool TQBCriterionPanel::filterEvent(QObject *Watched, QEvent *Event)
 {
     if (Watched == m_picker) {
         if (Event->type() == QEvent::KeyPress) {

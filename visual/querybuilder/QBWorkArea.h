@@ -189,8 +189,10 @@ protected:
     // Tab and the arrows stay with the work area.
     bool focusNextPrevChild(bool Next) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    bool viewportEvent(QEvent *Event) override;
 
 private:
+    bool filterEvent(QObject *Watched, QEvent *Event);
     void SetupInput();
     // The hover step of a mouse move without the left button.
     void HoverAt(const QMouseEvent &Event);

@@ -6,6 +6,7 @@
 
 #include "kit/SohoBtns.h"
 #include "platform/Exception.h"
+#include "platform/classes/RunCommand.h"
 #include "platform/classes/DragDrop.h"
 #include "platform/classes/HintWindow.h"
 #include "visual/querybuilder/QBLinkPropF.h"
@@ -526,7 +527,24 @@ void TQBWorkArea::EndFieldDrag(QWidget *Target, const QPoint &Pos)
 
 // ---- rename field, search field, scroll bar ----
 
+// The handlers' errors are shown here: between a filter or the viewport and the application
+// object lie Qt's event frames, built without exception support, which free nothing an exception
+// passes.
 bool TQBWorkArea::eventFilter(QObject *Watched, QEvent *Event)
+{
+    bool handled = false;
+    RunShowingErrors([&] { handled = filterEvent(Watched, Event); });
+    return handled;
+}
+
+bool TQBWorkArea::viewportEvent(QEvent *Event)
+{
+    bool handled = false;
+    RunShowingErrors([&] { handled = QAbstractScrollArea::viewportEvent(Event); });
+    return handled;
+}
+
+bool TQBWorkArea::filterEvent(QObject *Watched, QEvent *Event)
 {
     if (Watched != m_aliasEdit && Watched != m_searchEdit)
         return QAbstractScrollArea::eventFilter(Watched, Event);
