@@ -24,3 +24,12 @@ void RunShowingErrors(TWork &&Work)
         ShowCaughtException();
     }
 }
+
+// The same for an event handler's answer (whether it took the event): not taken when it raised.
+template <typename TWork>
+bool HandledShowingErrors(TWork &&Work)
+{
+    bool handled = false;
+    RunShowingErrors([&] { handled = Work(); });
+    return handled;
+}

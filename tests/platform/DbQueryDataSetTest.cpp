@@ -12,6 +12,16 @@ class QueryDataSet : public DbFixture
 protected:
     DbSession session{&connection};
     DbQueryDataSet set{&session};
+
+    // A table of 5,000 rows, read by `set` as a streamed result in batches.
+    void StreamBigTable(int Batch)
+    {
+        db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(10))"));
+        db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('v', seq) FROM seq_1_to_5000"));
+        set.SetStoreResult(false);
+        set.SetFetchBatch(Batch);
+        set.SetSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    }
 };
 
 // The statements one session sends while the recorder lives.
@@ -250,11 +260,7 @@ TEST_F(QueryDataSet, PostsAreTheTransactionsToCommitOrRollBack)
 
 TEST_F(QueryDataSet, AStreamedResultNeverBlocksItsSession)
 {
-    db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(10))"));
-    db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('v', seq) FROM seq_1_to_5000"));
-    set.SetStoreResult(false);
-    set.SetFetchBatch(100);
-    set.SetSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    StreamBigTable(100);
     set.Open();
     EXPECT_EQ(set.RecordCount(), 100);
     EXPECT_TRUE(set.CanFetchMore());
@@ -301,11 +307,7 @@ TEST_F(QueryDataSet, AStreamedResultNeverBlocksItsSession)
 // take the reading session for a lost one, which would make a new session under the read.
 TEST_F(QueryDataSet, APingWhileTheRowsAreReadLeavesTheSessionAndTheRead)
 {
-    db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(10))"));
-    db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('v', seq) FROM seq_1_to_5000"));
-    set.SetStoreResult(false);
-    set.SetFetchBatch(1000);
-    set.SetSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    StreamBigTable(1000);
     ASSERT_TRUE(session.Connect());
     const unsigned long id = session.ThreadId();
     ASSERT_NE(id, 0u);

@@ -714,16 +714,12 @@ void TQBCriterionPanel::HideFieldPicker(bool FocusEditor)
 // passes.
 bool TQBCriterionPanel::eventFilter(QObject *Watched, QEvent *Event)
 {
-    bool handled = false;
-    RunShowingErrors([&] { handled = filterEvent(Watched, Event); });
-    return handled;
+    return HandledShowingErrors([&] { return filterEvent(Watched, Event); });
 }
 
 bool TQBCriterionPanel::viewportEvent(QEvent *Event)
 {
-    bool handled = false;
-    RunShowingErrors([&] { handled = QAbstractScrollArea::viewportEvent(Event); });
-    return handled;
+    return HandledShowingErrors([&] { return QAbstractScrollArea::viewportEvent(Event); });
 }
 
 bool TQBCriterionPanel::filterEvent(QObject *Watched, QEvent *Event)

@@ -532,16 +532,12 @@ void TQBWorkArea::EndFieldDrag(QWidget *Target, const QPoint &Pos)
 // passes.
 bool TQBWorkArea::eventFilter(QObject *Watched, QEvent *Event)
 {
-    bool handled = false;
-    RunShowingErrors([&] { handled = filterEvent(Watched, Event); });
-    return handled;
+    return HandledShowingErrors([&] { return filterEvent(Watched, Event); });
 }
 
 bool TQBWorkArea::viewportEvent(QEvent *Event)
 {
-    bool handled = false;
-    RunShowingErrors([&] { handled = QAbstractScrollArea::viewportEvent(Event); });
-    return handled;
+    return HandledShowingErrors([&] { return QAbstractScrollArea::viewportEvent(Event); });
 }
 
 bool TQBWorkArea::filterEvent(QObject *Watched, QEvent *Event)
