@@ -29,9 +29,7 @@ TErrorBox &errorBox()
     static TErrorBox box;
     return box;
 }
-} // namespace
 
-namespace {
 // The shown completion lists of the window's edits (looked for only while a popup is shown: asking a
 // completer for its list makes one).
 void hideCompletionLists(QWidget *Window)
