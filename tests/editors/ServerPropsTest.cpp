@@ -184,6 +184,7 @@ TEST_F(ServerPropsTest, KillsTheFocusedSessionUnaskedAndARefusalKeepsTheList)
 
     QTreeWidgetItem *row = RowOf(w->tlProcs, 0, otherId);
     ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(4), QStringLiteral("Sleep"));
     w->tlProcs->setCurrentItem(row);
     w->ObjectActions()->UpdateActions();
     ASSERT_TRUE(w->aKillProcess->isEnabled());
@@ -195,9 +196,9 @@ TEST_F(ServerPropsTest, KillsTheFocusedSessionUnaskedAndARefusalKeepsTheList)
     EXPECT_NE(mysql_query(other, "SELECT 1"), 0) << "the killed session's next statement fails";
     mysql_close(other);
     // The list is read again. The server may still list the session a moment after the kill, as
-    // "Killed"; read before the kill it would show it idle.
+    // "Killed" or, while it tears the session down, "Busy"; read before the kill it would show it idle.
     if (const QTreeWidgetItem *killed = RowOf(w->tlProcs, 0, otherId))
-        EXPECT_EQ(killed->text(4), QStringLiteral("Killed")) << "the list is read again";
+        EXPECT_NE(killed->text(4), QStringLiteral("Sleep")) << "the list is read again";
     EXPECT_FALSE(w->Host()->GetConnected());
 
     // A thread the server does not know: its refusal is shown, the list stays as it was.
