@@ -1,5 +1,7 @@
 #include "platform/classes/DragDrop.h"
 
+#include "platform/classes/RunCommand.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -128,9 +130,9 @@ bool TDragControl::eventFilter(QObject *Watched, QEvent *Event)
         const QPoint global = e->globalPosition().toPoint();
         if (!m_dragging && m_pressed && DragAutomatic
             && (global - m_pressPos).manhattanLength() >= QApplication::startDragDistance())
-            BeginDrag();
+            RunShowingErrors([this] { BeginDrag(); });
         if (m_dragging) {
-            dragTo(global);
+            RunShowingErrors([this, global] { dragTo(global); });
             return true; // the source does not rubber-band select while dragging
         }
         break;
@@ -139,7 +141,8 @@ bool TDragControl::eventFilter(QObject *Watched, QEvent *Event)
         auto *e = static_cast<QMouseEvent *>(Event);
         m_pressed = false;
         if (m_dragging && e->button() == Qt::LeftButton) {
-            endDrag(e->globalPosition().toPoint());
+            // A refused drop ends the drag all the same; the release is the drag's, not the source's.
+            RunShowingErrors([this, e] { endDrag(e->globalPosition().toPoint()); });
             return true;
         }
         break;

@@ -25,11 +25,12 @@ void RunShowingErrors(TWork &&Work)
     }
 }
 
-// The same for an event handler's answer (whether it took the event): not taken when it raised.
+// The same for an event handler's answer (whether it took the event). An event whose handler
+// raised was taken: passed on, a key the handler refused would act on the window behind as well.
 template <typename TWork>
 bool HandledShowingErrors(TWork &&Work)
 {
-    bool handled = false;
+    bool handled = true;
     RunShowingErrors([&] { handled = Work(); });
     return handled;
 }

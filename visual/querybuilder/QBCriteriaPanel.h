@@ -218,6 +218,7 @@ protected:
     void focusInEvent(QFocusEvent *Event) override;
     void focusOutEvent(QFocusEvent *Event) override;
     bool focusNextPrevChild(bool Next) override;
+    bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     bool viewportEvent(QEvent *Event) override;
 

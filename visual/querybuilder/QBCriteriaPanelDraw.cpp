@@ -709,9 +709,14 @@ void TQBCriterionPanel::HideFieldPicker(bool FocusEditor)
         m_editor->setFocus();
 }
 
-// The handlers' errors are shown here: between a filter or the viewport and the application
-// object lie Qt's event frames, built without exception support, which free nothing an exception
-// passes.
+// The handlers' errors are shown here: between the panel's own handlers, a filter or the viewport
+// and the application object lie Qt's event frames, built without exception support, which free
+// nothing an exception passes.
+bool TQBCriterionPanel::event(QEvent *Event)
+{
+    return HandledShowingErrors([&] { return QAbstractScrollArea::event(Event); });
+}
+
 bool TQBCriterionPanel::eventFilter(QObject *Watched, QEvent *Event)
 {
     return HandledShowingErrors([&] { return filterEvent(Watched, Event); });
