@@ -445,17 +445,23 @@ TEST(EditFrame, OpenDialogLeavesNoCompletionListBehind)
     dialog->setDirectory(dir.path());
     QPointer<QAbstractItemView> list;
     QTimer step;
+    int waited = 0;
     QObject::connect(&step, &QTimer::timeout, [&] {
         if (!dialog->isVisible() || list)
             return;
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (edit->text().isEmpty()) {
             QTest::keyClicks(edit, path);
+            waited = 0;
             return;
         }
         if (QCompleter *completer = edit->completer(); completer && completer->popup()->isVisible()) {
             list = completer->popup();
             QTest::keyClick(list, Qt::Key_Return);
+        } else if (++waited == 25) {
+            // The dialog reads folders in a thread of its own; keys typed before it had read this
+            // one complete nothing. Typed again once it has.
+            edit->clear();
         }
     });
     step.start(20);
