@@ -57,6 +57,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <optional>
 
 using exportf::Named;
 
@@ -812,6 +813,52 @@ template <class Work> void KeepingRecord(DbDataSet *Data, Work &&Run)
 
 } // namespace
 
+namespace {
+
+// Moves Table onto the record that holds the values of View's current record in the fields that
+// name it (the key the view writes by, else every field), compared byte for byte; onto the first
+// record when none does.
+void GoToViewRecord(DbDataSet &Table, const DbQueryDataSet &View)
+{
+    QStringList names = View.KeyFields();
+    if (names.isEmpty())
+        for (int i = 0; i < View.FieldCount(); ++i)
+            names << View.Field(i)->FieldName();
+    const int current = View.RecNo() - 1;
+    std::vector<int> fields;
+    std::vector<std::optional<QByteArray>> wanted;
+    for (const QString &name : names) {
+        const DbField *shown = View.FindField(name);
+        const DbField *field = Table.FindField(name);
+        if (!shown || !field)
+            continue;
+        QByteArrayView value;
+        const bool notNull = View.ValueAt(current, shown->Index(), &value);
+        fields.push_back(field->Index());
+        wanted.push_back(notNull ? std::optional<QByteArray>(value.toByteArray()) : std::nullopt);
+    }
+    for (int record = 0;; ++record) {
+        while (record >= Table.RecordCount() && Table.CanFetchMore())
+            if (Table.FetchMore(1000) == 0)
+                break;
+        if (record >= Table.RecordCount())
+            break;
+        bool match = true;
+        for (size_t i = 0; i < fields.size() && match; ++i) {
+            QByteArrayView value;
+            const bool notNull = Table.ValueAt(record, fields[i], &value);
+            match = notNull ? wanted[i] && *wanted[i] == value : !wanted[i];
+        }
+        if (match) {
+            Table.SetRecNo(record + 1);
+            return;
+        }
+    }
+    Table.First();
+}
+
+} // namespace
+
 std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
 {
     DbQueryDataSet *view = Frame->Query();
@@ -823,6 +870,9 @@ std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
     table->SetStoreResult(false);
     table->SetReadOnly(true);
     table->SetSQL(QStringLiteral("SELECT * FROM %1").arg(QuoteName(Frame->TableName(), Frame->Database())));
+    // The view's filter, as the view applies it to its page, on every row of the table.
+    table->SetFilter(view->Filter());
+    table->SetFiltered(view->Filtered());
     table->Open();
     // The fields as the view shows them: hidden ones stay hidden, captions and widths stay.
     for (int i = 0; i < table->FieldCount(); ++i) {
@@ -833,21 +883,26 @@ std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
             field->SetDisplayWidth(shown->DisplayWidth());
         }
     }
-    // The view's current record is the table's record at the page's offset.
+    // The view's order: the whole table sorted as the view sorts its page.
+    if (view->Active() && view->SortOrder() != DbSortOrder::Natural && view->SortField() >= 0)
+        table->SortBy(view->Field(view->SortField())->FieldName(), view->SortOrder());
     if (view->Active() && view->RecNo() > 0)
-        table->SetRecNo(std::max(1, Frame->PageOffset() + view->RecNo()));
+        GoToViewRecord(*table, *view);
     return table;
 }
 
 namespace {
 
-// The number of records the export of a view covers, for the wizard's limit field: the table's
-// row count when the view counted it, else what the data set holds.
+// The number of records the export of a view covers, for the wizard's limit field: what the data
+// set holds once it has read every row; else the table's row count when the view counted it and
+// no filter leaves rows out; else unknown.
 int ExportRecordCount(TDataFrame *Frame, DbDataSet *Data)
 {
-    if (!Frame->TableName().trimmed().isEmpty())
-        return Frame->TotalCount() >= 0 ? std::max(Frame->TotalCount(), Data->RecordCount()) : INT_MAX;
-    return Data->CanFetchMore() ? INT_MAX : Data->RecordCount();
+    if (!Data->CanFetchMore())
+        return Data->RecordCount();
+    if (!Frame->TableName().trimmed().isEmpty() && Frame->TotalCount() >= 0 && !Data->Filtered())
+        return std::max(Frame->TotalCount(), Data->RecordCount());
+    return INT_MAX;
 }
 
 } // namespace

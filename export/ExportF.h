@@ -235,9 +235,9 @@ std::unique_ptr<TfmExport> PrepareExportDataSet(DbDataSet *DataSet, const QStrin
 std::unique_ptr<TfmExport> PrepareExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName,
                                                  const QString &SourceTitle);
 void ExportDataSet(DbDataSet *DataSet, const QString &SourceTitle, const QString &ExportFolder, int RecordCount);
-// The rows a table's data view exports: its table's every row (the view holds one page), on the
-// view's session, with the view's field captions, widths and visibility, standing on the view's
-// record; nullptr for a view of a query.
+// The rows a table's data view exports: every row of its table (the view holds one page) that
+// passes the view's filter, sorted as the view sorts, on the view's session, with the view's field
+// captions, widths and visibility, standing on the view's record; nullptr for a view of a query.
 std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame);
 void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &SourceTitle);
 // The in-memory table of a tree list's top-level rows: one string field per column, named after
