@@ -60,6 +60,7 @@
 #include <optional>
 
 using exportf::Named;
+using localized::msg;
 
 namespace {
 constexpr int kHelpContext = 620;
@@ -376,12 +377,20 @@ void TfmExport::buildWindow()
 
     tsFields = Named(new QWidget, "tsFields");
     frFields = new TfrmFieldsAdd(tsFields);
-    (new QVBoxLayout(tsFields))->addWidget(frFields);
-    // The Excel items follow the included list once a move is done (the list's add and remove
-    // events come before the node moves), and also when the included fields are reordered.
+    laFieldsNote = Named(new QLabel(tsFields), "laFieldsNote");
+    laFieldsNote->setWordWrap(true);
+    auto *fieldsLayout = new QVBoxLayout(tsFields);
+    fieldsLayout->addWidget(frFields, 1);
+    fieldsLayout->addWidget(laFieldsNote);
+    // The Excel items and the note follow the included list once a move is done (the list's add
+    // and remove events come before the node moves), and also when the included fields are
+    // reordered.
     QAbstractItemModel *included = frFields->dlFieldsList->RightList()->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(included, signal, this, [this] { refreshXLSFields(); });
+        connect(included, signal, this, [this] {
+            refreshXLSFields();
+            UpdateFieldsNote();
+        });
     connect(included, &QAbstractItemModel::rowsMoved, this, [this] { refreshXLSFields(); });
 
     tsHeaderFooter = Named(new QWidget, "tsHeaderFooter");
@@ -656,6 +665,47 @@ void TfmExport::ListAvailableFields()
         if (const DbField *field = data->Field(i); field && field->Visible())
             TMyDualList::SetNodeData(list->AddLeftItem(field->FieldName(), kFieldImage), i);
     list->EndUpdate();
+    UpdateFieldsNote();
+}
+
+QStringList TfmExport::FieldsToExport(QStringList *LeftOut) const
+{
+    if (LeftOut)
+        LeftOut->clear();
+    const QStringList included = IncludedFields();
+    if (!included.isEmpty())
+        return included;
+    QStringList fields;
+    const DbDataSet *data = SourceDataSet();
+    if (!data)
+        return fields;
+    for (const QString &name : AvailableFields()) {
+        const DbField *field = data->FindField(name);
+        if (!field)
+            continue;
+        if (!field->IsBlob())
+            fields << name;
+        else if (LeftOut)
+            *LeftOut << name;
+    }
+    return fields;
+}
+
+void TfmExport::UpdateFieldsNote()
+{
+    QStringList leftOut;
+    FieldsToExport(&leftOut);
+    QString text;
+    if (!IncludedFields().isEmpty())
+        text = msg("sExportWritesIncluded", "The export writes the included fields, in their order.");
+    else if (leftOut.isEmpty())
+        text = msg("sExportWritesAvailable", "No field is included: the export writes every available field.");
+    else
+        text = FormatMessage(msg("sExportWritesAvailableButBlobs",
+                                 "No field is included: the export writes every available field but the TEXT "
+                                 "and BLOB fields, which it leaves out: %s. Include a field to export it."),
+                             {leftOut.join(QStringLiteral(", "))});
+    laFieldsNote->setText(text);
 }
 
 void TfmExport::refreshXLSFields()

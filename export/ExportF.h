@@ -20,6 +20,7 @@ class DbDataSet;
 class DbMemDataSet;
 class DbQueryDataSet;
 class TDataFrame;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -115,6 +116,7 @@ public:
     QTabWidget *Pages = nullptr;
     QWidget *tsFields = nullptr;
     TfrmFieldsAdd *frFields = nullptr;
+    QLabel *laFieldsNote = nullptr;
     QWidget *tsHeaderFooter = nullptr;
     QPlainTextEdit *mmHeader = nullptr;
     QPlainTextEdit *mmFooter = nullptr;
@@ -153,6 +155,11 @@ public:
     // The field chooser's lists.
     QStringList AvailableFields() const;
     QStringList IncludedFields() const;
+    // The fields a run writes, in order: the included ones; with none included, the available
+    // ones of the data set but its TEXT and BLOB fields, which LeftOut (when given) receives.
+    QStringList FieldsToExport(QStringList *LeftOut = nullptr) const;
+    // The Fields page's line that says what a run writes, after every change of the lists.
+    void UpdateFieldsNote();
     // Appends every visible field of the data set to "Available Fields".
     void ListAvailableFields();
 
@@ -215,6 +222,8 @@ private:
     TZorbexDialogProgressF *m_progress = nullptr;
     bool m_running = false;
     qint64 m_lastPump = 0;
+    // The fields the current run leaves out because they are TEXT or BLOB and none was included.
+    QStringList m_leftOut;
 };
 
 // Asks a question with Yes and No, No being the default button; True for Yes.

@@ -243,18 +243,12 @@ void TfmExport::prepareExporter(TZorbex *Exporter)
     Exporter->SetSkipRecCount(s.SkipRecCount);
     Exporter->SetExportRecCount(s.RecordLimit());
 
-    // Fields: the included ones in their order; else the available ones but BLOB and TEXT.
+    // Fields: the included ones in their order; else the available ones but BLOB and TEXT, which
+    // the run's end names.
     TStringList *fields = Exporter->ExportedFields();
     fields->Clear();
-    const QStringList included = IncludedFields();
-    if (!included.isEmpty()) {
-        for (const QString &name : included)
-            fields->Add(name);
-    } else if (data) {
-        for (const QString &name : AvailableFields())
-            if (const DbField *field = data->FindField(name); field && !field->IsBlob())
-                fields->Add(name);
-    }
+    for (const QString &name : FieldsToExport(&m_leftOut))
+        fields->Add(name);
 
     // The formats used are offered again in later sessions.
     TAppSettings &app = AppSettings();
@@ -523,9 +517,14 @@ void TfmExport::aStartExportExecute()
         dialog->show();
         setUpTarget(exporter);
         exporter->Execute();
-        dialog->ShowNotes(exporter->Notes());
+        QStringList notes = exporter->Notes();
+        if (!m_leftOut.isEmpty())
+            notes.prepend(FormatMessage(msg("sExportLeftOut", "Not exported: %s (TEXT and BLOB fields are exported "
+                                                              "only when included on the Fields page)."),
+                                        {m_leftOut.join(QStringLiteral(", "))}));
+        dialog->ShowNotes(notes);
         // With something in the run's log the dialog stays until its OK, whatever opens the file.
-        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter) && exporter->Notes().isEmpty();
+        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter) && notes.isEmpty();
         if (showFile) {
             if (!exporter->Aborted()) {
                 PostZorbexProgress(dialog.get(), 9);

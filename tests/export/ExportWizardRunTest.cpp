@@ -653,6 +653,65 @@ TEST_F(ExportWizardRun, AnExternalStyleSheetThatWouldBeOverwrittenIsAskedFor)
     EXPECT_FALSE(QFileInfo::exists(Out(tgHTML)));
 }
 
+// With no field included, TEXT and BLOB fields are left out: the Fields page says so and names
+// them, and the run's end names them again; an included field is written and named by nobody.
+TEST_F(ExportWizardRun, TheFieldsPageAndTheRunsEndNameTheTextAndBlobFieldsLeftOut)
+{
+    auto form = Open();
+    form->SetExportType(tgCSV);
+    const QLabel *note = form->laFieldsNote;
+    EXPECT_TRUE(note->text().contains(QStringLiteral("leaves out: Notes."))) << note->text().toStdString();
+    QStringList leftOut;
+    EXPECT_EQ(form->FieldsToExport(&leftOut), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(leftOut, QStringList{QStringLiteral("Notes")});
+
+    // The run's end: the progress box's log names the field; it stays for its OK even when the
+    // file is opened afterwards.
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    form->ExportPages()->chShowFile->setChecked(true);
+    QString log;
+    bool logShown = false;
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+        TZorbexDialogProgressF *d = form->ProgressDialog();
+        if (d && d->Status() == TZorbexDialogProgressF::psFinished && d->isVisible()) {
+            log = d->mmLog->toPlainText();
+            logShown = d->mmLog->isVisible();
+            d->bButton->click();
+        }
+    });
+    ok.start(10);
+    form->aStartExport->trigger();
+    ok.stop();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(logShown);
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Not exported: Notes "))) << log.toStdString();
+    EXPECT_EQ(desktop.urls.size(), 1);
+    EXPECT_FALSE(ReadAll(form->ASCIIExp->FileName()).contains("m2"));
+
+    // Included fields: the page says the included ones are written, the run names nothing.
+    form->ExportPages()->chShowFile->setChecked(false);
+    form->frFields->dlFieldsList->AddItemByText(QStringLiteral("Notes"));
+    form->frFields->dlFieldsList->AddItemByText(QStringLiteral("A"));
+    EXPECT_EQ(note->text(), QStringLiteral("The export writes the included fields, in their order."));
+    EXPECT_EQ(form->FieldsToExport(&leftOut), (QStringList{QStringLiteral("Notes"), QStringLiteral("A")}));
+    EXPECT_TRUE(leftOut.isEmpty());
+    log = QStringLiteral("unread");
+    logShown = true;
+    ok.start(10);
+    BoxAnswer yes("Yes");
+    form->aStartExport->trigger();
+    ok.stop();
+    EXPECT_FALSE(logShown);
+    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(ReadAll(form->ASCIIExp->FileName()).contains("m2"));
+
+    // Back to none included: the note names the field again.
+    form->frFields->dlFieldsList->RemoveItems(true);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("leaves out: Notes."))) << note->text().toStdString();
+}
+
 TEST_F(ExportWizardRun, TheComponentGetsWhatThePagesSay)
 {
     // Clipboard: no file name needed, captions off reach it.
