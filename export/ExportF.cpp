@@ -179,6 +179,21 @@ QString ExportTargetFilter(int Target)
     return Target >= 0 && Target < kExportTargetCount ? QLatin1String(kFilters[Target]) : QString();
 }
 
+int ExportTargetOfFileName(const QString &FileName)
+{
+    const QString ext = QFileInfo(FileName).suffix();
+    if (ext.isEmpty())
+        return -1;
+    for (int target = 0; target < kExportTargetCount; ++target) {
+        // The filter's patterns ("*.html;*.htm") after its description.
+        const QString patterns = QString::fromLatin1(kFilters[target]).section(QLatin1Char('|'), 1);
+        for (const QString &pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (pattern.mid(2).compare(ext, Qt::CaseInsensitive) == 0)
+                return target;
+    }
+    return -1;
+}
+
 bool ExportPageVisible(TExportPage Page, int Target)
 {
     switch (Page) {

@@ -56,6 +56,9 @@ inline constexpr int kExportTargetCount = 14;
 // The file extension ("xls") and the file filter of a target; both empty for the clipboard.
 QString ExportTargetExtension(int Target);
 QString ExportTargetFilter(int Target);
+// The target whose files the extension of a file name marks (case ignored; "htm" is HTML's too);
+// -1 for a name without one or with one of no target.
+int ExportTargetOfFileName(const QString &FileName);
 
 // Which pages a target may show (the window returns to the first page when the shown one is not
 // allowed) and which are visible.
@@ -167,8 +170,8 @@ public:
     // The component that writes a target (the text component for the four text targets).
     TZorbex *ExporterOf(int Target) const;
     // Sets up the chosen target's component from the record and the pages and runs it with the
-    // progress dialog. A file that exists and was not chosen in the file dialog is replaced only
-    // after the user agreed. Errors of the run reach the caller with the window usable again.
+    // progress dialog. A file name whose extension belongs to another target, and a file that
+    // exists and was not chosen in the file dialog, are written only after the user agreed. Errors of the run reach the caller with the window usable again.
     void aStartExportExecute();
     bool Running() const { return m_running; }
     // The dialog of the run in progress; nullptr outside one.
@@ -199,6 +202,8 @@ private:
     void buildComponents();
     void bindProgressEvents();
     // Steps of a run.
+    // Asks before a file is written under a name whose extension another target's files carry.
+    bool confirmExtension(TZorbex *Exporter);
     bool confirmReplace(TZorbex *Exporter);
     void prepareExporter(TZorbex *Exporter);
     void setUpTarget(TZorbex *Exporter);

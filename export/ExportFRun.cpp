@@ -212,6 +212,26 @@ void TfmExport::setRunning(bool Value)
     UpdateControls();
 }
 
+bool TfmExport::confirmExtension(TZorbex *Exporter)
+{
+    const auto *text = qobject_cast<TZorbexText *>(Exporter);
+    if (!text)
+        return true;
+    const int chosen = Settings().ExportType;
+    const int named = ExportTargetOfFileName(text->FileName());
+    // Word's file is the RTF file under another extension: either name holds what it is.
+    const auto format = [](int Target) { return Target == tgWord ? tgRTF : Target; };
+    if (named < 0 || format(named) == format(chosen))
+        return true;
+    const QStringList targets = m_pages->rgExportType->Items();
+    return AskYesNoDefaultNo(
+        msg("sConfirmation", "Confirmation"),
+        FormatMessage(msg("sExportOtherExtension", "The file name \"%s\" ends in \".%s\", the extension of %s files, "
+                                                   "but the export writes %s.\nWrite the file under this name anyway?"),
+                      {QDir::toNativeSeparators(text->FileName()), QFileInfo(text->FileName()).suffix(),
+                       targets.value(named), targets.value(chosen)}));
+}
+
 bool TfmExport::confirmReplace(TZorbex *Exporter)
 {
     auto *text = qobject_cast<TZorbexText *>(Exporter);
@@ -500,7 +520,7 @@ void TfmExport::aStartExportExecute()
         text->SetShowFile(s.ShowFile);
         text->SetPrintFile(s.PrintFile);
     }
-    if (!confirmReplace(exporter))
+    if (!confirmExtension(exporter) || !confirmReplace(exporter))
         return;
     prepareExporter(exporter);
 

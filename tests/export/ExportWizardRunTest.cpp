@@ -14,6 +14,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/RadioGroup.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbMemDataSet.h"
 #include "shell/CommonFuncs.h"
@@ -624,6 +625,51 @@ TEST_F(ExportWizardRun, AnExistingFileIsReplacedOnlyWhenChosenInTheDialogOrAgree
             EXPECT_EQ(ReadAll(target), QByteArray("keep"));
         } else {
             EXPECT_TRUE(ReadAll(target).contains("apple"));
+        }
+    }
+}
+
+// A name whose extension another target's files carry (an Excel file named ".csv", typed on the
+// Export Type page while its target buttons are hidden behind the Options page) is written only
+// after the user agreed; the question names both targets. Word and RTF write the same file.
+TEST_F(ExportWizardRun, AFileNamedForAnotherTargetIsWrittenOnlyAfterTheUserAgreed)
+{
+    struct Case {
+        int target;
+        const char *name;
+        bool asked;
+    };
+    const Case cases[] = {
+        {tgExcel, "typed.csv", true}, {tgText, "typed.csv", true},  {tgCSV, "typed.xls", true},
+        {tgCSV, "TYPED.CSV", false},  {tgWord, "typed.rtf", false}, {tgRTF, "typed.doc", false},
+        {tgHTML, "typed.htm", false}, {tgCSV, "typed.dat", false},  {tgText, "typed", false},
+    };
+    for (const Case &c : cases) {
+        for (const char *answer : {"No", "Yes"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.target).arg(QLatin1String(c.name), QLatin1String(answer)).toStdString());
+            auto form = Open();
+            TExportPages &p = *form->ExportPages();
+            form->SetExportType(c.target);
+            form->Pages->setCurrentWidget(p.tsExportType);
+            p.pcExportType->setCurrentWidget(p.tshExportOptions);
+            const QString target = dir.filePath(QLatin1String(c.name));
+            QFile::remove(target);
+            p.edFileName->clear();
+            QTest::keyClicks(p.edFileName, target);
+            BoxAnswer box(answer);
+            RunAndConfirm(*form);
+            EXPECT_EQ(box.Count(), c.asked ? 1 : 0);
+            EXPECT_EQ(QFileInfo::exists(target), !c.asked || QLatin1String(answer) == QLatin1String("Yes"));
+            if (!c.asked)
+                break;
+            EXPECT_TRUE(box.NoIsDefault);
+            const QStringList targets = p.rgExportType->Items();
+            const int named = ExportTargetOfFileName(target);
+            EXPECT_TRUE(box.Text.contains(QLatin1String(c.name))) << box.Text.toStdString();
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("the extension of %1 files").arg(targets.value(named))))
+                << box.Text.toStdString();
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("the export writes %1.").arg(targets.value(c.target))))
+                << box.Text.toStdString();
         }
     }
 }
