@@ -718,7 +718,8 @@ void TfmExport::UpdateFieldsNote()
     else
         text = FormatMessage(msg("sExportWritesAvailableButBlobs",
                                  "No field is included: the export writes every available field but the TEXT "
-                                 "and BLOB fields, which it leaves out: %s. Include a field to export it."),
+                                 "and BLOB fields, which it leaves out: %s. To export them, include the fields "
+                                 "to write."),
                              {leftOut.join(QStringLiteral(", "))});
     laFieldsNote->setText(text);
 }
