@@ -226,8 +226,9 @@ bool TfmExport::confirmExtension(TZorbex *Exporter)
     const QStringList targets = m_pages->rgExportType->Items();
     return AskYesNoDefaultNo(
         msg("sConfirmation", "Confirmation"),
-        FormatMessage(msg("sExportOtherExtension", "The file name \"%s\" ends in \".%s\", the extension of %s files, "
-                                                   "but the export writes %s.\nWrite the file under this name anyway?"),
+        FormatMessage(msg("sExportOtherExtension", "The file name \"%s\" ends in \".%s\", the extension of the target "
+                                                   "\"%s\", but the target chosen is \"%s\".\nWrite the file under "
+                                                   "this name anyway?"),
                       {QDir::toNativeSeparators(text->FileName()), QFileInfo(text->FileName()).suffix(),
                        targets.value(named), targets.value(chosen)}));
 }

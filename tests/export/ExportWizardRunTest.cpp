@@ -666,9 +666,9 @@ TEST_F(ExportWizardRun, AFileNamedForAnotherTargetIsWrittenOnlyAfterTheUserAgree
             const QStringList targets = p.rgExportType->Items();
             const int named = ExportTargetOfFileName(target);
             EXPECT_TRUE(box.Text.contains(QLatin1String(c.name))) << box.Text.toStdString();
-            EXPECT_TRUE(box.Text.contains(QStringLiteral("the extension of %1 files").arg(targets.value(named))))
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("the extension of the target \"%1\"").arg(targets.value(named))))
                 << box.Text.toStdString();
-            EXPECT_TRUE(box.Text.contains(QStringLiteral("the export writes %1.").arg(targets.value(c.target))))
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("the target chosen is \"%1\".").arg(targets.value(c.target))))
                 << box.Text.toStdString();
         }
     }
