@@ -57,8 +57,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <optional>
 
 using exportf::Named;
+using localized::msg;
 
 namespace {
 constexpr int kHelpContext = 620;
@@ -175,6 +177,21 @@ QString ExportTargetExtension(int Target)
 QString ExportTargetFilter(int Target)
 {
     return Target >= 0 && Target < kExportTargetCount ? QLatin1String(kFilters[Target]) : QString();
+}
+
+int ExportTargetOfFileName(const QString &FileName)
+{
+    const QString ext = QFileInfo(FileName).suffix();
+    if (ext.isEmpty())
+        return -1;
+    for (int target = 0; target < kExportTargetCount; ++target) {
+        // The filter's patterns ("*.html;*.htm") after its description.
+        const QString patterns = QString::fromLatin1(kFilters[target]).section(QLatin1Char('|'), 1);
+        for (const QString &pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (pattern.mid(2).compare(ext, Qt::CaseInsensitive) == 0)
+                return target;
+    }
+    return -1;
 }
 
 bool ExportPageVisible(TExportPage Page, int Target)
@@ -375,12 +392,20 @@ void TfmExport::buildWindow()
 
     tsFields = Named(new QWidget, "tsFields");
     frFields = new TfrmFieldsAdd(tsFields);
-    (new QVBoxLayout(tsFields))->addWidget(frFields);
-    // The Excel items follow the included list once a move is done (the list's add and remove
-    // events come before the node moves), and also when the included fields are reordered.
+    laFieldsNote = Named(new QLabel(tsFields), "laFieldsNote");
+    laFieldsNote->setWordWrap(true);
+    auto *fieldsLayout = new QVBoxLayout(tsFields);
+    fieldsLayout->addWidget(frFields, 1);
+    fieldsLayout->addWidget(laFieldsNote);
+    // The Excel items and the note follow the included list once a move is done (the list's add
+    // and remove events come before the node moves), and also when the included fields are
+    // reordered.
     QAbstractItemModel *included = frFields->dlFieldsList->RightList()->model();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(included, signal, this, [this] { refreshXLSFields(); });
+        connect(included, signal, this, [this] {
+            refreshXLSFields();
+            UpdateFieldsNote();
+        });
     connect(included, &QAbstractItemModel::rowsMoved, this, [this] { refreshXLSFields(); });
 
     tsHeaderFooter = Named(new QWidget, "tsHeaderFooter");
@@ -655,6 +680,48 @@ void TfmExport::ListAvailableFields()
         if (const DbField *field = data->Field(i); field && field->Visible())
             TMyDualList::SetNodeData(list->AddLeftItem(field->FieldName(), kFieldImage), i);
     list->EndUpdate();
+    UpdateFieldsNote();
+}
+
+QStringList TfmExport::FieldsToExport(QStringList *LeftOut) const
+{
+    if (LeftOut)
+        LeftOut->clear();
+    const QStringList included = IncludedFields();
+    if (!included.isEmpty())
+        return included;
+    QStringList fields;
+    const DbDataSet *data = SourceDataSet();
+    if (!data)
+        return fields;
+    for (const QString &name : AvailableFields()) {
+        const DbField *field = data->FindField(name);
+        if (!field)
+            continue;
+        if (!field->IsBlob())
+            fields << name;
+        else if (LeftOut)
+            *LeftOut << name;
+    }
+    return fields;
+}
+
+void TfmExport::UpdateFieldsNote()
+{
+    QStringList leftOut;
+    FieldsToExport(&leftOut);
+    QString text;
+    if (!IncludedFields().isEmpty())
+        text = msg("sExportWritesIncluded", "The export writes the included fields, in their order.");
+    else if (leftOut.isEmpty())
+        text = msg("sExportWritesAvailable", "No field is included: the export writes every available field.");
+    else
+        text = FormatMessage(msg("sExportWritesAvailableButBlobs",
+                                 "No field is included: the export writes every available field but the TEXT "
+                                 "and BLOB fields, which it leaves out: %s. To export them, include the fields "
+                                 "to write."),
+                             {leftOut.join(QStringLiteral(", "))});
+    laFieldsNote->setText(text);
 }
 
 void TfmExport::refreshXLSFields()
@@ -812,6 +879,52 @@ template <class Work> void KeepingRecord(DbDataSet *Data, Work &&Run)
 
 } // namespace
 
+namespace {
+
+// Moves Table onto the record that holds the values of View's current record in the fields that
+// name it (the key the view writes by, else every field), compared byte for byte; onto the first
+// record when none does.
+void GoToViewRecord(DbDataSet &Table, const DbQueryDataSet &View)
+{
+    QStringList names = View.KeyFields();
+    if (names.isEmpty())
+        for (int i = 0; i < View.FieldCount(); ++i)
+            names << View.Field(i)->FieldName();
+    const int current = View.RecNo() - 1;
+    std::vector<int> fields;
+    std::vector<std::optional<QByteArray>> wanted;
+    for (const QString &name : names) {
+        const DbField *shown = View.FindField(name);
+        const DbField *field = Table.FindField(name);
+        if (!shown || !field)
+            continue;
+        QByteArrayView value;
+        const bool notNull = View.ValueAt(current, shown->Index(), &value);
+        fields.push_back(field->Index());
+        wanted.push_back(notNull ? std::optional<QByteArray>(value.toByteArray()) : std::nullopt);
+    }
+    for (int record = 0;; ++record) {
+        while (record >= Table.RecordCount() && Table.CanFetchMore())
+            if (Table.FetchMore(1000) == 0)
+                break;
+        if (record >= Table.RecordCount())
+            break;
+        bool match = true;
+        for (size_t i = 0; i < fields.size() && match; ++i) {
+            QByteArrayView value;
+            const bool notNull = Table.ValueAt(record, fields[i], &value);
+            match = notNull ? wanted[i] && *wanted[i] == value : !wanted[i];
+        }
+        if (match) {
+            Table.SetRecNo(record + 1);
+            return;
+        }
+    }
+    Table.First();
+}
+
+} // namespace
+
 std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
 {
     DbQueryDataSet *view = Frame->Query();
@@ -823,6 +936,9 @@ std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
     table->SetStoreResult(false);
     table->SetReadOnly(true);
     table->SetSQL(QStringLiteral("SELECT * FROM %1").arg(QuoteName(Frame->TableName(), Frame->Database())));
+    // The view's filter, as the view applies it to its page, on every row of the table.
+    table->SetFilter(view->Filter());
+    table->SetFiltered(view->Filtered());
     table->Open();
     // The fields as the view shows them: hidden ones stay hidden, captions and widths stay.
     for (int i = 0; i < table->FieldCount(); ++i) {
@@ -833,21 +949,26 @@ std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
             field->SetDisplayWidth(shown->DisplayWidth());
         }
     }
-    // The view's current record is the table's record at the page's offset.
+    // The view's order: the whole table sorted as the view sorts its page.
+    if (view->Active() && view->SortOrder() != DbSortOrder::Natural && view->SortField() >= 0)
+        table->SortBy(view->Field(view->SortField())->FieldName(), view->SortOrder());
     if (view->Active() && view->RecNo() > 0)
-        table->SetRecNo(std::max(1, Frame->PageOffset() + view->RecNo()));
+        GoToViewRecord(*table, *view);
     return table;
 }
 
 namespace {
 
-// The number of records the export of a view covers, for the wizard's limit field: the table's
-// row count when the view counted it, else what the data set holds.
+// The number of records the export of a view covers, for the wizard's limit field: what the data
+// set holds once it has read every row; else the table's row count when the view counted it and
+// no filter leaves rows out; else unknown.
 int ExportRecordCount(TDataFrame *Frame, DbDataSet *Data)
 {
-    if (!Frame->TableName().trimmed().isEmpty())
-        return Frame->TotalCount() >= 0 ? std::max(Frame->TotalCount(), Data->RecordCount()) : INT_MAX;
-    return Data->CanFetchMore() ? INT_MAX : Data->RecordCount();
+    if (!Data->CanFetchMore())
+        return Data->RecordCount();
+    if (!Frame->TableName().trimmed().isEmpty() && Frame->TotalCount() >= 0 && !Data->Filtered())
+        return std::max(Frame->TotalCount(), Data->RecordCount());
+    return INT_MAX;
 }
 
 } // namespace

@@ -20,6 +20,7 @@ class DbDataSet;
 class DbMemDataSet;
 class DbQueryDataSet;
 class TDataFrame;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -55,6 +56,9 @@ inline constexpr int kExportTargetCount = 14;
 // The file extension ("xls") and the file filter of a target; both empty for the clipboard.
 QString ExportTargetExtension(int Target);
 QString ExportTargetFilter(int Target);
+// The target whose files the extension of a file name marks (case ignored; "htm" is HTML's too);
+// -1 for a name without one or with one of no target.
+int ExportTargetOfFileName(const QString &FileName);
 
 // Which pages a target may show (the window returns to the first page when the shown one is not
 // allowed) and which are visible.
@@ -115,6 +119,7 @@ public:
     QTabWidget *Pages = nullptr;
     QWidget *tsFields = nullptr;
     TfrmFieldsAdd *frFields = nullptr;
+    QLabel *laFieldsNote = nullptr;
     QWidget *tsHeaderFooter = nullptr;
     QPlainTextEdit *mmHeader = nullptr;
     QPlainTextEdit *mmFooter = nullptr;
@@ -153,6 +158,11 @@ public:
     // The field chooser's lists.
     QStringList AvailableFields() const;
     QStringList IncludedFields() const;
+    // The fields a run writes, in order: the included ones; with none included, the available
+    // ones of the data set but its TEXT and BLOB fields, which LeftOut (when given) receives.
+    QStringList FieldsToExport(QStringList *LeftOut = nullptr) const;
+    // The Fields page's line that says what a run writes, after every change of the lists.
+    void UpdateFieldsNote();
     // Appends every visible field of the data set to "Available Fields".
     void ListAvailableFields();
 
@@ -160,8 +170,8 @@ public:
     // The component that writes a target (the text component for the four text targets).
     TZorbex *ExporterOf(int Target) const;
     // Sets up the chosen target's component from the record and the pages and runs it with the
-    // progress dialog. A file that exists and was not chosen in the file dialog is replaced only
-    // after the user agreed. Errors of the run reach the caller with the window usable again.
+    // progress dialog. A file name whose extension belongs to another target, and a file that
+    // exists and was not chosen in the file dialog, are written only after the user agreed. Errors of the run reach the caller with the window usable again.
     void aStartExportExecute();
     bool Running() const { return m_running; }
     // The dialog of the run in progress; nullptr outside one.
@@ -192,6 +202,8 @@ private:
     void buildComponents();
     void bindProgressEvents();
     // Steps of a run.
+    // Asks before a file is written under a name whose extension another target's files carry.
+    bool confirmExtension(TZorbex *Exporter);
     bool confirmReplace(TZorbex *Exporter);
     void prepareExporter(TZorbex *Exporter);
     void setUpTarget(TZorbex *Exporter);
@@ -215,6 +227,8 @@ private:
     TZorbexDialogProgressF *m_progress = nullptr;
     bool m_running = false;
     qint64 m_lastPump = 0;
+    // The fields the current run leaves out because they are TEXT or BLOB and none was included.
+    QStringList m_leftOut;
 };
 
 // Asks a question with Yes and No, No being the default button; True for Yes.
@@ -235,9 +249,9 @@ std::unique_ptr<TfmExport> PrepareExportDataSet(DbDataSet *DataSet, const QStrin
 std::unique_ptr<TfmExport> PrepareExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName,
                                                  const QString &SourceTitle);
 void ExportDataSet(DbDataSet *DataSet, const QString &SourceTitle, const QString &ExportFolder, int RecordCount);
-// The rows a table's data view exports: its table's every row (the view holds one page), on the
-// view's session, with the view's field captions, widths and visibility, standing on the view's
-// record; nullptr for a view of a query.
+// The rows a table's data view exports: every row of its table (the view holds one page) that
+// passes the view's filter, sorted as the view sorts, on the view's session, with the view's field
+// captions, widths and visibility, standing on the view's record; nullptr for a view of a query.
 std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame);
 void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &SourceTitle);
 // The in-memory table of a tree list's top-level rows: one string field per column, named after

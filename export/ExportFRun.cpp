@@ -212,6 +212,27 @@ void TfmExport::setRunning(bool Value)
     UpdateControls();
 }
 
+bool TfmExport::confirmExtension(TZorbex *Exporter)
+{
+    const auto *text = qobject_cast<TZorbexText *>(Exporter);
+    if (!text)
+        return true;
+    const int chosen = Settings().ExportType;
+    const int named = ExportTargetOfFileName(text->FileName());
+    // Word's file is the RTF file under another extension: either name holds what it is.
+    const auto format = [](int Target) { return Target == tgWord ? tgRTF : Target; };
+    if (named < 0 || format(named) == format(chosen))
+        return true;
+    const QStringList targets = m_pages->rgExportType->Items();
+    return AskYesNoDefaultNo(
+        msg("sConfirmation", "Confirmation"),
+        FormatMessage(msg("sExportOtherExtension", "The file name \"%s\" ends in \".%s\", the extension of the target "
+                                                   "\"%s\", but the target chosen is \"%s\".\nWrite the file under "
+                                                   "this name anyway?"),
+                      {QDir::toNativeSeparators(text->FileName()), QFileInfo(text->FileName()).suffix(),
+                       targets.value(named), targets.value(chosen)}));
+}
+
 bool TfmExport::confirmReplace(TZorbex *Exporter)
 {
     auto *text = qobject_cast<TZorbexText *>(Exporter);
@@ -243,18 +264,12 @@ void TfmExport::prepareExporter(TZorbex *Exporter)
     Exporter->SetSkipRecCount(s.SkipRecCount);
     Exporter->SetExportRecCount(s.RecordLimit());
 
-    // Fields: the included ones in their order; else the available ones but BLOB and TEXT.
+    // Fields: the included ones in their order; else the available ones but BLOB and TEXT, which
+    // the run's end names.
     TStringList *fields = Exporter->ExportedFields();
     fields->Clear();
-    const QStringList included = IncludedFields();
-    if (!included.isEmpty()) {
-        for (const QString &name : included)
-            fields->Add(name);
-    } else if (data) {
-        for (const QString &name : AvailableFields())
-            if (const DbField *field = data->FindField(name); field && !field->IsBlob())
-                fields->Add(name);
-    }
+    for (const QString &name : FieldsToExport(&m_leftOut))
+        fields->Add(name);
 
     // The formats used are offered again in later sessions.
     TAppSettings &app = AppSettings();
@@ -506,7 +521,7 @@ void TfmExport::aStartExportExecute()
         text->SetShowFile(s.ShowFile);
         text->SetPrintFile(s.PrintFile);
     }
-    if (!confirmReplace(exporter))
+    if (!confirmExtension(exporter) || !confirmReplace(exporter))
         return;
     prepareExporter(exporter);
 
@@ -523,9 +538,14 @@ void TfmExport::aStartExportExecute()
         dialog->show();
         setUpTarget(exporter);
         exporter->Execute();
-        dialog->ShowNotes(exporter->Notes());
+        QStringList notes = exporter->Notes();
+        if (!m_leftOut.isEmpty())
+            notes.prepend(FormatMessage(msg("sExportLeftOut", "Not exported: %s (TEXT and BLOB fields are exported "
+                                                              "only when included on the Fields page)."),
+                                        {m_leftOut.join(QStringLiteral(", "))}));
+        dialog->ShowNotes(notes);
         // With something in the run's log the dialog stays until its OK, whatever opens the file.
-        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter) && exporter->Notes().isEmpty();
+        const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter) && notes.isEmpty();
         if (showFile) {
             if (!exporter->Aborted()) {
                 PostZorbexProgress(dialog.get(), 9);

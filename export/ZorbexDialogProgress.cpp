@@ -227,6 +227,9 @@ void TZorbexDialogProgressF::showProgress()
 void TZorbexDialogProgressF::setStatus(TProgressStatus Value)
 {
     m_status = Value;
+    // Once the run has ended the button is OK, which Return presses; while it runs Return does
+    // nothing (an abort is asked for by the button or Escape).
+    bButton->setDefault(Value == psFinished || Value == psAborted);
     switch (Value) {
     case psPreparing:
         laStatusValue->setText(QStringLiteral("Preparing..."));
@@ -320,7 +323,9 @@ void TZorbexDialogProgressF::tmTimerTimer()
 
 bool TZorbexDialogProgressF::running() const
 {
-    return m_status == psPreparing || m_status == psFetching || m_status == psExporting || m_status == psResumed;
+    // Skipping records is part of the run too: the button cancels it, not closes the window.
+    return m_status == psPreparing || m_status == psSkipping || m_status == psFetching || m_status == psExporting
+           || m_status == psResumed;
 }
 
 void TZorbexDialogProgressF::bButtonClick()

@@ -3,7 +3,8 @@
 // store and the password store are the ones the environment names.
 //
 //   tidewell_sandbox_setup register ALIAS DATABASE HOST PORT USER PASSWORD
-//   tidewell_sandbox_setup check ALIAS     prints the registration as the repository reads it
+//   tidewell_sandbox_setup check ALIAS     prints the registration as the repository reads it,
+//                                          and the documents folder the program writes to
 //   tidewell_sandbox_setup single-instance one copy of the program at a time
 //   tidewell_sandbox_setup plugin PATH     registers a plugin library (once) for the Plugins menu
 #include "model/MySQLDatabase.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <memory>
 
@@ -75,7 +77,9 @@ int checkSample(const QStringList &Args)
     QTextStream(stdout) << "alias=" << database->Alias() << "\ndatabase=" << database->GetName()
                         << "\nhost=" << database->GetHost() << "\nport=" << database->GetPort()
                         << "\nautoconnect=" << (database->AutoConnect ? "yes" : "no")
-                        << "\npassword=" << (database->GetPassword().isEmpty() ? "missing" : "stored") << Qt::endl;
+                        << "\npassword=" << (database->GetPassword().isEmpty() ? "missing" : "stored")
+                        << "\ndocuments=" << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                        << Qt::endl;
     TMyPluginManager plugins;
     plugins.LoadFromRegistry();
     for (int i = 0; i < plugins.Items.Count(); ++i)

@@ -14,6 +14,7 @@
 #include "kit/SohoMessageDlg.h"
 #include "platform/bars/ActionList.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/RadioGroup.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbMemDataSet.h"
 #include "shell/CommonFuncs.h"
@@ -628,6 +629,51 @@ TEST_F(ExportWizardRun, AnExistingFileIsReplacedOnlyWhenChosenInTheDialogOrAgree
     }
 }
 
+// A name whose extension another target's files carry (an Excel file named ".csv", typed on the
+// Export Type page while its target buttons are hidden behind the Options page) is written only
+// after the user agreed; the question names both targets. Word and RTF write the same file.
+TEST_F(ExportWizardRun, AFileNamedForAnotherTargetIsWrittenOnlyAfterTheUserAgreed)
+{
+    struct Case {
+        int target;
+        const char *name;
+        bool asked;
+    };
+    const Case cases[] = {
+        {tgExcel, "typed.csv", true}, {tgText, "typed.csv", true},  {tgCSV, "typed.xls", true},
+        {tgCSV, "TYPED.CSV", false},  {tgWord, "typed.rtf", false}, {tgRTF, "typed.doc", false},
+        {tgHTML, "typed.htm", false}, {tgCSV, "typed.dat", false},  {tgText, "typed", false},
+    };
+    for (const Case &c : cases) {
+        for (const char *answer : {"No", "Yes"}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(c.target).arg(QLatin1String(c.name), QLatin1String(answer)).toStdString());
+            auto form = Open();
+            TExportPages &p = *form->ExportPages();
+            form->SetExportType(c.target);
+            form->Pages->setCurrentWidget(p.tsExportType);
+            p.pcExportType->setCurrentWidget(p.tshExportOptions);
+            const QString target = dir.filePath(QLatin1String(c.name));
+            QFile::remove(target);
+            p.edFileName->clear();
+            QTest::keyClicks(p.edFileName, target);
+            BoxAnswer box(answer);
+            RunAndConfirm(*form);
+            EXPECT_EQ(box.Count(), c.asked ? 1 : 0);
+            EXPECT_EQ(QFileInfo::exists(target), !c.asked || QLatin1String(answer) == QLatin1String("Yes"));
+            if (!c.asked)
+                break;
+            EXPECT_TRUE(box.NoIsDefault);
+            const QStringList targets = p.rgExportType->Items();
+            const int named = ExportTargetOfFileName(target);
+            EXPECT_TRUE(box.Text.contains(QLatin1String(c.name))) << box.Text.toStdString();
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("the extension of the target \"%1\"").arg(targets.value(named))))
+                << box.Text.toStdString();
+            EXPECT_TRUE(box.Text.contains(QStringLiteral("the target chosen is \"%1\".").arg(targets.value(c.target))))
+                << box.Text.toStdString();
+        }
+    }
+}
+
 TEST_F(ExportWizardRun, AnExternalStyleSheetThatWouldBeOverwrittenIsAskedFor)
 {
     auto form = Open();
@@ -651,6 +697,65 @@ TEST_F(ExportWizardRun, AnExternalStyleSheetThatWouldBeOverwrittenIsAskedFor)
     EXPECT_TRUE(question.contains(QStringLiteral("look.css"))) << question.toStdString();
     EXPECT_EQ(ReadAll(css), QByteArray("mine"));
     EXPECT_FALSE(QFileInfo::exists(Out(tgHTML)));
+}
+
+// With no field included, TEXT and BLOB fields are left out: the Fields page says so and names
+// them, and the run's end names them again; an included field is written and named by nobody.
+TEST_F(ExportWizardRun, TheFieldsPageAndTheRunsEndNameTheTextAndBlobFieldsLeftOut)
+{
+    auto form = Open();
+    form->SetExportType(tgCSV);
+    const QLabel *note = form->laFieldsNote;
+    EXPECT_TRUE(note->text().contains(QStringLiteral("leaves out: Notes."))) << note->text().toStdString();
+    QStringList leftOut;
+    EXPECT_EQ(form->FieldsToExport(&leftOut), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(leftOut, QStringList{QStringLiteral("Notes")});
+
+    // The run's end: the progress box's log names the field; it stays for its OK even when the
+    // file is opened afterwards.
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    form->ExportPages()->chShowFile->setChecked(true);
+    QString log;
+    bool logShown = false;
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+        TZorbexDialogProgressF *d = form->ProgressDialog();
+        if (d && d->Status() == TZorbexDialogProgressF::psFinished && d->isVisible()) {
+            log = d->mmLog->toPlainText();
+            logShown = d->mmLog->isVisible();
+            d->bButton->click();
+        }
+    });
+    ok.start(10);
+    form->aStartExport->trigger();
+    ok.stop();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(logShown);
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Not exported: Notes "))) << log.toStdString();
+    EXPECT_EQ(desktop.urls.size(), 1);
+    EXPECT_FALSE(ReadAll(form->ASCIIExp->FileName()).contains("m2"));
+
+    // Included fields: the page says the included ones are written, the run names nothing.
+    form->ExportPages()->chShowFile->setChecked(false);
+    form->frFields->dlFieldsList->AddItemByText(QStringLiteral("Notes"));
+    form->frFields->dlFieldsList->AddItemByText(QStringLiteral("A"));
+    EXPECT_EQ(note->text(), QStringLiteral("The export writes the included fields, in their order."));
+    EXPECT_EQ(form->FieldsToExport(&leftOut), (QStringList{QStringLiteral("Notes"), QStringLiteral("A")}));
+    EXPECT_TRUE(leftOut.isEmpty());
+    log = QStringLiteral("unread");
+    logShown = true;
+    ok.start(10);
+    BoxAnswer yes("Yes");
+    form->aStartExport->trigger();
+    ok.stop();
+    EXPECT_FALSE(logShown);
+    EXPECT_TRUE(log.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(ReadAll(form->ASCIIExp->FileName()).contains("m2"));
+
+    // Back to none included: the note names the field again.
+    form->frFields->dlFieldsList->RemoveItems(true);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("leaves out: Notes."))) << note->text().toStdString();
 }
 
 TEST_F(ExportWizardRun, TheComponentGetsWhatThePagesSay)

@@ -7,6 +7,7 @@
 #include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbTableModel.h"
 #include "shell/ShellOpeners.h"
 #include "sql/DataViews.h"
 #include "tests/kit/ModalDriver.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QFile>
 #include <QTreeWidget>
@@ -118,6 +120,111 @@ TEST_F(ExportWizardOpeners, ExportDataFromATablesViewWritesEveryRowOfTheTable)
     }
     EXPECT_EQ(lines, 100001);
     EXPECT_TRUE(last.startsWith("\"100000\"")) << last.toStdString();
+}
+
+// The ids a CSV export of a data view wrote (its first column, the caption row left out), what
+// its progress box counted, and what the wizard proposed to export.
+struct ViewCsvRun {
+    QStringList ids;
+    int exported = -1;
+    int proposed = -1;
+};
+
+ViewCsvRun ExportViewAsCsv(TDataFrameViews *Views, const QString &Path, const std::function<void(TfmExport *)> &Setup = {})
+{
+    ViewCsvRun run;
+    modaldriver::WhileModal<TfmExport>(
+        [&](TfmExport *Wizard) {
+            run.proposed = Wizard->Settings().ExportRecCount;
+            Wizard->SetExportType(tgCSV);
+            Wizard->ExportPages()->Write(Wizard->Settings().FileName, Path);
+            if (Setup)
+                Setup(Wizard);
+            QTimer ok;
+            QObject::connect(&ok, &QTimer::timeout, [Wizard, &run] {
+                TZorbexDialogProgressF *d = Wizard->ProgressDialog();
+                if (d && d->Status() == TZorbexDialogProgressF::psFinished) {
+                    run.exported = d->Exported();
+                    d->bButton->click();
+                }
+            });
+            ok.start(10);
+            Wizard->aStartExport->trigger();
+            Wizard->buCancel->click();
+        },
+        [&] { Views->aExportData->trigger(); });
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return run;
+    file.readLine();
+    static const QRegularExpression first(QStringLiteral("^\"?(-?\\d+)\"?"));
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine());
+        if (const QRegularExpressionMatch m = first.match(line); m.hasMatch())
+            run.ids << m.captured(1);
+    }
+    return run;
+}
+
+// The view's filter and sort hold for the whole table, not only for the page the view holds: a
+// quick filter on a cell's value exports exactly the rows a SELECT with that condition gives, a
+// sorted view exports them in its order, and the progress box counts the rows the file holds.
+TEST_F(ExportWizardOpeners, ExportDataWritesTheRowsThatPassTheViewsFilterInTheViewsOrder)
+{
+    QTemporaryDir dir;
+    db.exec(QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, amount DECIMAL(10,2)) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO orders SELECT seq, IF(seq MOD 50 = 0, NULL, seq * 37 MOD 100), seq / 8 "
+                           "FROM seq_1_to_2500"));
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("orders"));
+    f->OpenData();
+    ASSERT_LT(f->Query()->RecordCount(), 2500) << "the view holds one page of the table";
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+
+    // Right-click a customer_id of 57, Quick Filter, "< Value".
+    DbQueryDataSet *q = f->Query();
+    ASSERT_TRUE(q->Locate(QStringLiteral("customer_id"), 57));
+    const int column = f->DS->ColumnOf(q->FieldByName(QStringLiteral("customer_id")).Index());
+    f->dgData->setCurrentIndex(f->DS->index(q->RecNo() - 1, column));
+    views->UpdateActions();
+    views->aQFilterSmaller->trigger();
+    ASSERT_TRUE(q->Filtered());
+    views->UpdateActions();
+
+    const QStringList passing = db.column(QStringLiteral("SELECT id FROM orders WHERE customer_id < 57 ORDER BY id"));
+    ASSERT_GT(passing.size(), 1000) << "more rows pass than one page holds";
+    const ViewCsvRun filtered = ExportViewAsCsv(views, dir.filePath(QStringLiteral("filtered.csv")));
+    EXPECT_EQ(filtered.ids, passing);
+    EXPECT_EQ(filtered.exported, int(passing.size()));
+    EXPECT_TRUE(filtered.proposed == 0 || filtered.proposed == int(passing.size())) << filtered.proposed;
+
+    // Sorted by customer_id, descending (two header clicks): the whole table in that order.
+    views->HeaderClick(column);
+    views->HeaderClick(column);
+    ASSERT_EQ(q->SortOrder(), DbSortOrder::Descending);
+    const ViewCsvRun sorted = ExportViewAsCsv(views, dir.filePath(QStringLiteral("sorted.csv")));
+    EXPECT_EQ(sorted.ids,
+              db.column(QStringLiteral("SELECT id FROM orders WHERE customer_id < 57 ORDER BY customer_id DESC, id")));
+    EXPECT_EQ(sorted.exported, int(passing.size()));
+
+    // "Current record only" (from the current record on) exports the row the view stands on, wherever it lies in the table.
+    q->SetRecNo(7);
+    const QString current = q->FieldByName(QStringLiteral("id")).AsString();
+    const ViewCsvRun one = ExportViewAsCsv(views, dir.filePath(QStringLiteral("one.csv")), [](TfmExport *Wizard) {
+        Wizard->ExportPages()->Write(Wizard->Settings().GoToFirstRecord, false);
+        Wizard->ExportPages()->Write(Wizard->Settings().CurrentRecordOnly, true);
+    });
+    EXPECT_EQ(one.ids, QStringList{current});
+    EXPECT_EQ(q->RecNo(), 7);
+
+    // Without the filter every row again.
+    views->aDisableFilter->trigger();
+    ASSERT_FALSE(q->Filtered());
+    ASSERT_EQ(q->SortOrder(), DbSortOrder::Natural) << "the view read anew comes in its natural order";
+    const ViewCsvRun all = ExportViewAsCsv(views, dir.filePath(QStringLiteral("all.csv")));
+    EXPECT_EQ(all.ids.size(), 2500);
+    EXPECT_EQ(all.exported, 2500);
+    EXPECT_EQ(all.proposed, 2500);
 }
 
 TEST_F(ExportWizardOpeners, CopyAllPutsEveryRowOnTheClipboardInFixedColumns)

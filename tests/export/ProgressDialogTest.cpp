@@ -152,3 +152,37 @@ TEST(ProgressDialog, EscapeAfterTheEndAndKindNineClose)
     }
     EXPECT_EQ(exp.aborts, 0);
 }
+
+// Return does nothing while the export runs (it is no way to abort by chance); once the run has
+// ended, OK is the default button and Return closes the window with it. The button cancels a run
+// that is skipping records.
+TEST(ProgressDialog, ReturnClosesTheWindowWithOkOnceTheRunEnded)
+{
+    for (const int end : {8, 7}) {
+        SCOPED_TRACE(end);
+        RecordingExport exp;
+        TZorbexDialogProgressF dialog(nullptr, &exp);
+        bool runningDefault = true, endDefault = false, visibleAfterReturn = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            post(dialog, {1, 4});
+            runningDefault = dialog.bButton->isDefault();
+            QTest::keyClick(&dialog, Qt::Key_Return);
+            visibleAfterReturn = dialog.isVisible();
+            // While records are skipped the button cancels the run, as it does while they are
+            // written.
+            post(dialog, {3});
+            runningDefault = runningDefault || dialog.bButton->isDefault();
+            dialog.bButton->click();
+            visibleAfterReturn = visibleAfterReturn && dialog.isVisible();
+            post(dialog, {end});
+            endDefault = dialog.bButton->isDefault();
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        });
+        QTimer::singleShot(5000, &dialog, [&] { dialog.done(-1); });
+        EXPECT_EQ(dialog.exec(), 1);
+        EXPECT_FALSE(runningDefault);
+        EXPECT_TRUE(visibleAfterReturn);
+        EXPECT_TRUE(endDefault);
+        EXPECT_EQ(exp.aborts, 1);
+    }
+}
