@@ -82,7 +82,6 @@ namespace {
 constexpr int kStartDelay = 500;
 constexpr int kExplorerWidth = 250;
 constexpr int kMainHelpContext = 670;
-constexpr int kContentsTopic = 670;
 constexpr int kWhatsNewTopic = 1220;
 constexpr char kPlacementSection[] = "MainForm";
 constexpr char kApplicationTitle[] = "Korvane Tidewell";
@@ -522,7 +521,7 @@ void TfmMain::createMenus()
     siHelp = sub("siHelp", QStringLiteral("&Help"));
     bbTipsDay = button("bbTipsDay", QStringLiteral("Tip of the Day"), [this] { ShowTips(true); });
     bbWhatsNew = button("bbWhatsNew", QStringLiteral("&What's New?"), [] { ShowHelpTopic(kWhatsNewTopic); });
-    bbContents = button("bbContents", QStringLiteral("&Contents"), [] { ShowHelpTopic(kContentsTopic); });
+    bbContents = button("bbContents", QStringLiteral("&Contents"), [] { ShowHelpTopic(HELP_CONTENTS_TOPIC); });
     siAdditionalHelp = sub("siAdditionalHelp", QStringLiteral("Additional Help Files"));
     // The links open in the desktop's browser and mail program.
     const auto open = [](const QString &Link) {

@@ -3,6 +3,7 @@
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
 #include "platform/classes/Application.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -53,47 +54,77 @@ QString pageName(const THelpViewer *Viewer)
 
 } // namespace
 
-TEST(HelpTopic, AddressesOpenTheirPageOrTheNotFoundPage)
+TEST(HelpTopic, AddressesOpenTheirPageTheContentsOrTheNotFoundPage)
 {
     QTemporaryDir empty;
+    // Topic 0 is a page like any other.
+    QTemporaryDir zero;
+    tidewell::test::WriteFile(zero.path() + QStringLiteral("/hs0.htm"), "<html><body><h2>Topic zero</h2></body></html>");
     struct Case {
         QString helpFile;
         int context;
-        QString page; // empty: the not-found page
+        QString page;   // empty: the not-found page
+        QString notice; // shown above the contents in place of a missing page
+        QString message; // the not-found page's, naming the topic rather than the address
     } cases[] = {
-        {HelpFolder, 440, QStringLiteral("hs440.htm")},
-        {HelpFolder, 1190, QStringLiteral("hs1190.htm")},
-        {empty.path(), 0, QString()}, // no hs0.htm in that folder
-        {QString(), 440, QString()},  // no help file set: "::/hs440.htm"
-        {HelpFolder + QStringLiteral("/missing"), 440, QString()},
-        {HelpFolder, 4711, QString()},
+        {HelpFolder, 440, QStringLiteral("hs440.htm"), {}, {}},
+        {HelpFolder, 1190, QStringLiteral("hs1190.htm"), {}, {}},
+        {zero.path(), 0, QStringLiteral("hs0.htm"), {}, {}},
+        // A topic without a page of its own opens the contents, saying which topic it was.
+        {HelpFolder, 265, QStringLiteral("hs670.htm"),
+         QStringLiteral("There is no help page on topic 265 yet; the contents are shown instead."), {}},
+        {HelpFolder, 4711, QStringLiteral("hs670.htm"),
+         QStringLiteral("There is no help page on topic 4711 yet; the contents are shown instead."), {}},
+        // A folder without the page and without contents.
+        {empty.path(), 0, {}, {}, QStringLiteral("There is no help page on topic 0.")},
+        // No help folder set, or one that is not there.
+        {QString(), 440, {}, {},
+         QStringLiteral("The help folder of the program does not exist. There is no help page on topic 440.")},
+        {HelpFolder + QStringLiteral("/missing"), 440, {}, {},
+         QStringLiteral("The help folder %1/missing does not exist. There is no help page on topic 440.").arg(HelpFolder)},
     };
-    // Topic 0 is a page like any other.
-    QTemporaryDir zero;
-    QFile page(zero.path() + QStringLiteral("/hs0.htm"));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><h2>Topic zero</h2></body></html>");
-    page.close();
-
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    all.push_back({zero.path(), 0, QStringLiteral("hs0.htm")});
-    for (const Case &c : all) {
+    for (const Case &c : cases) {
         BoundHelp bound(c.helpFile);
         ShowHelpTopic(c.context);
         THelpViewer *viewer = HelpViewer();
         ASSERT_NE(viewer, nullptr);
         const QString address = c.helpFile + QStringLiteral("::/hs") + QString::number(c.context) + QStringLiteral(".htm");
+        SCOPED_TRACE(address.toStdString());
         EXPECT_EQ(viewer->Address(), address);
         EXPECT_TRUE(viewer->isVisible());
         EXPECT_FALSE(viewer->isModal());
+        EXPECT_EQ(viewer->Notice(), c.notice);
         if (c.page.isEmpty()) {
-            EXPECT_TRUE(viewer->NotFound()) << address.toStdString();
-            EXPECT_TRUE(viewer->Browser()->toPlainText().contains(address)) << address.toStdString();
+            EXPECT_TRUE(viewer->NotFound());
+            EXPECT_TRUE(viewer->Browser()->toPlainText().contains(c.message)) << viewer->Browser()->toPlainText().toStdString();
+            EXPECT_FALSE(viewer->Browser()->toPlainText().contains(QStringLiteral("::/")));
         } else {
-            EXPECT_FALSE(viewer->NotFound()) << address.toStdString();
+            EXPECT_FALSE(viewer->NotFound());
             EXPECT_EQ(pageName(viewer), c.page);
         }
     }
+}
+
+TEST(HelpTopic, TheNoticeStaysWithTheContentsThatStandInForAMissingPage)
+{
+    BoundHelp bound(HelpFolder);
+    ShowHelpTopic(265);
+    THelpViewer *viewer = HelpViewer();
+    ASSERT_FALSE(viewer->Notice().isEmpty());
+    // On to a page of the contents: the notice goes; back to the contents it does not return.
+    emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs440.htm")));
+    EXPECT_EQ(pageName(viewer), QStringLiteral("hs440.htm"));
+    EXPECT_TRUE(viewer->Notice().isEmpty());
+    viewer->Browser()->backward();
+    EXPECT_EQ(pageName(viewer), QStringLiteral("hs670.htm"));
+    EXPECT_TRUE(viewer->Notice().isEmpty());
+    // The contents asked for as a topic of their own carry none; a missing topic again does.
+    ShowHelpTopic(HELP_CONTENTS_TOPIC);
+    EXPECT_TRUE(viewer->Notice().isEmpty());
+    ShowHelpTopic(287);
+    EXPECT_TRUE(viewer->Notice().contains(QStringLiteral("topic 287"))) << viewer->Notice().toStdString();
+    ShowHelpTopic(440);
+    EXPECT_TRUE(viewer->Notice().isEmpty());
 }
 
 TEST(HelpTopic, UnboundEntryOpensNothing)
@@ -152,12 +183,14 @@ TEST(HelpViewer, LinksStayInTheFolderAndWebLinksGoToTheBrowser)
     EXPECT_EQ(recorder.urls[0], QUrl(QStringLiteral("https://example.org/mysql")));
     EXPECT_EQ(pageName(viewer), QStringLiteral("hs1.htm"));
 
-    // Addresses and links that leave the folder are not shown.
+    // Addresses and links that leave the folder are not shown; the message names the link.
     for (const char *link : {"../secret.htm", "missing.htm", "ftp://example.org/x"}) {
         ShowHelpTopic(1);
         click(link);
         EXPECT_TRUE(viewer->NotFound()) << link;
         EXPECT_FALSE(viewer->Browser()->toPlainText().contains(QStringLiteral("outside"))) << link;
+        EXPECT_TRUE(viewer->Browser()->toPlainText().contains(QString::fromLatin1(link))) << link;
+        EXPECT_FALSE(viewer->Browser()->toPlainText().contains(folder)) << link;
     }
     EXPECT_TRUE(THelpViewer::PageFileOf(folder + QStringLiteral("::/../secret.htm")).isEmpty());
     EXPECT_EQ(THelpViewer::PageFileOf(folder + QStringLiteral("::/hs2.htm#top")), folder + QStringLiteral("/hs2.htm"));
