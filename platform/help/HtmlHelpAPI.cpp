@@ -1,4 +1,5 @@
 #include "platform/help/HtmlHelpAPI.h"
+#include "platform/help/HelpPlacement.h"
 #include "platform/help/TW_Help.h"
 
 #include "platform/Exception.h"
@@ -12,6 +13,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,28 +76,28 @@ QString noPageText(const QString &Page)
     return QStringLiteral("There is no help page \"%1\"").arg(Page);
 }
 
+// The window that asks for help: the caller's, else the modal dialog that runs, else the active
+// window; never the viewer itself.
+QWidget *openerOf(QWidget *Caller, const QWidget *Viewer)
+{
+    for (QWidget *candidate : {Caller ? Caller->window() : nullptr, QApplication::activeModalWidget(),
+                               QApplication::activeWindow()})
+        if (candidate && candidate != Viewer)
+            return candidate;
+    return nullptr;
+}
+
 QWidget *viewerEntry(QWidget *Caller, const QString &File, int Command, quintptr Data)
 {
-    Q_UNUSED(Caller)
     Q_UNUSED(Data)
     if (Command != HH_DISPLAY_TOPIC)
         return nullptr;
     if (!viewer())
         viewer() = new THelpViewer;
     THelpViewer *window = viewer();
-    // A modal dialog blocks every other window: help asked for while one runs is shown modal over
-    // it, so that its links and its close box work; otherwise it is an ordinary window.
-    if (QWidget *modal = QApplication::activeModalWidget(); modal != window) {
-        const Qt::WindowModality wanted = modal ? Qt::ApplicationModal : Qt::NonModal;
-        if (window->windowModality() != wanted) {
-            window->hide();
-            window->setWindowModality(wanted);
-        }
-    }
+    QWidget *opener = openerOf(Caller, window);
     window->ShowAddress(File);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    window->ShowBeside(opener);
     return window;
 }
 
@@ -132,7 +136,7 @@ THelpViewer::THelpViewer(QWidget *Parent) : QWidget(Parent, Qt::Window)
     setObjectName(QStringLiteral("fmHelpViewer"));
     setWindowTitle(QStringLiteral("Tidewell Help"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    resize(640, 520);
+    resize(m_wanted);
 
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("buBack"));
@@ -241,6 +245,63 @@ bool THelpViewer::ShowAddress(const QString &Address)
     // The same page asked for again still shows the address as asked.
     m_address = Address;
     return notice.isEmpty();
+}
+
+void THelpViewer::ShowBeside(QWidget *Opener)
+{
+    FollowModal();
+    if (Opener && Opener->isVisible()) {
+        // The frame's margins: the viewer's own once it has had a frame, else the opener's.
+        const QWidget *framed = frameGeometry() != geometry() ? static_cast<const QWidget *>(this) : Opener;
+        const QRect frame = framed->frameGeometry(), client = framed->geometry();
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+        const QSize marginSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+        const QRect opener = Opener->frameGeometry();
+        const QRect keepClear = KeepClearOf(Opener);
+        QScreen *screen = Opener->screen() ? Opener->screen() : QGuiApplication::primaryScreen();
+        const QRect placed = PlaceBeside(screen->availableGeometry(), opener, keepClear, m_wanted + marginSize,
+                                         QSize(360, 240) + marginSize);
+        // Where the user put it stays, unless it covers what the opener must keep clear.
+        const QRect now = frameGeometry();
+        if (!isVisible() || now.intersects(keepClear) || (now.intersects(opener) && !placed.intersects(opener))) {
+            // Placed by its inside: a window that has not been shown yet has no frame to place.
+            const QRect inside = placed.marginsRemoved(margins);
+            m_placedSize = inside.size();
+            setGeometry(inside);
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void THelpViewer::FollowModal()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == this)
+        modal = nullptr;
+    // A window that the modal window counts as its own is not blocked by it; help blocks nothing.
+    winId();
+    if (QWindow *handle = windowHandle()) {
+        QWindow *parent = modal ? modal->windowHandle() : nullptr;
+        if (handle->transientParent() != parent)
+            handle->setTransientParent(parent);
+    }
+}
+
+bool THelpViewer::event(QEvent *Event)
+{
+    // The size the user gives the window is the size it opens at, where there is room.
+    // (the window system's answer to a size the viewer gave itself is not).
+    if (Event->type() == QEvent::Resize && Event->spontaneous() && isVisible())
+        if (const QSize size = static_cast<QResizeEvent *>(Event)->size(); size != m_placedSize)
+            m_wanted = size;
+    // A modal dialog that comes up while help is open blocks it as it blocks every other window:
+    // help then follows that dialog, once its modal run has begun.
+    if (Event->type() == QEvent::WindowBlocked)
+        QMetaObject::invokeMethod(this, &THelpViewer::FollowModal, Qt::QueuedConnection);
+    return QWidget::event(Event);
 }
 
 QString THelpViewer::Notice() const

@@ -37,7 +37,9 @@ void ReleaseHtmlHelp();
 QString ApplicationHelpFile();
 void SetApplicationHelpFile(const QString &Value);
 
-// The one help window: a non-modal window with a text browser, Back and Forward. Links between
+// The one help window: a non-modal window with a text browser, Back and Forward. It opens
+// beside the window that asked for it, never over that window's buttons, menu bar or toolbars,
+// and stays usable beside a modal dialog, which stays usable too. Links between
 // pages of the folder open in it; http and https links go to the desktop browser. A page the
 // folder does not hold opens the folder's contents page (HELP_CONTENTS_TOPIC) under a notice
 // naming the topic; without a contents page, a missing folder or link target shows the "topic
@@ -52,6 +54,12 @@ public:
     // not-found page is shown then).
     bool ShowAddress(const QString &Address);
 
+    // Shows the viewer beside Opener (nullptr: where it is) and brings it to the front.
+    void ShowBeside(QWidget *Opener);
+    // While a modal dialog runs, the viewer takes input as the dialog's own window does, and
+    // blocks nothing itself.
+    void FollowModal();
+
     // The address last asked for, and whether the not-found page shows it.
     QString Address() const { return m_address; }
     bool NotFound() const { return m_notFound; }
@@ -63,12 +71,18 @@ public:
     // must lie inside the folder.
     static QString PageFileOf(const QString &Address);
 
+protected:
+    bool event(QEvent *Event) override;
+
 private:
     void linkClicked(const QUrl &Link);
     void showNotFound(const QString &Message);
 
     QTextBrowser *m_browser = nullptr;
     QLabel *m_notice = nullptr;
+    // The size to open at, and the size placement last gave the window.
+    QSize m_wanted{640, 520};
+    QSize m_placedSize;
     // The notice goes with the next page the browser shows.
     bool m_noticePending = false;
     QToolButton *m_back = nullptr;

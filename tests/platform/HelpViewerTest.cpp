@@ -3,12 +3,18 @@
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
 #include "platform/classes/Application.h"
+#include "tests/support/RealClick.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -245,28 +251,129 @@ TEST(HelpKey, F1OpensTheTopicOfTheFocusedControlOrItsWindowAlsoInAModalDialog)
     EXPECT_EQ(asked, (QList<int>{600, 440, 710}));
 }
 
-TEST(HelpViewer, HelpAskedForFromAModalDialogIsNotBlockedByIt)
+namespace {
+
+// A modal dialog with OK, Cancel and Help buttons, centred on the screen.
+struct ButtonsDialog : QDialog {
+    QPushButton *ok = new QPushButton(QStringLiteral("OK"), this);
+    QPushButton *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    QPushButton *help = new QPushButton(QStringLiteral("Help"), this);
+    ButtonsDialog()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this));
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        for (QPushButton *b : {ok, cancel, help})
+            row->addWidget(b);
+        layout->addLayout(row);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(440); });
+        resize(300, 200);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        move(screen.center() - QPoint(150, 100));
+    }
+    // Runs the dialog with Work inside it; a dialog that no click ends is rejected after a while.
+    int run(const std::function<void()> &Work)
+    {
+        QTimer::singleShot(0, this, Work);
+        QTimer::singleShot(5000, this, &QDialog::reject);
+        return exec();
+    }
+};
+
+} // namespace
+
+TEST(HelpViewer, HelpBesideAModalDialogAndTheDialogBothTakeClicks)
 {
     BoundHelp bound(HelpFolder);
-    QDialog dialog;
-    bool modalOverDialog = false, linkFollowed = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        ShowHelpTopic(440);
+    ButtonsDialog dialog;
+    bool helpOpened = false, linkFollowed = false, backTaken = false, besideDialog = false;
+    const int result = dialog.run([&] {
+        // The dialog's Help button, clicked as the window system delivers it.
+        RealClick(dialog.help, dialog.help->rect().center());
         THelpViewer *viewer = HelpViewer();
-        // The viewer is the window that takes input now, not the dialog.
-        modalOverDialog = viewer->isVisible() && QApplication::activeModalWidget() == viewer;
+        helpOpened = viewer && viewer->isVisible() && pageName(viewer) == QStringLiteral("hs440.htm");
+        if (!helpOpened)
+            return;
+        EXPECT_FALSE(viewer->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+        besideDialog = !viewer->frameGeometry().intersects(dialog.frameGeometry());
+        // Help takes clicks while the dialog runs: a link, then its Back button.
         emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs600.htm")));
         linkFollowed = pageName(viewer) == QStringLiteral("hs600.htm");
-        viewer->close();
-        dialog.accept();
+        auto *back = viewer->findChild<QToolButton *>(QStringLiteral("buBack"));
+        RealClick(back, back->rect().center());
+        backTaken = pageName(viewer) == QStringLiteral("hs440.htm");
+        // And the dialog takes them with help open: OK ends it.
+        RealClick(dialog.ok, dialog.ok->rect().center());
     });
-    dialog.exec();
-    EXPECT_TRUE(modalOverDialog);
+    EXPECT_TRUE(helpOpened);
+    EXPECT_TRUE(besideDialog);
     EXPECT_TRUE(linkFollowed);
-    // Without a dialog it is an ordinary window again.
-    ShowHelpTopic(440);
+    EXPECT_TRUE(backTaken);
+    EXPECT_EQ(result, QDialog::Accepted) << "the dialog took no click while help was open";
+    ASSERT_TRUE(HelpViewer());
+    EXPECT_TRUE(HelpViewer()->isVisible()) << "help stays open after the dialog";
     EXPECT_EQ(HelpViewer()->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(HelpViewer()->isVisible());
+}
+
+TEST(HelpViewer, HelpOpenBeforeAModalDialogStaysUsable)
+{
+    BoundHelp bound(HelpFolder);
+    ShowHelpTopic(440);
+    THelpViewer *viewer = HelpViewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs600.htm")));
+    ButtonsDialog dialog;
+    bool backTaken = false;
+    const int result = dialog.run([&] {
+        QCoreApplication::processEvents();
+        auto *back = viewer->findChild<QToolButton *>(QStringLiteral("buBack"));
+        RealClick(back, back->rect().center());
+        backTaken = pageName(viewer) == QStringLiteral("hs440.htm");
+        RealClick(dialog.cancel, dialog.cancel->rect().center());
+    });
+    EXPECT_TRUE(backTaken);
+    EXPECT_EQ(result, QDialog::Rejected);
+}
+
+TEST(HelpViewer, OpensBesideTheWindowThatAskedAndStaysWhereTheUserPutIt)
+{
+    BoundHelp bound(HelpFolder);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    SetHelpContext(&window, 440);
+    auto *field = new QLineEdit(&window);
+    window.setGeometry(screen.left(), screen.top(), 150, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    SetApplicationHelpHandler([](int, int Topic) {
+        ShowHelpTopic(Topic);
+        return true;
+    });
+    QTest::keyClick(field, Qt::Key_F1);
+    THelpViewer *viewer = HelpViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    EXPECT_FALSE(viewer->frameGeometry().intersects(window.frameGeometry()));
+    EXPECT_EQ(viewer->frameGeometry().left(), window.frameGeometry().right() + 1);
+    EXPECT_EQ(viewer->frameGeometry().top(), window.frameGeometry().top());
+    // Moved by the user where it covers nothing of the window: it stays there.
+    viewer->move(viewer->pos() + QPoint(20, 30));
+    const QPoint moved = viewer->pos();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(viewer->pos(), moved);
+    // Moved over the window: back beside it.
+    viewer->move(window.pos());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_FALSE(viewer->frameGeometry().intersects(window.frameGeometry()));
+    SetApplicationHelpHandler(nullptr);
 }
 
 TEST(HelpPages, EveryShippedTopicExistsAndItsLinksResolve)
