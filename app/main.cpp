@@ -2,6 +2,7 @@
 #include "app/LookDriver.h"
 #include "app/ProgramParts.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/DesktopLink.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
 
     QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
     BindHtmlHelp();
+    InstallDesktopLinkHandler();
     InstallProgramParts();
     // The developers' look at the windows (scripts/look): its steps begin once the program is up.
     if (const QString steps = qEnvironmentVariable("TIDEWELL_LOOK"); !steps.isEmpty())

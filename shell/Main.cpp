@@ -10,6 +10,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/DesktopLink.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
 #include "platform/registry/Registry.h"
@@ -523,13 +524,9 @@ void TfmMain::createMenus()
     bbWhatsNew = button("bbWhatsNew", QStringLiteral("&What's New?"), [] { ShowHelpTopic(kWhatsNewTopic); });
     bbContents = button("bbContents", QStringLiteral("&Contents"), [] { ShowHelpTopic(HELP_CONTENTS_TOPIC); });
     siAdditionalHelp = sub("siAdditionalHelp", QStringLiteral("Additional Help Files"));
-    // The links open in the desktop's browser and mail program.
-    const auto open = [](const QString &Link) {
-        QString error;
-        ShellExecuteFile(Link, QString(), SW_SHOWNORMAL, false, error);
-        if (!error.isEmpty())
-            ShowErrorBox(error);
-    };
+    // The links open in the desktop's browser and mail program; without one the user is told
+    // the address.
+    const auto open = [](const QString &Link) { OpenDesktopLink(QUrl(Link, QUrl::StrictMode)); };
     bbSQLReference = button("bbSQLReference", QStringLiteral("MySQL Reference"),
                             [open] { open(ReferenceManualUrl(GetToolDatabase())); });
     bbTidewellHome = button("bbTidewellHome", QStringLiteral("&Korvane Tidewell Home Page"),

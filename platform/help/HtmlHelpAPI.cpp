@@ -4,10 +4,10 @@
 
 #include "platform/Exception.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/DesktopLink.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -313,10 +313,7 @@ void THelpViewer::linkClicked(const QUrl &Link)
 {
     const QString scheme = Link.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-        if (!QDesktopServices::openUrl(Link))
-            ApplicationShowException(Exception(
-                QStringLiteral("No web browser could be started for %1. Open the address in a browser yourself.")
-                    .arg(Link.toString())));
+        OpenDesktopLink(Link);
         return;
     }
     if (!Link.scheme().isEmpty() && !Link.isLocalFile()) {
