@@ -66,7 +66,8 @@ int main(int argc, char **argv)
     if (!settings.GetMultiInstances() && !CheckSingleInstance(QLatin1String(SINGLE_INSTANCE_NAME), true, false))
         return 0;
 
-    QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
+    // No application display name: the window system would append it to every window title, and
+    // the main window's caption names the program already.
     BindHtmlHelp();
     InstallDesktopLinkHandler();
     InstallProgramParts();
