@@ -1,5 +1,6 @@
 #include "tests/shell/ShellFixtures.h"
 
+#include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
 #include "model/MySQLRepository.h"
@@ -258,7 +259,8 @@ TEST_F(GlobalModule, AChosenLanguageWhoseFileCannotBeReadIsSaid)
             EXPECT_TRUE(shown[0].startsWith(c.said)) << shown[0].toStdString();
         }
     }
-    SetApplicationErrorBox(nullptr);
+    // The kit's box again, as the rest of the program has it.
+    SetApplicationErrorBox(&ShowErrorBox);
 }
 
 TEST(GlobalFunctions, EditorColorsReachTheHighlighter)
