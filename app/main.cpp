@@ -2,6 +2,7 @@
 #include "app/LookDriver.h"
 #include "app/ProgramParts.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/DesktopLink.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "shell/AppStart.h"
 #include "shell/CommonFuncs.h"
@@ -65,8 +66,10 @@ int main(int argc, char **argv)
     if (!settings.GetMultiInstances() && !CheckSingleInstance(QLatin1String(SINGLE_INSTANCE_NAME), true, false))
         return 0;
 
-    QApplication::setApplicationDisplayName(QLatin1String(APPLICATION_TITLE));
+    // No application display name: the window system would append it to every window title, and
+    // the main window's caption names the program already.
     BindHtmlHelp();
+    InstallDesktopLinkHandler();
     InstallProgramParts();
     // The developers' look at the windows (scripts/look): its steps begin once the program is up.
     if (const QString steps = qEnvironmentVariable("TIDEWELL_LOOK"); !steps.isEmpty())

@@ -61,6 +61,16 @@ DialogMetrics dialogMetrics(const QPoint &Units)
             MulDivRound(4, Units.x(), 4)};
 }
 
+// The width the window manager's title bar takes for Title: the text in a bold face of the
+// window's font, and room for the frame's icon and close button.
+int titleBarWidth(const QWidget *Window, const QString &Title)
+{
+    QFont font = Window->font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(Title) + 5 * metrics.height();
+}
+
 // A caption's width on one line (the accelerator mark not counted), with room around it.
 int captionWidth(const QFontMetrics &Metrics, const QString &Caption)
 {
@@ -143,7 +153,9 @@ TMessageForm *layoutDialog(TMessageForm *Form, const QString &Msg, TMsgDlgType D
     const int IH = hasIcon ? std::max(TH, 32) : TH;
     const int N = int(Buttons.size());
     const int GW = N > 0 ? N * BW + (N - 1) * M.buttonSpacing : 0;
-    const int clientWidth = std::max(IW, GW) + 2 * M.hMargin;
+    // Wide enough for the title too: a narrow box's frame cut it.
+    const QString title = kindCaption(DlgType);
+    const int clientWidth = std::max(std::max(IW, GW) + 2 * M.hMargin, titleBarWidth(Form, title));
 
     int CH = 0;
     if (!CheckCaption.isEmpty()) {
@@ -158,7 +170,7 @@ TMessageForm *layoutDialog(TMessageForm *Form, const QString &Msg, TMsgDlgType D
     const int contentHeight = std::max(TH + CH, IH);
     Form->setFixedSize(clientWidth, contentHeight + M.buttonHeight + M.vSpacing + 2 * M.vMargin);
     CentreOnScreen(Form);
-    Form->setWindowTitle(kindCaption(DlgType));
+    Form->setWindowTitle(title);
 
     if (hasIcon) {
         auto *image = new QLabel(Form);
@@ -218,7 +230,12 @@ int runDialog(TMessageForm *Form, const std::function<void(TMessageForm *)> &Aft
 
 // ---- TMessageForm ----
 
-TMessageForm::TMessageForm(QWidget *Owner) : QDialog(Owner), m_closeResult(mrCancel)
+TMessageForm::TMessageForm(QWidget *Owner)
+    // A box is answered, not minimised or maximised: its frame is asked for a title and a close
+    // button only.
+    : QDialog(Owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      m_closeResult(mrCancel)
 {
     setFont(QApplication::font("QMessageBoxLabel"));
 }

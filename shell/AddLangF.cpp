@@ -83,20 +83,25 @@ void TfmAddLang::FormCloseQuery(bool &CanClose)
     TfmDialog::FormCloseQuery(CanClose);
     if (!CanClose || ModalResult() != mrOk)
         return;
+    // Says why the dialog stays open and puts the user back into the edit at fault.
+    const auto refuse = [&CanClose](QLineEdit *Edit, const QString &Key, const QString &Pattern, const QString &Value) {
+        ShowErrorBox(FormatMessage(GetLocalizedMessage(Key, Pattern), {Value}));
+        Edit->setFocus();
+        Edit->selectAll();
+        CanClose = false;
+    };
+    // A language is its file: one that cannot be read would be taken and show no text of its own.
+    const QString file = edLangFile->text().trimmed();
+    if (const QFileInfo info(file); !info.isFile() || !info.isReadable())
+        return refuse(edLangFile, QStringLiteral("sLanguageFileMissing"),
+                      QStringLiteral("The language file \"%s\" does not exist or cannot be read."), file);
     // The language source keys its languages by name: a second language of an equal name would
     // be lost there.
     const QString name = edLangName->text().trimmed();
-    for (const QString &taken : m_takenNames) {
-        if (taken.trimmed().compare(name, Qt::CaseInsensitive) == 0) {
-            ShowErrorBox(FormatMessage(GetLocalizedMessage(QStringLiteral("sLanguageNameExists"),
-                                                           QStringLiteral("The language \"%s\" is already in the list.")),
-                                       {name}));
-            edLangName->setFocus();
-            edLangName->selectAll();
-            CanClose = false;
-            return;
-        }
-    }
+    for (const QString &taken : m_takenNames)
+        if (taken.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return refuse(edLangName, QStringLiteral("sLanguageNameExists"),
+                          QStringLiteral("The language \"%s\" is already in the list."), name);
 }
 
 void TfmAddLang::edLangNameChange()

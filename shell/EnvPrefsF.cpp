@@ -24,9 +24,6 @@ namespace {
 constexpr int kEnvPrefsHelpContext = 670;
 constexpr int kSelectLanguageHelpContext = 477;
 
-// The first page of the help: the contents.
-constexpr int kContentsTopic = 670;
-
 // The source may not list a language file found since it was made: it takes the settings' list.
 void ApplyLanguageToSource(int Language)
 {
@@ -41,7 +38,7 @@ bool ProgramHelpRequest(int Command, int Data)
     if (Command == HELP_CONTEXT)
         ShowHelpTopic(Data);
     else if (Command == HELP_CONTENTS)
-        ShowHelpTopic(kContentsTopic);
+        ShowHelpTopic(HELP_CONTENTS_TOPIC);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "kit/SoUtils.h"
 #include "model/MySQLMeta.h"
 #include "model/MySQLRepository.h"
+#include "platform/classes/Application.h"
 #include "platform/classes/DateTime.h"
 #include "platform/db/DbMonitor.h"
 #include "shell/CommonFuncs.h"
@@ -11,6 +12,7 @@
 #include "shell/OptClasses.h"
 #include "shell/QLocalSource.h"
 
+#include <QApplication>
 #include <QTimer>
 
 TdmGlobal *dmGlobal = nullptr;
@@ -66,6 +68,17 @@ TdmGlobal::TdmGlobal(QObject *Owner) : QObject(Owner), m_caption(kMainCaption)
     LangSource->SetOriginalName(QStringLiteral("Default"));
     LangSource->OnLanguageChanging = [](QObject *, int, bool &) { SetScreenCursor(Qt::WaitCursor); };
     LangSource->OnLanguageChanged = [](QObject *) { SetScreenCursor(crDefault); };
+    // A chosen language whose file cannot be read shows the built-in texts: the user is told,
+    // once the change is through.
+    LangSource->OnFileUnreadable = [](const QString &FileName, const QString &Reason) {
+        const QString message =
+            FormatMessage(GetLocalizedMessage(QStringLiteral("sLanguageFileUnreadable"),
+                                              QStringLiteral("The language file \"%s\" cannot be read (%s). "
+                                                             "The program's own texts are shown.")),
+                          {FileName, Reason});
+        QMetaObject::invokeMethod(
+            qApp, [message] { ApplicationShowException(Exception(message)); }, Qt::QueuedConnection);
+    };
     SetLocalizedMessageSource(LangSource);
 
     m_monitorId = DbMonitor::Instance().Subscribe([this](const DbMonitorEvent &event) { MonitorEvent(event); });

@@ -12,6 +12,7 @@
 #include "platform/bars/Bars.h"
 #include "platform/bars/DockSplitter.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/FontFit.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbText.h"
@@ -436,6 +437,23 @@ void TfmDBExplorer::FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Ki
         }
         }
     }
+    FitAssistantFirstColumn(List);
+}
+
+void TfmDBExplorer::FitAssistantFirstColumn(QTreeWidget *List)
+{
+    // The names in the first column show whole (a field's "account_manager_id" was cut at the
+    // designed 100 pixels), as far as the list leaves the other columns room for their captions.
+    if (List->columnCount() < 2)
+        return;
+    QHeaderView *header = List->header();
+    int others = 0;
+    for (int i = 1; i < List->columnCount(); ++i)
+        others += ColumnCaptionWidth(header, i);
+    const int need = static_cast<const QAbstractItemView *>(List)->sizeHintForColumn(0);
+    const int room = std::max(header->sectionSize(0), List->viewport()->width() - others);
+    if (need > header->sectionSize(0))
+        header->resizeSection(0, std::min(need, room));
 }
 
 void TfmDBExplorer::SetupAssistantColumns(int ViewCode, int IsProject)

@@ -24,6 +24,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -139,6 +140,10 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     pcMain->setObjectName(QStringLiteral("pcInspector"));
     pcMain->setTabPosition(QTabWidget::South);
     pcMain->setDocumentMode(true);
+    // Every page's tab shows whole: the explorer is never narrower than its row of tabs (with
+    // scroll buttons a narrow explorer hid its last tabs behind them).
+    pcMain->tabBar()->setUsesScrollButtons(false);
+    pcMain->setElideMode(Qt::ElideNone);
     layout->addWidget(pcMain);
     // The Databases page is a splitter: in the side-by-side mode the Project tree joins it.
     spRight = new QSplitter(Qt::Horizontal, pcMain);

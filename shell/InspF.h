@@ -310,6 +310,9 @@ public:
     int AssistantViewCode() const;
     void FillAssistant(TExplorerTree *Tree, QTreeWidget *List, int Kind, TExplorerNode *Node);
     void SetupAssistantColumns(int ViewCode, int IsProject);
+    // Widens the first column of a filled list to its longest text, leaving the other columns their
+    // captions' room.
+    void FitAssistantFirstColumn(QTreeWidget *List);
     void ShowNodePath(TExplorerNode *Node);
     void pcInspectorChange();
     void aToggleSQLAExecute();

@@ -10,6 +10,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/DesktopLink.h"
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
 #include "platform/registry/Registry.h"
@@ -82,7 +83,6 @@ namespace {
 constexpr int kStartDelay = 500;
 constexpr int kExplorerWidth = 250;
 constexpr int kMainHelpContext = 670;
-constexpr int kContentsTopic = 670;
 constexpr int kWhatsNewTopic = 1220;
 constexpr char kPlacementSection[] = "MainForm";
 constexpr char kApplicationTitle[] = "Korvane Tidewell";
@@ -522,15 +522,11 @@ void TfmMain::createMenus()
     siHelp = sub("siHelp", QStringLiteral("&Help"));
     bbTipsDay = button("bbTipsDay", QStringLiteral("Tip of the Day"), [this] { ShowTips(true); });
     bbWhatsNew = button("bbWhatsNew", QStringLiteral("&What's New?"), [] { ShowHelpTopic(kWhatsNewTopic); });
-    bbContents = button("bbContents", QStringLiteral("&Contents"), [] { ShowHelpTopic(kContentsTopic); });
+    bbContents = button("bbContents", QStringLiteral("&Contents"), [] { ShowHelpTopic(HELP_CONTENTS_TOPIC); });
     siAdditionalHelp = sub("siAdditionalHelp", QStringLiteral("Additional Help Files"));
-    // The links open in the desktop's browser and mail program.
-    const auto open = [](const QString &Link) {
-        QString error;
-        ShellExecuteFile(Link, QString(), SW_SHOWNORMAL, false, error);
-        if (!error.isEmpty())
-            ShowErrorBox(error);
-    };
+    // The links open in the desktop's browser and mail program; without one the user is told
+    // the address.
+    const auto open = [](const QString &Link) { OpenDesktopLink(QUrl(Link, QUrl::StrictMode)); };
     bbSQLReference = button("bbSQLReference", QStringLiteral("MySQL Reference"),
                             [open] { open(ReferenceManualUrl(GetToolDatabase())); });
     bbTidewellHome = button("bbTidewellHome", QStringLiteral("&Korvane Tidewell Home Page"),

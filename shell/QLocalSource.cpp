@@ -2,6 +2,7 @@
 
 #include "shell/QLocalUtils.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -96,7 +97,19 @@ void TQLanguageSource::OpenLanguage()
     m_file.reset();
     if (ActiveLanguage() <= -1)
         return;
-    m_file = std::make_unique<TQLanguageFile>(GetLanguageFileName(ActiveLanguage()));
+    const QString name = GetLanguageFileName(ActiveLanguage());
+    QString reason;
+    if (!QFileInfo::exists(name))
+        reason = QStringLiteral("it does not exist");
+    try {
+        m_file = std::make_unique<TQLanguageFile>(name);
+    } catch (const EIniFileError &e) {
+        reason = e.Message();
+    }
+    if (!reason.isEmpty() && OnFileUnreadable)
+        OnFileUnreadable(name, reason);
+    if (!m_file)
+        return;
     for (int i = 0; i < m_updateCount; ++i)
         m_file->BeginUpdate();
 }

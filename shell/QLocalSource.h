@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "shell/QLocal.h"
 
+#include <functional>
 #include <memory>
 
 // The language file: an INI file whose values are stored encoded (EncodeLanguageValue) and
@@ -60,6 +61,11 @@ public:
     // The open language file; nullptr while no language is active.
     TQLanguageFile *LanguageFile() const { return m_file.get(); }
 
+    // Told when the active language's file cannot be read as it opens: FileName and why. A file
+    // that does not exist is an empty language still (the first write creates it); one that
+    // cannot be read leaves the built-in texts and takes no writes.
+    std::function<void(const QString &FileName, const QString &Reason)> OnFileUnreadable;
+
     bool GetReadOnly() const override { return false; }
     QString ReadString(const QString &Ident, const QString &Default) override;
     void WriteString(const QString &Ident, const QString &Value) override;
@@ -74,6 +80,7 @@ public:
 
 protected:
     // Opens the active language's file; a file that does not exist yet is an empty language.
+    // Either is told to OnFileUnreadable.
     void OpenLanguage() override;
     void CloseLanguage() override;
 

@@ -95,6 +95,10 @@ TSearchWindow SearchWindow(TSearchFrame Frame, const TSearchInfo &Info, bool Aga
     }
     if (Info.SelectedOnly)
         return {SelStart, SelEnd};
+    // The origin "entire scope": a first search looks at the whole text, wherever the caret is;
+    // searching again goes on from the match it found.
+    if (!Again && Info.EntireScope)
+        return {0, TextLength};
     if (!Info.Backward)
         return {Again ? SelEnd : SelStart, TextLength};
     if (Again)

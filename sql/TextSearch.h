@@ -82,6 +82,7 @@ struct TSearchWindow {
 //    "selected text" the text up to the selection's end, from its start;
 //  - editor, backward: Again, the text before the selection; first, the whole text from the
 //    selection's start; with the scope "selected text" the selection itself;
+//  - editor, a first search of the global scope with the origin "entire scope": the whole text;
 //  - memo: the whole text from its start, a forward Again from the selection's end, a backward
 //    Again the text before the selection.
 TSearchWindow SearchWindow(TSearchFrame Frame, const TSearchInfo &Info, bool Again, int SelStart, int SelEnd,

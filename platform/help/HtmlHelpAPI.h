@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QToolButton;
 
 // The program's help viewer and its bound entry.
@@ -36,33 +37,54 @@ void ReleaseHtmlHelp();
 QString ApplicationHelpFile();
 void SetApplicationHelpFile(const QString &Value);
 
-// The one help window: a non-modal window with a text browser, Back and Forward. Links between
-// pages of the folder open in it; http and https links go to the desktop browser; a missing
-// folder, page or link target shows the "topic not found" page naming the address.
+// The one help window: a non-modal window with a text browser, Back and Forward. It opens
+// beside the window that asked for it, never over that window's buttons, menu bar or toolbars,
+// and stays usable beside a modal dialog, which stays usable too. Links between
+// pages of the folder open in it; http and https links go to the desktop browser. A page the
+// folder does not hold opens the folder's contents page (HELP_CONTENTS_TOPIC) under a notice
+// naming the topic; without a contents page, a missing folder or link target shows the "topic
+// not found" page naming the topic or page.
 class THelpViewer : public QWidget
 {
     Q_OBJECT
 public:
     explicit THelpViewer(QWidget *Parent = nullptr);
 
-    // Shows the page of Address; False when the page could not be found (the not-found page
-    // is shown then).
+    // Shows the page of Address; False when the page could not be found (the contents or the
+    // not-found page is shown then).
     bool ShowAddress(const QString &Address);
+
+    // Shows the viewer beside Opener (nullptr: where it is) and brings it to the front.
+    void ShowBeside(QWidget *Opener);
+    // While a modal dialog runs, the viewer takes input as the dialog's own window does, and
+    // blocks nothing itself.
+    void FollowModal();
 
     // The address last asked for, and whether the not-found page shows it.
     QString Address() const { return m_address; }
     bool NotFound() const { return m_notFound; }
+    // The notice shown above the contents when they stand in for a missing page; empty otherwise.
+    QString Notice() const;
     QTextBrowser *Browser() const { return m_browser; }
 
     // The page file of Address when the folder and the page exist; empty otherwise. The page
     // must lie inside the folder.
     static QString PageFileOf(const QString &Address);
 
+protected:
+    bool event(QEvent *Event) override;
+
 private:
     void linkClicked(const QUrl &Link);
-    void showNotFound(const QString &Address);
+    void showNotFound(const QString &Message);
 
     QTextBrowser *m_browser = nullptr;
+    QLabel *m_notice = nullptr;
+    // The size to open at, and the size placement last gave the window.
+    QSize m_wanted{640, 520};
+    QSize m_placedSize;
+    // The notice goes with the next page the browser shows.
+    bool m_noticePending = false;
     QToolButton *m_back = nullptr;
     QToolButton *m_forward = nullptr;
     QString m_address;

@@ -5,12 +5,16 @@
 #include <QCoreApplication>
 #include <QDir>
 
+QString HelpTopicPage(int TopicId)
+{
+    return QStringLiteral("hs") + QString::number(TopicId) + QStringLiteral(".htm");
+}
+
 void ShowHelpTopic(int TopicId)
 {
     if (!HtmlHelpA)
         return;
-    HtmlHelpA(nullptr, ApplicationHelpFile() + QStringLiteral("::/hs") + QString::number(TopicId) + QStringLiteral(".htm"),
-              HH_DISPLAY_TOPIC, 0);
+    HtmlHelpA(nullptr, ApplicationHelpFile() + QStringLiteral("::/") + HelpTopicPage(TopicId), HH_DISPLAY_TOPIC, 0);
 }
 
 QString ProgramHelpFolder()

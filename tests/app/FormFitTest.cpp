@@ -28,6 +28,8 @@
 #include "platform/db/DbParams.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/help/HtmlHelpAPI.h"
+#include "platform/help/TW_Help.h"
+#include "platform/classes/Application.h"
 #include "plugins/seedmill/PluginF.h"
 #include "plugins/seedmill/ProgressF.h"
 #include "shell/AddExtToolF.h"
@@ -64,6 +66,7 @@
 #include "TestSourceDir.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiArea>
@@ -79,6 +82,7 @@
 
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 
 namespace {
@@ -429,6 +433,7 @@ protected:
             if (seen.count(Window))
                 return;
             seen.insert(Window);
+            collectHelpContexts(Window);
             const QString message = messageText(Window);
             if (!message.isEmpty())
                 result.Messages << shown(message);
@@ -645,6 +650,20 @@ protected:
         };
     }
 
+    // The help contexts of a window and of everything in it, shown or not (F1 and the Help
+    // buttons open the topic of the focused control or of the first parent that has one).
+    void collectHelpContexts(QWidget *Window)
+    {
+        QList<QObject *> objects = Window->findChildren<QObject *>();
+        objects.prepend(Window);
+        for (const QObject *o : std::as_const(objects))
+            if (const int context = HelpContextOf(o)) {
+                QStringList &users = m_helpContexts[context];
+                if (!users.contains(windowName(Window)))
+                    users << windowName(Window);
+            }
+    }
+
     // The active child window of a kind.
     template <class T>
     static T *activeChild()
@@ -668,6 +687,8 @@ protected:
     }
 
     QTemporaryDir m_languages;
+    // Each help context met, with the windows that use it.
+    std::map<int, QStringList> m_helpContexts;
     std::unique_ptr<DbQueryDataSet> m_customers;
     tidewell::test::TestDatabase m_db;
     TMyDatabase *m_database = nullptr;
@@ -700,6 +721,48 @@ TEST_P(FormFitTest, EveryWindowShowsItsTextsWholeOnTheDesktop)
               << std::endl;
     EXPECT_TRUE(notOpened.isEmpty()) << notOpened.join(QLatin1Char('\n')).toStdString();
 }
+
+// The windows' help, as F1 and the Help buttons open it from the help folder that ships: each
+// context opens its own page, or the contents saying which topic has no page yet.
+class HelpContextsTest : public FormFitTest
+{
+};
+
+TEST_P(HelpContextsTest, EveryWindowsHelpContextOpensItsPageOrTheContents)
+{
+    for (const TFormCase &c : Cases())
+        Open(c);
+    ASSERT_GT(m_helpContexts.size(), 40u) << "the windows' help contexts were not found";
+    const QString folder = QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/help");
+    const QString saved = ApplicationHelpFile();
+    SetApplicationHelpFile(folder);
+    QStringList ownPages, contents;
+    for (const auto &[context, users] : m_helpContexts) {
+        const QString page = HelpTopicPage(context);
+        SCOPED_TRACE(QStringLiteral("topic %1 of %2").arg(context).arg(users.join(QLatin1String(", "))).toStdString());
+        ShowHelpTopic(context);
+        THelpViewer *viewer = HelpViewer();
+        ASSERT_TRUE(viewer && viewer->isVisible());
+        EXPECT_FALSE(viewer->NotFound()) << viewer->Browser()->toPlainText().toStdString();
+        const QString shown = QFileInfo(viewer->Browser()->source().toLocalFile()).fileName();
+        if (QFileInfo::exists(folder + QLatin1Char('/') + page)) {
+            EXPECT_EQ(shown, page);
+            EXPECT_TRUE(viewer->Notice().isEmpty());
+            ownPages << QString::number(context);
+        } else {
+            EXPECT_EQ(shown, HelpTopicPage(HELP_CONTENTS_TOPIC));
+            EXPECT_TRUE(viewer->Notice().contains(QStringLiteral("topic %1 ").arg(context))) << viewer->Notice().toStdString();
+            contents << QString::number(context);
+        }
+        viewer->close();
+    }
+    SetApplicationHelpFile(saved);
+    std::cout << "[help] " << m_helpContexts.size() << " contexts; own page: " << ownPages.join(QLatin1Char(' ')).toStdString()
+              << "; the contents: " << contents.join(QLatin1Char(' ')).toStdString() << std::endl;
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopFont, HelpContextsTest, ::testing::Values(10),
+                         [](const ::testing::TestParamInfo<int> &Info) { return std::to_string(Info.param) + "pt"; });
 
 INSTANTIATE_TEST_SUITE_P(DesktopFonts, FormFitTest, ::testing::Values(10, 12),
                          [](const ::testing::TestParamInfo<int> &Info) { return std::to_string(Info.param) + "pt"; });

@@ -486,3 +486,29 @@ TEST(MessageDialogLayout, GrowsWithTheMessageFont)
     EXPECT_GT(large->width(), small->width());
     EXPECT_GT(large->height(), small->height());
 }
+
+TEST(MessageDialogLayout, WideEnoughForItsTitleAndNeitherMinimisedNorMaximised)
+{
+    // A short message under a long title: the frame's title bar cut the title at the box's width.
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("A program title far longer than the message"));
+    std::unique_ptr<TMessageForm> custom(BuildCustomButtonsDialog("Pick", mtCustom, {"A"}));
+    std::unique_ptr<TMessageForm> error(BuildMessageDialog("No.", mtError, {mbOK}));
+    QGuiApplication::setApplicationDisplayName(saved);
+    for (TMessageForm *form : {custom.get(), error.get()}) {
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        QFont bold = form->font();
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        // The title, the frame's icon and its close button.
+        EXPECT_GE(form->width(), metrics.horizontalAdvance(form->windowTitle()) + 3 * metrics.height());
+        const Qt::WindowFlags flags = form->windowFlags();
+        EXPECT_EQ(form->windowType(), Qt::Dialog);
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        // Without the customize hint the window system adds its own buttons.
+        EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    }
+    EXPECT_EQ(custom->windowTitle(), QStringLiteral("A program title far longer than the message"));
+}

@@ -3,11 +3,18 @@
 #include "platform/help/HtmlHelpAPI.h"
 #include "platform/help/TW_Help.h"
 #include "platform/classes/Application.h"
+#include "tests/support/RealClick.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
@@ -53,47 +60,77 @@ QString pageName(const THelpViewer *Viewer)
 
 } // namespace
 
-TEST(HelpTopic, AddressesOpenTheirPageOrTheNotFoundPage)
+TEST(HelpTopic, AddressesOpenTheirPageTheContentsOrTheNotFoundPage)
 {
     QTemporaryDir empty;
+    // Topic 0 is a page like any other.
+    QTemporaryDir zero;
+    tidewell::test::WriteFile(zero.path() + QStringLiteral("/hs0.htm"), "<html><body><h2>Topic zero</h2></body></html>");
     struct Case {
         QString helpFile;
         int context;
-        QString page; // empty: the not-found page
+        QString page;   // empty: the not-found page
+        QString notice; // shown above the contents in place of a missing page
+        QString message; // the not-found page's, naming the topic rather than the address
     } cases[] = {
-        {HelpFolder, 440, QStringLiteral("hs440.htm")},
-        {HelpFolder, 1190, QStringLiteral("hs1190.htm")},
-        {empty.path(), 0, QString()}, // no hs0.htm in that folder
-        {QString(), 440, QString()},  // no help file set: "::/hs440.htm"
-        {HelpFolder + QStringLiteral("/missing"), 440, QString()},
-        {HelpFolder, 4711, QString()},
+        {HelpFolder, 440, QStringLiteral("hs440.htm"), {}, {}},
+        {HelpFolder, 1190, QStringLiteral("hs1190.htm"), {}, {}},
+        {zero.path(), 0, QStringLiteral("hs0.htm"), {}, {}},
+        // A topic without a page of its own opens the contents, saying which topic it was.
+        {HelpFolder, 265, QStringLiteral("hs670.htm"),
+         QStringLiteral("There is no help page on topic 265 yet; the contents are shown instead."), {}},
+        {HelpFolder, 4711, QStringLiteral("hs670.htm"),
+         QStringLiteral("There is no help page on topic 4711 yet; the contents are shown instead."), {}},
+        // A folder without the page and without contents.
+        {empty.path(), 0, {}, {}, QStringLiteral("There is no help page on topic 0.")},
+        // No help folder set, or one that is not there.
+        {QString(), 440, {}, {},
+         QStringLiteral("The help folder of the program does not exist. There is no help page on topic 440.")},
+        {HelpFolder + QStringLiteral("/missing"), 440, {}, {},
+         QStringLiteral("The help folder %1/missing does not exist. There is no help page on topic 440.").arg(HelpFolder)},
     };
-    // Topic 0 is a page like any other.
-    QTemporaryDir zero;
-    QFile page(zero.path() + QStringLiteral("/hs0.htm"));
-    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-    page.write("<html><body><h2>Topic zero</h2></body></html>");
-    page.close();
-
-    std::vector<Case> all(std::begin(cases), std::end(cases));
-    all.push_back({zero.path(), 0, QStringLiteral("hs0.htm")});
-    for (const Case &c : all) {
+    for (const Case &c : cases) {
         BoundHelp bound(c.helpFile);
         ShowHelpTopic(c.context);
         THelpViewer *viewer = HelpViewer();
         ASSERT_NE(viewer, nullptr);
         const QString address = c.helpFile + QStringLiteral("::/hs") + QString::number(c.context) + QStringLiteral(".htm");
+        SCOPED_TRACE(address.toStdString());
         EXPECT_EQ(viewer->Address(), address);
         EXPECT_TRUE(viewer->isVisible());
         EXPECT_FALSE(viewer->isModal());
+        EXPECT_EQ(viewer->Notice(), c.notice);
         if (c.page.isEmpty()) {
-            EXPECT_TRUE(viewer->NotFound()) << address.toStdString();
-            EXPECT_TRUE(viewer->Browser()->toPlainText().contains(address)) << address.toStdString();
+            EXPECT_TRUE(viewer->NotFound());
+            EXPECT_TRUE(viewer->Browser()->toPlainText().contains(c.message)) << viewer->Browser()->toPlainText().toStdString();
+            EXPECT_FALSE(viewer->Browser()->toPlainText().contains(QStringLiteral("::/")));
         } else {
-            EXPECT_FALSE(viewer->NotFound()) << address.toStdString();
+            EXPECT_FALSE(viewer->NotFound());
             EXPECT_EQ(pageName(viewer), c.page);
         }
     }
+}
+
+TEST(HelpTopic, TheNoticeStaysWithTheContentsThatStandInForAMissingPage)
+{
+    BoundHelp bound(HelpFolder);
+    ShowHelpTopic(265);
+    THelpViewer *viewer = HelpViewer();
+    ASSERT_FALSE(viewer->Notice().isEmpty());
+    // On to a page of the contents: the notice goes; back to the contents it does not return.
+    emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs440.htm")));
+    EXPECT_EQ(pageName(viewer), QStringLiteral("hs440.htm"));
+    EXPECT_TRUE(viewer->Notice().isEmpty());
+    viewer->Browser()->backward();
+    EXPECT_EQ(pageName(viewer), QStringLiteral("hs670.htm"));
+    EXPECT_TRUE(viewer->Notice().isEmpty());
+    // The contents asked for as a topic of their own carry none; a missing topic again does.
+    ShowHelpTopic(HELP_CONTENTS_TOPIC);
+    EXPECT_TRUE(viewer->Notice().isEmpty());
+    ShowHelpTopic(287);
+    EXPECT_TRUE(viewer->Notice().contains(QStringLiteral("topic 287"))) << viewer->Notice().toStdString();
+    ShowHelpTopic(440);
+    EXPECT_TRUE(viewer->Notice().isEmpty());
 }
 
 TEST(HelpTopic, UnboundEntryOpensNothing)
@@ -152,12 +189,14 @@ TEST(HelpViewer, LinksStayInTheFolderAndWebLinksGoToTheBrowser)
     EXPECT_EQ(recorder.urls[0], QUrl(QStringLiteral("https://example.org/mysql")));
     EXPECT_EQ(pageName(viewer), QStringLiteral("hs1.htm"));
 
-    // Addresses and links that leave the folder are not shown.
+    // Addresses and links that leave the folder are not shown; the message names the link.
     for (const char *link : {"../secret.htm", "missing.htm", "ftp://example.org/x"}) {
         ShowHelpTopic(1);
         click(link);
         EXPECT_TRUE(viewer->NotFound()) << link;
         EXPECT_FALSE(viewer->Browser()->toPlainText().contains(QStringLiteral("outside"))) << link;
+        EXPECT_TRUE(viewer->Browser()->toPlainText().contains(QString::fromLatin1(link))) << link;
+        EXPECT_FALSE(viewer->Browser()->toPlainText().contains(folder)) << link;
     }
     EXPECT_TRUE(THelpViewer::PageFileOf(folder + QStringLiteral("::/../secret.htm")).isEmpty());
     EXPECT_EQ(THelpViewer::PageFileOf(folder + QStringLiteral("::/hs2.htm#top")), folder + QStringLiteral("/hs2.htm"));
@@ -212,28 +251,129 @@ TEST(HelpKey, F1OpensTheTopicOfTheFocusedControlOrItsWindowAlsoInAModalDialog)
     EXPECT_EQ(asked, (QList<int>{600, 440, 710}));
 }
 
-TEST(HelpViewer, HelpAskedForFromAModalDialogIsNotBlockedByIt)
+namespace {
+
+// A modal dialog with OK, Cancel and Help buttons, centred on the screen.
+struct ButtonsDialog : QDialog {
+    QPushButton *ok = new QPushButton(QStringLiteral("OK"), this);
+    QPushButton *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    QPushButton *help = new QPushButton(QStringLiteral("Help"), this);
+    ButtonsDialog()
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLineEdit(this));
+        auto *row = new QHBoxLayout;
+        row->addStretch();
+        for (QPushButton *b : {ok, cancel, help})
+            row->addWidget(b);
+        layout->addLayout(row);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(440); });
+        resize(300, 200);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        move(screen.center() - QPoint(150, 100));
+    }
+    // Runs the dialog with Work inside it; a dialog that no click ends is rejected after a while.
+    int run(const std::function<void()> &Work)
+    {
+        QTimer::singleShot(0, this, Work);
+        QTimer::singleShot(5000, this, &QDialog::reject);
+        return exec();
+    }
+};
+
+} // namespace
+
+TEST(HelpViewer, HelpBesideAModalDialogAndTheDialogBothTakeClicks)
 {
     BoundHelp bound(HelpFolder);
-    QDialog dialog;
-    bool modalOverDialog = false, linkFollowed = false;
-    QTimer::singleShot(0, &dialog, [&] {
-        ShowHelpTopic(440);
+    ButtonsDialog dialog;
+    bool helpOpened = false, linkFollowed = false, backTaken = false, besideDialog = false;
+    const int result = dialog.run([&] {
+        // The dialog's Help button, clicked as the window system delivers it.
+        RealClick(dialog.help, dialog.help->rect().center());
         THelpViewer *viewer = HelpViewer();
-        // The viewer is the window that takes input now, not the dialog.
-        modalOverDialog = viewer->isVisible() && QApplication::activeModalWidget() == viewer;
+        helpOpened = viewer && viewer->isVisible() && pageName(viewer) == QStringLiteral("hs440.htm");
+        if (!helpOpened)
+            return;
+        EXPECT_FALSE(viewer->isModal());
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+        besideDialog = !viewer->frameGeometry().intersects(dialog.frameGeometry());
+        // Help takes clicks while the dialog runs: a link, then its Back button.
         emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs600.htm")));
         linkFollowed = pageName(viewer) == QStringLiteral("hs600.htm");
-        viewer->close();
-        dialog.accept();
+        auto *back = viewer->findChild<QToolButton *>(QStringLiteral("buBack"));
+        RealClick(back, back->rect().center());
+        backTaken = pageName(viewer) == QStringLiteral("hs440.htm");
+        // And the dialog takes them with help open: OK ends it.
+        RealClick(dialog.ok, dialog.ok->rect().center());
     });
-    dialog.exec();
-    EXPECT_TRUE(modalOverDialog);
+    EXPECT_TRUE(helpOpened);
+    EXPECT_TRUE(besideDialog);
     EXPECT_TRUE(linkFollowed);
-    // Without a dialog it is an ordinary window again.
-    ShowHelpTopic(440);
+    EXPECT_TRUE(backTaken);
+    EXPECT_EQ(result, QDialog::Accepted) << "the dialog took no click while help was open";
+    ASSERT_TRUE(HelpViewer());
+    EXPECT_TRUE(HelpViewer()->isVisible()) << "help stays open after the dialog";
     EXPECT_EQ(HelpViewer()->windowModality(), Qt::NonModal);
-    EXPECT_TRUE(HelpViewer()->isVisible());
+}
+
+TEST(HelpViewer, HelpOpenBeforeAModalDialogStaysUsable)
+{
+    BoundHelp bound(HelpFolder);
+    ShowHelpTopic(440);
+    THelpViewer *viewer = HelpViewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    emit viewer->Browser()->anchorClicked(QUrl(QStringLiteral("hs600.htm")));
+    ButtonsDialog dialog;
+    bool backTaken = false;
+    const int result = dialog.run([&] {
+        QCoreApplication::processEvents();
+        auto *back = viewer->findChild<QToolButton *>(QStringLiteral("buBack"));
+        RealClick(back, back->rect().center());
+        backTaken = pageName(viewer) == QStringLiteral("hs440.htm");
+        RealClick(dialog.cancel, dialog.cancel->rect().center());
+    });
+    EXPECT_TRUE(backTaken);
+    EXPECT_EQ(result, QDialog::Rejected);
+}
+
+TEST(HelpViewer, OpensBesideTheWindowThatAskedAndStaysWhereTheUserPutIt)
+{
+    BoundHelp bound(HelpFolder);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    SetHelpContext(&window, 440);
+    auto *field = new QLineEdit(&window);
+    window.setGeometry(screen.left(), screen.top(), 150, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    SetApplicationHelpHandler([](int, int Topic) {
+        ShowHelpTopic(Topic);
+        return true;
+    });
+    QTest::keyClick(field, Qt::Key_F1);
+    THelpViewer *viewer = HelpViewer();
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    EXPECT_FALSE(viewer->frameGeometry().intersects(window.frameGeometry()));
+    EXPECT_EQ(viewer->frameGeometry().left(), window.frameGeometry().right() + 1);
+    EXPECT_EQ(viewer->frameGeometry().top(), window.frameGeometry().top());
+    // Moved by the user where it covers nothing of the window: it stays there.
+    viewer->move(viewer->pos() + QPoint(20, 30));
+    const QPoint moved = viewer->pos();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_EQ(viewer->pos(), moved);
+    // Moved over the window: back beside it.
+    viewer->move(window.pos());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(field, Qt::Key_F1);
+    EXPECT_FALSE(viewer->frameGeometry().intersects(window.frameGeometry()));
+    SetApplicationHelpHandler(nullptr);
 }
 
 TEST(HelpPages, EveryShippedTopicExistsAndItsLinksResolve)

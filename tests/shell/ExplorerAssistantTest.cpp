@@ -14,7 +14,9 @@
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace dbwindowfixtures;
@@ -183,6 +185,35 @@ TEST_F(ExplorerAssistantTest, TableDetailsFieldsIndicesAndStatus)
         EXPECT_EQ(StatusValue(QStringLiteral("Type")), QLatin1String(name) == QLatin1String("mem") ? "MEMORY" : "Aria")
             << "the engine as the server names it";
     }
+}
+
+TEST_F(ExplorerAssistantTest, LongFieldNamesAndEveryPageTabShowWhole)
+{
+    db.exec(QStringLiteral("CREATE TABLE accounts (account_manager_identifier INT, id INT)"));
+    TfmDBExplorer *e = Make();
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    Select(Table(e, QStringLiteral("accounts")));
+    QTreeWidget *list = e->tlAssistant;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QRect name = list->visualItemRect(list->topLevelItem(0));
+    const int text = list->fontMetrics().horizontalAdvance(QStringLiteral("account_manager_identifier"));
+    // The name's column holds the text beside its picture (the designed 100 pixels did not).
+    EXPECT_GE(list->header()->sectionSize(0), text + list->iconSize().width()) << name.width();
+    // The Type column keeps room for its caption.
+    EXPECT_GE(list->viewport()->width() - list->header()->sectionSize(0),
+              list->fontMetrics().horizontalAdvance(QStringLiteral("Type")));
+    // A short name leaves the column as designed.
+    Select(Table(e, QStringLiteral("one")));
+    EXPECT_EQ(list->header()->sectionSize(0), 100);
+
+    // No dock or window makes the explorer narrower than its row of page tabs, which shows every
+    // tab whole (scroll buttons hid the last ones in a narrow dock).
+    const QTabBar *tabs = e->pcMain->tabBar();
+    EXPECT_GE(e->pcMain->minimumSizeHint().width(), tabs->sizeHint().width());
+    EXPECT_GE(e->minimumSizeHint().width(), tabs->sizeHint().width());
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabText(i).toStdString();
 }
 
 TEST_F(ExplorerAssistantTest, ATableDroppedElsewhereIsReportedOnceAndItsNodeRemoved)

@@ -1,6 +1,8 @@
 #include "tests/shell/ShellFixtures.h"
 
+#include "kit/SohoMessageDlg.h"
 #include "model/MySQLMeta.h"
+#include "platform/classes/Application.h"
 #include "model/MySQLRepository.h"
 #include "platform/db/DbMonitor.h"
 #include "shell/GlobalDm.h"
@@ -8,6 +10,7 @@
 #include "shell/MySQLSyn.h"
 #include "shell/QLocalSource.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <Qsci/qscilexersql.h>
 #include <QRegularExpression>
@@ -216,6 +219,48 @@ TEST(GlobalFunctions, SyncLanguageSourceCollapsesEqualNames)
     EXPECT_EQ(source.ActiveLanguage(), 1);
     SyncLanguageSource(&source, &languages, -1);
     EXPECT_EQ(source.ActiveLanguage(), 1);
+}
+
+TEST_F(GlobalModule, AChosenLanguageWhoseFileCannotBeReadIsSaid)
+{
+    QStringList shown;
+    SetApplicationErrorBox([&](const QString &Message) { shown << Message; });
+    const QString folder = Scratch(QStringLiteral("langs-unreadable"));
+    QDir().mkpath(folder + QStringLiteral("/dir.lng"));
+    tidewell::test::WriteFile(folder + QStringLiteral("/de.lng"), "[General Settings]\r\nLanguageName=Deutsch\r\n");
+    TAppLanguages languages;
+    const std::pair<const char *, const char *> items[] = {
+        {"Deutsch", "de.lng"}, {"Gone", "gone.lng"}, {"Folder", "dir.lng"}};
+    for (const auto &[name, file] : items) {
+        TAppLanguage *l = languages.Add();
+        l->Name = QLatin1String(name);
+        l->FileName = folder + QLatin1Char('/') + QLatin1String(file);
+    }
+    struct Case {
+        int language;
+        QString said; // empty: nothing
+    } cases[] = {
+        {0, {}},
+        {1, QStringLiteral("The language file \"%1/gone.lng\" cannot be read (it does not exist). "
+                           "The program's own texts are shown.").arg(folder)},
+        {-1, {}},
+        {2, QStringLiteral("The language file \"%1/dir.lng\" cannot be read").arg(folder)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        shown.clear();
+        SyncLanguageSource(module->LangSource, &languages, c.language);
+        // Said once the change is through.
+        QCoreApplication::processEvents();
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown[0].startsWith(c.said)) << shown[0].toStdString();
+        }
+    }
+    // The kit's box again, as the rest of the program has it.
+    SetApplicationErrorBox(&ShowErrorBox);
 }
 
 TEST(GlobalFunctions, EditorColorsReachTheHighlighter)

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,9 +115,12 @@ struct PageFixture {
     std::unique_ptr<TfrLocalization> page;
 };
 
-// A dialog step: the language dialog gets a name and a file typed in, then OK.
+// A dialog step: the language dialog gets a name and a file typed in, then OK. The dialog takes
+// only a file that exists: one that is not there yet is made first, empty.
 std::function<void(QDialog *)> TypeLanguage(const QString &Name, const QString &File)
 {
+    if (!QFileInfo::exists(File))
+        tidewell::test::WriteFile(File, QByteArray());
     return [Name, File](QDialog *d) {
         auto *form = qobject_cast<TfmAddLang *>(d);
         ASSERT_NE(form, nullptr);
@@ -427,9 +431,54 @@ TEST(LanguageDialog, OkNeedsBothTextsAndLeavingTheFileFillsAnEmptyName)
     }
 }
 
+TEST(LanguageDialog, AFileThatIsNotThereOrCannotBeReadIsRefused)
+{
+    SettingsScope scope;
+    LanguageFolder folder;
+    QDir().mkpath(folder.file("folder.lng"));
+    const QString good = folder.write("es.lng", "[General Settings]\r\nLanguageName=Espanol\r\n");
+    TAppLanguage item(nullptr);
+    QStringList refusals;
+    // Each refusal keeps the dialog open with the file edit focused; the last file is taken.
+    const auto refused = [&](QDialog *d) {
+        ASSERT_NE(qobject_cast<TMessageForm *>(d), nullptr);
+        refusals << d->findChild<QLabel *>(QStringLiteral("Message"))->text();
+        d->reject();
+        QTimer::singleShot(0, [] {
+            if (QWidget *below = QApplication::activeModalWidget())
+                below->activateWindow();
+        });
+    };
+    const auto type = [](const QString &File) {
+        return [File](QDialog *d) {
+            auto *form = qobject_cast<TfmAddLang *>(d);
+            ASSERT_NE(form, nullptr);
+            form->edLangName->setText(QStringLiteral("Mine"));
+            form->edLangFile->setText(File);
+            QTest::mouseClick(form->buOK, Qt::LeftButton);
+        };
+    };
+    EXPECT_TRUE(AnswerDialogs({type(folder.file("missing.lng")), refused, type(folder.file("folder.lng")), refused,
+                               [&](QDialog *d) {
+                                   auto *form = qobject_cast<TfmAddLang *>(d);
+                                   ASSERT_NE(form, nullptr);
+                                   EXPECT_EQ(form->focusWidget(), form->edLangFile);
+                                   EXPECT_EQ(form->edLangFile->selectedText(), folder.file("folder.lng"));
+                                   type(good)(d);
+                               }},
+                              [&] { return AddLanguageDialog(&item, folder.file(QString())); }));
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("The language file \"%1\" does not exist or cannot be read.")
+                                         .arg(folder.file("missing.lng")),
+                                     QStringLiteral("The language file \"%1\" does not exist or cannot be read.")
+                                         .arg(folder.file("folder.lng"))}));
+    EXPECT_EQ(item.FileName, good);
+}
+
 TEST(LanguageDialog, AddAndEditCaptionsAndResults)
 {
     SettingsScope scope;
+    LanguageFolder folder;
+    const QString file = folder.file("new.lng");
     TAppLanguage item(nullptr);
     item.Name = "Old";
     item.FileName = "old.lng";
@@ -439,16 +488,16 @@ TEST(LanguageDialog, AddAndEditCaptionsAndResults)
                                    auto *form = qobject_cast<TfmAddLang *>(d);
                                    EXPECT_TRUE(form->edLangName->text().isEmpty());
                                    EXPECT_EQ(form->InitialDir(), "/tmp/langs/");
-                                   TypeLanguage(" Padded ", "new.lng")(d);
+                                   TypeLanguage(" Padded ", file)(d);
                                }},
                               [&] { return AddLanguageDialog(&item, "/tmp/langs/"); }));
     EXPECT_EQ(caption, "Add Language");
     EXPECT_EQ(item.Name, " Padded ") << "kept as typed";
-    EXPECT_EQ(item.FileName, "new.lng");
+    EXPECT_EQ(item.FileName, file);
 
     EXPECT_FALSE(AnswerDialogs({[&](QDialog *d) {
                                     caption = d->windowTitle();
-                                    EXPECT_EQ(qobject_cast<TfmAddLang *>(d)->edLangFile->text(), "new.lng");
+                                    EXPECT_EQ(qobject_cast<TfmAddLang *>(d)->edLangFile->text(), file);
                                     CancelDialog()(d);
                                 }},
                                [&] { return EditLanguageDialog(&item, "/tmp"); }));

@@ -129,8 +129,12 @@ TEST_F(SourceFixture, WritesEncodedValuesAndRewritesTheFile)
     source.WriteString("Caption", "ignored");
     EXPECT_FALSE(QFile::exists(folder.file("new.lng"))) << "without a language writing does nothing";
 
+    QStringList told;
+    source.OnFileUnreadable = [&](const QString &FileName, const QString &Reason) { told << FileName + ": " + Reason; };
     source.SetActiveLanguage(2);
     EXPECT_EQ(read("fmMain", "Caption"), "<default>") << "a missing file is an empty language";
+    EXPECT_EQ(told, QStringList{folder.file("new.lng") + ": it does not exist"});
+    source.OnFileUnreadable = nullptr;
     source.WriteString("Caption", "Main \"window\"");
     source.WriteString("laInfo.Caption", "two\r\nlines");
     EXPECT_EQ(folder.read("new.lng"), QByteArray("[fmMain]\r\n"

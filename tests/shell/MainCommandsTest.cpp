@@ -470,4 +470,24 @@ TEST_F(MainCommandsTest, HelpLinksOpenTheReferenceOfTheServerTheHomePageAndTheBu
     EXPECT_EQ(urls.opened[2], QStringLiteral("https://mariadb.com/kb/en/documentation/"));
 }
 
+TEST_F(MainCommandsTest, HelpLinksWithoutABrowserOrMailProgramSayWhichAddress)
+{
+    // The offscreen desktop opens no address, as one without a browser or mail program.
+    TfmMain *m = Start();
+    struct Case {
+        TBarButton *item;
+        QString address;
+    } cases[] = {
+        {m->bbTidewellHome, QStringLiteral("https://tidewell.example/")},
+        {m->bbSQLReference, QStringLiteral("https://dev.mysql.com/doc/")},
+        {m->bbSendBugReports, QStringLiteral("support@tidewell.example")},
+    };
+    for (const Case &c : cases) {
+        QStringList texts;
+        shellfixtures::AnswerDialogs({Answer(texts, mrOk)}, [&] { return c.item->trigger(), 0; });
+        ASSERT_EQ(texts.size(), 1) << c.address.toStdString();
+        EXPECT_TRUE(texts[0].contains(c.address)) << texts[0].toStdString();
+    }
+}
+
 } // namespace

@@ -32,6 +32,8 @@ namespace {
 
 struct Options {
     bool caseSensitive = false, whole = false, regular = false, prompt = false, backward = false;
+    // Origin "Entire scope" rather than "From cursor".
+    bool entire = false;
 };
 
 // Fills the find or replace dialog and presses Button.
@@ -45,6 +47,7 @@ Step Dialog(const QString &Find, const Options &O, const QString &Button, const 
         form->chWhole->setChecked(O.whole);
         form->chReg->setChecked(O.regular);
         form->rgDirection->SetItemIndex(O.backward ? 1 : 0);
+        form->rgOrigin->SetItemIndex(O.entire ? 1 : 0);
         if (auto *replace = qobject_cast<TfmReplaceText *>(d)) {
             replace->cbReplace->setEditText(Replace);
             replace->chPrompt->setChecked(O.prompt);
@@ -203,6 +206,41 @@ TEST_P(BothFrames, BackwardAgainFindsThePreviousOccurrence)
     frame->Again();
     EXPECT_EQ(frame->Selection(), "2-0");
     With({NotFound(QStringLiteral("ab"))}, [&] { frame->Again(); });
+}
+
+TEST_P(BothFrames, EntireScopeSearchesTheWholeTextWhereverTheCaretIs)
+{
+    // The caret after the last match: from the cursor the editor finds nothing more (the memo's
+    // first search always starts at the start), the entire scope finds the first (backward: the
+    // last) match, and searching again goes on from there.
+    frame->SetText(QStringLiteral("name x name y"));
+    Options entire;
+    entire.entire = true;
+    if (!GetParam()) {
+        frame->Place(13);
+        With({Dialog(QStringLiteral("name"), {}, QStringLiteral("buOK")), NotFound(QStringLiteral("name"))},
+             [&] { frame->Find(); });
+    }
+    frame->Place(13);
+    With({Dialog(QStringLiteral("name"), entire, QStringLiteral("buOK"))}, [&] { frame->Find(); });
+    EXPECT_EQ(frame->Selection(), "0-4");
+    EXPECT_TRUE(FindSearchInfo.EntireScope);
+    frame->Again();
+    EXPECT_EQ(frame->Selection(), "7-11");
+    With({NotFound(QStringLiteral("name"))}, [&] { frame->Again(); });
+
+    Options back = entire;
+    back.backward = true;
+    frame->Place(0);
+    With({Dialog(QStringLiteral("name"), back, QStringLiteral("buOK"))}, [&] { frame->Find(); });
+    EXPECT_EQ(frame->Selection(), "11-7");
+
+    // Replace All from the end of the text replaces every occurrence.
+    frame->Place(13);
+    With({Dialog(QStringLiteral("name"), entire, QStringLiteral("buAll"), QStringLiteral("id")),
+          Replaced(2, QStringLiteral("name"))},
+         [&] { frame->Replace(); });
+    EXPECT_EQ(frame->Text(), QStringLiteral("id x id y"));
 }
 
 TEST_P(BothFrames, ReplaceAllGoesOnAfterEachReplacement)

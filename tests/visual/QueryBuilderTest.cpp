@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPolygon>
+#include <QScrollBar>
+#include <QTest>
 #include <QMetaProperty>
 #include <QSplitter>
 #include <QTabBar>
@@ -248,6 +251,56 @@ TEST_F(QueryBuilder, ARebuiltStatementIsLaidOutWithRoomForItsJoinLines)
     const TQBTable *bb = area()->FindTable("b");
     EXPECT_EQ(a->Top(), bb->Top());
     EXPECT_GE(std::abs(bb->Left() - a->Left()), a->Width() + 40);
+}
+
+TEST_F(QueryBuilder, AParsedStatementIsLaidOutSideBySideWithinTheVisibleArea)
+{
+    b.resize(800, 600);
+    b.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    struct Case {
+        const char *sql;
+        bool linesApart; // linked boxes side by side, no two join lines over the same stretch
+    } cases[] = {
+        // Two joins from one table: laid out in one column 300 pixels apart, the third box below
+        // the visible area and both lines in the lane beside the column.
+        {"SELECT a.x FROM a JOIN b ON a.id = b.id JOIN c ON c.x = a.x", true},
+        {"SELECT a.x FROM a JOIN b ON a.id = b.id JOIN c ON c.x = b.x", true},
+        {"SELECT a.x FROM a JOIN b ON a.id = b.id JOIN c ON c.x = b.x JOIN orders ON orders.cust = c.id", true},
+        {"SELECT a.x, two.p FROM a JOIN b ON a.id = b.id JOIN c ON c.x = a.x JOIN orders ON orders.id = a.id, two",
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        // Scrolled away first: the layout is shown from the area's top left corner.
+        area()->horizontalScrollBar()->setValue(300);
+        b.SetSQL(QString::fromLatin1(c.sql));
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+        EXPECT_EQ(area()->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(area()->verticalScrollBar()->value(), 0);
+        const QRect visible(QPoint(0, 0), area()->viewport()->size());
+        QList<QRect> bounds;
+        for (const TQBTable *t : area()->Tables()) {
+            EXPECT_TRUE(visible.contains(t->BoundsRect())) << t->GetName().toStdString();
+            for (const QRect &other : std::as_const(bounds))
+                EXPECT_FALSE(other.intersects(t->BoundsRect().adjusted(-40, -40, 40, 40))) << t->GetName().toStdString();
+            bounds << t->BoundsRect();
+        }
+        if (!c.linesApart)
+            continue;
+        // Linked boxes stand beside each other, so that their lines run between them.
+        for (const TQBLink *l : area()->Links()) {
+            const QRect one = l->Join()->Table1()->BoundsRect(), two = l->Join()->Table2()->BoundsRect();
+            EXPECT_TRUE(one.right() < two.left() || two.right() < one.left()) << l->GetHint().toStdString();
+        }
+        for (int i = 0; i < area()->Links().size(); ++i)
+            for (int k = i + 1; k < area()->Links().size(); ++k) {
+                const QRect one = QPolygon(area()->Links().at(i)->Points()).boundingRect();
+                const QRect two = QPolygon(area()->Links().at(k)->Points()).boundingRect();
+                EXPECT_FALSE(one.intersects(two)) << area()->Links().at(i)->GetHint().toStdString() << " and "
+                                                  << area()->Links().at(k)->GetHint().toStdString();
+            }
+    }
 }
 
 TEST_F(QueryBuilder, NewBoxesAreNamedUniquelyAndPlacedRightOfEachOtherThenInANewRow)

@@ -708,13 +708,12 @@ TvQDArrange::TvQDArrange(const QList<IvArrBox *> &Tables, const QList<TvArrLink>
 
 TvQDArrange::~TvQDArrange() = default;
 
-bool TvQDArrange::Execute(QRect &Result)
+bool TvQDArrange::LayOutGroups()
 {
     if (Groups.empty())
         return false;
     if (Groups.front()->Isolated)
         std::rotate(Groups.begin(), Groups.begin() + 1, Groups.end());
-    // Every group's cells first, so that an abort leaves every box where it was.
     int done = 0;
     const int total = int(Groups.size()) * TvArrGroup::MaxPasses;
     for (auto &group : Groups) {
@@ -729,6 +728,14 @@ bool TvQDArrange::Execute(QRect &Result)
             return false;
         done += TvArrGroup::MaxPasses;
     }
+    return true;
+}
+
+bool TvQDArrange::Execute(QRect &Result)
+{
+    // Every group's cells first, so that an abort leaves every box where it was.
+    if (!LayOutGroups())
+        return false;
     constexpr int cell = TvArrGroup::CellSize;
     int w = 0, h = 0, x = 0, y = 0, m = 0;
     for (auto &group : Groups) {

@@ -199,4 +199,7 @@ public:
     // Lays out every group, then places every box; Result is (0, 0, width, height) of what the
     // layout covers. False, with no box moved and Result untouched, when aborted or without groups.
     bool Execute(QRect &Result);
+    // The first half of Execute: the cells of every linked group (Col, Row of its members, its
+    // bounds), the unlinked group last; no box moves. False when aborted or without groups.
+    bool LayOutGroups();
 };

@@ -10,10 +10,12 @@
 #include "visual/querybuilder/QueryBuilder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -582,22 +584,64 @@ void TQBWorkArea::PostDeleteLink(TQBLink *Link)
 // ---- arrangement ----
 
 namespace {
-// A box as the arrangement sees it, placed with the margin the area keeps for new boxes.
+// A box as the arrangement engine sees it: only its size counts, the area places the box itself.
 class TQBArrangeBox : public IvArrBox
 {
 public:
-    explicit TQBArrangeBox(TQBTable *Box) : m_box(Box) {}
-    int Left() const override { return m_box->Left() - Margin.x(); }
-    int Top() const override { return m_box->Top() - Margin.y(); }
-    int Width() const override { return m_box->Width(); }
-    int Height() const override { return m_box->BoundsRect().height(); }
-    void SetLeft(int X) override { m_box->SetLeft(X + Margin.x()); }
-    void SetTop(int Y) override { m_box->SetTop(Y + Margin.y()); }
-    static constexpr QPoint Margin{50, 20};
-
-private:
-    TQBTable *m_box;
+    explicit TQBArrangeBox(TQBTable *Box) : Box(Box) {}
+    int Left() const override { return Box->Left(); }
+    int Top() const override { return Box->Top(); }
+    int Width() const override { return Box->Width(); }
+    int Height() const override { return Box->BoundsRect().height(); }
+    void SetLeft(int) override {}
+    void SetTop(int) override {}
+    TQBTable *Box;
 };
+
+// Where the first box goes, as for a new box; the room between columns (the join lines run
+// there) and between rows.
+constexpr QPoint kArrangeOrigin{50, 20};
+constexpr int kColumnGap = 60;
+constexpr int kRowGap = 40;
+
+// A block of boxes laid out together: a linked group on its cells, or one unlinked box.
+struct TQBArrangeBlock {
+    QList<QPair<TQBTable *, QPoint>> Boxes; // each box at its offset in the block
+    QSize Size;
+};
+
+// The boxes of a linked group on its cells, the cells' columns and rows as wide and high as
+// their boxes. Join lines leave a box at its sides, so a group that the engine laid out taller
+// than wide is turned on its side: linked boxes then stand beside each other, not in a column
+// whose lines would run over one another.
+TQBArrangeBlock blockOf(const TvArrGroup &Group)
+{
+    const bool turn = Group.BoundsBottom - Group.BoundsTop > Group.BoundsRight - Group.BoundsLeft;
+    QMap<int, int> widths, heights;
+    QList<QPair<TQBTable *, QPoint>> cells;
+    for (int k = 0; k < Group.Members.Count(); ++k) {
+        const TvArrTable *node = Group.Members.GetItem(k);
+        QPoint cell(node->Col - Group.BoundsLeft, node->Row - Group.BoundsTop);
+        if (turn)
+            cell = cell.transposed();
+        TQBTable *box = static_cast<TQBArrangeBox *>(node->Table)->Box;
+        widths[cell.x()] = std::max(widths.value(cell.x()), box->Width());
+        heights[cell.y()] = std::max(heights.value(cell.y()), box->BoundsRect().height());
+        cells.append({box, cell});
+    }
+    // Each used column and row starts where the ones before it end.
+    QMap<int, int> xs, ys;
+    int x = 0, y = 0;
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it, x += kColumnGap)
+        xs[it.key()] = std::exchange(x, x + it.value());
+    for (auto it = heights.cbegin(); it != heights.cend(); ++it, y += kRowGap)
+        ys[it.key()] = std::exchange(y, y + it.value());
+    TQBArrangeBlock block;
+    for (const auto &[box, cell] : std::as_const(cells))
+        block.Boxes.append({box, QPoint(xs[cell.x()], ys[cell.y()])});
+    block.Size = QSize(x - kColumnGap, y - kRowGap);
+    return block;
+}
 } // namespace
 
 void TQBWorkArea::Arrange()
@@ -619,7 +663,38 @@ void TQBWorkArea::Arrange()
             links.append(TvArrLink{first, second});
     }
     TvQDArrange engine(boxes, links);
-    QRect covered;
-    engine.Execute(covered);
+    if (!engine.LayOutGroups())
+        return;
+    // The linked groups, then the unlinked boxes one by one, side by side in rows as wide as the
+    // visible area (a block wider than that has a row of its own).
+    QList<TQBArrangeBlock> blocks;
+    for (const auto &group : engine.Groups) {
+        if (!group->Isolated) {
+            blocks.append(blockOf(*group));
+            continue;
+        }
+        for (int k = 0; k < group->Members.Count(); ++k) {
+            TQBTable *box = static_cast<TQBArrangeBox *>(group->Members.GetItem(k)->Table)->Box;
+            blocks.append({{{box, QPoint()}}, QSize(box->Width(), box->BoundsRect().height())});
+        }
+    }
+    const int right = kArrangeOrigin.x() + std::max(viewport()->width() - 2 * kArrangeOrigin.x(), 0);
+    QPoint at = kArrangeOrigin;
+    int rowHeight = 0;
+    for (const TQBArrangeBlock &block : std::as_const(blocks)) {
+        if (at.x() > kArrangeOrigin.x() && at.x() + block.Size.width() > right) {
+            at = QPoint(kArrangeOrigin.x(), at.y() + rowHeight + kRowGap);
+            rowHeight = 0;
+        }
+        for (const auto &[box, offset] : block.Boxes) {
+            box->SetLeft(at.x() + offset.x());
+            box->SetTop(at.y() + offset.y());
+        }
+        at.rx() += block.Size.width() + kColumnGap;
+        rowHeight = std::max(rowHeight, block.Size.height());
+    }
+    // The layout starts at the area's top left corner: that is what shows.
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
     viewport()->update();
 }

@@ -90,7 +90,9 @@ public:
     TQBJoin *FindPairJoin(TQBTable *Box1, TQBTable *Box2, bool &Reversed) const;
     bool LinkExists(TQBTable *Box1, TQBTable *Box2, TQBListItem *Line1, TQBListItem *Line2) const;
     // Lays every box out anew as the designer arranges a diagram: linked boxes in groups on a grid
-    // of cells, the others packed beside them, from the top left corner of the area.
+    // of cells (columns and rows as large as their boxes, a group turned so that linked boxes
+    // stand side by side), the others after them, in rows as wide as the visible area from its
+    // top left corner, which the area then shows.
     void Arrange();
     // Frees every link, join and box without events and without touching the model.
     void Clear();
