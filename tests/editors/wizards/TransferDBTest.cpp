@@ -159,6 +159,14 @@ protected:
         form->edPassword->setText(Password);
         form->cbNonRegDBs->setEditText(Database);
     }
+    // The wizard on its options page, everything chosen, for a database typed in on another server.
+    void ToTypedDatabaseOn(const tidewell::test::OwnServer &Peer, const tidewell::test::TestDatabase &Copy)
+    {
+        Make();
+        TypeDestination(Copy.name(), Peer.password, Peer.Settings());
+        form->buNext->click();
+        ToOptions();
+    }
     int ForeignKeyChecks(TMyDatabase *Database)
     {
         DbQuery q(&Database->Transaction());
@@ -576,10 +584,7 @@ TEST_F(TransferDBTest, EveryObjectReachesATypedDatabaseOnASecondServer)
     const tidewell::test::OwnServer peer;
     ASSERT_TRUE(peer.Running());
     tidewell::test::TestDatabase copy(peer.Settings());
-    Make();
-    TypeDestination(copy.name(), peer.password, peer.Settings());
-    form->buNext->click();
-    ToOptions();
+    ToTypedDatabaseOn(peer, copy);
     EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
     EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!")) << Log().join('\n').toStdString();
     databaseobjects::ExpectSameDatabase(copy, db);
@@ -637,4 +642,29 @@ TEST_F(TransferDBTest, LeftOutAndRefusedObjectsAreLoggedAndTheRunIsIncomplete)
     found.removeIf(isProcedure);
     EXPECT_EQ(found, expected);
     EXPECT_EQ(tidewell::test::TableChecksums(second), tidewell::test::TableChecksums(db));
+}
+
+// A second server without the tests' function library: the destination's refusal of the function
+// is logged with its text, every other object arrives, and the end says the copy is incomplete.
+TEST_F(TransferDBTest, AFunctionWhoseLibraryTheDestinationLacksIsRefusedAndEverythingElseArrives)
+{
+    everyFunction.emplace(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    databaseobjects::Create(db);
+    const databaseobjects::LibraryFunction function(db);
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase copy(peer.Settings());
+    ToTypedDatabaseOn(peer, copy);
+    const QStringList texts = Transfer();
+    const QStringList log = Log();
+    const QStringList refused = log.filter(QRegularExpression(QStringLiteral("^Refused by the destination: ")));
+    ASSERT_EQ(refused.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(refused.first().startsWith(
+        QStringLiteral("Refused by the destination: user-defined function `twudf_one`: Can't open shared library 'twtestudf.so'")))
+        << refused.first().toStdString();
+    const QString incomplete = QStringLiteral("Incomplete: 1 of the database's objects were left out or refused!");
+    EXPECT_EQ(log.value(log.size() - 1), incomplete) << log.join('\n').toStdString();
+    EXPECT_EQ(texts, QStringList{incomplete + QLatin1Char('\n') + refused.first()});
+    databaseobjects::ExpectSameDatabase(copy, db);
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.func")), QStringLiteral("0"));
 }
