@@ -668,3 +668,38 @@ TEST_F(TransferDBTest, AFunctionWhoseLibraryTheDestinationLacksIsRefusedAndEvery
     databaseobjects::ExpectSameDatabase(copy, db);
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.func")), QStringLiteral("0"));
 }
+
+// A view that calls the function the destination refuses comes after the function and is refused
+// in turn, named in the log; a view that only reads it is refused too; the other views arrive.
+TEST_F(TransferDBTest, AViewCallingARefusedFunctionComesAfterItAndIsRefusedInTurn)
+{
+    everyFunction.emplace(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    const databaseobjects::LibraryFunction function(db);
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (1), (2)");
+    db.exec("CREATE VIEW a_calls AS SELECT id, twudf_one(id) AS next FROM t");
+    db.exec("CREATE VIEW b_reads AS SELECT next FROM a_calls");
+    db.exec("CREATE VIEW c_plain AS SELECT id FROM t");
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase copy(peer.Settings());
+    ToTypedDatabaseOn(peer, copy);
+    const QStringList texts = Transfer();
+    const QStringList log = Log();
+    const QStringList extracted = log.filter(QRegularExpression(QStringLiteral("^Extracting definition for ")));
+    EXPECT_EQ(extracted, (QStringList{"Extracting definition for t...", "Extracting definition for c_plain...",
+                                      "Extracting definition for twudf_one...", "Extracting definition for a_calls...",
+                                      "Extracting definition for b_reads..."}))
+        << log.join('\n').toStdString();
+    const QStringList refused = log.filter(QRegularExpression(QStringLiteral("^Refused by the destination: ")));
+    ASSERT_EQ(refused.size(), 3) << log.join('\n').toStdString();
+    EXPECT_TRUE(refused.at(0).startsWith(QStringLiteral("Refused by the destination: user-defined function `twudf_one`: ")));
+    EXPECT_TRUE(refused.at(1).startsWith(QStringLiteral("Refused by the destination: view `a_calls`: ")));
+    EXPECT_TRUE(refused.at(1).contains(QLatin1String("twudf_one"))) << refused.at(1).toStdString();
+    EXPECT_TRUE(refused.at(2).startsWith(QStringLiteral("Refused by the destination: view `b_reads`: ")));
+    const QString incomplete = QStringLiteral("Incomplete: 3 of the database's objects were left out or refused!");
+    EXPECT_EQ(log.value(log.size() - 1), incomplete);
+    EXPECT_EQ(texts, QStringList{incomplete + QLatin1Char('\n') + refused.join(QLatin1Char('\n'))});
+    EXPECT_EQ(copy.column(QStringLiteral("SHOW FULL TABLES")), (QStringList{"c_plain", "t"}));
+    EXPECT_EQ(tidewell::test::TableChecksums(copy), tidewell::test::TableChecksums(db));
+}
