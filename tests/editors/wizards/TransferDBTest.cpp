@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -100,6 +101,14 @@ protected:
         form = std::make_unique<TfmTransferDB>();
         form->Create();
     }
+    static QStringList Entries(QTreeWidget *List)
+    {
+        QStringList out;
+        for (int i = 0; i < List->topLevelItemCount(); ++i)
+            out << List->topLevelItem(i)->text(0);
+        out.sort();
+        return out;
+    }
     QList<TMyDatabase *> Destinations() const
     {
         QList<TMyDatabase *> out;
@@ -129,10 +138,11 @@ protected:
             if (page == form->tsMetaObjects)
                 form->chSelAll->setChecked(true);
             if (page == form->tsDataObjects) {
-                if (Data.isEmpty())
-                    form->fmSelectDataTables->buSelectAllClick();
-                else
+                // Every table comes picked.
+                if (!Data.isEmpty()) {
+                    form->fmSelectDataTables->buRemoveAllClick();
                     Pick(form->fmSelectDataTables, Data);
+                }
             }
             ASSERT_TRUE(form->buNext->isEnabled()) << page->objectName().toStdString();
             form->buNext->click();
@@ -271,6 +281,72 @@ TEST_F(TransferDBTest, OptionBoxesFollowTheTransferKinds)
     form->chTransferObjects->click();
     EXPECT_TRUE(form->chTransferData->isChecked());
     EXPECT_FALSE(form->chTransferObjects->isChecked());
+}
+
+// With "Transfer data" the source's tables come picked; the user's changes stay while the steps are
+// walked, and another source's tables come picked at their first listing.
+TEST_F(TransferDBTest, TheDataPageStartsWithEveryTablePicked)
+{
+    db.exec("CREATE TABLE a (id INT)");
+    db.exec("CREATE TABLE b (id INT)");
+    db.exec("CREATE VIEW v AS SELECT id FROM a");
+    second.exec("CREATE TABLE s (id INT)");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    TSelectObjectsFrame *tables = form->fmSelectDataTables;
+    form->chTransferObjects->click();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+    EXPECT_EQ(Entries(tables->tlSelected), (QStringList{"a", "b"}));
+    EXPECT_EQ(Entries(tables->tlAvailable), QStringList{});
+
+    const auto found = tables->tlSelected->findItems(QStringLiteral("b"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    tables->tlSelected->clearSelection();
+    tables->tlSelected->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+    tables->buRemoveClick();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsOptions);
+    form->buBack->click();
+    EXPECT_EQ(Entries(tables->tlSelected), QStringList{"a"});
+    EXPECT_EQ(Entries(tables->tlAvailable), QStringList{"b"});
+
+    form->buBack->click();
+    form->cbSourceDB->setCurrentIndex(1);
+    ASSERT_EQ(form->SourceDatabase, dest);
+    form->buNext->click();
+    EXPECT_EQ(Entries(tables->tlSelected), QStringList{"s"});
+    form->buBack->click();
+    form->cbSourceDB->setCurrentIndex(0);
+    form->buNext->click();
+    EXPECT_EQ(Entries(tables->tlSelected), (QStringList{"a", "b"}));
+}
+
+// A transfer that ran to its end leaves the wizard with Close only: the copy is made, a second run
+// would meet it.
+TEST_F(TransferDBTest, AFinishedTransferOffersCloseOnly)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (1), (2)");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    form->buNext->click();
+    ToOptions();
+    EXPECT_EQ(form->buFirst->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(Transfer(), QStringList{});
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!"));
+    EXPECT_EQ(Checksum(second, QStringLiteral("t")), Checksum(db, QStringLiteral("t")));
+    EXPECT_TRUE(form->IsFinished());
+    EXPECT_EQ(form->buFirst->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(form->buFirst->isEnabled());
+    form->aTransfer->Update();
+    EXPECT_FALSE(form->aTransfer->isEnabled());
+    EXPECT_FALSE(form->buFinish->isEnabled());
+    EXPECT_FALSE(form->buBack->isEnabled());
+    EXPECT_FALSE(form->buNext->isEnabled());
+    form->buFirst->click();
+    EXPECT_EQ(form->ModalResult(), mrCancel);
 }
 
 TEST_F(TransferDBTest, ACopiedTableEqualsItsSource)
