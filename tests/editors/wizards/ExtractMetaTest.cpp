@@ -26,6 +26,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -364,6 +365,51 @@ TEST_F(ExtractMetaTest, AScriptRunOnAServerWithoutAFunctionsLibraryLosesOnlyTheF
         EXPECT_TRUE(line.trimmed().isEmpty() || line.startsWith(QLatin1String("SET "))) << line.toStdString();
     databaseobjects::ExpectSameDatabase(copy, db);
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.func")), QStringLiteral("0"));
+}
+
+namespace {
+// The captions of an explorer node's children.
+QStringList Children(QTreeWidgetItem *Node)
+{
+    QStringList out;
+    for (int i = 0; Node && i < Node->childCount(); ++i)
+        out << Node->child(i)->text(0);
+    return out;
+}
+} // namespace
+
+// The script of every object, loaded into the SQL Script window: its statement explorer files each
+// statement as what it creates, the function under UDFs, and nothing under Unknown.
+TEST_F(ExtractMetaTest, TheScriptWindowsExplorerFilesEveryStatementOfAnExtractedScript)
+{
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    databaseobjects::Create(db);
+    const databaseobjects::LibraryFunction function(db);
+    ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(QString()));
+    ASSERT_EQ(Extract().size(), 1);
+    TfmSQLScript *window = SQLScriptWindow();
+    ASSERT_NE(window, nullptr);
+    window->Engine.TimerTimer();
+    QTreeWidget *explorer = window->tlExplorer;
+    ASSERT_EQ(explorer->topLevelItemCount(), 6);
+    const auto group = [explorer](int Index) { return explorer->topLevelItem(Index); };
+    EXPECT_EQ(Children(group(0)), QStringList{db.name()});
+    EXPECT_EQ(Children(group(0)->child(0)), (QStringList{"Create " + db.name(), "Use " + db.name()}));
+    EXPECT_EQ(Children(group(1)), (QStringList{"audit", "orders"}));
+    EXPECT_EQ(Children(group(1)->child(1)), (QStringList{"Create orders", "Insert into orders"}));
+    // The library's function carries its statement itself: its kind has no verb.
+    EXPECT_EQ(group(2)->text(0), QStringLiteral("UDFs"));
+    EXPECT_EQ(Children(group(2)), QStringList{"twudf_one"});
+    EXPECT_EQ(Children(group(3)), QStringList{});
+    EXPECT_EQ(group(5)->text(0), QStringLiteral("Unknown"));
+    EXPECT_EQ(Children(group(5)), QStringList{});
+    // The views, routines, trigger and event, which no group names, are known statements.
+    const QStringList known = Children(group(4));
+    for (const char *created : {"VIEW `?all_big`? ", "VIEW `?big_orders`? ", "FUNCTION `?doubled`?\\(",
+                                "PROCEDURE `?add_order`?\\(", "TRIGGER `?orders_audit`? ", "EVENT `?purge_audit`? "}) {
+        const QRegularExpression statement(QStringLiteral("^CREATE .*") + QLatin1String(created));
+        EXPECT_EQ(known.filter(statement).size(), 1) << created << "\n" << known.join('\n').toStdString();
+    }
 }
 
 // Picked tables leave the views, routines, triggers and events out: the end message names each and
