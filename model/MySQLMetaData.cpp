@@ -391,7 +391,10 @@ private:
     bool WriteObject(const TMyDatabaseObject &object, const TMyObjectDefinition &definition);
     // Reads the definition and writes the object; one the server refuses to show is left out.
     bool WriteObject(const TMyDatabaseObject &object);
-    bool WriteViews();
+    // Reads the views' definitions and puts them in the order that loads, those that call a
+    // function the script makes apart.
+    void ReadViews();
+    bool WriteViews(const QList<int> &which);
     // The triggers of the table not written yet.
     bool WriteTriggers(const QString &table);
 
@@ -413,6 +416,12 @@ private:
     QSet<TMyTable *> loaded;
     QList<TMyDatabaseObject> routines;
     QList<TMyDatabaseObject> views;
+    // The views shown by the server with their definitions, and (indices into them, each list in
+    // an order that loads) those written before the user-defined functions and those after.
+    QList<TMyDatabaseObject> shownViews;
+    QList<TMyObjectDefinition> viewDefinitions;
+    QList<int> viewsBeforeFunctions;
+    QList<int> viewsAfterFunctions;
     QList<TMyDatabaseObject> events;
     // The triggers of each table to write, by the tables collection's key of its name.
     QHash<QString, QList<TMyDatabaseObject>> triggers;
@@ -545,15 +554,14 @@ void TMyMetaData::Run::Script()
 
     DbQuery dataQuery(&scope.Session());
     query = &dataQuery;
+    ReadViews();
     bool go = true;
     for (int i = 0; go && i < m.m_tableNames.Count(); ++i)
         go = WriteTable(m.m_tableNames[i], work);
-    for (int i = 0; go && i < m.m_udfNames.Count(); ++i)
-        go = WriteFunction(m.m_udfNames[i]);
     // Routines before views: a view that calls a stored function is refused while it is missing.
     for (qsizetype i = 0; go && i < routines.size(); ++i)
         go = WriteObject(routines.at(i));
-    go = go && WriteViews();
+    go = go && WriteViews(viewsBeforeFunctions);
     if (go && work.Count() > 0) {
         SortDataTables(work);
         for (int i = 0; go && i < work.Count(); ++i)
@@ -563,6 +571,12 @@ void TMyMetaData::Run::Script()
         go = WriteTriggers(m.m_tableNames[i]);
     for (qsizetype i = 0; go && i < events.size(); ++i)
         go = WriteObject(events.at(i));
+    // The user-defined functions last, then only the views that call them: a server without a
+    // function's library refuses it, and a script run by the command-line client ends there with
+    // nothing else lost.
+    for (int i = 0; go && i < m.m_udfNames.Count(); ++i)
+        go = WriteFunction(m.m_udfNames[i]);
+    go = go && WriteViews(viewsAfterFunctions);
     WriteTail();
     out.Flush();
 }
@@ -669,29 +683,39 @@ bool TMyMetaData::Run::WriteObject(const TMyDatabaseObject &object, const TMyObj
     return true;
 }
 
-bool TMyMetaData::Run::WriteViews()
+void TMyMetaData::Run::ReadViews()
 {
     if (views.isEmpty())
-        return true;
+        return;
     // Every text first: the order follows what each view reads.
-    QList<TMyDatabaseObject> shown;
-    QList<TMyObjectDefinition> definitions;
     QStringList names, texts;
     for (const TMyDatabaseObject &object : std::as_const(views)) {
         try {
-            definitions << ReadObjectDefinition(db, *session, object);
+            viewDefinitions << ReadObjectDefinition(db, *session, object);
         } catch (const EDatabaseError &e) {
             TMyDatabaseObject leftOut = object;
             leftOut.Reason = e.Message();
             m.m_leftOut << leftOut;
             continue;
         }
-        shown << object;
+        shownViews << object;
         names << object.Name;
-        texts << definitions.last().Create;
+        texts << viewDefinitions.last().Create;
     }
-    for (int i : ViewCreationOrder(names, texts, db.Tables()->CaseSensitive()))
-        if (!WriteObject(shown.at(i), definitions.at(i)))
+    QStringList functions;
+    for (const QString &name : m.m_udfNames.List())
+        if (const TMyUDF *udf = db.FindUDF(name, false))
+            functions << udf->GetName();
+    const bool caseSensitive = db.Tables()->CaseSensitive();
+    const QList<bool> calling = ViewsCallingFunctions(names, texts, functions, caseSensitive);
+    for (int i : ViewCreationOrder(names, texts, caseSensitive))
+        (calling.at(i) ? viewsAfterFunctions : viewsBeforeFunctions) << i;
+}
+
+bool TMyMetaData::Run::WriteViews(const QList<int> &which)
+{
+    for (int i : which)
+        if (!WriteObject(shownViews.at(i), viewDefinitions.at(i)))
             return false;
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The extractor: writes a registered database as an SQL script (the database's DROP and CREATE, a
-// USE, the tables' CREATE TABLE texts in foreign-key order, the user-defined functions, the views,
-// stored routines, triggers and events, and the tables' rows as multi-row INSERT statements in
-// blocks), and writes the rows of any open data set as INSERT statements for a named table.
+// USE, the tables' CREATE TABLE texts in foreign-key order, the views, stored routines, triggers
+// and events, the tables' rows as multi-row INSERT statements in blocks, and the user-defined
+// functions), and writes the rows of any open data set as INSERT statements for a named table.
 
 #include "model/MySQLObjects.h"
 #include "platform/classes/Classes.h"
@@ -67,8 +67,11 @@ using TMyProgressEvent = std::function<void(TMyMetaData *sender, const QString &
 //
 // The database's views, stored routines, triggers and events (DatabaseObjects = Write) come with
 // the server's own CREATE text of each, DEFINER included: the tables with each table's triggers
-// after its rows, the user-defined functions, the stored routines, the views (each after the views
-// it reads), the rows that do not follow their table, the other triggers, the events. A routine,
+// after its rows, the stored routines, the views (each after the views it reads), the rows that do
+// not follow their table, the other triggers, the events, the user-defined functions, and last the
+// views that call one of them (or read a view that does). A server that lacks a function's library
+// refuses only the function and what calls it, and a script that stops there has lost nothing
+// else. A routine,
 // trigger or event is made under the SQL mode (and an event in the time zone) it was made under,
 // its body between DELIMITER lines. A view's text names the database's own objects without the
 // database, so the script loads into a database of any name when it carries no USE.
@@ -113,7 +116,7 @@ public:
     // DROP TABLE IF EXISTS before each table, DROP FUNCTION before each function.
     bool DropObjects = false;
     // The rows of a table that is also in TableNames follow its definition, instead of coming
-    // after the functions.
+    // after the views.
     bool DataAfterDefinition = false;
     // The script runs with the foreign-key checks off (restored at its end).
     bool DisableForeignKeyChecks = false;

@@ -9,6 +9,7 @@
 #include "platform/db/DbText.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <optional>
@@ -164,7 +165,10 @@ TMyObjectDefinition ReadObjectDefinition(TMyDatabase &db, DbSession &session, co
     return out;
 }
 
-QList<int> ViewCreationOrder(const QStringList &names, const QStringList &texts, bool caseSensitive)
+namespace {
+
+// For each view, the views its text reads.
+QList<QList<int>> ViewReads(const QStringList &names, const QStringList &texts, bool caseSensitive)
 {
     const auto key = [caseSensitive](const QString &name) { return caseSensitive ? name : name.toCaseFolded(); };
     QHash<QString, int> index;
@@ -195,7 +199,14 @@ QList<int> ViewCreationOrder(const QStringList &names, const QStringList &texts,
                 reads[i] << j;
         }
     }
+    return reads;
+}
 
+} // namespace
+
+QList<int> ViewCreationOrder(const QStringList &names, const QStringList &texts, bool caseSensitive)
+{
+    const QList<QList<int>> reads = ViewReads(names, texts, caseSensitive);
     QList<int> order;
     QList<char> state(names.size(), 0); // 0 not met, 1 being placed, 2 placed
     const std::function<void(int)> place = [&](int i) {
@@ -210,4 +221,40 @@ QList<int> ViewCreationOrder(const QStringList &names, const QStringList &texts,
     for (int i = 0; i < names.size(); ++i)
         place(i);
     return order;
+}
+
+QList<bool> ViewsCallingFunctions(const QStringList &names, const QStringList &texts, const QStringList &functions,
+                                  bool caseSensitive)
+{
+    QSet<QString> called;
+    for (const QString &function : functions)
+        called.insert(function.toCaseFolded());
+    QList<bool> calling(names.size(), false);
+    if (called.isEmpty())
+        return calling;
+    for (int i = 0; i < names.size() && i < texts.size(); ++i) {
+        const QString &text = texts.at(i);
+        const QList<DbToken> tokens = Tokens(text);
+        for (qsizetype t = 0; t + 1 < tokens.size() && !calling[i]; ++t) {
+            const DbToken &token = tokens.at(t);
+            if (!IsSymbol(text, tokens.at(t + 1), QLatin1Char('(')) || (t > 0 && IsSymbol(text, tokens.at(t - 1), QLatin1Char('.'))))
+                continue;
+            QString name;
+            if (token.Kind == DbTokenKind::QuotedName && token.Length >= 2)
+                name = Unquoted(text, token);
+            else if (token.Kind == DbTokenKind::Word)
+                name = text.mid(token.Start, token.Length);
+            calling[i] = !name.isEmpty() && called.contains(name.toCaseFolded());
+        }
+    }
+    // A view that reads a calling view calls the function too, however deep.
+    const QList<QList<int>> reads = ViewReads(names, texts, caseSensitive);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int i = 0; i < names.size(); ++i)
+            for (int j : reads.at(i))
+                if (!calling[i] && calling[j])
+                    calling[i] = grew = true;
+    }
+    return calling;
 }

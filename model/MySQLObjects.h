@@ -49,3 +49,9 @@ TMyObjectDefinition ReadObjectDefinition(TMyDatabase &db, DbSession &session, co
 // the names it reads in backticks); a cycle, which only names that are no references can make,
 // keeps the given order. Texts holds the definition of each view, by index.
 QList<int> ViewCreationOrder(const QStringList &names, const QStringList &texts, bool caseSensitive);
+
+// Of the views (texts by index), those whose text calls one of the functions (its name, bare or in
+// backticks, before "(" and qualified by no database; function names compare without case), and
+// those that read such a view.
+QList<bool> ViewsCallingFunctions(const QStringList &names, const QStringList &texts, const QStringList &functions,
+                                  bool caseSensitive);

@@ -10,6 +10,8 @@ enum class Cut {
     UpToFind,    // only when Find stands anywhere: everything up to and including it; names of the rest
     SelectFrom,  // names after the first Find when there is one, else none
     LockList,    // the prefix; the lock list
+    Function,    // the prefix; a name followed by no parameter list is a library's function, the
+                 // kind of the row; else a stored function, without names
     Nothing,     // no names
 };
 
@@ -67,6 +69,14 @@ const Row kRows[] = {
     {"KILL ", skKill, Cut::Nothing},
     {"EXPLAIN", skExplain, Cut::Nothing},
     {"SET", skSet, Cut::Nothing},
+    {"CREATE VIEW ", skCreateView, Cut::Nothing},
+    {"CREATE PROCEDURE ", skCreateProcedure, Cut::Nothing},
+    {"CREATE FUNCTION IF NOT EXISTS ", skCreateFunction, Cut::Function},
+    {"CREATE FUNCTION ", skCreateFunction, Cut::Function},
+    {"CREATE AGGREGATE FUNCTION IF NOT EXISTS ", skCreateFunction, Cut::Function},
+    {"CREATE AGGREGATE FUNCTION ", skCreateFunction, Cut::Function},
+    {"CREATE TRIGGER ", skCreateTrigger, Cut::Nothing},
+    {"CREATE EVENT ", skCreateEvent, Cut::Nothing},
 };
 
 inline char16_t UpperAscii(char16_t u)
@@ -137,6 +147,63 @@ QString ReadName(QStringView s, qsizetype &i)
     return name;
 }
 
+// The first position from i whose character outside quotes (`, " or ') ends a run, the end of s
+// when none does.
+template <class Ends>
+qsizetype FindOutsideQuotes(QStringView s, qsizetype i, Ends ends)
+{
+    QChar quote;
+    for (; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('`') || c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (ends(c)) {
+            break;
+        }
+    }
+    return i;
+}
+
+// Past a clause's value at i (a word, or a user such as `a b`@'%' or CURRENT_USER()): up to the
+// first blank outside quotes, and the blank.
+qsizetype SkipValue(QStringView s, qsizetype i)
+{
+    return SkipBlanks(s, FindOutsideQuotes(s, i, [](QChar c) { return c.unicode() <= ' '; }));
+}
+
+// In a CREATE statement's text (blanks made single), where the clauses end that may stand before
+// the kind of object: OR REPLACE, ALGORITHM = ..., DEFINER = ..., SQL SECURITY .... -1 for any
+// other text.
+qsizetype CreateClausesEnd(QStringView s)
+{
+    if (!MatchesAt(s, 0, "CREATE "))
+        return -1;
+    qsizetype i = 7;
+    for (;;) {
+        if (MatchesAt(s, i, "OR REPLACE ")) {
+            i += 11;
+            continue;
+        }
+        if (MatchesAt(s, i, "SQL SECURITY ")) {
+            i = SkipValue(s, i + 13);
+            continue;
+        }
+        qsizetype at = -1;
+        if (MatchesAt(s, i, "ALGORITHM"))
+            at = SkipBlanks(s, i + 9);
+        else if (MatchesAt(s, i, "DEFINER"))
+            at = SkipBlanks(s, i + 7);
+        if (at >= 0 && at < s.size() && s[at] == QLatin1Char('=')) {
+            i = SkipValue(s, SkipBlanks(s, at + 1));
+            continue;
+        }
+        return i;
+    }
+}
+
 QStringList Names(QStringView rest)
 {
     QStringList names;
@@ -163,19 +230,7 @@ QStringList LockNames(QStringView rest)
         if (!name.isEmpty())
             names << name;
         // On to the next comma outside quotes.
-        QChar quote;
-        for (; i < rest.size(); ++i) {
-            const QChar c = rest[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('`') || c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char(',')) {
-                break;
-            }
-        }
-        ++i;
+        i = FindOutsideQuotes(rest, i, [](QChar c) { return c == QLatin1Char(','); }) + 1;
     }
     return names;
 }
@@ -212,7 +267,13 @@ void TMyStatement::Classify()
     qsizetype from = 0;
     while (from < s.size() && s[from] == QLatin1Char('('))
         ++from;
-    const QStringView text = QStringView(s).mid(from);
+    QStringView text = QStringView(s).mid(from);
+    // A CREATE statement is read as "CREATE" and the kind of object it makes.
+    QString created;
+    if (const qsizetype end = CreateClausesEnd(text); end > 7) {
+        created = QStringLiteral("CREATE ") + text.mid(end).toString();
+        text = created;
+    }
 
     Kind = skOther;
     ObjectNames.clear();
@@ -244,6 +305,19 @@ void TMyStatement::Classify()
             Kind = row.Kind;
             ObjectNames = LockNames(text.mid(prefix));
             return;
+        case Cut::Function: {
+            const QStringView rest = text.mid(prefix);
+            qsizetype i = 0;
+            const QString name = ReadName(rest, i);
+            i = SkipBlanks(rest, i);
+            if (name.isEmpty() || (i < rest.size() && rest[i] == QLatin1Char('('))) {
+                Kind = skCreateStoredFunction;
+                return;
+            }
+            Kind = row.Kind;
+            ObjectNames = {name};
+            return;
+        }
         case Cut::Nothing:
             Kind = row.Kind;
             return;

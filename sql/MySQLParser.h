@@ -30,8 +30,8 @@ enum TStatementKind : quint8 {
     skUnlockTables = 19,
     skCreateIndex = 20,
     skDropIndex = 21,
-    skCreateFunction = 22, // never given by Classify: kept for statements on functions
-    skDropFunction = 23,   // likewise
+    skCreateFunction = 22, // CREATE FUNCTION ... SONAME: a user-defined function of a library
+    skDropFunction = 23,   // never given by Classify: DROP FUNCTION may drop a stored function too
     skBegin = 24,
     skCommit = 25,
     skRollback = 26,
@@ -48,6 +48,12 @@ enum TStatementKind : quint8 {
     skDescribe = 37,
     skExplain = 38,
     skSet = 39,
+    // Objects the statement explorer has no group for: filed with the other known statements.
+    skCreateView = 40,
+    skCreateProcedure = 41,
+    skCreateStoredFunction = 42,
+    skCreateTrigger = 43,
+    skCreateEvent = 44,
 };
 
 // The schema-model class that a statement's kind concerns: TMetaDatabase, TMetaTable, TMetaIndex
@@ -75,6 +81,8 @@ public:
     // Classifies the statement when the text differs from the one it holds.
     void SetText(const QString &text);
 
+    // A CREATE statement is classified by what it creates: the clauses before the object's kind
+    // (OR REPLACE, ALGORITHM=, DEFINER=, SQL SECURITY) are read past.
     void Classify();
     // The names at the start of the text after a statement's keywords: a list "t1, t2" up to the
     // first blank, parenthesis, ";" or a comma not followed by a further name. Names in backticks

@@ -8,9 +8,11 @@
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLMetaData.h"
+#include "model/MySQLUDFs.h"
 #include "platform/bars/ActionList.h"
 #include "platform/Exception.h"
 #include "platform/classes/Application.h"
+#include "platform/db/DbText.h"
 #include "platform/ini/IniFile.h"
 #include "shell/CommonFuncs.h"
 #include "shell/GlobalDm.h"
@@ -54,6 +56,24 @@ constexpr qint64 kRowsPerStopCheck = 64;
 const QString kTemporaryName = QStringLiteral("extract.sql");
 
 using localized::msg;
+
+// What the end message adds when the script creates user-defined functions: their libraries must be
+// in the target server's plugin folder, or the server refuses them (and a client run of the script
+// stops there). Empty when it creates none.
+QString FunctionLibrariesNote(TMyDatabase &Database, const QStringList &Names)
+{
+    QStringList functions;
+    for (const QString &name : Names)
+        if (const TMyUDF *udf = Database.FindUDF(name, false))
+            functions << DbQuoteIdentifier(udf->GetName()) + QStringLiteral(" (") + udf->LibName() + QLatin1Char(')');
+    if (functions.isEmpty())
+        return QString();
+    return QStringLiteral("\n\n")
+           + FormatMessage(msg("sExtractFunctionLibraries",
+                               "The script creates user-defined functions whose libraries the target server must have "
+                               "in its plugin folder: %s."),
+                           {functions.join(QStringLiteral(", "))});
+}
 
 // The private folders of the scripts handed to the SQL Script window: the window keeps the file's
 // name, so the folders stay until the program ends.
@@ -559,10 +579,12 @@ bool TfmExtractMeta::extract()
     else if (!meta.LeftOut().isEmpty())
         SohoMessageDlg(IncompleteMessage(msg("sExtractIncomplete", "Extracting completed, but the script is incomplete: "
                                                                    "%d of the database's objects are not in it."),
-                                         meta.LeftOut()),
+                                         meta.LeftOut())
+                           + FunctionLibrariesNote(*Database, meta.UDFNames().List()),
                        mtWarning, TMsgDlgButtons{mbOK}, 0);
     else
-        ShowInfoBox(msg("sSuccess", "Extracting completed successfully!"));
+        ShowInfoBox(msg("sSuccess", "Extracting completed successfully!")
+                    + FunctionLibrariesNote(*Database, meta.UDFNames().List()));
     finish();
     if (chLoadToEditor->isChecked() || !toFile)
         ShowSQLScriptFile(fileName, !toFile);

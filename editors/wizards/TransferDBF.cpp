@@ -287,7 +287,7 @@ void TfmTransferDB::cbSourceDBChange()
     fmSelectDataTables->SetDatabase(SourceDatabase);
     listObjects();
     if (pcWizard->currentWidget() == tsDataObjects)
-        fmSelectDataTables->SetObjectType(TSelectObjectsFrame::otTables);
+        PrepareActivePage();
     // The destinations never hold the source.
     if (cbRegHosts->currentIndex() >= 0)
         cbRegHostsChange();
@@ -393,16 +393,33 @@ void TfmTransferDB::ExpertTreeChange()
 void TfmTransferDB::PrepareActivePage()
 {
     QWidget *page = pcWizard->currentWidget();
-    if (page == tsDataObjects)
+    if (page == tsDataObjects) {
+        // The source's tables come picked at their first listing: a transfer of data that copies
+        // no rows is one the user asks for by taking them out.
+        const bool first = fmSelectDataTables->ObjectType() != TSelectObjectsFrame::otTables;
         fmSelectDataTables->SetObjectType(TSelectObjectsFrame::otTables);
-    else if (page == tsMetaObjects && cbObjects->currentIndex() < 0)
+        if (first)
+            fmSelectDataTables->buSelectAllClick();
+    } else if (page == tsMetaObjects && cbObjects->currentIndex() < 0)
         cbObjects->setCurrentIndex(0);
 }
 
 void TfmTransferDB::aTransferUpdate()
 {
-    aTransfer->setEnabled(!m_running && pcWizard->currentWidget() == tsOptions);
+    aTransfer->setEnabled(!m_running && !m_finished && pcWizard->currentWidget() == tsOptions);
     buFinish->setEnabled(aTransfer->isEnabled());
+}
+
+void TfmTransferDB::offerCloseOnly()
+{
+    // The destination holds the copy now: a second run would only meet its own objects. What is
+    // left is to read the log and close.
+    m_finished = true;
+    buBack->setEnabled(false);
+    buNext->setEnabled(false);
+    aTransferUpdate();
+    buFirst->setText(msg("sClose", "Close"));
+    SetDefaultButton(buFirst);
 }
 
 bool TfmTransferDB::stopRequested() const
@@ -525,6 +542,7 @@ void TfmTransferDB::aTransferExecute()
     engine.StopRequested = [this] { return stopRequested(); };
 
     bool interrupted = false;
+    bool finished = false;
     try {
         try {
             DbSession *destination = openDestination();
@@ -560,6 +578,7 @@ void TfmTransferDB::aTransferExecute()
                 engine.CommitAfterBlock = chCommit->isChecked();
                 engine.Execute();
                 interrupted = engine.Aborted();
+                finished = !interrupted;
             }
         } catch (...) {
             try {
@@ -595,6 +614,8 @@ void TfmTransferDB::aTransferExecute()
     clearProgress();
     buBack->setEnabled(ExpertTree->ItemIndex() > 0);
     aTransferUpdate();
+    if (finished)
+        offerCloseOnly();
     if (interrupted)
         SetModalResult(mrCancel);
 }

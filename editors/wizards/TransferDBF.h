@@ -110,6 +110,9 @@ public:
     // The registered destination chosen, nullptr for none.
     TMyDatabase *RegisteredDestination() const;
     bool Running() const { return m_running; }
+    // After a transfer that ran to its end the wizard only closes: Transfer, Back and Next are off
+    // and the Cancel button reads Close.
+    bool IsFinished() const { return m_finished; }
 
 private:
     void buildPages();
@@ -122,6 +125,7 @@ private:
     // first when it is not (m_connectedDestination remembers so).
     DbSession *openDestination();
     void closeDestination();
+    void offerCloseOnly();
 
     std::unique_ptr<DbConnection> m_newDatabase;
     std::unique_ptr<DbSession> m_newTransact;
@@ -131,6 +135,7 @@ private:
     TMyDatabase *m_connectedDestination = nullptr;
     QStringList m_hosts;
     bool m_running = false;
+    bool m_finished = false;
     bool m_stopRequested = false;
     bool m_typedHostConnected = false;
     QElapsedTimer m_pump;

@@ -20,11 +20,12 @@ namespace {
 // Rows read between two looks at the destination's answer.
 constexpr qint64 kRowsPerPoll = 64;
 
-// A view, routine, trigger or event: the destination may refuse one (a definer it lacks, a name
-// taken) without the rest of the copy being wrong.
+// Anything but a table and its rows: the destination may refuse a user-defined function (a library
+// it lacks), a view, routine, trigger or event (a definer it lacks, a name taken) without the rest
+// of the copy being wrong.
 bool Refusable(const TMyDatabaseObject &Object)
 {
-    return Object.Kind != TMyObjectKind::Table && Object.Kind != TMyObjectKind::UDF;
+    return Object.Kind != TMyObjectKind::Table;
 }
 } // namespace
 

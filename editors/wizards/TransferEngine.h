@@ -28,7 +28,8 @@ class TMyDatabase;
 // for them before anything else is sent, so the destination sees the script in order.
 //
 // The database's views, stored routines, triggers and events follow DatabaseObjects. Those left
-// out, and each that the destination refuses (the rest of the run goes on), are logged one by one,
+// out, and each object but a table that the destination refuses (a function whose library it
+// lacks, a view, routine, trigger or event; the rest of the run goes on), are logged one by one,
 // and the run ends with a line that says it is incomplete in place of "Done!".
 //
 // No widgets: the window follows the run through OnLog (the operation log's lines), OnStatus (the
@@ -98,8 +99,8 @@ private:
     QBuffer m_buffer;
     DbScript m_script;
     std::unique_ptr<TPendingScript> m_pending;
-    // What the buffer holds the statements of: a view, routine, trigger or event that the
-    // destination refuses is logged and left behind; anything else ends the run.
+    // What the buffer holds the statements of: an object other than a table that the destination
+    // refuses is logged and left behind; a refused table or block of rows ends the run.
     TMyDatabaseObject m_bufferObject;
     QList<TMyDatabaseObject> m_leftOut;
     QList<TMyDatabaseObject> m_refused;

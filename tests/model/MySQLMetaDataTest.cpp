@@ -601,6 +601,81 @@ TEST_F(Extractor, ViewOrderFollowsWhatEachViewReads)
     }
 }
 
+TEST_F(Extractor, ViewsThatCallAFunctionAreToldApart)
+{
+    const struct {
+        const char *label;
+        QStringList names, texts, functions;
+        QList<bool> calling;
+    } cases[] = {
+        {"bare or in backticks, any case",
+         {"a", "b", "c"},
+         {"CREATE VIEW `a` AS select twudf_one(`t`.`x`) AS `y` from `t`", "CREATE VIEW `b` AS select `TwUdf_One` (1) AS `y`",
+          "CREATE VIEW `c` AS select `t`.`x` AS `y` from `t`"},
+         {"twudf_one"},
+         {true, true, false}},
+        // A name after a database is a stored function; a column or alias named like the function
+        // is no call.
+        {"qualified, alias, column",
+         {"a", "b", "c"},
+         {"CREATE VIEW `a` AS select `db`.`twudf_one`(1) AS `y`", "CREATE VIEW `b` AS select 1 AS `twudf_one`",
+          "CREATE VIEW `c` AS select `t`.`twudf_one` AS `y` from `t`"},
+         {"twudf_one"},
+         {false, false, false}},
+        // Reading a calling view, however deep, calls it too.
+        {"through the views read",
+         {"top", "mid", "base", "other"},
+         {"CREATE VIEW `top` AS select `y` AS `y` from `mid`", "CREATE VIEW `mid` AS select `y` AS `y` from `base`",
+          "CREATE VIEW `base` AS select f2(1) AS `y`", "CREATE VIEW `other` AS select 1 AS `y`"},
+         {"f1", "f2"},
+         {true, true, true, false}},
+        {"no functions", {"a"}, {"CREATE VIEW `a` AS select f(1) AS `y`"}, {}, {false}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ViewsCallingFunctions(c.names, c.texts, c.functions, false), c.calling) << c.label;
+}
+
+// A server without a function's library refuses the function: the script makes it after the rows,
+// triggers and events, followed only by the views that call it (or read one that does).
+TEST_F(Extractor, UserDefinedFunctionsComeLastFollowedOnlyByTheViewsThatCallThem)
+{
+    // A function of the tests' library (scripts/test puts it into the server's plugin folder); its
+    // name is fixed, so no other test may make it meanwhile.
+    const tidewell::test::ServerFunctionsLock functions(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    db.exec("DROP FUNCTION IF EXISTS twudf_one");
+    db.exec("CREATE FUNCTION twudf_one RETURNS INTEGER SONAME 'twtestudf.so'");
+    struct Drop {
+        TestDatabase &db;
+        ~Drop() { db.exec("DROP FUNCTION IF EXISTS twudf_one"); }
+    } drop{db};
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (1), (2)");
+    db.exec("CREATE VIEW plain AS SELECT id FROM t");
+    db.exec("CREATE VIEW calls AS SELECT id, TWUDF_ONE(id) AS next FROM plain");
+    db.exec("CREATE VIEW a_reads_calls AS SELECT next FROM calls");
+    db.exec("CREATE VIEW named_like_it AS SELECT id AS twudf_one FROM t");
+    db.exec("CREATE PROCEDURE p() SELECT twudf_one(1)");
+    db.exec("CREATE TRIGGER t_ins BEFORE INSERT ON t FOR EACH ROW SET NEW.id = twudf_one(NEW.id)");
+    db.exec("CREATE EVENT e ON SCHEDULE EVERY 1 DAY DISABLE DO SELECT twudf_one(1)");
+    meta.TableNames().SetList({"t"});
+    meta.UDFNames().SetList({"twudf_one"});
+    AddData({"t"});
+    meta.DatabaseObjects = TMyMetaData::TObjects::Write;
+    for (const bool afterDefinition : {false, true}) {
+        SCOPED_TRACE(afterDefinition ? "rows after each definition" : "rows after the definitions");
+        meta.DataAfterDefinition = afterDefinition;
+        const QString script = Script();
+        EXPECT_TRUE(meta.LeftOut().isEmpty());
+        const QStringList head = afterDefinition ? QStringList{"TABLE:t", "INSERT:t", "TRIGGER:t_ins", "PROCEDURE:p",
+                                                               "VIEW:plain", "VIEW:named_like_it"}
+                                                 : QStringList{"TABLE:t", "PROCEDURE:p", "VIEW:plain",
+                                                               "VIEW:named_like_it", "INSERT:t", "TRIGGER:t_ins"};
+        EXPECT_EQ(ObjectOutline(script),
+                  head + QStringList({"EVENT:e", "FUNCTION:twudf_one", "VIEW:calls", "VIEW:a_reads_calls"}))
+            << script.toStdString();
+    }
+}
+
 TEST_F(Extractor, AScriptNeedsADatabase)
 {
     TMyMetaData none;

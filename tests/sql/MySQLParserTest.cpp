@@ -117,7 +117,26 @@ TEST(MyStatement, ClassifiesByTheFirstWordsAndNamesTheObjects)
         {"EXPLAIN SELECT 1", skExplain, {}, MC::None, true},
         {"set autocommit=0", skSet, {}, MC::None, false},
         {"settings", skSet, {}, MC::None, false},
-        {"CREATE FUNCTION f RETURNS INT SONAME 'f.so'", skOther, {}, MC::None, false},
+        // A CREATE statement by what it creates, past OR REPLACE, ALGORITHM=, DEFINER= and SQL
+        // SECURITY: a library's function names itself; the objects without a group name nothing.
+        {"CREATE FUNCTION f RETURNS INT SONAME 'f.so'", skCreateFunction, {"f"}, MC::UDF, false},
+        {"create or replace aggregate function `g h` returns real soname 'g.so'", skCreateFunction, {"g h"}, MC::UDF, false},
+        {"CREATE FUNCTION IF NOT EXISTS h RETURNS STRING SONAME 'h.so'", skCreateFunction, {"h"}, MC::UDF, false},
+        {"CREATE DEFINER=`root`@`localhost` FUNCTION `doubled`(x INT) RETURNS INT RETURN x * 2", skCreateStoredFunction,
+         {}, MC::None, false},
+        {"CREATE DEFINER = CURRENT_USER() AGGREGATE FUNCTION agg (x INT) RETURNS INT BEGIN RETURN 1; END",
+         skCreateStoredFunction, {}, MC::None, false},
+        {"CREATE ALGORITHM=UNDEFINED DEFINER=`root`@`localhost` SQL SECURITY DEFINER VIEW `v` AS select 1 AS `x`",
+         skCreateView, {}, MC::None, false},
+        {"CREATE OR REPLACE ALGORITHM = MERGE DEFINER = 'a b'@'%' SQL SECURITY INVOKER VIEW v AS SELECT 1", skCreateView,
+         {}, MC::None, false},
+        {"CREATE VIEW v AS SELECT 1", skCreateView, {}, MC::None, false},
+        {"CREATE DEFINER=`u``x`@`%` PROCEDURE `p`() BEGIN SELECT 1; END", skCreateProcedure, {}, MC::None, false},
+        {"CREATE DEFINER=u@h TRIGGER t_ins BEFORE INSERT ON t FOR EACH ROW SET NEW.a = 1", skCreateTrigger, {}, MC::None,
+         false},
+        {"CREATE DEFINER=`u`@`%` EVENT `e` ON SCHEDULE EVERY 1 DAY DO SELECT 1", skCreateEvent, {}, MC::None, false},
+        {"CREATE OR REPLACE TABLE t (a INT)", skCreateTable, {"t"}, MC::Table, false},
+        {"CREATE DEFINER_X TABLE t (a INT)", skOther, {}, MC::None, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -31,6 +31,28 @@ inline void Create(tidewell::test::TestDatabase &Db)
             "DO BEGIN DELETE FROM audit WHERE n < 0; DELETE FROM audit WHERE order_id < 0; END");
 }
 
+// A user-defined function of the tests' library, which the test server's plugin folder holds and a
+// second server's does not; dropped again at the end. Its name is fixed: the caller holds the
+// server's functions alone (ServerFunctionsLock, exclusive).
+class LibraryFunction
+{
+public:
+    explicit LibraryFunction(tidewell::test::TestDatabase &Db, const QString &Name = QStringLiteral("twudf_one"))
+        : m_db(Db), m_name(Name)
+    {
+        m_db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(m_name));
+        m_db.exec(QStringLiteral("CREATE FUNCTION %1 RETURNS INTEGER SONAME 'twtestudf.so'").arg(m_name));
+    }
+    ~LibraryFunction() { m_db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1").arg(m_name)); }
+    LibraryFunction(const LibraryFunction &) = delete;
+    LibraryFunction &operator=(const LibraryFunction &) = delete;
+    const QString &Name() const { return m_name; }
+
+private:
+    tidewell::test::TestDatabase &m_db;
+    QString m_name;
+};
+
 // The lines that name the objects beside the tables as left out, sorted.
 inline QStringList LeftOutLines()
 {

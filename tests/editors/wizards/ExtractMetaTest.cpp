@@ -20,11 +20,13 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -84,6 +86,25 @@ protected:
         EXPECT_TRUE(modaldriver::WaitUntil([this] { return !form->Timer->isActive(); }));
     }
     QString ToFile(const QString &Name) const { return folder.filePath(Name); }
+    // On the options page with every object and every table's rows chosen, the script to File
+    // (none: into the SQL Script window).
+    void ToOptionsWithEverything(const QString &File)
+    {
+        if (File.isEmpty()) {
+            form->SetScriptOption(0);
+        } else {
+            form->edFileName->setText(File);
+            form->chLoadToEditor->setChecked(false);
+        }
+        form->chExtractData->click();
+        form->buNext->click();
+        form->chSelAll->setChecked(true);
+        form->buNext->click();
+        ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+        form->fmSelectDataTables->buSelectAllClick();
+        form->buNext->click();
+        ASSERT_EQ(form->pcWizard->currentWidget(), form->tsExtractOptions);
+    }
     // Runs Extract, answering the end message; the texts of the message boxes.
     QStringList Extract(int Answer = mrOk)
     {
@@ -292,16 +313,7 @@ TEST_F(ExtractMetaTest, EveryObjectLoadsByTheClientIntoADatabaseOfAnotherNameOnA
     const tidewell::test::OwnServer peer;
     ASSERT_TRUE(peer.Running());
     const QString file = ToFile(QStringLiteral("objects.sql"));
-    form->edFileName->setText(file);
-    form->chLoadToEditor->setChecked(false);
-    form->chExtractData->click();
-    form->buNext->click();
-    form->chSelAll->setChecked(true);
-    form->buNext->click();
-    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
-    form->fmSelectDataTables->buSelectAllClick();
-    form->buNext->click();
-    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsExtractOptions);
+    ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
     form->chAddCreate->setChecked(false);
     EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
 
@@ -311,6 +323,93 @@ TEST_F(ExtractMetaTest, EveryObjectLoadsByTheClientIntoADatabaseOfAnotherNameOnA
     tidewell::test::TestDatabase copy(peer.Settings());
     ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file, {copy.name()}), QString());
     databaseobjects::ExpectSameDatabase(copy, db);
+}
+
+// A second server without the library of the database's user-defined function: the command-line
+// client, without --force, stops at the function, which the script makes after everything else
+// (only settings are restored after it), so every table's rows, the views, routines, trigger and
+// event are there. The end message says which libraries the target server needs.
+TEST_F(ExtractMetaTest, AScriptRunOnAServerWithoutAFunctionsLibraryLosesOnlyTheFunction)
+{
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    databaseobjects::Create(db);
+    const databaseobjects::LibraryFunction function(db);
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    const QString file = ToFile(QStringLiteral("udf.sql"));
+    ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
+    form->chAddCreate->setChecked(false);
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!\n\nThe script creates user-defined "
+                                                    "functions whose libraries the target server must have in its plugin "
+                                                    "folder: `twudf_one` (twtestudf.so).")});
+
+    const QString script = QString::fromUtf8(ReadAll(file));
+    tidewell::test::TestDatabase copy(peer.Settings());
+    const QString error = tidewell::test::RunClientScript(peer.Settings(), file, {copy.name()});
+    // The client's one error (it may echo the statement first).
+    static const QRegularExpression refused(
+        QStringLiteral("^ERROR 1126 \\(HY000\\) at line (\\d+): Can't open shared library 'twtestudf.so'"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = refused.match(error);
+    ASSERT_TRUE(error.startsWith(QLatin1String("exit 1: ")) && m.hasMatch()) << error.toStdString();
+    EXPECT_EQ(error.count(QRegularExpression(QStringLiteral("^ERROR "), QRegularExpression::MultilineOption)), 1)
+        << error.toStdString();
+    // The client names the line of the function's statement; after it come only the settings restored.
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    const int at = m.captured(1).toInt();
+    ASSERT_GE(at, 1);
+    ASSERT_LE(at, lines.size());
+    EXPECT_TRUE(lines.at(at - 1).startsWith(QLatin1String("CREATE FUNCTION `twudf_one` RETURNS INTEGER SONAME 'twtestudf.so';")))
+        << lines.at(at - 1).toStdString();
+    for (const QString &line : lines.mid(at))
+        EXPECT_TRUE(line.trimmed().isEmpty() || line.startsWith(QLatin1String("SET "))) << line.toStdString();
+    databaseobjects::ExpectSameDatabase(copy, db);
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.func")), QStringLiteral("0"));
+}
+
+namespace {
+// The captions of an explorer node's children.
+QStringList Children(QTreeWidgetItem *Node)
+{
+    QStringList out;
+    for (int i = 0; Node && i < Node->childCount(); ++i)
+        out << Node->child(i)->text(0);
+    return out;
+}
+} // namespace
+
+// The script of every object, loaded into the SQL Script window: its statement explorer files each
+// statement as what it creates, the function under UDFs, and nothing under Unknown.
+TEST_F(ExtractMetaTest, TheScriptWindowsExplorerFilesEveryStatementOfAnExtractedScript)
+{
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    databaseobjects::Create(db);
+    const databaseobjects::LibraryFunction function(db);
+    ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(QString()));
+    ASSERT_EQ(Extract().size(), 1);
+    TfmSQLScript *window = SQLScriptWindow();
+    ASSERT_NE(window, nullptr);
+    window->Engine.TimerTimer();
+    QTreeWidget *explorer = window->tlExplorer;
+    ASSERT_EQ(explorer->topLevelItemCount(), 6);
+    const auto group = [explorer](int Index) { return explorer->topLevelItem(Index); };
+    EXPECT_EQ(Children(group(0)), QStringList{db.name()});
+    EXPECT_EQ(Children(group(0)->child(0)), (QStringList{"Create " + db.name(), "Use " + db.name()}));
+    EXPECT_EQ(Children(group(1)), (QStringList{"audit", "orders"}));
+    EXPECT_EQ(Children(group(1)->child(1)), (QStringList{"Create orders", "Insert into orders"}));
+    // The library's function carries its statement itself: its kind has no verb.
+    EXPECT_EQ(group(2)->text(0), QStringLiteral("UDFs"));
+    EXPECT_EQ(Children(group(2)), QStringList{"twudf_one"});
+    EXPECT_EQ(Children(group(3)), QStringList{});
+    EXPECT_EQ(group(5)->text(0), QStringLiteral("Unknown"));
+    EXPECT_EQ(Children(group(5)), QStringList{});
+    // The views, routines, trigger and event, which no group names, are known statements.
+    const QStringList known = Children(group(4));
+    for (const char *created : {"VIEW `?all_big`? ", "VIEW `?big_orders`? ", "FUNCTION `?doubled`?\\(",
+                                "PROCEDURE `?add_order`?\\(", "TRIGGER `?orders_audit`? ", "EVENT `?purge_audit`? "}) {
+        const QRegularExpression statement(QStringLiteral("^CREATE .*") + QLatin1String(created));
+        EXPECT_EQ(known.filter(statement).size(), 1) << created << "\n" << known.join('\n').toStdString();
+    }
 }
 
 // Picked tables leave the views, routines, triggers and events out: the end message names each and

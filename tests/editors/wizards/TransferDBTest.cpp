@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -100,6 +101,14 @@ protected:
         form = std::make_unique<TfmTransferDB>();
         form->Create();
     }
+    static QStringList Entries(QTreeWidget *List)
+    {
+        QStringList out;
+        for (int i = 0; i < List->topLevelItemCount(); ++i)
+            out << List->topLevelItem(i)->text(0);
+        out.sort();
+        return out;
+    }
     QList<TMyDatabase *> Destinations() const
     {
         QList<TMyDatabase *> out;
@@ -129,10 +138,11 @@ protected:
             if (page == form->tsMetaObjects)
                 form->chSelAll->setChecked(true);
             if (page == form->tsDataObjects) {
-                if (Data.isEmpty())
-                    form->fmSelectDataTables->buSelectAllClick();
-                else
+                // Every table comes picked.
+                if (!Data.isEmpty()) {
+                    form->fmSelectDataTables->buRemoveAllClick();
                     Pick(form->fmSelectDataTables, Data);
+                }
             }
             ASSERT_TRUE(form->buNext->isEnabled()) << page->objectName().toStdString();
             form->buNext->click();
@@ -158,6 +168,14 @@ protected:
         form->edLogin->setText(s.user);
         form->edPassword->setText(Password);
         form->cbNonRegDBs->setEditText(Database);
+    }
+    // The wizard on its options page, everything chosen, for a database typed in on another server.
+    void ToTypedDatabaseOn(const tidewell::test::OwnServer &Peer, const tidewell::test::TestDatabase &Copy)
+    {
+        Make();
+        TypeDestination(Copy.name(), Peer.password, Peer.Settings());
+        form->buNext->click();
+        ToOptions();
     }
     int ForeignKeyChecks(TMyDatabase *Database)
     {
@@ -263,6 +281,72 @@ TEST_F(TransferDBTest, OptionBoxesFollowTheTransferKinds)
     form->chTransferObjects->click();
     EXPECT_TRUE(form->chTransferData->isChecked());
     EXPECT_FALSE(form->chTransferObjects->isChecked());
+}
+
+// With "Transfer data" the source's tables come picked; the user's changes stay while the steps are
+// walked, and another source's tables come picked at their first listing.
+TEST_F(TransferDBTest, TheDataPageStartsWithEveryTablePicked)
+{
+    db.exec("CREATE TABLE a (id INT)");
+    db.exec("CREATE TABLE b (id INT)");
+    db.exec("CREATE VIEW v AS SELECT id FROM a");
+    second.exec("CREATE TABLE s (id INT)");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    TSelectObjectsFrame *tables = form->fmSelectDataTables;
+    form->chTransferObjects->click();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+    EXPECT_EQ(Entries(tables->tlSelected), (QStringList{"a", "b"}));
+    EXPECT_EQ(Entries(tables->tlAvailable), QStringList{});
+
+    const auto found = tables->tlSelected->findItems(QStringLiteral("b"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    tables->tlSelected->clearSelection();
+    tables->tlSelected->setCurrentItem(found.first());
+    found.first()->setSelected(true);
+    tables->buRemoveClick();
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsOptions);
+    form->buBack->click();
+    EXPECT_EQ(Entries(tables->tlSelected), QStringList{"a"});
+    EXPECT_EQ(Entries(tables->tlAvailable), QStringList{"b"});
+
+    form->buBack->click();
+    form->cbSourceDB->setCurrentIndex(1);
+    ASSERT_EQ(form->SourceDatabase, dest);
+    form->buNext->click();
+    EXPECT_EQ(Entries(tables->tlSelected), QStringList{"s"});
+    form->buBack->click();
+    form->cbSourceDB->setCurrentIndex(0);
+    form->buNext->click();
+    EXPECT_EQ(Entries(tables->tlSelected), (QStringList{"a", "b"}));
+}
+
+// A transfer that ran to its end leaves the wizard with Close only: the copy is made, a second run
+// would meet it.
+TEST_F(TransferDBTest, AFinishedTransferOffersCloseOnly)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (1), (2)");
+    ASSERT_TRUE(dest->Connect());
+    Make();
+    form->buNext->click();
+    ToOptions();
+    EXPECT_EQ(form->buFirst->text(), QStringLiteral("&Cancel"));
+    EXPECT_EQ(Transfer(), QStringList{});
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!"));
+    EXPECT_EQ(Checksum(second, QStringLiteral("t")), Checksum(db, QStringLiteral("t")));
+    EXPECT_TRUE(form->IsFinished());
+    EXPECT_EQ(form->buFirst->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(form->buFirst->isEnabled());
+    form->aTransfer->Update();
+    EXPECT_FALSE(form->aTransfer->isEnabled());
+    EXPECT_FALSE(form->buFinish->isEnabled());
+    EXPECT_FALSE(form->buBack->isEnabled());
+    EXPECT_FALSE(form->buNext->isEnabled());
+    form->buFirst->click();
+    EXPECT_EQ(form->ModalResult(), mrCancel);
 }
 
 TEST_F(TransferDBTest, ACopiedTableEqualsItsSource)
@@ -576,10 +660,7 @@ TEST_F(TransferDBTest, EveryObjectReachesATypedDatabaseOnASecondServer)
     const tidewell::test::OwnServer peer;
     ASSERT_TRUE(peer.Running());
     tidewell::test::TestDatabase copy(peer.Settings());
-    Make();
-    TypeDestination(copy.name(), peer.password, peer.Settings());
-    form->buNext->click();
-    ToOptions();
+    ToTypedDatabaseOn(peer, copy);
     EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
     EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!")) << Log().join('\n').toStdString();
     databaseobjects::ExpectSameDatabase(copy, db);
@@ -637,4 +718,64 @@ TEST_F(TransferDBTest, LeftOutAndRefusedObjectsAreLoggedAndTheRunIsIncomplete)
     found.removeIf(isProcedure);
     EXPECT_EQ(found, expected);
     EXPECT_EQ(tidewell::test::TableChecksums(second), tidewell::test::TableChecksums(db));
+}
+
+// A second server without the tests' function library: the destination's refusal of the function
+// is logged with its text, every other object arrives, and the end says the copy is incomplete.
+TEST_F(TransferDBTest, AFunctionWhoseLibraryTheDestinationLacksIsRefusedAndEverythingElseArrives)
+{
+    everyFunction.emplace(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    databaseobjects::Create(db);
+    const databaseobjects::LibraryFunction function(db);
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase copy(peer.Settings());
+    ToTypedDatabaseOn(peer, copy);
+    const QStringList texts = Transfer();
+    const QStringList log = Log();
+    const QStringList refused = log.filter(QRegularExpression(QStringLiteral("^Refused by the destination: ")));
+    ASSERT_EQ(refused.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(refused.first().startsWith(
+        QStringLiteral("Refused by the destination: user-defined function `twudf_one`: Can't open shared library 'twtestudf.so'")))
+        << refused.first().toStdString();
+    const QString incomplete = QStringLiteral("Incomplete: 1 of the database's objects were left out or refused!");
+    EXPECT_EQ(log.value(log.size() - 1), incomplete) << log.join('\n').toStdString();
+    EXPECT_EQ(texts, QStringList{incomplete + QLatin1Char('\n') + refused.first()});
+    databaseobjects::ExpectSameDatabase(copy, db);
+    EXPECT_EQ(copy.scalar(QStringLiteral("SELECT COUNT(*) FROM mysql.func")), QStringLiteral("0"));
+}
+
+// A view that calls the function the destination refuses comes after the function and is refused
+// in turn, named in the log; a view that only reads it is refused too; the other views arrive.
+TEST_F(TransferDBTest, AViewCallingARefusedFunctionComesAfterItAndIsRefusedInTurn)
+{
+    everyFunction.emplace(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
+    const databaseobjects::LibraryFunction function(db);
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (1), (2)");
+    db.exec("CREATE VIEW a_calls AS SELECT id, twudf_one(id) AS next FROM t");
+    db.exec("CREATE VIEW b_reads AS SELECT next FROM a_calls");
+    db.exec("CREATE VIEW c_plain AS SELECT id FROM t");
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase copy(peer.Settings());
+    ToTypedDatabaseOn(peer, copy);
+    const QStringList texts = Transfer();
+    const QStringList log = Log();
+    const QStringList extracted = log.filter(QRegularExpression(QStringLiteral("^Extracting definition for ")));
+    EXPECT_EQ(extracted, (QStringList{"Extracting definition for t...", "Extracting definition for c_plain...",
+                                      "Extracting definition for twudf_one...", "Extracting definition for a_calls...",
+                                      "Extracting definition for b_reads..."}))
+        << log.join('\n').toStdString();
+    const QStringList refused = log.filter(QRegularExpression(QStringLiteral("^Refused by the destination: ")));
+    ASSERT_EQ(refused.size(), 3) << log.join('\n').toStdString();
+    EXPECT_TRUE(refused.at(0).startsWith(QStringLiteral("Refused by the destination: user-defined function `twudf_one`: ")));
+    EXPECT_TRUE(refused.at(1).startsWith(QStringLiteral("Refused by the destination: view `a_calls`: ")));
+    EXPECT_TRUE(refused.at(1).contains(QLatin1String("twudf_one"))) << refused.at(1).toStdString();
+    EXPECT_TRUE(refused.at(2).startsWith(QStringLiteral("Refused by the destination: view `b_reads`: ")));
+    const QString incomplete = QStringLiteral("Incomplete: 3 of the database's objects were left out or refused!");
+    EXPECT_EQ(log.value(log.size() - 1), incomplete);
+    EXPECT_EQ(texts, QStringList{incomplete + QLatin1Char('\n') + refused.join(QLatin1Char('\n'))});
+    EXPECT_EQ(copy.column(QStringLiteral("SHOW FULL TABLES")), (QStringList{"c_plain", "t"}));
+    EXPECT_EQ(tidewell::test::TableChecksums(copy), tidewell::test::TableChecksums(db));
 }
