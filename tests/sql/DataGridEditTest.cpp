@@ -346,3 +346,40 @@ TEST_F(DataGridEditTest, TheFormViewShowsEveryDateAndTimeAndWritesOnlyWhatIsType
     expected[0].replace(QStringLiteral("2024-02-29 23:59:59.123456"), QStringLiteral("2021-03-04 23:59:59.123456"));
     EXPECT_EQ(Snapshot(), expected);
 }
+
+// A new row whose key alone is typed, the other cells passed with Tab: the INSERT names the key
+// only, so the other columns are NULL or their defaults.
+TEST_F(DataGridEditTest, ANewRowWritesOnlyItsTypedColumns)
+{
+    TDataFrame *f = OpenTable();
+    MonitorLog log;
+    f->dgData->setCurrentIndex(f->DS->index(1, 0));
+    QTest::mouseClick(f->DBNavigator->ButtonAt(DbNavigator::nbInsert), Qt::LeftButton);
+    ASSERT_EQ(f->Query()->State(), DbDataSetState::Insert);
+    const int row = f->DS->CurrentRow();
+    f->dgData->setCurrentIndex(f->DS->index(row, 0));
+    QTest::keyClick(f->dgData, Qt::Key_F2);
+    QWidget *editor = cellEditor(f);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("9"));
+    // Tab on through every other cell of the row, and on to the next row, which posts it.
+    for (int c = 0; c < kColumnCount; ++c) {
+        ASSERT_EQ(f->dgData->currentIndex().row(), row);
+        ASSERT_EQ(f->dgData->currentIndex().column(), c);
+        editor = cellEditor(f);
+        if (!editor) {
+            QTest::keyClick(f->dgData, Qt::Key_F2);
+            editor = cellEditor(f);
+        }
+        QTest::keyClick(editor ? editor : static_cast<QWidget *>(f->dgData), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_NE(f->dgData->currentIndex().row(), row);
+    PostAndCommit(f);
+    EXPECT_EQ(Snapshot().value(4),
+              QStringLiteral("9|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|dflt"));
+    QStringList inserts = writes(log);
+    ASSERT_EQ(inserts.size(), 1) << inserts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inserts[0].startsWith(QLatin1String("INSERT INTO ")));
+    EXPECT_TRUE(inserts[0].endsWith(QLatin1String(" (`id`) VALUES (9)"))) << inserts[0].toStdString();
+}
