@@ -636,12 +636,22 @@ bool TDataGridDelegate::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     if (Event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit *>(Watched)) {
-        // A memo leaves the cell with Tab as every other editor does, instead of typing a tab.
+        // A memo ends its edit with Tab and Enter as every other editor does, instead of typing a
+        // tab or a line break; Ctrl+Enter types the line break.
         auto *k = static_cast<QKeyEvent *>(Event);
-        auto *e = static_cast<QWidget *>(Watched);
+        auto *e = static_cast<QPlainTextEdit *>(Watched);
         if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
             emit commitData(e);
             emit closeEditor(e, k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier) ? EditNextItem : EditPreviousItem);
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (k->modifiers() & Qt::ControlModifier) {
+                e->insertPlainText(QStringLiteral("\n"));
+            } else {
+                emit commitData(e);
+                emit closeEditor(e, SubmitModelCache);
+            }
             return true;
         }
     }

@@ -119,7 +119,7 @@ TEST_F(DataGridEditTest, PassingThroughEveryEditorChangesNoValue)
     TDataFrame *f = OpenTable();
     ASSERT_EQ(f->DS->columnCount(), kColumnCount);
     MonitorLog log;
-    for (Qt::Key leave : {Qt::Key_Tab}) {
+    for (Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
         for (int r = 0; r < f->DS->rowCount(); ++r) {
             for (int c = 0; c < kColumnCount; ++c) {
                 // Moving on closes an editor the last key opened, as a click on the cell does.
@@ -382,4 +382,38 @@ TEST_F(DataGridEditTest, ANewRowWritesOnlyItsTypedColumns)
     ASSERT_EQ(inserts.size(), 1) << inserts.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inserts[0].startsWith(QLatin1String("INSERT INTO ")));
     EXPECT_TRUE(inserts[0].endsWith(QLatin1String(" (`id`) VALUES (9)"))) << inserts[0].toStdString();
+}
+
+// Enter ends a memo's edit as in every other column and adds nothing; Ctrl+Enter types a line
+// break.
+TEST_F(DataGridEditTest, EnterEndsAMemoEditAndCtrlEnterBreaksTheLine)
+{
+    TDataFrame *f = OpenTable();
+    const int tx = columnOf(QStringLiteral("tx"));
+    const struct {
+        int row;
+        QList<QPair<QString, Qt::KeyboardModifiers>> keys; // text typed, then Enter with the modifiers
+        const char *stored;
+    } cases[] = {
+        {0, {{QStringLiteral("first-edited"), Qt::NoModifier}}, "first-edited"},
+        {1, {{QStringLiteral("one"), Qt::ControlModifier}, {QStringLiteral("two"), Qt::NoModifier}}, "one\ntwo"},
+        {2, {{QString(), Qt::ControlModifier}, {QString(), Qt::NoModifier}}, "\n"},
+    };
+    for (const auto &c : cases) {
+        f->dgData->setCurrentIndex(f->DS->index(c.row, tx));
+        QTest::keyClick(f->dgData, Qt::Key_F2);
+        auto *memo = qobject_cast<QPlainTextEdit *>(cellEditor(f));
+        ASSERT_NE(memo, nullptr);
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+        for (const auto &k : c.keys) {
+            QTest::keyClicks(memo, k.first);
+            QTest::keyClick(memo, Qt::Key_Return, k.second);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cellEditor(f), nullptr) << "Enter ends the edit";
+        EXPECT_EQ(f->dgData->currentIndex(), f->DS->index(c.row, tx));
+        PostAndCommit(f);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT tx FROM every WHERE id = %1").arg(c.row + 1)),
+                  QLatin1String(c.stored));
+    }
 }
