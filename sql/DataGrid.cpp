@@ -400,7 +400,10 @@ void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
                                 : f->DataType() == DbFieldType::Time ? Settings.GetGridTimeFormat()
                                                                      : Settings.GetGridDateTimeFormat();
             f->SetDisplayFormat(fmt);
-            f->SetDisplayWidth(std::max(int(fmt.size()), 15));
+            // Room for the fraction of seconds the column holds, which the display text adds.
+            const unsigned decimals = f->Column().Decimals;
+            const int fraction = f->DataType() != DbFieldType::Date && decimals >= 1 && decimals <= 6 ? int(decimals) + 1 : 0;
+            f->SetDisplayWidth(std::max(int(fmt.size()) + fraction, 15));
             break;
         }
         case DbFieldType::String:

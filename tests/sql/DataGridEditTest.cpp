@@ -417,3 +417,53 @@ TEST_F(DataGridEditTest, EnterEndsAMemoEditAndCtrlEnterBreaksTheLine)
                   QLatin1String(c.stored));
     }
 }
+
+// The grid shows the fraction of seconds a DATETIME(n), TIMESTAMP(n) or TIME(n) holds, right after
+// the seconds of the display format; a format without seconds, or with milliseconds of its own,
+// keeps its shape.
+TEST_F(DataGridEditTest, TheGridShowsTheFractionOfSecondsTheColumnHolds)
+{
+    TAppSettings &s = AppSettings();
+    const QString savedDate = s.GetGridDateFormat(), savedTime = s.GetGridTimeFormat(), savedDateTime = s.GetGridDateTimeFormat();
+    s.SetGridDateFormat(QStringLiteral("dd.MM.yyyy"));
+    const struct {
+        const char *dateTimeFormat, *timeFormat;
+        QStringList dt6, ts, t3;
+    } cases[] = {
+        {"dd.MM.yyyy hh:mm:ss", "hh:mm:ss",
+         {"29.02.2024 23:59:59.123456", "01.01.1000 00:00:00.000001", "", "0000-00-00 00:00:00.000000"},
+         {"31.12.2024 23:59:59", "03.02.2001 04:05:06", "", ""},
+         {"-12:30:45.500", "838:59:59.999", "", "00:00:00.000"}},
+        {"yyyy-MM-dd h:mm:ss AP", "h:mm:ss AP",
+         {"2024-02-29 11:59:59.123456 PM", "1000-01-01 12:00:00.000001 AM", "", "0000-00-00 00:00:00.000000"},
+         {"2024-12-31 11:59:59 PM", "2001-02-03 4:05:06 AM", "", ""},
+         {"-12:30:45.500", "838:59:59.999", "", "12:00:00.000 AM"}},
+        {"dd.MM.yyyy hh:mm", "hh:mm",
+         {"29.02.2024 23:59", "01.01.1000 00:00", "", "0000-00-00 00:00:00.000000"},
+         {"31.12.2024 23:59", "03.02.2001 04:05", "", ""},
+         {"-12:30:45.500", "838:59:59.999", "", "00:00"}},
+        {"dd.MM.yyyy hh:mm:ss.zzz", "hh:mm:ss.zzz",
+         {"29.02.2024 23:59:59.123", "01.01.1000 00:00:00.000", "", "0000-00-00 00:00:00.000000"},
+         {"31.12.2024 23:59:59.000", "03.02.2001 04:05:06.000", "", ""},
+         {"-12:30:45.500", "838:59:59.999", "", "00:00:00.000"}},
+    };
+    s.SetNullText(QStringLiteral(""));
+    TDataFrame *f = OpenTable();
+    const auto shown = [&](const char *column) {
+        QStringList out;
+        for (int r = 0; r < f->DS->rowCount(); ++r)
+            out << f->DS->index(r, columnOf(QLatin1String(column))).data().toString();
+        return out;
+    };
+    for (const auto &c : cases) {
+        s.SetGridDateTimeFormat(QLatin1String(c.dateTimeFormat));
+        s.SetGridTimeFormat(QLatin1String(c.timeFormat));
+        f->OpenData();
+        EXPECT_EQ(shown("dt6"), c.dt6) << c.dateTimeFormat;
+        EXPECT_EQ(shown("ts"), c.ts) << c.dateTimeFormat;
+        EXPECT_EQ(shown("t3"), c.t3) << c.timeFormat;
+    }
+    s.SetGridDateFormat(savedDate);
+    s.SetGridTimeFormat(savedTime);
+    s.SetGridDateTimeFormat(savedDateTime);
+}
