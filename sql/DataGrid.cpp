@@ -2,6 +2,7 @@
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLFields.h"
+#include "platform/Exception.h"
 #include "platform/classes/Graphics.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTableModel.h"
@@ -418,6 +419,27 @@ void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
     }
 }
 
+QString GridCellText(const DbField &Field)
+{
+    if (Field.IsNull() && Field.DataType() != DbFieldType::Blob)
+        return AppSettings().GetNullText();
+    return DbTableModel::DisplayText(Field);
+}
+
+QString GridCellText(const DbTableModel *Model, const QModelIndex &Index)
+{
+    const DbField *field = Model ? Model->FieldAt(Index.column()) : nullptr;
+    const DbDataSet *data = Model ? Model->DataSet() : nullptr;
+    if (!field || !data || !data->Active() || Index.row() < 0 || Index.row() >= data->RecordCount())
+        return QString();
+    try {
+        const DbRecordScope scope(*data, Index.row());
+        return GridCellText(*field);
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
 void FitGridColumns(QTableView *View, DbTableModel *Model)
 {
     if (!View || !Model)
@@ -493,10 +515,10 @@ void TDataGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     initStyleOption(&o, Index);
     const TGridColumnKind kind = KindAt(Index.column());
     const bool isNull = Index.data(DbTableModel::NullRole).toBool();
+    o.text = GridCellText(m_model, Index);
+    o.features |= QStyleOptionViewItem::HasDisplay;
     if (kind == TGridColumnKind::Blob) {
-        // BLOB cells keep the view's own look and name their content.
-        o.text = isNull ? QString() : QStringLiteral("(BLOB)");
-        o.features |= QStyleOptionViewItem::HasDisplay;
+        // BLOB cells keep the view's own look.
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, Painter, m_view);
         return;
     }
@@ -519,8 +541,6 @@ void TDataGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
             o.backgroundBrush = ColorToQColor(s.GetStripyColor(), o.palette);
     }
     if (isNull) {
-        o.text = s.GetNullText();
-        o.features |= QStyleOptionViewItem::HasDisplay;
         o.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     } else if (kind == TGridColumnKind::Check) {
         o.features |= QStyleOptionViewItem::HasCheckIndicator;

@@ -35,6 +35,13 @@ TGridColumnKind GridColumnKind(const DbField *Field, const TMyFields *TableField
 // Display formats and widths of every field from the grid settings.
 void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings);
 
+// The text the data grid shows for Field's value in the record the field reads (the current one,
+// or a DbRecordScope's): the NullText setting for NULL (nothing for a NULL BLOB), "(BLOB)" for a
+// BLOB, otherwise the field's display text. The printed grid prints it too.
+QString GridCellText(const DbField &Field);
+// The same for a cell of the grid's model; empty outside its rows.
+QString GridCellText(const DbTableModel *Model, const QModelIndex &Index);
+
 // Fits every column of View to the header and the rows on screen, and widens it to at least
 // min(display width, 50) times the width of "0".
 void FitGridColumns(QTableView *View, DbTableModel *Model);
