@@ -624,6 +624,23 @@ void TDataGridDelegate::updateEditorGeometry(QWidget *Editor, const QStyleOption
         Editor->setGeometry(r);
         return;
     }
+    if (auto *e = qobject_cast<TDateTimeCellEdit *>(Editor)) {
+        // Wide enough for a whole value of the column beside the calendar button, also where the
+        // column shows a shorter date.
+        QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+        const DbField *f = m_model->FieldAt(Index.column());
+        const int decimals = f && f->Column().Decimals >= 1 && f->Column().Decimals <= 6 ? int(f->Column().Decimals) : 0;
+        QString widest = e->Type() == DbFieldType::Date       ? QStringLiteral("0000-00-00")
+                         : e->Type() == DbFieldType::DateTime ? QStringLiteral("0000-00-00 00:00:00")
+                                                              : QStringLiteral("-000:00:00");
+        if (decimals > 0 && e->Type() != DbFieldType::Date)
+            widest += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+        const int button = e->Type() == DbFieldType::Time ? 0 : e->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
+        const int needed = e->fontMetrics().horizontalAdvance(widest) + button + 12;
+        if (e->width() < needed)
+            e->resize(needed, e->height());
+        return;
+    }
     QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
 }
 

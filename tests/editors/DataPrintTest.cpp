@@ -91,18 +91,19 @@ TEST_F(DataViewTest, PrintPagePrintsTheGridsTextOfEveryValue)
     InstallEditorReportHooks();
     db.exec(QStringLiteral("CREATE TABLE pv (id INT PRIMARY KEY, d DATE NULL, dt3 DATETIME(3) NULL, t3 TIME(3) NULL, y YEAR NULL, "
                            "ub BIGINT UNSIGNED NULL, dec30 DECIMAL(30,10) NULL, f FLOAT NULL, dbl DOUBLE NULL, b8 BIT(8) NULL, "
-                           "e ENUM('Alpha','beta') NULL, s SET('Red','green') NULL, c CHAR(10) NULL, tx TEXT NULL, bl BLOB NULL)"));
+                           "e ENUM('Alpha','beta') NULL, s SET('Red','green') NULL, c CHAR(10) NULL, tx TEXT NULL, bl BLOB NULL, "
+                           "dt6 DATETIME(6) NULL, ts TIMESTAMP NULL DEFAULT NULL)"));
     db.exec(QStringLiteral("INSERT INTO pv VALUES (1, '1000-01-01', '2024-12-31 23:59:59.123', '-12:30:45.500', 1901, "
                            "18446744073709551615, 12345678901234567890.0123456789, 1.5, -0.125, b'10100101', 'Alpha', "
-                           "'Red,green', 'Chars', 'a memo text', x'00ff'), "
-                           "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+                           "'Red,green', 'Chars', 'a memo text', x'00ff', '9999-12-31 23:59:59.999999', '2001-02-03 04:05:06'), "
+                           "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
     TDataFrame *f = MakeFrame();
     f->resize(1200, 600);
     f->show();
     f->SetTableName(QStringLiteral("pv"));
     f->OpenData();
     const int columns = f->DS->columnCount();
-    ASSERT_EQ(columns, 15);
+    ASSERT_EQ(columns, 17);
     QList<QStringList> grid;
     for (int r = 0; r < f->DS->rowCount(); ++r) {
         QStringList row;
@@ -116,6 +117,7 @@ TEST_F(DataViewTest, PrintPagePrintsTheGridsTextOfEveryValue)
     EXPECT_EQ(grid[0][5], QStringLiteral("18446744073709551615"));
     EXPECT_EQ(grid[0][13], QStringLiteral("a memo text"));
     EXPECT_TRUE(grid[0][2].contains(QLatin1String(":59.123"))) << grid[0][2].toStdString();
+    EXPECT_TRUE(grid[0][15].contains(QLatin1String(":59.999999"))) << grid[0][15].toStdString();
     EXPECT_EQ(grid[1][13], null);
     EXPECT_EQ(grid[1][14], QString()) << "a NULL BLOB shows nothing";
 
