@@ -7,7 +7,6 @@
 #include "model/MySQLMeta.h"
 #include "platform/Paths.h"
 #include "platform/classes/DateTime.h"
-#include "platform/classes/FloatFormat.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbTableModel.h"
@@ -18,6 +17,7 @@
 #include "shell/OptClasses.h"
 #include "shell/QLocal.h"
 #include "shell/QLocalSource.h"
+#include "sql/DataGrid.h"
 #include "sql/MySQLMemo.h"
 #include "sql/SynLexers.h"
 
@@ -497,35 +497,9 @@ QString TdmFastRep::GridHeaderText() const
 
 QString TdmFastRep::GridCellText() const
 {
+    // What the data view's grid shows for the value, whatever the field's type.
     const DbField *field = ColumnField();
-    if (!field)
-        return QString();
-    TAppSettings &settings = AppSettings();
-    // NULL prints empty, as the grid shows it, whatever the field's type.
-    if (field->IsNull())
-        return QString();
-    switch (field->DataType()) {
-    case DbFieldType::Memo:
-        return QStringLiteral("(MEMO)");
-    case DbFieldType::Blob:
-        return QStringLiteral("(BLOB)");
-    default:
-        break;
-    }
-    switch (field->DataType()) {
-    case DbFieldType::Float:
-        return FormatFloat(settings.GetGridFloatFormat(), field->AsFloat());
-    case DbFieldType::Date:
-        return FormatDateTime(settings.GetGridDateFormat(), DateToValue(field->AsDate()));
-    case DbFieldType::DateTime:
-        return FormatDateTime(settings.GetGridDateTimeFormat(), DateTimeToValue(field->AsDateTime()));
-    case DbFieldType::Time:
-        return FormatDateTime(settings.GetGridDateTimeFormat(), TimeToValue(field->AsTime()));
-    case DbFieldType::Largeint:
-        return QString::number(field->AsLargeInt());
-    default:
-        return field->AsString();
-    }
+    return field ? ::GridCellText(*field) : QString();
 }
 
 int TdmFastRep::GridColumnWidth(int Column)

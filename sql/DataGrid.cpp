@@ -2,6 +2,7 @@
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLFields.h"
+#include "platform/Exception.h"
 #include "platform/classes/Graphics.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTableModel.h"
@@ -10,61 +11,28 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimeEdit>
+#include <QValidator>
 
 namespace {
 
-constexpr char kDateFormat[] = "yyyy-MM-dd";
-constexpr char kTimeFormat[] = "HH:mm:ss";
-constexpr char kDateTimeFormat[] = "yyyy-MM-dd HH:mm:ss";
+// The property that keeps what an editor held when it was loaded from its cell.
+constexpr char kLoadedValue[] = "loadedValue";
 
 // Numbers are spun; a Boolean is a check box.
 bool isSpinType(DbFieldType t)
 {
     return DbIsNumericFieldType(t) && t != DbFieldType::Boolean;
 }
-
-// See AcceptTypedSeparators: remembers whether the last key was a digit and in which section it
-// was typed, so that a separator right after an automatic move to the next section is dropped.
-class TypedSeparatorFilter : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        auto *e = qobject_cast<QDateTimeEdit *>(Watched);
-        if (!e)
-            return false;
-        if (Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::FocusIn) {
-            m_lastWasDigit = false;
-            return false;
-        }
-        if (Event->type() != QEvent::KeyPress)
-            return false;
-        const QString t = static_cast<QKeyEvent *>(Event)->text();
-        const int section = e->currentSectionIndex();
-        const bool moved = m_lastWasDigit && section != m_digitSection;
-        m_lastWasDigit = t.size() == 1 && t.at(0).isDigit();
-        m_digitSection = section;
-        return moved && t.size() == 1 && !t.at(0).isLetterOrNumber() && t.at(0).isPrint();
-    }
-
-private:
-    bool m_lastWasDigit = false;
-    int m_digitSection = -1;
-};
 
 bool isWholeType(DbFieldType t)
 {
@@ -81,7 +49,232 @@ QLineEdit *makeSpinEditor(QWidget *Parent, bool Whole)
     return e;
 }
 
+// What an editor holds, to tell whether the user changed it.
+QVariant editorValue(const QWidget *Editor)
+{
+    if (auto *e = qobject_cast<const QLineEdit *>(Editor))
+        return e->text();
+    if (auto *e = qobject_cast<const QPlainTextEdit *>(Editor))
+        return e->toPlainText();
+    if (auto *e = qobject_cast<const QComboBox *>(Editor))
+        return e->currentIndex() < 0 ? QVariant() : QVariant(e->currentText());
+    if (auto *e = qobject_cast<const QCheckBox *>(Editor))
+        return int(e->checkState());
+    const QByteArray property = Editor->metaObject()->userProperty().name();
+    return property.isEmpty() ? QVariant() : Editor->property(property.constData());
+}
+
+// Reads a number of MinDigits to MaxDigits digits, with no digit after them, at I of S.
+bool readNumber(const QString &S, qsizetype &I, int MinDigits, int MaxDigits, int &Value)
+{
+    qsizetype j = I;
+    int v = 0;
+    while (j < S.size() && S.at(j).isDigit() && j - I < MaxDigits)
+        v = v * 10 + S.at(j++).digitValue();
+    if (j - I < MinDigits || (j < S.size() && S.at(j).isDigit()))
+        return false;
+    Value = v;
+    I = j;
+    return true;
+}
+
+bool isLeapYear(int Year)
+{
+    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+}
+
+bool readDate(const QString &S, qsizetype &I, QString &Out)
+{
+    int year = 0, month = 0, day = 0;
+    if (!readNumber(S, I, 4, 4, year) || I >= S.size())
+        return false;
+    const QChar separator = S.at(I);
+    if (separator != QLatin1Char('-') && separator != QLatin1Char('/') && separator != QLatin1Char('.'))
+        return false;
+    ++I;
+    if (!readNumber(S, I, 1, 2, month) || I >= S.size() || S.at(I) != separator)
+        return false;
+    ++I;
+    if (!readNumber(S, I, 1, 2, day) || month > 12 || day > 31)
+        return false;
+    // Zeros in the month or day are left to the server's sql_mode; a real day must exist.
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month > 0 && day > days[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0))
+        return false;
+    Out = QString::asprintf("%04d-%02d-%02d", year, month, day);
+    return true;
+}
+
+// A time of day (OfDay) or a TIME value, which may be negative and run to 838 hours.
+bool readTime(const QString &S, qsizetype &I, bool OfDay, QString &Out)
+{
+    const bool negative = !OfDay && I < S.size() && S.at(I) == QLatin1Char('-');
+    if (negative)
+        ++I;
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!readNumber(S, I, 1, OfDay ? 2 : 3, hours) || I >= S.size() || S.at(I) != QLatin1Char(':'))
+        return false;
+    ++I;
+    if (!readNumber(S, I, 1, 2, minutes))
+        return false;
+    QString fraction;
+    if (I < S.size() && S.at(I) == QLatin1Char(':')) {
+        ++I;
+        if (!readNumber(S, I, 1, 2, seconds))
+            return false;
+        if (I < S.size() && S.at(I) == QLatin1Char('.')) {
+            const qsizetype start = ++I;
+            while (I < S.size() && S.at(I).isDigit())
+                ++I;
+            fraction = S.mid(start, I - start);
+            if (fraction.isEmpty() || fraction.size() > 6)
+                return false;
+        }
+    }
+    if (hours > (OfDay ? 23 : 838) || minutes > 59 || seconds > 59)
+        return false;
+    Out = (negative ? QStringLiteral("-") : QString()) + QString::asprintf("%02d:%02d:%02d", hours, minutes, seconds);
+    if (!fraction.isEmpty())
+        Out += QLatin1Char('.') + fraction;
+    return true;
+}
+
+// Takes what can still become a value of the editor's type, and accepts a whole value or nothing.
+class TServerDateTimeValidator : public QValidator
+{
+public:
+    TServerDateTimeValidator(DbFieldType Type, QObject *Parent) : QValidator(Parent), m_type(Type) {}
+    State validate(QString &Input, int &Pos) const override
+    {
+        Q_UNUSED(Pos);
+        if (Input.trimmed().isEmpty() || ReadServerDateTime(Input, m_type))
+            return Acceptable;
+        if (Input.size() > 32)
+            return Invalid;
+        for (QChar c : Input)
+            if (!c.isDigit() && !QStringView(u"-/.: T").contains(c))
+                return Invalid;
+        return Intermediate;
+    }
+
+private:
+    DbFieldType m_type;
+};
+
 } // namespace
+
+bool ReadServerDateTime(const QString &Text, DbFieldType Type, QString *Canonical)
+{
+    const QString s = Text.trimmed();
+    qsizetype i = 0;
+    QString out;
+    switch (Type) {
+    case DbFieldType::Date:
+        if (!readDate(s, i, out))
+            return false;
+        break;
+    case DbFieldType::DateTime:
+        if (!readDate(s, i, out))
+            return false;
+        if (i < s.size()) {
+            if (s.at(i) != QLatin1Char(' ') && s.at(i) != QLatin1Char('T'))
+                return false;
+            QString time;
+            if (!readTime(s, ++i, true, time))
+                return false;
+            out += QLatin1Char(' ') + time;
+        } else {
+            out += QStringLiteral(" 00:00:00");
+        }
+        break;
+    case DbFieldType::Time:
+        if (!readTime(s, i, false, out))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    if (i != s.size())
+        return false;
+    if (Canonical)
+        *Canonical = out;
+    return true;
+}
+
+TDateTimeCellEdit::TDateTimeCellEdit(DbFieldType Type, QWidget *Parent) : QLineEdit(Parent), m_type(Type)
+{
+    setObjectName(QStringLiteral("DateTimeEditor"));
+    setValidator(new TServerDateTimeValidator(Type, this));
+    if (Type != DbFieldType::Time) {
+        QAction *drop = addAction(QIcon::fromTheme(QStringLiteral("x-office-calendar"), style()->standardIcon(QStyle::SP_ArrowDown)),
+                                  QLineEdit::TrailingPosition);
+        drop->setObjectName(QStringLiteral("CalendarButton"));
+        drop->setToolTip(QStringLiteral("Calendar (F4)"));
+        connect(drop, &QAction::triggered, this, &TDateTimeCellEdit::ShowCalendar);
+    }
+}
+
+QString TDateTimeCellEdit::Value() const
+{
+    QString value;
+    ReadServerDateTime(text(), m_type, &value);
+    return value;
+}
+
+void TDateTimeCellEdit::keyPressEvent(QKeyEvent *Event)
+{
+    if (m_type != DbFieldType::Time &&
+        (Event->key() == Qt::Key_F4 || (Event->key() == Qt::Key_Down && (Event->modifiers() & Qt::AltModifier)))) {
+        ShowCalendar();
+        return;
+    }
+    QLineEdit::keyPressEvent(Event);
+}
+
+void TDateTimeCellEdit::ShowCalendar()
+{
+    if (m_type == DbFieldType::Time)
+        return;
+    if (!m_calendar) {
+        // A child of the editor, so that the grid keeps the editor open while it has the focus.
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setObjectName(QStringLiteral("Calendar"));
+        m_calendar->setWindowFlags(Qt::Popup);
+        m_calendar->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
+        connect(m_calendar, &QCalendarWidget::clicked, this, &TDateTimeCellEdit::PickDate);
+        connect(m_calendar, &QCalendarWidget::activated, this, &TDateTimeCellEdit::PickDate);
+    }
+    const QString value = Value();
+    const QDate shown = QDate::fromString(value.left(10), QStringLiteral("yyyy-MM-dd"));
+    m_calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    m_calendar->adjustSize();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::max(room.left(), std::min(at.x(), room.right() - m_calendar->width())));
+        if (at.y() + m_calendar->height() > room.bottom())
+            at.setY(mapToGlobal(QPoint(0, 0)).y() - m_calendar->height());
+    }
+    m_calendar->move(at);
+    m_calendar->show();
+    m_calendar->setFocus();
+}
+
+void TDateTimeCellEdit::PickDate(const QDate &Date)
+{
+    // The time of a date-time stays as it was; a date-time without one starts at midnight.
+    QString rest;
+    if (m_type == DbFieldType::DateTime) {
+        const QString value = Value();
+        rest = value.isEmpty() ? QStringLiteral(" 00:00:00") : value.mid(10);
+    }
+    setText(Date.toString(QStringLiteral("yyyy-MM-dd")) + rest);
+    setModified(true);
+    if (m_calendar)
+        m_calendar->hide();
+    setFocus();
+    emit textEdited(text());
+}
 
 QStringList FillEnumItems(const QString &TypeText)
 {
@@ -208,7 +401,10 @@ void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
                                 : f->DataType() == DbFieldType::Time ? Settings.GetGridTimeFormat()
                                                                      : Settings.GetGridDateTimeFormat();
             f->SetDisplayFormat(fmt);
-            f->SetDisplayWidth(std::max(int(fmt.size()), 15));
+            // Room for the fraction of seconds the column holds, which the display text adds.
+            const unsigned decimals = f->Column().Decimals;
+            const int fraction = f->DataType() != DbFieldType::Date && decimals >= 1 && decimals <= 6 ? int(decimals) + 1 : 0;
+            f->SetDisplayWidth(std::max(int(fmt.size()) + fraction, 15));
             break;
         }
         case DbFieldType::String:
@@ -220,6 +416,27 @@ void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
         default:
             break;
         }
+    }
+}
+
+QString GridCellText(const DbField &Field)
+{
+    if (Field.IsNull() && Field.DataType() != DbFieldType::Blob)
+        return AppSettings().GetNullText();
+    return DbTableModel::DisplayText(Field);
+}
+
+QString GridCellText(const DbTableModel *Model, const QModelIndex &Index)
+{
+    const DbField *field = Model ? Model->FieldAt(Index.column()) : nullptr;
+    const DbDataSet *data = Model ? Model->DataSet() : nullptr;
+    if (!field || !data || !data->Active() || Index.row() < 0 || Index.row() >= data->RecordCount())
+        return QString();
+    try {
+        const DbRecordScope scope(*data, Index.row());
+        return GridCellText(*field);
+    } catch (const Exception &) {
+        return QString();
     }
 }
 
@@ -298,10 +515,10 @@ void TDataGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
     initStyleOption(&o, Index);
     const TGridColumnKind kind = KindAt(Index.column());
     const bool isNull = Index.data(DbTableModel::NullRole).toBool();
+    o.text = GridCellText(m_model, Index);
+    o.features |= QStyleOptionViewItem::HasDisplay;
     if (kind == TGridColumnKind::Blob) {
-        // BLOB cells keep the view's own look and name their content.
-        o.text = isNull ? QString() : QStringLiteral("(BLOB)");
-        o.features |= QStyleOptionViewItem::HasDisplay;
+        // BLOB cells keep the view's own look.
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &o, Painter, m_view);
         return;
     }
@@ -324,8 +541,6 @@ void TDataGridDelegate::paint(QPainter *Painter, const QStyleOptionViewItem &Opt
             o.backgroundBrush = ColorToQColor(s.GetStripyColor(), o.palette);
     }
     if (isNull) {
-        o.text = s.GetNullText();
-        o.features |= QStyleOptionViewItem::HasDisplay;
         o.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     } else if (kind == TGridColumnKind::Check) {
         o.features |= QStyleOptionViewItem::HasCheckIndicator;
@@ -346,25 +561,9 @@ QWidget *TDataGridDelegate::createEditor(QWidget *Parent, const QStyleOptionView
     case TGridColumnKind::Check:
         return new QCheckBox(Parent);
     case TGridColumnKind::Date:
-        if (f && f->DataType() == DbFieldType::DateTime) {
-            auto *e = new QDateTimeEdit(Parent);
-            e->setDisplayFormat(QLatin1String(kDateTimeFormat));
-            e->setCalendarPopup(true);
-            AcceptTypedSeparators(e);
-            return e;
-        } else {
-            auto *e = new QDateEdit(Parent);
-            e->setDisplayFormat(QLatin1String(kDateFormat));
-            e->setCalendarPopup(true);
-            AcceptTypedSeparators(e);
-            return e;
-        }
-    case TGridColumnKind::Time: {
-        auto *e = new QTimeEdit(Parent);
-        e->setDisplayFormat(QLatin1String(kTimeFormat));
-        AcceptTypedSeparators(e);
-        return e;
-    }
+        return new TDateTimeCellEdit(f && f->DataType() == DbFieldType::DateTime ? DbFieldType::DateTime : DbFieldType::Date, Parent);
+    case TGridColumnKind::Time:
+        return new TDateTimeCellEdit(DbFieldType::Time, Parent);
     case TGridColumnKind::Memo:
         return new QPlainTextEdit(Parent);
     case TGridColumnKind::Enum: {
@@ -379,17 +578,9 @@ QWidget *TDataGridDelegate::createEditor(QWidget *Parent, const QStyleOptionView
 
 void TDataGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index) const
 {
+    // Editors start from the value in the server's form, and from nothing for NULL.
     const QString text = Index.data(Qt::EditRole).toString();
-    if (auto *e = qobject_cast<QDateTimeEdit *>(Editor)) {
-        const QString fmt = e->displayFormat();
-        const QDateTime v = QDateTime::fromString(text.left(fmt.size()), fmt);
-        if (v.isValid())
-            e->setDateTime(v);
-        else if (qobject_cast<QTimeEdit *>(Editor))
-            e->setTime(QTime(0, 0));
-        else
-            e->setDate(QDate::currentDate());
-    } else if (auto *e = qobject_cast<QCheckBox *>(Editor)) {
+    if (auto *e = qobject_cast<QCheckBox *>(Editor)) {
         e->setChecked(Index.data(DbTableModel::ValueRole).toBool());
     } else if (auto *e = qobject_cast<QComboBox *>(Editor)) {
         e->setCurrentIndex(e->findText(text));
@@ -398,12 +589,19 @@ void TDataGridDelegate::setEditorData(QWidget *Editor, const QModelIndex &Index)
     } else {
         QStyledItemDelegate::setEditorData(Editor, Index);
     }
+    Editor->setProperty(kLoadedValue, editorValue(Editor));
 }
 
 void TDataGridDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const
 {
-    if (auto *e = qobject_cast<QDateTimeEdit *>(Editor)) {
-        Model->setData(Index, e->dateTime().toString(e->displayFormat()), Qt::EditRole);
+    // A cell the user did not change is not written: passing through it leaves the row alone, and
+    // a new row's untouched columns stay out of its INSERT (NULL or the column's default).
+    if (editorValue(Editor) == Editor->property(kLoadedValue))
+        return;
+    if (auto *e = qobject_cast<TDateTimeCellEdit *>(Editor)) {
+        // What is not a whole value yet is not written.
+        if (e->hasAcceptableInput())
+            Model->setData(Index, e->Value(), Qt::EditRole);
     } else if (auto *e = qobject_cast<QCheckBox *>(Editor)) {
         Model->setData(Index, e->isChecked(), DbTableModel::ValueRole);
     } else if (auto *e = qobject_cast<QComboBox *>(Editor)) {
@@ -426,12 +624,24 @@ void TDataGridDelegate::updateEditorGeometry(QWidget *Editor, const QStyleOption
         Editor->setGeometry(r);
         return;
     }
+    if (auto *e = qobject_cast<TDateTimeCellEdit *>(Editor)) {
+        // Wide enough for a whole value of the column beside the calendar button, also where the
+        // column shows a shorter date.
+        QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
+        const DbField *f = m_model->FieldAt(Index.column());
+        const int decimals = f && f->Column().Decimals >= 1 && f->Column().Decimals <= 6 ? int(f->Column().Decimals) : 0;
+        QString widest = e->Type() == DbFieldType::Date       ? QStringLiteral("0000-00-00")
+                         : e->Type() == DbFieldType::DateTime ? QStringLiteral("0000-00-00 00:00:00")
+                                                              : QStringLiteral("-000:00:00");
+        if (decimals > 0 && e->Type() != DbFieldType::Date)
+            widest += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+        const int button = e->Type() == DbFieldType::Time ? 0 : e->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
+        const int needed = e->fontMetrics().horizontalAdvance(widest) + button + 12;
+        if (e->width() < needed)
+            e->resize(needed, e->height());
+        return;
+    }
     QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
-}
-
-void AcceptTypedSeparators(QDateTimeEdit *Editor)
-{
-    Editor->installEventFilter(new TypedSeparatorFilter(Editor));
 }
 
 void StepSpinText(QWidget *Editor, int Delta)
@@ -463,6 +673,26 @@ bool TDataGridDelegate::eventFilter(QObject *Watched, QEvent *Event)
                 StepSpinText(static_cast<QWidget *>(Watched), k->key() == Qt::Key_Up ? 1 : -1);
                 return true;
             }
+        }
+    }
+    if (Event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit *>(Watched)) {
+        // A memo ends its edit with Tab and Enter as every other editor does, instead of typing a
+        // tab or a line break; Ctrl+Enter types the line break.
+        auto *k = static_cast<QKeyEvent *>(Event);
+        auto *e = static_cast<QPlainTextEdit *>(Watched);
+        if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+            emit commitData(e);
+            emit closeEditor(e, k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier) ? EditNextItem : EditPreviousItem);
+            return true;
+        }
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (k->modifiers() & Qt::ControlModifier) {
+                e->insertPlainText(QStringLiteral("\n"));
+            } else {
+                emit commitData(e);
+                emit closeEditor(e, SubmitModelCache);
+            }
+            return true;
         }
     }
     return QStyledItemDelegate::eventFilter(Watched, Event);

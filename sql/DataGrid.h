@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCalendarWidget>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QVector>
@@ -8,7 +11,7 @@
 class DbDataSet;
 class DbField;
 class DbTableModel;
-class QDateTimeEdit;
+enum class DbFieldType;
 class QTableView;
 class TAppSettings;
 class TMyDatabase;
@@ -31,6 +34,13 @@ TGridColumnKind GridColumnKind(const DbField *Field, const TMyFields *TableField
 
 // Display formats and widths of every field from the grid settings.
 void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings);
+
+// The text the data grid shows for Field's value in the record the field reads (the current one,
+// or a DbRecordScope's): the NullText setting for NULL (nothing for a NULL BLOB), "(BLOB)" for a
+// BLOB, otherwise the field's display text. The printed grid prints it too.
+QString GridCellText(const DbField &Field);
+// The same for a cell of the grid's model; empty outside its rows.
+QString GridCellText(const DbTableModel *Model, const QModelIndex &Index);
 
 // Fits every column of View to the header and the rows on screen, and widens it to at least
 // min(display width, 50) times the width of "0".
@@ -83,10 +93,42 @@ private:
     DbTableModel *m_model;
 };
 
-// Lets Editor take a date or time typed as text ("2025-02-28 10:11:12"): a separator typed right
-// after a digit that filled its section (which moves on by itself) is dropped instead of skipping
-// the next section too.
-void AcceptTypedSeparators(QDateTimeEdit *Editor);
+// Reads Text as a value of a DATE (Type Date), DATETIME or TIMESTAMP (DateTime) or TIME (Time)
+// column in the forms the server reads and writes: a date as year-month-day (1 to 4, 2 and 2
+// digits, joined by "-", "/" or "."), a time as [-]hours:minutes[:seconds[.fraction]] (hours up
+// to 838, up to six fraction digits), a date-time as the date, then a blank or "T" and the time
+// of day (a date alone is midnight). Every date the server can hold is taken: the years 0 to
+// 9999 and the zero date, or zeros in the month or day (whether the server stores them is up to
+// its sql_mode). The value in the server's own form goes to Canonical ("2024-02-05 07:08:09.5");
+// false when Text is no such value.
+bool ReadServerDateTime(const QString &Text, DbFieldType Type, QString *Canonical = nullptr);
+
+// The grid's editor of a date, date-time or time cell: the value as text in the server's form,
+// so that every value the column holds (its whole range, the zero date, negative times and times
+// beyond a day, fractions of seconds to the microsecond) is shown and written back as it is, and
+// empty for NULL. Text that cannot become such a value is not taken; a button (or F4, Alt+Down)
+// drops down a calendar for the date of a date or date-time.
+class TDateTimeCellEdit : public QLineEdit
+{
+    Q_OBJECT
+public:
+    // Type: Date, DateTime or Time.
+    TDateTimeCellEdit(DbFieldType Type, QWidget *Parent = nullptr);
+    DbFieldType Type() const { return m_type; }
+    // The typed value in the server's form; empty for none (NULL) or while it is incomplete.
+    QString Value() const;
+    // Drops the calendar down below the editor.
+    void ShowCalendar();
+    QCalendarWidget *Calendar() const { return m_calendar; }
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void PickDate(const QDate &Date);
+    DbFieldType m_type;
+    QPointer<QCalendarWidget> m_calendar;
+};
 
 // Steps the number in a spin editor (a line edit holding a whole or decimal number) by Delta.
 void StepSpinText(QWidget *Editor, int Delta);

@@ -30,8 +30,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDataStream>
-#include <QDateEdit>
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,15 +44,11 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
 
 namespace {
-
-// Stands for NULL in the form view's date and time editors.
-const QDate kNullDate(100, 1, 1);
 
 bool isDateTimeType(DbFieldType t)
 {
@@ -681,27 +675,13 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
                 WriteFormValue(name, on ? QStringLiteral("1") : QStringLiteral("0"));
         });
         return e;
-    } else if (t == DbFieldType::Date || t == DbFieldType::DateTime || t == DbFieldType::Time) {
-        QDateTimeEdit *e = t == DbFieldType::Time ? new QTimeEdit(Parent)
-                           : t == DbFieldType::Date ? static_cast<QDateTimeEdit *>(new QDateEdit(Parent))
-                                                    : new QDateTimeEdit(Parent);
-        const QString fmt = t == DbFieldType::Time ? QStringLiteral("HH:mm:ss")
-                            : t == DbFieldType::Date ? QStringLiteral("yyyy-MM-dd")
-                                                     : QStringLiteral("yyyy-MM-dd HH:mm:ss");
-        e->setDisplayFormat(fmt);
-        AcceptTypedSeparators(e);
-        if (t != DbFieldType::Time) {
-            e->setMinimumDate(kNullDate);
-            e->setSpecialValueText(QStringLiteral(" "));
-            e->setCalendarPopup(true);
-        }
+    } else if (isDateTimeType(t)) {
+        // The grid's editor: every value the column holds, in the server's form; empty is NULL.
+        auto *e = new TDateTimeCellEdit(t, Parent);
         e->setReadOnly(readOnly);
-        connect(e, &QDateTimeEdit::dateTimeChanged, this, [this, e, name, fmt](const QDateTime &v) {
-            if (m_updatingForm)
-                return;
-            if (e->minimumDate() == kNullDate && v.date() == kNullDate)
-                return;
-            WriteFormValue(name, v.toString(fmt));
+        connect(e, &QLineEdit::textEdited, this, [this, e, name] {
+            if (e->hasAcceptableInput())
+                WriteFormValue(name, e->Value());
         });
         editor = e;
     } else if (t == DbFieldType::Blob || t == DbFieldType::Memo) {
@@ -758,16 +738,6 @@ void TDataFrameViews::RefreshFormEditors()
             e->setCurrentIndex(e->findText(text));
         } else if (auto *e = qobject_cast<QCheckBox *>(w)) {
             e->setChecked(!f->IsNull() && f->AsBoolean());
-        } else if (auto *e = qobject_cast<QDateTimeEdit *>(w)) {
-            const QDateTime v = QDateTime::fromString(text.left(e->displayFormat().size()), e->displayFormat());
-            if (f->IsNull() || !v.isValid()) {
-                if (qobject_cast<QTimeEdit *>(e))
-                    e->setTime(QTime(0, 0));
-                else
-                    e->setDate(kNullDate);
-            } else {
-                e->setDateTime(v);
-            }
         } else if (auto *e = dynamic_cast<TBlobPopupEdit *>(w)) {
             e->Text->setText(f->IsNull() ? QString()
                              : f->DataType() == DbFieldType::Blob

@@ -125,7 +125,8 @@ public:
     const QString &DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString &format);
     // The value as views show it: by the display format when there is one, else AsString; empty
-    // for NULL.
+    // for NULL. A time or date-time shown with its seconds shows their fraction right after them,
+    // as many digits as the column holds (a format that shows milliseconds itself keeps its own).
     QString DisplayText() const;
 
     bool IsNull() const;

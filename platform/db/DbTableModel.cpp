@@ -122,6 +122,14 @@ void DbTableModel::OnNotice(const DbDataNotice &n)
     }
 }
 
+QString DbTableModel::DisplayText(const DbField &field)
+{
+    if (field.DataType() == DbFieldType::Blob)
+        return field.IsNull() ? QString() : QStringLiteral("(BLOB)");
+    const QString text = field.DisplayText();
+    return text.size() > kDisplayLimit ? text.left(kDisplayLimit) : text;
+}
+
 DbField *DbTableModel::FieldAt(int column) const
 {
     if (!m_dataSet || column < 0 || column >= int(m_columns.size()) || m_columns[size_t(column)] >= m_dataSet->FieldCount())
@@ -209,12 +217,8 @@ QVariant DbTableModel::data(const QModelIndex &index, int role) const
     try {
         const DbRecordScope scope(*m_dataSet, index.row());
         switch (role) {
-        case Qt::DisplayRole: {
-            if (field->DataType() == DbFieldType::Blob)
-                return field->IsNull() ? QString() : QStringLiteral("(BLOB)");
-            const QString text = field->DisplayText();
-            return text.size() > kDisplayLimit ? text.left(kDisplayLimit) : text;
-        }
+        case Qt::DisplayRole:
+            return DisplayText(*field);
         case Qt::EditRole:
             return field->AsString();
         case ValueRole:

@@ -42,6 +42,10 @@ public:
     int FetchBatch() const { return m_batch; }
     void SetFetchBatch(int count) { m_batch = std::max(1, count); }
 
+    // The text of a field's value as the DisplayRole gives it, for the record the field reads:
+    // "(BLOB)" for a BLOB (nothing for NULL), else its DisplayText, cut where a cell shows no more.
+    static QString DisplayText(const DbField &field);
+
     // The field shown in a column; nullptr outside.
     DbField *FieldAt(int column) const;
     // The column of a field; -1 when it is hidden.

@@ -3,6 +3,8 @@
 #include "editors/EditorReportHooks.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbTableModel.h"
+#include "sql/DataGrid.h"
 #include "sql/DataViews.h"
 #include "tests/kit/ModalDriver.h"
 
@@ -80,4 +82,58 @@ TEST_F(DataViewTest, PrintPageShowsTheCurrentFields)
     EXPECT_FALSE(texts.contains(QStringLiteral("alpha")));
     EXPECT_FALSE(texts.contains(QStringLiteral("gamma")));
     EXPECT_TRUE(modaldriver::WaitUntil([&] { return v->Preview()->pageCount() == 1; }));
+}
+
+// The print page prints every value as the grid shows it: its numbers whole, its texts as they
+// stand, its dates with their fractions of seconds, NULL as the grid's NULL text.
+TEST_F(DataViewTest, PrintPagePrintsTheGridsTextOfEveryValue)
+{
+    InstallEditorReportHooks();
+    db.exec(QStringLiteral("CREATE TABLE pv (id INT PRIMARY KEY, d DATE NULL, dt3 DATETIME(3) NULL, t3 TIME(3) NULL, y YEAR NULL, "
+                           "ub BIGINT UNSIGNED NULL, dec30 DECIMAL(30,10) NULL, f FLOAT NULL, dbl DOUBLE NULL, b8 BIT(8) NULL, "
+                           "e ENUM('Alpha','beta') NULL, s SET('Red','green') NULL, c CHAR(10) NULL, tx TEXT NULL, bl BLOB NULL, "
+                           "dt6 DATETIME(6) NULL, ts TIMESTAMP NULL DEFAULT NULL)"));
+    db.exec(QStringLiteral("INSERT INTO pv VALUES (1, '1000-01-01', '2024-12-31 23:59:59.123', '-12:30:45.500', 1901, "
+                           "18446744073709551615, 12345678901234567890.0123456789, 1.5, -0.125, b'10100101', 'Alpha', "
+                           "'Red,green', 'Chars', 'a memo text', x'00ff', '9999-12-31 23:59:59.999999', '2001-02-03 04:05:06'), "
+                           "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    TDataFrame *f = MakeFrame();
+    f->resize(1200, 600);
+    f->show();
+    f->SetTableName(QStringLiteral("pv"));
+    f->OpenData();
+    const int columns = f->DS->columnCount();
+    ASSERT_EQ(columns, 17);
+    QList<QStringList> grid;
+    for (int r = 0; r < f->DS->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < columns; ++c)
+            row << GridCellText(f->DS, f->DS->index(r, c));
+        grid << row;
+    }
+    // What the grid shows, among them the values that printed otherwise.
+    const QString null = AppSettings().GetNullText();
+    ASSERT_FALSE(null.isEmpty());
+    EXPECT_EQ(grid[0][5], QStringLiteral("18446744073709551615"));
+    EXPECT_EQ(grid[0][13], QStringLiteral("a memo text"));
+    EXPECT_TRUE(grid[0][2].contains(QLatin1String(":59.123"))) << grid[0][2].toStdString();
+    EXPECT_TRUE(grid[0][15].contains(QLatin1String(":59.999999"))) << grid[0][15].toStdString();
+    EXPECT_EQ(grid[1][13], null);
+    EXPECT_EQ(grid[1][14], QString()) << "a NULL BLOB shows nothing";
+
+    f->Pages->setCurrentIndex(2);
+    auto *v = static_cast<TDataFrameViews *>(f->Views());
+    ASSERT_NE(v->Report(), nullptr);
+    const TPreparedReport report = v->Report()->Prepare();
+    ASSERT_GE(report.PageCount(), 1);
+    // The page's cells in reading order: the captions, then each row (wrapped over as many lines as
+    // the captions), each cell the value the grid shows.
+    QStringList printed;
+    for (const auto &line : report.PageLines(0))
+        for (const auto &cell : line.Cells)
+            printed << cell.second.trimmed();
+    ASSERT_GE(printed.size(), 3 * columns) << printed.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(printed.mid(0, 3), (QStringList{"id", "d", "dt3"}));
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(printed.mid((r + 1) * columns, columns), grid[r]) << "row " << r + 1;
 }

@@ -6,6 +6,7 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbTableModel.h"
 #include "platform/report/ReportPrint.h"
+#include "sql/DataGrid.h"
 #include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
 #include "sql/SynLexers.h"
@@ -240,20 +241,24 @@ TEST_F(Reports, TheGridReportFormatsCellsAndSizesColumns)
     settings.settings.SetGridFloatFormat(QStringLiteral("0.00"));
     settings.settings.SetGridDateFormat(QStringLiteral("dd.MM.yyyy"));
     settings.settings.SetGridDateTimeFormat(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    settings.settings.SetNullText(QStringLiteral("(null)"));
     DbQueryDataSet data(&database->Transaction());
     data.SetSQL(QStringLiteral("SELECT * FROM g"));
     data.Open();
     data.FetchAll();
+    // Formatted as the data view's grid formats its fields.
+    ApplyFieldDisplayFormats(&data, settings.settings);
 
     TdmFastRep module;
     module.SetDatabase(database);
     module.SetDataSet(&data);
     EXPECT_EQ(module.fruCell.RangeEnd, 7);
 
-    // Cell texts, row by row.
+    // Cell texts, row by row, as the grid shows them: a memo's text, NULL as the NULL text, except
+    // for a NULL BLOB, which shows nothing.
     const QStringList rows[] = {
-        {"(MEMO)", "(BLOB)", "", "3.14", "9007199254740993", "06.05.2024 07:08:09", "w"},
-        {"(MEMO)", "", "02.01.2023", "", "-5", "", ""}, // a NULL BLOB prints empty, as the grid shows it
+        {"some memo", "(BLOB)", "(null)", "3.14", "9007199254740993", "06.05.2024 07:08:09", "w"},
+        {"", "", "02.01.2023", "(null)", "-5", "(null)", "(null)"},
     };
     data.First();
     for (const QStringList &row : rows) {
@@ -299,7 +304,7 @@ TEST_F(Reports, TheGridReportFormatsCellsAndSizesColumns)
     ASSERT_TRUE(module.PrintGridReport());
     EXPECT_EQ(data.RecNo(), 2);
     const QString text = PdfText(printed.back());
-    for (const char *expected : {"(MEMO)", "(BLOB)", "3.14", "9007199254740993", "06.05.2024 07:08:09", "02.01.2023", "big", "wide"})
+    for (const char *expected : {"some memo", "(BLOB)", "3.14", "9007199254740993", "06.05.2024 07:08:09", "02.01.2023", "big", "wide"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("-\\s*1\\s*-\\s*$")))) << text.toStdString();
 }

@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -526,7 +525,7 @@ TEST_F(DataViewsTest, DatesAndTimesTypedAsTextReachTheRowAsTyped)
         f->dgData->setFocus();
         focusCell(f, 3, c.column);
         QTest::keyClicks(f->dgData, typed.left(1));
-        auto *editor = f->dgData->viewport()->findChild<QDateTimeEdit *>();
+        auto *editor = f->dgData->viewport()->findChild<TDateTimeCellEdit *>();
         ASSERT_NE(editor, nullptr) << c.typed;
         QTest::keyClicks(editor, typed.mid(1));
         QTest::keyClick(editor, Qt::Key_Return);
