@@ -56,6 +56,10 @@ inline constexpr int kExportTargetCount = 14;
 QString ExportTargetExtension(int Target);
 QString ExportTargetFilter(int Target);
 
+// The code pages a target's file may be written in: every character set of the program's list
+// for DIF and SYLK, those a table can declare and UTF-8 for DBF; none for the other targets.
+QList<int> ExportCodePages(int Target);
+
 // Which pages a target may show (the window returns to the first page when the shown one is not
 // allowed) and which are visible.
 enum class TExportPage { ExportType, Fields, Formats, HeaderFooter, Captions, HTML, XLS, RTF, XML, ASCII, MDB, PDF };
