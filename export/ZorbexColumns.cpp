@@ -626,11 +626,18 @@ QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QS
                 continue;
             const TZorbexColumn &column = *Items(i);
             const QString text = FormatValue(ScannedValue(column), column.Format, column.ColType, convert);
-            for (const QString &word : text.split(blanks, Qt::SkipEmptyParts))
-                if (const double w = Measure(word); w > widths[i]) {
+            const auto measure = [&](const QString &Word) {
+                if (const double w = Measure(Word); w > widths[i]) {
                     widths[i] = w;
-                    widest[i] = word;
+                    widest[i] = Word;
                 }
+            };
+            // Most numbers are one word: they are measured without being split.
+            if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
+                measure(text);
+            else
+                for (const QString &word : text.split(blanks, Qt::SkipEmptyParts))
+                    measure(word);
         }
     });
     return widest;
