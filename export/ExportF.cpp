@@ -25,6 +25,7 @@
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
+#include "platform/classes/TextEncodings.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbMemDataSet.h"
 #include "platform/help/TW_Help.h"
@@ -242,6 +243,17 @@ bool ExportPageAllowed(TExportPage Page, int Target)
     default:
         return ExportPageVisible(Page, Target);
     }
+}
+
+QList<int> ExportCodePages(int Target)
+{
+    QList<int> pages;
+    if (Target != tgDIF && Target != tgSYLK && Target != tgDBF)
+        return pages;
+    for (const TTextEncoding &e : TextEncodings())
+        if (Target != tgDBF || e.CodePage == kCodePageUtf8 || TZorbexDBF::LanguageDriver(e.CodePage) != 0)
+            pages << e.CodePage;
+    return pages;
 }
 
 TExportWizardHooks &ExportWizardHooks()
@@ -538,6 +550,7 @@ void TfmExport::FormShow()
     p.edFileName->setFocus();
     p.FillUserFormatsGrid();
     rgExportTypeClick();
+    p.SetCodePageChoices(ExportCodePages(Settings().ExportType));
     if (const TZorbex *exporter = ExporterOf(Settings().ExportType))
         p.ShowFormatDefaults(exporter->Formats()->Exact());
     p.tsXLSOptions->pcXLSDataFormat->setCurrentIndex(0);
@@ -600,6 +613,7 @@ void TfmExport::SetExportType(int Value)
     if (!s.FileName.isEmpty() && Value != tgClipboard)
         p.Write(s.FileName, ChangeExtension(s.FileName, QLatin1Char('.') + ext));
     p.LayoutCaptionsGrid();
+    p.SetCodePageChoices(ExportCodePages(Value));
     Pages->setTabText(Pages->indexOf(p.tsCaptions), p.CaptionsPageCaption());
     if (const TZorbex *exporter = ExporterOf(Value))
         p.ShowFormatDefaults(exporter->Formats()->Exact());

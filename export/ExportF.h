@@ -60,6 +60,10 @@ QString ExportTargetFilter(int Target);
 // -1 for a name without one or with one of no target.
 int ExportTargetOfFileName(const QString &FileName);
 
+// The code pages a target's file may be written in: every character set of the program's list
+// for DIF and SYLK, those a table can declare and UTF-8 for DBF; none for the other targets.
+QList<int> ExportCodePages(int Target);
+
 // Which pages a target may show (the window returns to the first page when the shown one is not
 // allowed) and which are visible.
 enum class TExportPage { ExportType, Fields, Formats, HeaderFooter, Captions, HTML, XLS, RTF, XML, ASCII, MDB, PDF };

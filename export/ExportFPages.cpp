@@ -4,6 +4,7 @@
 #include "export/ZorbexCommon.h"
 #include "kit/SoGrids.h"
 #include "platform/classes/RadioGroup.h"
+#include "platform/classes/TextEncodings.h"
 #include "shell/RegControls.h"
 
 #include <QCheckBox>
@@ -145,6 +146,21 @@ void TExportPages::bindChar(QLineEdit *Edit, QChar &Field)
 
 // ---- export type ------------------------------------------------------------------------------
 
+void TExportPages::SetCodePageChoices(const QList<int> &CodePages)
+{
+    {
+        const QSignalBlocker block(cbCodePage);
+        cbCodePage->clear();
+        for (int codePage : CodePages)
+            cbCodePage->addItem(EncodingOfCodePage(codePage), codePage);
+    }
+    laCodePage->setVisible(!CodePages.isEmpty());
+    cbCodePage->setVisible(!CodePages.isEmpty());
+    if (!CodePages.isEmpty() && !CodePages.contains(Settings.CodePage))
+        Settings.CodePage = CodePages.contains(1252) ? 1252 : CodePages.first();
+    Show(&Settings.CodePage);
+}
+
 void TExportPages::buildExportType()
 {
     tsExportType = Page("tsExportType");
@@ -205,6 +221,23 @@ void TExportPages::buildExportType()
     checks->addWidget(chShowFile);
     checks->addWidget(chPrintFile);
     v->addLayout(checks);
+    // The character set of the targets that cannot hold every character in one.
+    laCodePage = Named(new QLabel(tr("Code page"), tsExportType), "laCodePage");
+    cbCodePage = Named(new QComboBox(tsExportType), "cbCodePage");
+    laCodePage->setBuddy(cbCodePage);
+    auto *codePage = new QHBoxLayout;
+    codePage->addWidget(laCodePage);
+    codePage->addWidget(cbCodePage, 1);
+    v->addLayout(codePage);
+    onShow(&Settings.CodePage, [this] {
+        const QSignalBlocker block(cbCodePage);
+        cbCodePage->setCurrentIndex(cbCodePage->findData(Settings.CodePage));
+    });
+    connect(cbCodePage, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        if (Index >= 0)
+            Write(Settings.CodePage, cbCodePage->itemData(Index).toInt());
+    });
+    SetCodePageChoices({});
 
     bindText(edFileName, Settings.FileName);
     bindCheck(chShowFile, Settings.ShowFile);

@@ -77,6 +77,10 @@ public:
     void Show(const void *Field);
     // Shows every field; the window calls it once it has set the record up.
     void ShowAll();
+    // The code pages the target's file may be written in (by their names), or none: then the
+    // choice is hidden. A code page chosen before that the list lacks becomes 1252 (or the
+    // list's first).
+    void SetCodePageChoices(const QList<int> &CodePages);
 
     // ---- the pages (parentless until the window adds them) ----
     QWidget *tsExportType = nullptr;
@@ -97,6 +101,8 @@ public:
     TBrowseEdit *edFileName = nullptr;
     QCheckBox *chShowFile = nullptr;
     QCheckBox *chPrintFile = nullptr;
+    QLabel *laCodePage = nullptr;
+    QComboBox *cbCodePage = nullptr;
     QGroupBox *gbConstraints = nullptr;
     QCheckBox *chGoToFirstRecord = nullptr;
     QCheckBox *chExportEmpty = nullptr;

@@ -488,8 +488,13 @@ void TfmExport::setUpTarget(TZorbex *Exporter)
             ASCIIExp->SetCSVQuoteStrings(s.CSVQuoteStrings);
             ASCIIExp->SetCSVQuote(s.CSVQuote);
             ASCIIExp->SetCSVComma(s.CSVComma);
+        } else {
+            ASCIIExp->SetCodePage(s.CodePage);
         }
         ASCIIExp->SetAllowCaptions(s.AllowCaptions);
+        break;
+    case tgDBF:
+        DBFExp->SetCodePage(s.CodePage);
         break;
     case tgLaTeX:
     case tgClipboard:

@@ -107,6 +107,9 @@ struct TExportSettings
     QString XMLEncoding;
     bool XMLStandalone = true;
 
+    // The code page of DIF, SYLK and DBF files.
+    int CodePage = 1252;
+
     bool TXTAutoCalcColWidth = true;
     int TXTSpacing = 1;
     bool CSVQuoteStrings = true;

@@ -16,6 +16,7 @@
 #include "platform/classes/FloatFormat.h"
 #include "platform/classes/Locale.h"
 #include "platform/classes/RadioGroup.h"
+#include "platform/classes/TextEncodings.h"
 #include "platform/db/DbField.h"
 #include "platform/ini/IniFile.h"
 #include "shell/CommonFuncs.h"
@@ -53,6 +54,12 @@ const char *const kPDFFontSections[] = {"PDF_OPTION_HEADER", "PDF_OPTION_CAPTION
                                         "PDF_OPTION_FOOTER"};
 
 using localized::msg;
+
+// The section of a target's code page: "DIF", "SYLK" or "DBF".
+QString CodePageSection(int Target)
+{
+    return Target == tgDIF ? QStringLiteral("DIF") : Target == tgSYLK ? QStringLiteral("SYLK") : QStringLiteral("DBF");
+}
 
 // A value the profile reader would trim or unquote goes in quotes, which the reader removes.
 QString QuoteValue(const QString &Value)
@@ -394,6 +401,12 @@ void TfmExport::SaveExportTemplateFile(const QString &FileName)
         ini.WriteBool(QStringLiteral("XML"), QStringLiteral("Standalone"), s.XMLStandalone);
         str(QStringLiteral("XML"), QStringLiteral("Encoding"), s.XMLEncoding);
         break;
+    case tgDIF:
+    case tgSYLK:
+    case tgDBF:
+        // By its name, as the character set lists show it.
+        ini.WriteString(CodePageSection(target), QStringLiteral("CodePage"), EncodingOfCodePage(s.CodePage));
+        break;
     default:
         break;
     }
@@ -711,6 +724,15 @@ void TfmExport::applyTemplate(const TMemIniFile &Ini)
         p.Write(s.XMLStandalone, rb(QStringLiteral("XML"), "Standalone", true));
         p.Write(s.XMLEncoding, rd(QStringLiteral("XML"), "Encoding", QString()));
         break;
+    case tgDIF:
+    case tgSYLK:
+    case tgDBF: {
+        // A name the target's list lacks keeps the code page chosen.
+        const int codePage = CodePageOfEncoding(rd(CodePageSection(target), "CodePage", QStringLiteral("windows-1252")));
+        if (ExportCodePages(target).contains(codePage))
+            p.Write(s.CodePage, codePage);
+        break;
+    }
     default:
         break;
     }

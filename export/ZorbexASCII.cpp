@@ -31,8 +31,7 @@ void TZorbexASCII::SetExportType(TZorbexASCIIType Value)
 
 int TZorbexASCII::CodePage() const
 {
-    // DIF and SYLK readers take code page 1252.
-    return m_exportType == etDIF || m_exportType == etSYLK ? 1252 : kCodePageUtf8;
+    return m_exportType == etDIF || m_exportType == etSYLK ? m_codePage : kCodePageUtf8;
 }
 
 QByteArray TZorbexASCII::TextEncoding() const
@@ -239,7 +238,7 @@ void TZorbexASCII::EndExport()
 void TZorbexASCII::FillRow()
 {
     TZorbexFormatText::FillRow();
-    if (m_exportType != etDIF)
+    if (m_exportType != etDIF && m_exportType != etSYLK)
         return;
     m_raw.resize(Row().Count());
     for (int i = 0; i < Row().Count(); ++i)
@@ -290,11 +289,16 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
         break;
     }
     case etSYLK: {
+        // Numbers are number cells of their own digits, as in DIF; the rest quoted text.
         const int row = RecordCounter() + 1 + (AllowCaptions() ? 1 : 0);
-        Text = QStringLiteral("C;X%1;Y%2;K\"%3\"\r\n")
-                   .arg(Cell.ColumnIndex + 1)
-                   .arg(row)
-                   .arg(OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")));
+        const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
+        const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
+        const QString cell = QStringLiteral("C;X%1;Y%2;K").arg(Cell.ColumnIndex + 1).arg(row);
+        if (column.IsNumeric && !Columns().IsNull(Cell.ColumnIndex) && !raw.trimmed().isEmpty())
+            Text = cell + PlainNumber(raw, column.ColType) + kCRLF;
+        else
+            Text = cell + QLatin1Char('"') + OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")) +
+                   QLatin1Char('"') + kCRLF;
         break;
     }
     }
@@ -361,6 +365,7 @@ void TZorbexASCII::SaveProperties(TMemIniFile &Ini)
     Ini.WriteBool(kASCII, QStringLiteral("QuoteStrings"), m_quoteStrings);
     Ini.WriteInteger(kASCII, QStringLiteral("Spacing"), m_spacing);
     Ini.WriteBool(kASCII, QStringLiteral("AutoCalcColWidth"), AutoCalcColWidth());
+    Ini.WriteInteger(kASCII, QStringLiteral("CodePage"), m_codePage);
     WriteListSection(Ini, QStringLiteral("ALIGN"), QStringLiteral("line"), *ColumnsAlign());
     WriteListSection(Ini, QStringLiteral("WIDTH"), QStringLiteral("line"), *ColumnsWidth());
 }
@@ -377,6 +382,7 @@ void TZorbexASCII::LoadProperties(const TMemIniFile &Ini)
     m_quoteStrings = Ini.ReadBool(kASCII, QStringLiteral("QuoteStrings"), m_quoteStrings);
     m_spacing = Ini.ReadInteger(kASCII, QStringLiteral("Spacing"), m_spacing);
     SetAutoCalcColWidth(Ini.ReadBool(kASCII, QStringLiteral("AutoCalcColWidth"), AutoCalcColWidth()));
+    m_codePage = Ini.ReadInteger(kASCII, QStringLiteral("CodePage"), m_codePage);
     ReadListSection(Ini, QStringLiteral("ALIGN"), *ColumnsAlign());
     ReadListSection(Ini, QStringLiteral("WIDTH"), *ColumnsWidth());
 }

@@ -2,9 +2,9 @@
 
 // The text export in one of four layouts: fixed-width text, CSV, DIF and SYLK.
 //
-// TXT and CSV are UTF-8 without a byte-order mark. DIF and SYLK cannot declare an encoding and
-// their readers take code page 1252, so they are written in it; a character it lacks raises.
-// Lines end with CR LF.
+// TXT and CSV are UTF-8 without a byte-order mark. DIF and SYLK cannot declare an encoding: they
+// are written in the code page chosen (1252, which their readers take, at first); a character it
+// lacks raises. Lines end with CR LF.
 
 #include "export/Zorbex.h"
 
@@ -53,8 +53,9 @@ public:
     int TXTSpacing() const { return m_spacing; }
     void SetTXTSpacing(int Value) { m_spacing = Value; }
 
-    // 1252 for DIF and SYLK, 65001 (UTF-8) for TXT and CSV.
+    // The code page of DIF and SYLK files (1252 at first); TXT and CSV are always 65001 (UTF-8).
     int CodePage() const;
+    void SetCodePage(int Value) { m_codePage = Value; }
     QByteArray TextEncoding() const override;
 
     void BeginExport() override;
@@ -99,7 +100,9 @@ private:
     QChar m_quote = QLatin1Char('"');
     bool m_quoteStrings = true;
     int m_spacing = 1;
-    // The source texts of the current row, before formatting (DIF numbers are written from them).
+    int m_codePage = 1252;
+    // The source texts of the current row, before formatting (DIF and SYLK numbers are written
+    // from them).
     QStringList m_raw;
     // The text of the current data row, one buffer for the whole run.
     QString m_rowText;

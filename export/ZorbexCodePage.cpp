@@ -2,14 +2,15 @@
 
 #include "export/Zorbex.h"
 #include "platform/Exception.h"
+#include "platform/classes/TextEncodings.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 QByteArray CodePageEncoding(int CodePage)
 {
-    if (CodePage == kCodePageUtf8)
-        return QByteArrayLiteral("UTF-8");
+    if (const QString listed = EncodingOfCodePage(CodePage); !listed.isEmpty())
+        return listed.toLatin1();
     const QByteArray number = QByteArray::number(CodePage);
     for (const char *prefix : {"windows-", "cp", "ibm-"}) {
         const QByteArray name = prefix + number;
@@ -78,5 +79,23 @@ const QByteArray &EncodeRow(TZorbex &Export, const QString &Text, bool Captions,
                                      .arg(Captions ? QStringLiteral("the caption of ") : QString(), column.Name));
         }
         throw;
+    }
+}
+
+int MaxBytesPerCharacter(int CodePage)
+{
+    switch (CodePage) {
+    case kCodePageUtf8:
+    case 54936: // GB18030
+        return 4;
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 20932:
+    case 51949:
+        return 2;
+    default:
+        return 1;
     }
 }

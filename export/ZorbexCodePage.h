@@ -12,9 +12,13 @@ class TZorbexWriter;
 // The code page of UTF-8.
 constexpr int kCodePageUtf8 = 65001;
 
-// The converter name of a code page: "UTF-8" for 65001, else the first of "windows-N", "cpN" and
+// The converter name of a code page: the name of the program's list of character sets
+// (platform/classes/TextEncodings.h, "UTF-8" for 65001), else the first of "windows-N", "cpN" and
 // "ibm-N" that the converters know. An unknown code page raises Exception.
 QByteArray CodePageEncoding(int CodePage);
+// The most bytes one character takes in a code page: 4 in UTF-8 and GB18030, 2 in the other
+// East Asian sets, else 1.
+int MaxBytesPerCharacter(int CodePage);
 
 // The first character of Text (a surrogate pair whole) that Encoding cannot hold; empty when
 // every one fits.

@@ -570,22 +570,77 @@ void TZorbexColumns::AutoCalcColWidth()
 {
     for (const auto &c : m_items)
         c->Width = std::max<int>(c->Width, CharCount(c->Caption));
-    TZorbexBookmark mark = SourceGetBookmark(m_source);
-    SourceFirst(m_source);
-    int skipped = 0;
-    for (int i = 0; i < m_skipRecCount; ++i)
-        SourceNext(m_source, skipped);
-    m_counter = 0;
-    while (!SourceEof(m_source, m_skipRecCount, m_exportRecCount, m_counter) &&
-           (m_exportRecCount == 0 || m_counter < m_exportRecCount)) {
+    ScanRecords([this] {
         for (const auto &c : m_items)
-            c->Width = std::max<int>(c->Width, CharCount(SourceGetValue(m_source, *c, m_skipRecCount, m_counter)));
-        SourceNext(m_source, m_counter);
-        if (m_onFetchedRecord)
-            m_onFetchedRecord(m_holder, m_counter);
+            c->Width = std::max<int>(c->Width, CharCount(ScannedValue(*c)));
+    });
+}
+
+void TZorbexColumns::ScanRecords(const std::function<void()> &Visit)
+{
+    TZorbexBookmark mark = SourceGetBookmark(m_source);
+    const auto back = [&] {
+        SourceGotoBookmark(m_source, mark);
+        SourceFreeBookmark(m_source, mark);
+    };
+    try {
+        SourceFirst(m_source);
+        int skipped = 0;
+        for (int i = 0; i < m_skipRecCount; ++i)
+            SourceNext(m_source, skipped);
+        m_counter = 0;
+        while (!SourceEof(m_source, m_skipRecCount, m_exportRecCount, m_counter) &&
+               (m_exportRecCount == 0 || m_counter < m_exportRecCount)) {
+            Visit();
+            SourceNext(m_source, m_counter);
+            if (m_onFetchedRecord)
+                m_onFetchedRecord(m_holder, m_counter);
+        }
+    } catch (...) {
+        back();
+        throw;
     }
-    SourceGotoBookmark(m_source, mark);
-    SourceFreeBookmark(m_source, mark);
+    back();
+}
+
+QString TZorbexColumns::ScannedValue(const TZorbexColumn &Column) const
+{
+    return SourceGetValue(m_source, Column, m_skipRecCount, m_counter);
+}
+
+QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QString &Word)> &Measure)
+{
+    QStringList widest(Count());
+    QList<double> widths(Count(), -1);
+    QList<int> measured;
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->IsNumericOrDate)
+            measured << i;
+    if (measured.isEmpty())
+        return widest;
+    const TConvertText convert = [this](const QString &Text, QString &Result) { ConvertText(Text, Result); };
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    ScanRecords([&] {
+        for (int i : measured) {
+            if (IsNull(i))
+                continue;
+            const TZorbexColumn &column = *Items(i);
+            const QString text = FormatValue(ScannedValue(column), column.Format, column.ColType, convert);
+            const auto measure = [&](const QString &Word) {
+                if (const double w = Measure(Word); w > widths[i]) {
+                    widths[i] = w;
+                    widest[i] = Word;
+                }
+            };
+            // Most numbers are one word: they are measured without being split.
+            if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); }))
+                measure(text);
+            else
+                for (const QString &word : text.split(blanks, Qt::SkipEmptyParts))
+                    measure(word);
+        }
+    });
+    return widest;
 }
 
 // ---- row ------------------------------------------------------------------------------------

@@ -144,6 +144,15 @@ public:
     // will write (after SkipRecCount, at most ExportRecCount), firing OnFetchedRecord after each;
     // the source returns to where it stood.
     void AutoCalcColWidth();
+    // Calls Visit at each record the export will write (after SkipRecCount, at most
+    // ExportRecCount), firing OnFetchedRecord after each; ScannedValue gives a column's raw text
+    // there. The source returns to where it stood.
+    void ScanRecords(const std::function<void()> &Visit);
+    QString ScannedValue(const TZorbexColumn &Column) const;
+    // Per column, the widest word (text between blanks and line breaks) by Measure of the
+    // formatted and converted values of the number, date and time columns in the records the
+    // export will write (ScanRecords); empty for the other columns and without records.
+    QStringList WidestValueWords(const std::function<double(const QString &Word)> &Measure);
 
     // The settings the last Fill read.
     const TZorbexSourceRefs &Source() const { return m_source; }

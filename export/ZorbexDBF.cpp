@@ -15,6 +15,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -44,6 +45,80 @@ QString ColumnPlace(const TZorbexColumn &Column)
 [[noreturn]] void RaiseValue(const QString &Value, const TZorbexColumn &Column, const QString &What)
 {
     throw EConvertError(QStringLiteral("The value '%1' of %2 %3").arg(Value, ColumnPlace(Column), What));
+}
+
+// A number as its sign, its digits (no leading zeros, no zeros after the last significant
+// fraction digit) and the place of the decimal point among them, which may lie outside them:
+// 3.25e-10 is "325" with the point at -9, 1.5e3 is "15" with the point at 4.
+struct TDecimal {
+    bool Negative = false;
+    QString Digits;
+    int Point = 0;
+
+    // Integer places with the sign, and the decimals the value needs.
+    int IntegerLength() const { return int(Negative) + std::max(1, Point); }
+    int Decimals() const { return std::max(0, int(Digits.size()) - Point); }
+};
+
+// Reads "-12.50", ".5", "3.25e-10", "1E+308"; false for any other text.
+bool ReadDecimal(const QString &Text, TDecimal &Number)
+{
+    static const QRegularExpression re(QStringLiteral("^([-+]?)(\\d*)(?:\\.(\\d*))?(?:[eE]([-+]?\\d+))?$"));
+    const QRegularExpressionMatch m = re.match(Text.trimmed());
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty()))
+        return false;
+    bool ok = true;
+    const qlonglong exponent = m.captured(4).isEmpty() ? 0 : m.captured(4).toLongLong(&ok);
+    if (!ok || std::llabs(exponent) > 100000)
+        return false;
+    Number.Negative = m.captured(1) == QLatin1String("-");
+    QString digits = m.captured(2) + m.captured(3);
+    qlonglong point = m.captured(2).size() + exponent;
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits.at(lead) == QLatin1Char('0'))
+        ++lead;
+    digits.remove(0, lead);
+    point -= lead;
+    // Zeros at the end are dropped only where they are decimals.
+    while (!digits.isEmpty() && digits.endsWith(QLatin1Char('0')) && digits.size() > point)
+        digits.chop(1);
+    Number.Digits = digits;
+    Number.Point = digits.isEmpty() ? 0 : int(point);
+    return true;
+}
+
+// Number in fixed notation with Decimals decimals (at least those it needs).
+QString FixedText(const TDecimal &Number, int Decimals)
+{
+    QString integer, fraction;
+    const int n = int(Number.Digits.size());
+    if (Number.Point <= 0) {
+        integer = QStringLiteral("0");
+        fraction = QString(-Number.Point, QLatin1Char('0')) + Number.Digits;
+    } else if (Number.Point >= n) {
+        integer = Number.Digits + QString(Number.Point - n, QLatin1Char('0'));
+    } else {
+        integer = Number.Digits.left(Number.Point);
+        fraction = Number.Digits.mid(Number.Point);
+    }
+    if (integer.isEmpty())
+        integer = QStringLiteral("0");
+    fraction = fraction.leftJustified(Decimals, QLatin1Char('0'));
+    return (Number.Negative ? QStringLiteral("-") : QString()) + integer +
+           (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
+// Text cut to its whole characters whose bytes in Encode fit Length.
+QByteArray FittedBytes(const QString &Text, int Length, const std::function<QByteArray(const QString &)> &Encode)
+{
+    QByteArray bytes = Encode(Text);
+    // Every character takes a byte at least, so no more than Length of them can fit.
+    for (qsizetype n = std::min<qsizetype>(Text.size(), Length); bytes.size() > Length && n >= 0; --n) {
+        if (n > 0 && n < Text.size() && Text.at(n).isLowSurrogate())
+            continue;
+        bytes = Encode(Text.left(n));
+    }
+    return bytes;
 }
 
 } // namespace
@@ -188,6 +263,11 @@ quint8 TZorbexDBF::LanguageDriver(int CodePage)
     case 1254: return 0xCA;
     case 1253: return 0xCB;
     case 1257: return 0xCC;
+    case 950: return 0x78;
+    case 936: return 0x7A;
+    case 932: return 0x7B;
+    case 10000: return 0x04;
+    case 10007: return 0x96;
     default: return 0;
     }
 }
@@ -241,12 +321,14 @@ QByteArray TZorbexDBF::Encoded(const QString &Text, const TZorbexColumn &Column)
     return EncodeFor(*Writer(), Text, m_codePage, ColumnPlace(Column));
 }
 
-void TZorbexDBF::AddFieldFor(const TZorbexColumn &Column, QList<QByteArray> &Names)
+void TZorbexDBF::AddFieldFor(int Index, QList<QByteArray> &Names)
 {
-    // Names cut to ten bytes can meet; a repeat ends in a number instead.
-    const QByteArray base = EncodeFor(*Writer(), Column.Name.toUpper(), m_codePage,
-                                      QStringLiteral("the name of %1").arg(ColumnPlace(Column)))
-                                .left(kNameLength);
+    const TZorbexColumn &Column = *Columns().Items(Index);
+    // Names cut to ten bytes (whole characters) can meet; a repeat ends in a number instead.
+    const QString where = QStringLiteral("the name of %1").arg(ColumnPlace(Column));
+    const QByteArray base = FittedBytes(Column.Name.toUpper(), kNameLength, [&](const QString &Text) {
+        return EncodeFor(*Writer(), Text, m_codePage, where);
+    });
     QByteArray name = base;
     for (int n = 1; Names.contains(name); ++n) {
         const QByteArray suffix = QByteArray::number(n);
@@ -278,10 +360,9 @@ void TZorbexDBF::AddFieldFor(const TZorbexColumn &Column, QList<QByteArray> &Nam
                 length = std::clamp(int(c->Length) + 1, 3, kMaxCharLength);
                 decimals = std::min<int>(int(c->Decimals), length - 2);
             } else {
-                // Room for the shortest text of any double ("-2.2250738585072014e-308"), so that
-                // a float is written with every digit and never fails to fit.
-                length = kFloatLength;
-                decimals = c && c->Decimals < 31 ? int(c->Decimals) : 4;
+                const TFloatLayout &f = m_floats.value(Index);
+                length = f.Length;
+                decimals = f.Decimals;
             }
             break;
         }
@@ -298,12 +379,13 @@ void TZorbexDBF::AddFieldFor(const TZorbexColumn &Column, QList<QByteArray> &Nam
             length = std::clamp(field ? int(field->Size()) : 16, 8, kMaxCharLength);
             break;
         case ctString: {
-            // Longer text than a character field holds goes to the memo file whole.
-            const qint64 chars = field ? field->Size() : Column.Length;
-            if (chars > kMaxCharLength)
+            // Longer text than a character field holds goes to the memo file whole; a field
+            // holds the bytes of its characters in the code page.
+            const qint64 bytes = (field ? field->Size() : Column.Length) * MaxBytesPerCharacter(m_codePage);
+            if (bytes > kMaxCharLength)
                 type = 'M';
             else
-                length = std::max<int>(int(chars), 1);
+                length = std::max<int>(int(bytes), 1);
             break;
         }
         case ctBoolean:
@@ -317,16 +399,83 @@ void TZorbexDBF::AddFieldFor(const TZorbexColumn &Column, QList<QByteArray> &Nam
     DBFWriter().AddField(name, type, type == 'M' ? 10 : length, decimals);
 }
 
+void TZorbexDBF::ScanFloats()
+{
+    // The layout of each float column from its values: fixed notation with the decimals the
+    // values need where the field can hold it, else the shortest text of each (with an exponent).
+    m_floats.clear();
+    QList<int> scanned;
+    for (int i = 0; i < Columns().Count(); ++i) {
+        const TZorbexColumn &column = *Columns().Items(i);
+        const DbField *field = ColumnField(Columns().Source(), column);
+        if (column.IsBlob || (column.ColType != ctFloat && column.ColType != ctCurrency) ||
+            (field && field->DataType() == DbFieldType::BCD && field->Column().Length > 0))
+            continue;
+        scanned << i;
+        // Fixed decimals of the column itself (FLOAT(7,3)) are kept.
+        const int own = field && field->Column().Decimals < 31 ? int(field->Column().Decimals) : 0;
+        m_floats.insert(i, {kFloatLength, own, own});
+    }
+    if (scanned.isEmpty())
+        return;
+    QHash<int, int> integers, shortest;
+    Columns().ScanRecords([&] {
+        for (int i : scanned) {
+            if (Columns().IsNull(i))
+                continue;
+            const QString text = NumberText(Columns().ScannedValue(*Columns().Items(i)), *Columns().Items(i));
+            TDecimal number;
+            if (text.isEmpty() || !ReadDecimal(text, number))
+                continue;
+            TFloatLayout &f = m_floats[i];
+            f.Decimals = std::max(f.Decimals, number.Decimals());
+            integers[i] = std::max(integers.value(i), number.IntegerLength());
+            shortest[i] = std::max<int>(shortest.value(i), int(text.size()));
+        }
+    });
+    for (int i : scanned) {
+        TFloatLayout &f = m_floats[i];
+        const int fixed = std::max(1, integers.value(i)) + (f.Decimals > 0 ? f.Decimals + 1 : 0);
+        if (fixed <= kMaxCharLength) {
+            f.Length = std::max(fixed, 3);
+            f.Fixed = f.Decimals;
+        } else {
+            // Beyond what a field holds in fixed notation (1e300 beside 1e-300): each value's own
+            // shortest text.
+            f.Length = std::clamp(shortest.value(i), kFloatLength, kMaxCharLength);
+            f.Decimals = std::min(f.Decimals, f.Length - 2);
+            f.Fixed = -1;
+        }
+    }
+}
+
+QString TZorbexDBF::NumberText(const QString &Text, const TZorbexColumn &Column) const
+{
+    // The number as the source wrote it, every digit; text in another form (the locale's) as the
+    // shortest text of its value.
+    static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$"));
+    const QString t = Text.trimmed();
+    if (t.isEmpty() || plain.match(t).hasMatch())
+        return t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
+    bool ok = false;
+    const double value = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(value))
+        RaiseValue(Text, Column, QStringLiteral("is not a number"));
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 void TZorbexDBF::BeginExport()
 {
+    // UTF-8 has no mark of its own: its tables go unmarked, for the reader to be told.
     const quint8 driver = LanguageDriver(m_codePage);
-    if (driver == 0)
+    if (driver == 0 && m_codePage != kCodePageUtf8)
         throw Exception(QStringLiteral("Code page %1 cannot be declared in a dBASE table").arg(m_codePage));
     TZorbexText::BeginExport();
     TZorbexDBFWriter &w = DBFWriter();
+    ScanFloats();
     QList<QByteArray> names;
     for (int i = 0; i < Columns().Count(); ++i)
-        AddFieldFor(*Columns().Items(i), names);
+        AddFieldFor(i, names);
     // Readers take both lengths as 16-bit numbers.
     if (32 * (w.Fields().size() + 1) + 1 > 0xFFFF || w.RecordLength() > 0xFFFF)
         throw Exception(QStringLiteral("%1 columns of %2 bytes in all are more than a dBASE table holds")
@@ -383,15 +532,13 @@ QByteArray TZorbexDBF::FieldBytes(int Index, const TDBFField &Field)
         const QString t = text.trimmed();
         bool ok = false;
         if (column.ColType == ctFloat || column.ColType == ctCurrency) {
-            // The number as the source wrote it, every digit; text in another form (the locale's)
-            // as the shortest text of its value.
-            static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$"));
-            if (plain.match(t).hasMatch())
-                return fitted((t.startsWith(QLatin1Char('+')) ? t.mid(1) : t).toLatin1());
-            const double value = QLocale().toDouble(t, &ok);
-            if (!ok || !std::isfinite(value))
-                RaiseValue(text, column, QStringLiteral("is not a number"));
-            return fitted(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+            const QString number = NumberText(t, column);
+            // A float column's values in fixed notation with the decimals its field declares.
+            TDecimal decimal;
+            if (const auto f = m_floats.constFind(Index); f != m_floats.constEnd() && f->Fixed >= 0 &&
+                                                          ReadDecimal(number, decimal))
+                return fitted(FixedText(decimal, f->Fixed).toLatin1());
+            return fitted(number.toLatin1());
         }
         t.toLongLong(&ok);
         if (!ok)
@@ -428,7 +575,8 @@ QByteArray TZorbexDBF::FieldBytes(int Index, const TDBFField &Field)
         return out;
     }
     default: {
-        const QByteArray bytes = Encoded(text, column).left(Field.Length);
+        const QByteArray bytes =
+            FittedBytes(text, Field.Length, [&](const QString &Text) { return Encoded(Text, column); });
         std::copy(bytes.begin(), bytes.end(), out.begin());
         return out;
     }

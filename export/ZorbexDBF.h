@@ -3,15 +3,16 @@
 // The dBASE III table export: a ".dbf" file of fixed-length records and, when a column holds long
 // text or bytes, a ".dbt" file of 512-byte memo blocks beside it.
 //
-// Texts (field names, character fields, text memos) are written in one single-byte code page, which
-// the table declares in its language-driver byte; a character the code page lacks raises naming
-// its column. Numbers are written with "." whatever the user's locale. Only NULL (and empty text)
-// leaves a field blank.
+// Texts (field names, character fields, text memos) are written in one code page, which the table
+// declares in its language-driver byte (UTF-8 has no mark: byte 0); a character the code page lacks
+// raises naming its column. Numbers are written with "." whatever the user's locale, float columns
+// with the decimals their values need. Only NULL (and empty text) leaves a field blank.
 
 #include "export/Zorbex.h"
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QSaveFile>
 #include <memory>
 #include <vector>
@@ -81,8 +82,9 @@ public:
     explicit TZorbexDBF(QObject *Owner = nullptr);
     ~TZorbexDBF() override;
 
-    // The single-byte code page of the texts; 1252 at first. A code page the table cannot declare
-    // raises when a run begins.
+    // The code page of the texts; 1252 at first. The table declares it in its language-driver
+    // byte; UTF-8 (65001) has none and leaves the byte 0. Any other code page the table cannot
+    // declare raises when a run begins. Character fields hold the bytes of their characters.
     int CodePage() const { return m_codePage; }
     void SetCodePage(int Value) { m_codePage = Value; }
     // The language-driver byte of a code page; 0 for one without.
@@ -103,8 +105,21 @@ protected:
     void CommitCompanionFiles() override;
 
 private:
+    // How a float column is written: its field's length and decimals, and the decimals of the
+    // fixed notation its values take (-1: each its own shortest text).
+    struct TFloatLayout {
+        int Length = 0;
+        int Decimals = 0;
+        int Fixed = -1;
+    };
+
     TZorbexDBFWriter &DBFWriter() const;
-    void AddFieldFor(const TZorbexColumn &Column, QList<QByteArray> &Names);
+    // The layouts of the float columns, from the values of the records the run will write.
+    void ScanFloats();
+    // The number of a float column's text: as the source wrote it, or the shortest text of its
+    // value when it is in the locale's form; raises for text that is no number.
+    QString NumberText(const QString &Text, const TZorbexColumn &Column) const;
+    void AddFieldFor(int Index, QList<QByteArray> &Names);
     // The field bytes of cell Index.
     QByteArray FieldBytes(int Index, const TDBFField &Field);
     // The memo bytes of cell Index; empty for NULL.
@@ -113,4 +128,5 @@ private:
 
     int m_codePage = 1252;
     std::unique_ptr<QSaveFile> m_memoFile;
+    QHash<int, TFloatLayout> m_floats;
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-// The rows as a LaTeX source file: a preamble, the Header lines, one ruled tabular environment
-// with one line per row, and the Footer lines. Lines end with CR LF.
+// The rows as a LaTeX source file: a preamble, the Header lines, one ruled table with a row per
+// record, and the Footer lines. Lines end with CR LF. Columns have widths that fit the line (text
+// wraps in them, a number never splits); columns that do not fit beside the others go into a
+// further table below, and a text longer than a page's worth goes on in the rows below its own.
 
 #include "export/Zorbex.h"
 #include "export/ZorbexCodePage.h"
@@ -108,18 +110,42 @@ public:
     void GetSpecialChars(QString &Chars) override;
     // A backslash becomes "$\backslash$", "^" and "~" "\^{}" and "\~{}" (bare, they would accent
     // the next character), another special character c "\c", "<" and ">" "$<$" and "$>$"; in
-    // LaTeX2e a run of Cyrillic letters stands in "\twcyr{...}" (their font encoding).
+    // LaTeX2e a run of Cyrillic letters stands in "\twcyr{...}" (their font encoding). A word of
+    // more than 12 characters gets "\twbr{}" after each but its last: a costly break point, so
+    // that it can break in a narrow column.
     void ConvertText(const QString &Text, QString &Result) override;
 
 private:
+    // The columns of one table, and for each the thousandths of the room the numbers leave that
+    // a text column takes (0 for a number column) and the characters a cell of it holds in one
+    // table row (0: any number).
+    struct TTable {
+        QList<int> Columns;
+        QList<int> Shares;
+        QList<int> ChunkChars;
+    };
+
     // "longtable" in LaTeX2e (a table that breaks across pages), "tabular" in LaTeX 2.09.
     QString TableEnvironment() const;
     TZorbexLaTeXWriter &LaTeXWriter() const;
     // A line in the file's code page; a character it lacks raises naming Where.
     void WriteLine(const QString &Text, const QString &Where);
-    void WriteRow(const QString &Text, bool Captions);
+    // The tables of the run: columns side by side while they fit the line (numbers as wide as
+    // their widest value, text columns at some width at least), the next ones in a table of their
+    // own below, as many as needed.
+    void LayOutTables();
+    // The lines that measure a table's number columns in the document and begin the table.
+    QString TableStart(int Table) const;
+    // One row of cells (converted texts) into every table: the first is written, the others are
+    // kept for the end of the run.
+    void WriteRows(const QStringList &Cells, bool Captions);
 
     std::unique_ptr<TLaTeXOptions> m_options;
     std::unique_ptr<TStringList> m_preambula;
     QString m_specialChars;
+    QList<TTable> m_tables;
+    // Per column: the words a number column's width is measured by.
+    QList<QStringList> m_numberWords;
+    // The tables after the first, written as far as the run has come.
+    QList<QByteArray> m_pending;
 };

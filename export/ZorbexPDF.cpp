@@ -2,6 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 TZorbexPDFWriter::TZorbexPDFWriter(TZorbex *Owner, QIODevice *Stream)
@@ -98,9 +101,14 @@ void TZorbexPDF::BeginExport()
     const double digit = doc.TextWidth(QString(100, QLatin1Char('0')), o.DataFont) / 100.0;
     const double average = TPDFDocument::CharCountWidth(100, o.DataFont.FontSize) / 100.0;
     const double perChar = std::max(digit, average);
+    // A number or date is never split inside a word: its column is as wide as its widest word.
+    const auto measure = [&](const QString &Word) { return doc.TextWidth(Word, o.DataFont); };
+    const QStringList widest = Columns().WidestValueWords(measure);
+    const int insets = 2 * CellInset(o.DataFont) + 1;
     for (int i = 0; i < Columns().Count(); ++i) {
-        const int width = std::min(printWidth, int(std::lround(Columns().Items(i)->Width * perChar
-                                                               + o.ColSpacing * average)));
+        const int width = std::min(printWidth, std::max(int(std::lround(Columns().Items(i)->Width * perChar
+                                                                        + o.ColSpacing * average)),
+                                                        measure(widest.value(i)) + insets));
         if (i > first && m_x.last() + width > m_box.Left + printWidth) {
             // The position before keeps the previous group's right edge; this column starts a
             // group at the left again (ColumnLeft).
@@ -198,10 +206,30 @@ TZorbexPDF::TPendingRow TZorbexPDF::LayRow(const QList<TPendingCell> &Cells, con
     row.Cells = Cells;
     int lines = 1;
     const int inset = CellInset(Font);
+    TPDFDocument &doc = Document();
     for (int c = 0; c < row.Cells.size() && c + 1 < m_x.size(); ++c) {
-        const int width = ColumnRight(c) - ColumnLeft(c) - 2 * inset;
+        const int width = std::max(1, ColumnRight(c) - ColumnLeft(c) - 2 * inset);
         TPendingCell &cell = row.Cells[c];
-        cell.Lines = WrapText(Document(), cell.Lines.join(QLatin1Char('\n')), Font, std::max(1, width));
+        const QString text = cell.Lines.join(QLatin1Char('\n'));
+        TPDFFont font = Font;
+        if (!Caption && Columns().Items(c)->IsNumericOrDate) {
+            // Columns are as wide as their numbers; only one wider than the page is set smaller.
+            static const QRegularExpression blanks(QStringLiteral("\\s+"));
+            const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+            const auto widestIn = [&](const TPDFFont &F) {
+                int widest = 0;
+                for (const QString &word : words)
+                    widest = std::max(widest, doc.TextWidth(word, F));
+                return widest;
+            };
+            if (const int widest = widestIn(Font); widest > width) {
+                font.FontSize = std::max(1, int(qint64(Font.FontSize) * width / widest));
+                while (font.FontSize > 1 && widestIn(font) > width)
+                    --font.FontSize;
+                cell.FontSize = font.FontSize;
+            }
+        }
+        cell.Lines = WrapText(doc, text, font, width);
         lines = std::max<int>(lines, int(cell.Lines.size()));
     }
     row.Height = lines * LineHeight(Font) + HalfSpacing(Font);
@@ -244,10 +272,37 @@ void TZorbexPDF::WriteDataRow()
         cells[c] = {{text}, align, cellFont.Color, background};
     }
     TPendingRow row = LayRow(cells, font, false);
-    // The row goes on the next pages when it does not fit below the ones held (a row taller than
-    // a page stands alone on its pages).
-    if (!m_rows.isEmpty() && m_tableTop - m_used - row.Height < m_box.Bottom)
+    // The room a page has for rows below the caption row.
+    const int pageRoom = m_box.Top - m_box.Bottom - (m_captions ? m_captions->Height : 0);
+    // A row that fits on a page goes on the next pages when it does not fit below the ones held.
+    if (!m_rows.isEmpty() && row.Height <= pageRoom && m_tableTop - m_used - row.Height < m_box.Bottom)
         FlushPages();
+    // A taller one fills the page with the lines that fit and goes on over the next pages.
+    const int lineHeight = LineHeight(font), half = HalfSpacing(font);
+    while (m_tableTop - m_used - row.Height < m_box.Bottom) {
+        const int fit = (m_tableTop - m_used - m_box.Bottom - half) / lineHeight;
+        if (fit < 1) {
+            // Not a line fits below the rows held; on a page of its own it must go as it is.
+            if (m_rows.isEmpty())
+                break;
+            FlushPages();
+            continue;
+        }
+        TPendingRow rest = row;
+        int restLines = 0;
+        for (int c = 0; c < row.Cells.size(); ++c) {
+            row.Cells[c].Lines = row.Cells[c].Lines.mid(0, fit);
+            rest.Cells[c].Lines = rest.Cells[c].Lines.mid(fit);
+            restLines = std::max<int>(restLines, int(rest.Cells[c].Lines.size()));
+        }
+        row.Height = fit * lineHeight + half;
+        rest.Height = restLines * lineHeight + half;
+        rest.Continued = true;
+        m_used += row.Height;
+        m_rows << row;
+        FlushPages();
+        row = rest;
+    }
     m_used += row.Height;
     m_rows << row;
 }
@@ -280,16 +335,23 @@ void TZorbexPDF::DrawRow(const TPendingRow &Row, int First, int Last, int &Y)
         if (cell.Background != 0xFFFFFF)
             doc.FillRect(cell.Background, left, Y - Row.Height, right - left, Row.Height - o.GridLineWidth / 2.0);
         int y = Y;
+        TPDFFont cellFont = font;
+        if (cell.FontSize > 0) {
+            cellFont.FontSize = cell.FontSize;
+            doc.SelectFont(cellFont);
+        }
         for (const QString &line : cell.Lines) {
             y -= lineHeight;
             int x = left + inset;
             // Captions stand on the left; values as their column aligns them.
             if (!Row.Caption && cell.Align == caCenter)
-                x = left + (right - left - doc.TextWidth(line, font)) / 2;
+                x = left + (right - left - doc.TextWidth(line, cellFont)) / 2;
             else if (!Row.Caption && cell.Align == caRight)
-                x = right - inset - doc.TextWidth(line, font);
+                x = right - inset - doc.TextWidth(line, cellFont);
             doc.TextOut(x, y, cell.Color, line);
         }
+        if (cell.FontSize > 0)
+            doc.SelectFont(font);
     }
     Y -= Row.Height;
     doc.DrawLine(o.GridLineColor, ColumnLeft(First), Y, ColumnRight(Last), Y);
@@ -302,7 +364,19 @@ void TZorbexPDF::FlushPages()
     const double half = o.GridLineWidth / 2.0;
     for (int g = 0; g < m_groups.size(); ++g) {
         const auto [first, last] = m_groups[g];
-        if (!(g == 0 && m_firstPage))
+        const bool open = g == 0 && m_firstPage;
+        // The columns of a page where only a taller cell of another page goes on get no page.
+        const bool empty = std::all_of(m_rows.cbegin(), m_rows.cend(), [&](const TPendingRow &Row) {
+            if (!Row.Continued)
+                return false;
+            for (int c = first; c <= last && c < Row.Cells.size(); ++c)
+                if (!Row.Cells[c].Lines.isEmpty())
+                    return false;
+            return true;
+        });
+        if (empty && !m_rows.isEmpty() && !open)
+            continue;
+        if (!open)
             StartPage(o.DataFont.FontColor);
         int y = m_tableTop;
         doc.DrawLine(o.GridLineColor, ColumnLeft(first), y, ColumnRight(last), y);

@@ -2,8 +2,11 @@
 
 // The PDF export: the rows as a ruled table on PDF pages, with header lines, a caption row, one
 // line of text per record and footer lines, breaking to a new page when a row would cross the
-// bottom margin. Text wraps within its cell; columns that do not fit beside each other on the page
-// go onto further pages, each with the caption row, so every page stays at the fonts' size.
+// bottom margin. Text wraps within its cell, and a cell taller than a page goes on over the next
+// pages; a number or date is never split inside a word, its column as wide as its widest (one
+// wider than the page is set in a smaller size). Columns
+// that do not fit beside each other on the page go onto further pages, each with the caption row,
+// so every page stays at the fonts' size.
 
 #include "export/Zorbex.h"
 #include "export/ZorbexPDFDocument.h"
@@ -77,11 +80,16 @@ private:
         TZorbexColAlign Align = caLeft;
         TColor Color = clBlack;
         TColor Background = 0xFFFFFF;
+        // A smaller size of the row's font for a number or date whose word is wider than the
+        // page: it stays one word (0: the font's own size).
+        int FontSize = 0;
     };
     struct TPendingRow {
         QList<TPendingCell> Cells;
         int Height = 0;
         bool Caption = false;
+        // The rest of a row that did not fit on its page.
+        bool Continued = false;
     };
 
     TPDFDocument &Document() const;

@@ -457,6 +457,12 @@ void TZorbexXLS::PrepareSheet(TxlsSheet &Sheet)
         Sheet.Row().AddCell(columns.Items(i)->Name, i);
     Sheet.m_fieldXFs.assign(size_t(columns.Count()), 15);
     Sheet.m_numbers.assign(size_t(columns.Count()), {});
+    Sheet.m_datesAsText.assign(size_t(columns.Count()), false);
+    for (int i = 0; i < columns.Count(); ++i) {
+        const TZorbexColumn &c = *columns.Items(i);
+        if (c.ColType == ctDate || c.ColType == ctTime || c.ColType == ctDateTime)
+            Sheet.m_datesAsText[size_t(i)] = !XlsShowsDateFormat(c.Format);
+    }
     m_xlsWriter->PrepareStripXFs(Sheet);
     if (Sheet.StripType() == TxlsStripType::ssNone)
         for (int i = 0; i < columns.Count(); ++i)
@@ -680,11 +686,12 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
         case ctDate:
         case ctTime:
         case ctDateTime: {
-            // A zero date, a time beyond a day or any other text that is no date stays as it is.
+            // A zero date, a time beyond a day or any other text that is no date stays as it is;
+            // times, days before 1900 and a format the workbook cannot show are written as text.
             TDateTime d = 0;
             if (!ZorbexTextToDateTime(text, d)) {
                 WriteLabelCell(Sheet, r, col, xf, text);
-            } else if (d <= 1.0) {
+            } else if (d <= 1.0 || Sheet.m_datesAsText[size_t(i)]) {
                 WriteLabelCell(Sheet, r, col, xf, FormatValue(text, column.Format, column.ColType, {}));
             } else {
                 // The sheet's days count from 1 January 1900 with a 29 February 1900 that never

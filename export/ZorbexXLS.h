@@ -206,6 +206,7 @@ private:
     int m_dataStartRow = 0;    // the first data row of that worksheet
     std::vector<TNumbers> m_numbers;
     std::vector<quint16> m_fieldXFs; // the field format's XF per column (15: none)
+    std::vector<bool> m_datesAsText;  // per column: a date format the workbook cannot show
 };
 
 // The sheets of an Excel export, owned by it.

@@ -248,6 +248,29 @@ QString DateFormatText(const QString &Format)
 
 } // namespace
 
+namespace {
+// The months (M) and minutes (m) of a format in their order.
+QString MonthsAndMinutes(const QString &Format)
+{
+    QString letters;
+    WalkDateTimeFormat(
+        Format,
+        [&](QChar Letter, int) {
+            if (Letter == QLatin1Char('M') || Letter == QLatin1Char('m'))
+                letters += Letter;
+        },
+        [](char, const QString &) {}, [](const QString &) {});
+    return letters;
+}
+} // namespace
+
+bool XlsShowsDateFormat(const QString &Format)
+{
+    // The workbook reads its m as the program reads a lower-case m (after an hour or before the
+    // seconds a minute, else a month), so the written format read back tells what a reader shows.
+    return Format.isEmpty() || MonthsAndMinutes(DateFormatText(Format)) == MonthsAndMinutes(Format);
+}
+
 QString XlsFormatText(const QString &Format, TZorbexColType Type)
 {
     if (Format.isEmpty() || Format == QLatin1String("General"))

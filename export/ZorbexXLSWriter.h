@@ -33,6 +33,11 @@ struct TxlsFormulaResult {
 // placeholders and separators kept, date letters as the workbook writes them (AP as AM/PM, z as
 // 0), any other text quoted; "General" for an empty format.
 QString XlsFormatText(const QString &Format, TZorbexColType Type);
+// Whether the workbook's format of a date and time Format shows each month and minute where Format
+// does: the workbook has one letter m for both and tells them apart by place, so a month beside
+// an hour (HH:MM) or a minute away from hours and seconds (yyyy nn) has no form there. The cells
+// of such a format are written as text.
+bool XlsShowsDateFormat(const QString &Format);
 
 class TZorbexXLSWriter : public TZorbexWriter
 {

@@ -35,36 +35,44 @@ bool IsAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// The order of day, month and year in a date format as three of the letters D, M, Y; letters the
-// format lacks follow in the order month, day, year.
-QString DateOrder(const QString &Format)
+// What a date format says of a date text: the order of day, month and year as three of the
+// letters D, M, Y (letters the format lacks follow in the order month, day, year), and the letters
+// of its month field (three or more: the month is a name). Its letters are read as the formatter
+// reads them.
+struct DateShape
 {
-    QString order;
-    QChar quote;
-    for (QChar c : Format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            continue;
-        }
-        QChar letter;
-        if (c == QLatin1Char('d'))
-            letter = QLatin1Char('D');
-        else if (c == QLatin1Char('M'))
-            letter = QLatin1Char('M');
-        else if (c == QLatin1Char('y'))
-            letter = QLatin1Char('Y');
-        if (!letter.isNull() && !order.contains(letter))
-            order += letter;
-    }
+    QString Order;
+    int MonthLetters = 0;
+};
+
+const DateShape &ShapeOf(const QString &Format)
+{
+    // Read for every date of an import: the last format's shape is kept.
+    thread_local QString lastFormat;
+    thread_local DateShape last;
+    if (!last.Order.isEmpty() && Format == lastFormat)
+        return last;
+    DateShape shape;
+    WalkDateTimeFormat(
+        Format,
+        [&](QChar Letter, int Count) {
+            const QChar part = Letter == QLatin1Char('d')   ? QLatin1Char('D')
+                               : Letter == QLatin1Char('M') ? QLatin1Char('M')
+                               : Letter == QLatin1Char('y') ? QLatin1Char('Y')
+                                                            : QChar();
+            if (part.isNull() || shape.Order.contains(part))
+                return;
+            shape.Order += part;
+            if (part == QLatin1Char('M'))
+                shape.MonthLetters = Count;
+        },
+        [](char, const QString &) {}, [](const QString &) {});
     for (QChar letter : {QLatin1Char('M'), QLatin1Char('D'), QLatin1Char('Y')})
-        if (!order.contains(letter))
-            order += letter;
-    return order;
+        if (!shape.Order.contains(letter))
+            shape.Order += letter;
+    lastFormat = Format;
+    last = shape;
+    return last;
 }
 
 // "HH:mm", "HH:mm:ss" or "HH:mm:ss.f" (up to nine digits of a second, kept to the millisecond).
@@ -138,6 +146,70 @@ int CompleteYear(int Year)
         Year += 100;
     return Year;
 }
+
+// Day, month and year (a year of one or two digits completed), then an optional time in Rest;
+// Value is set only when both read.
+bool ComposeDateAndTime(int Year, int YearDigits, int Month, int Day, const QString &Rest, TDateTime &Value,
+                        const TFormatSettings &Settings)
+{
+    TDateTime date = 0, time = 0;
+    if (!TryEncodeDate(YearDigits <= 2 ? CompleteYear(Year) : Year, Month, Day, date))
+        return false;
+    const QString rest = Rest.trimmed();
+    if (!rest.isEmpty() && !TryStrToTime(rest, time, Settings))
+        return false;
+    Value = rest.isEmpty() ? date : ComposeDateTime(date, time);
+    return true;
+}
+
+// A date whose month is a word ("15 Jan 2024", "January 15, 2024"): day, month and year in the
+// order of Shape, apart by blanks or punctuation, the month a short or long name; a time may
+// follow after a blank.
+bool TryNamedMonthDate(const QString &T, const DateShape &Shape, TDateTime &Value, const TFormatSettings &Settings)
+{
+    int day = 0, month = 0, year = 0, yearDigits = 4;
+    qsizetype i = 0;
+    const qsizetype n = T.size();
+    for (int k = 0; k < 3; ++k) {
+        const QChar part = Shape.Order.at(k);
+        if (k > 0) {
+            const qsizetype from = i;
+            while (i < n && !T.at(i).isLetterOrNumber())
+                ++i;
+            if (i == from)
+                return false;
+        }
+        qsizetype j = i;
+        if (part == QLatin1Char('M')) {
+            while (j < n && T.at(j).isLetter())
+                ++j;
+            if (j < n && T.at(j) == QLatin1Char('.'))
+                ++j;
+            const QString word = T.mid(i, j - i);
+            month = MonthOfShortName(word, Settings);
+            if (month == 0)
+                month = MonthOfLongName(word, Settings);
+            if (month == 0)
+                return false;
+        } else {
+            while (j < n && IsAsciiDigit(T.at(j)))
+                ++j;
+            if (j == i || j - i > 4)
+                return false;
+            const int number = QStringView(T).mid(i, j - i).toInt();
+            if (part == QLatin1Char('D')) {
+                day = number;
+            } else {
+                year = number;
+                yearDigits = int(j - i);
+            }
+        }
+        i = j;
+    }
+    if (i < n && T.at(i) != QLatin1Char(' ') && T.at(i) != QLatin1Char('\t'))
+        return false;
+    return ComposeDateAndTime(year, yearDigits, month, day, T.mid(i), Value, Settings);
+}
 } // namespace
 
 int FixedDigits(QStringView Text, qsizetype From, int Count)
@@ -173,6 +245,10 @@ bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettin
     case IsoResult::NotIso:
         break;
     }
+    const DateShape &shape = ShapeOf(Settings.ShortDateFormat);
+    // A format that names its month reads the name; numbers as ever otherwise.
+    if (shape.MonthLetters > 2 && TryNamedMonthDate(t, shape, Value, Settings))
+        return true;
     const QChar formatSeparator = FormatSeparator(Settings.ShortDateFormat, Settings.DateSeparator);
     const auto isDateSeparator = [&](QChar c) {
         return !c.isNull() && (c == Settings.DateSeparator || c == formatSeparator);
@@ -215,7 +291,7 @@ bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettin
     if (separated || count < 2 || (i < n && t.at(i) != QLatin1Char(' ') && t.at(i) != QLatin1Char('\t')))
         return false;
 
-    const QString order = DateOrder(Settings.ShortDateFormat);
+    const QString &order = shape.Order;
     // The clock is read only for a date without its year: it costs a time-zone lookup per call.
     int day = 0, month = 0, year = count == 2 ? QDate::currentDate().year() : 0;
     int yearDigits = 4;
@@ -234,17 +310,7 @@ bool TryStrToDateTime(const QString &Text, TDateTime &Value, const TFormatSettin
         }
         ++k;
     }
-    if (yearDigits <= 2)
-        year = CompleteYear(year);
-    TDateTime date = 0;
-    if (!TryEncodeDate(year, month, day, date))
-        return false;
-
-    const QString rest = t.mid(i).trimmed();
-    if (!rest.isEmpty() && !TryStrToTime(rest, time, Settings))
-        return false;
-    Value = rest.isEmpty() ? date : ComposeDateTime(date, time);
-    return true;
+    return ComposeDateAndTime(year, yearDigits, month, day, t.mid(i), Value, Settings);
 }
 
 // ---- settings files ---------------------------------------------------------------------------

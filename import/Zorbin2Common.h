@@ -31,7 +31,8 @@ QChar GetListSeparator();
 // - the date is two or three numbers separated by Settings.DateSeparator (or by the separator the
 //   short date format itself shows), in the order of day, month and year of
 //   Settings.ShortDateFormat; two numbers are day and month of the current year; a year of one or
-//   two digits lies within 50 years of today;
+//   two digits lies within 50 years of today; when the format names its month (MMM, mmmm), the
+//   month may be its short or long name, apart from day and year by blanks or punctuation;
 // - a time follows after a blank, or stands alone: hours and minutes, optionally seconds,
 //   separated by Settings.TimeSeparator or ':', optionally with a morning/afternoon marker
 //   (TryStrToTime of platform/classes);

@@ -3,6 +3,7 @@
 #include "import/CodePage.h"
 #include "import/Zorbin2Common.h"
 #include "import/Zorbin2Row.h"
+#include "platform/classes/TextEncodings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,25 +23,8 @@ constexpr qsizetype kProbe = 64 * 1024;
 
 QStringList ZorbinTextEncodings()
 {
-    static const QStringList names = [] {
-        QStringList candidates = {QStringLiteral("UTF-8")};
-        for (int page = 1250; page <= 1258; ++page)
-            candidates << QStringLiteral("windows-%1").arg(page);
-        candidates << QStringLiteral("windows-874");
-        for (int part = 1; part <= 16; ++part)
-            candidates << QStringLiteral("ISO-8859-%1").arg(part);
-        candidates << QStringLiteral("KOI8-R") << QStringLiteral("KOI8-U") << QStringLiteral("IBM866")
-                   << QStringLiteral("IBM437") << QStringLiteral("IBM850") << QStringLiteral("IBM852")
-                   << QStringLiteral("macintosh") << QStringLiteral("x-mac-cyrillic") << QStringLiteral("Shift_JIS")
-                   << QStringLiteral("EUC-JP") << QStringLiteral("GB18030") << QStringLiteral("GBK")
-                   << QStringLiteral("Big5") << QStringLiteral("EUC-KR");
-        QStringList known;
-        for (const QString &name : candidates)
-            if (QStringDecoder(name.toLatin1().constData()).isValid())
-                known << name;
-        return known;
-    }();
-    return names;
+    // The same list the exports offer.
+    return TextEncodingNames();
 }
 
 bool IsZorbinTextEncoding(const QString &Name, QString *Canonical)

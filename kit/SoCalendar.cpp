@@ -53,46 +53,6 @@ int letterCount(const QString &Word)
     return int(std::count_if(Word.begin(), Word.end(), [](QChar c) { return c.isLetter(); }));
 }
 
-// Names compare without a trailing abbreviation dot.
-QString bareName(const QString &Name)
-{
-    QString name = Name.trimmed();
-    while (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
-    return name;
-}
-
-// The month (1 to 12) that Word names exactly in one of the lists, 0 when none.
-int monthNamedExactly(const QString &Word, const QStringList &A, const QStringList &B)
-{
-    const QString word = bareName(Word);
-    for (int m = 0; m < 12; ++m)
-        if (word.compare(bareName(A.value(m)), Qt::CaseInsensitive) == 0 ||
-            word.compare(bareName(B.value(m)), Qt::CaseInsensitive) == 0)
-            return m + 1;
-    return 0;
-}
-
-// The month whose long name Word is, or the one month whose long name starts with Word; 0 when
-// Word names none or the start is shared.
-int monthOfLongName(const QString &Word, const QStringList &A, const QStringList &B)
-{
-    if (const int month = monthNamedExactly(Word, A, B))
-        return month;
-    const QString word = bareName(Word);
-    if (word.isEmpty())
-        return 0;
-    int found = 0;
-    for (int m = 0; m < 12; ++m) {
-        if (A.value(m).startsWith(word, Qt::CaseInsensitive) || B.value(m).startsWith(word, Qt::CaseInsensitive)) {
-            if (found != 0)
-                return 0;
-            found = m + 1;
-        }
-    }
-    return found;
-}
-
 // A one- or two-digit year taken into the century that keeps it within 50 years of today.
 int completedYear(int Year)
 {
@@ -163,8 +123,8 @@ TDateTime StrToDateText(const QString &S, const TFormatSettings &Settings)
             month = 0; // no month: the date cannot be made
     } else {
         month = monthLetters == 3
-                    ? monthNamedExactly(words.at(monthAt), Settings.ShortMonthNames, Settings.ShortMonthNamesStandalone)
-                    : monthOfLongName(words.at(monthAt), Settings.LongMonthNames, Settings.LongMonthNamesStandalone);
+                    ? MonthOfShortName(words.at(monthAt), Settings)
+                    : MonthOfLongName(words.at(monthAt), Settings);
         if (month == 0)
             return 0;
     }

@@ -51,15 +51,61 @@ int markerAt(const QString &Format, qsizetype I, char &Kind)
 
 bool isFieldLetter(QChar c)
 {
-    return c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y') || c == QLatin1Char('h') ||
-           c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s') || c == QLatin1Char('z');
+    switch (c.unicode()) {
+    case 'd': case 'M': case 'm': case 'n': case 'N': case 'y': case 'h': case 'H': case 's': case 'z':
+        return true;
+    default:
+        return false;
+    }
 }
 
-// Walks a format: Field(letter, run length) for each field, Marker(kind, text) for each
+// One piece of a format as the walker first reads it, before the month and minute letters are
+// told apart.
+struct FormatPiece
+{
+    enum Kind : quint8 { Field, Marker, Literal };
+    Kind kind;
+    QChar letter;     // of a field
+    int count = 0;    // its run length
+    char marker = 0;  // the kind of a marker
+    QStringView text; // of a marker or a literal
+};
+
+// What a field letter means: 'M' the month, 'm' the minute, otherwise the letter itself. M is
+// always the month and n the minute. A run of one or two m is the minute when the field before it
+// is an hour or the field after it the seconds ("hh:mm", "mm:ss"), the month otherwise
+// ("yyyy-mm-dd"); longer runs name the month. This is how spreadsheets read their formats, and it
+// keeps the formats with M for the month and m after an hour ("d MMM yyyy HH:mm:ss") as they were.
+using FormatPieces = QVarLengthArray<FormatPiece, 32>;
+
+QChar fieldMeaning(const FormatPieces &Pieces, qsizetype Index)
+{
+    const FormatPiece &p = Pieces[Index];
+    if (p.letter == QLatin1Char('n') || p.letter == QLatin1Char('N'))
+        return QLatin1Char('m');
+    if (p.letter != QLatin1Char('m'))
+        return p.letter;
+    if (p.count > 2)
+        return QLatin1Char('M');
+    for (qsizetype i = Index; i-- > 0;)
+        if (Pieces[i].kind == FormatPiece::Field) {
+            if (Pieces[i].letter == QLatin1Char('h') || Pieces[i].letter == QLatin1Char('H'))
+                return QLatin1Char('m');
+            break;
+        }
+    for (qsizetype i = Index + 1; i < Pieces.size(); ++i)
+        if (Pieces[i].kind == FormatPiece::Field)
+            return Pieces[i].letter == QLatin1Char('s') ? QLatin1Char('m') : QLatin1Char('M');
+    return QLatin1Char('M');
+}
+
+// Walks a format: Field(letter, run length) for each field, with 'M' for a month and 'm' for a
+// minute whatever letter the format used (fieldMeaning), Marker(kind, text) for each
 // morning/afternoon marker, Literal(text) for everything else; time zones are left out.
 template <class Field, class Marker, class Literal>
 void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &&literal)
 {
+    FormatPieces pieces;
     qsizetype i = 0;
     const qsizetype n = Format.size();
     while (i < n) {
@@ -67,12 +113,12 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = Format.indexOf(c, i + 1);
             if (close == i + 1 && c == QLatin1Char('\'')) {
-                literal(QStringView(u"'"));
+                pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(u"'")});
                 i += 2;
                 continue;
             }
             const qsizetype end = close < 0 ? n : close;
-            literal(QStringView(Format).mid(i + 1, end - i - 1));
+            pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(Format).mid(i + 1, end - i - 1)});
             i = end + 1;
             continue;
         }
@@ -80,19 +126,33 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
             qsizetype j = i;
             while (j < n && Format.at(j) == c)
                 ++j;
-            field(c, int(j - i));
+            pieces.push_back({FormatPiece::Field, c, int(j - i), 0, {}});
             i = j;
             continue;
         }
         char kind = 0;
         if (const int length = markerAt(Format, i, kind)) {
-            marker(kind, QStringView(Format).mid(i, length));
+            pieces.push_back({FormatPiece::Marker, {}, 0, kind, QStringView(Format).mid(i, length)});
             i += length;
             continue;
         }
         if (c != QLatin1Char('t'))
-            literal(QStringView(Format).mid(i, 1));
+            pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(Format).mid(i, 1)});
         ++i;
+    }
+    for (qsizetype k = 0; k < pieces.size(); ++k) {
+        const FormatPiece &p = pieces[k];
+        switch (p.kind) {
+        case FormatPiece::Field:
+            field(fieldMeaning(pieces, k), p.count);
+            break;
+        case FormatPiece::Marker:
+            marker(p.marker, p.text);
+            break;
+        case FormatPiece::Literal:
+            literal(p.text);
+            break;
+        }
     }
 }
 
@@ -497,6 +557,54 @@ void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, i
 }
 
 // ---- Reading ----
+
+namespace {
+
+// Names compare without a trailing abbreviation dot.
+QString bareName(const QString &Name)
+{
+    QString name = Name.trimmed();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name;
+}
+
+// The month (1 to 12) that Word names exactly in one of the lists, 0 when none.
+int monthNamedExactly(const QString &Word, const QStringList &A, const QStringList &B)
+{
+    const QString word = bareName(Word);
+    for (int m = 0; m < 12; ++m)
+        if (word.compare(bareName(A.value(m)), Qt::CaseInsensitive) == 0 ||
+            word.compare(bareName(B.value(m)), Qt::CaseInsensitive) == 0)
+            return m + 1;
+    return 0;
+}
+
+} // namespace
+
+int MonthOfShortName(const QString &Word, const TFormatSettings &Settings)
+{
+    return monthNamedExactly(Word, Settings.ShortMonthNames, Settings.ShortMonthNamesStandalone);
+}
+
+int MonthOfLongName(const QString &Word, const TFormatSettings &Settings)
+{
+    const QStringList &a = Settings.LongMonthNames, &b = Settings.LongMonthNamesStandalone;
+    if (const int month = monthNamedExactly(Word, a, b))
+        return month;
+    const QString word = bareName(Word);
+    if (word.isEmpty())
+        return 0;
+    int found = 0;
+    for (int m = 0; m < 12; ++m) {
+        if (a.value(m).startsWith(word, Qt::CaseInsensitive) || b.value(m).startsWith(word, Qt::CaseInsensitive)) {
+            if (found != 0)
+                return 0;
+            found = m + 1;
+        }
+    }
+    return found;
+}
 
 bool TryStrToTime(const QString &S, TDateTime &Result, const TFormatSettings &Settings)
 {

@@ -42,8 +42,10 @@ QString DateEncodeErrorText();
 bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Result);
 
 // The locale's date and time conventions in the class library's shape. Formats use the letters
-// d M y h H m s z, AP/ap (Qt) and am/pm, a/p, ampm (the morning/afternoon suffixes of the kit's
-// masks); text in quotes is literal.
+// d M m n y h H s z, AP/ap (Qt) and am/pm, a/p, ampm (the morning/afternoon suffixes of the kit's
+// masks); text in quotes is literal. M is the month and n the minute; m is the minute right after
+// an hour or before the seconds ("hh:mm", "mm:ss") and the month elsewhere ("yyyy-mm-dd"), as
+// spreadsheets read it; mmm and longer name the month.
 struct TFormatSettings {
     // The number separators (platform/classes/Locale.h gives the same for the locale in effect).
     QChar DecimalSeparator;
@@ -89,12 +91,19 @@ QChar FormatSeparator(const QString &Format, QChar Default);
 QString FormatDateTime(const QString &Format, TDateTime Value,
                        const TFormatSettings &Settings = TFormatSettings::Current());
 
-// Walks Format as FormatDateTime reads it: Field(letter, run length) for each run of d M y h H m
-// s z, Marker(kind, text) for each morning/afternoon marker (kind 'L' am/pm, 'S' a/p, 'T' ampm,
+// Walks Format as FormatDateTime reads it: Field(letter, run length) for each run of d M m n y h H
+// s z, with the letter 'M' for every month and 'm' for every minute whichever letter the format
+// used, Marker(kind, text) for each morning/afternoon marker (kind 'L' am/pm, 'S' a/p, 'T' ampm,
 // 'Q' AP/ap, 'A' A/a), Literal(text) for everything else (quoted text without its quotes).
 void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar Letter, int Count)> &Field,
                         const std::function<void(char Kind, const QString &Text)> &Marker,
                         const std::function<void(const QString &Text)> &Literal);
+
+// The month (1 to 12) that Word names by its short name, or by its long name in full or by a
+// start only one month's long name has; any case, a trailing abbreviation dot aside, the forms
+// used inside dates and those standing alone alike. 0 when Word names no month.
+int MonthOfShortName(const QString &Word, const TFormatSettings &Settings);
+int MonthOfLongName(const QString &Word, const TFormatSettings &Settings);
 
 // Reads a time of day: hours and minutes, optionally seconds, separated by the time separator
 // (or ':', or a literal of the long time format), with an optional morning/afternoon marker (the

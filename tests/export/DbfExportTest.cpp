@@ -11,6 +11,7 @@
 #include "tests/support/DbTestSupport.h"
 
 #include <QFileInfo>
+#include <QTreeWidget>
 #include <QJsonObject>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -107,9 +108,9 @@ TEST(DbfExport, ServerTableReadsBackWithTypesValuesAndNulls)
     EXPECT_EQ(t.version, 0x83);
     EXPECT_TRUE(t.dbversion.contains(QStringLiteral("memo"))) << t.dbversion.toStdString();
     EXPECT_EQ(t.encoding, QStringLiteral("cp1252"));
-    // A DECIMAL's field holds its every digit, a DOUBLE's the text of any double; a DATETIME keeps
-    // its time as text.
-    EXPECT_EQ(t.fields, QStringList({"I:N:11:0", "BU:N:20:0", "DE:N:15:4", "DBL:N:24:4", "D:D:8:0", "DT:C:19:0",
+    // A DECIMAL's field holds its every digit, a DOUBLE's the digits its values need; a DATETIME
+    // keeps its time as text.
+    EXPECT_EQ(t.fields, QStringList({"I:N:11:0", "BU:N:20:0", "DE:N:15:4", "DBL:N:3:1", "D:D:8:0", "DT:C:19:0",
                                      "T:C:10:0", "C:C:3:0", "S:C:40:0", "LONG_S:M:10:0", "TX:M:10:0", "BL:M:10:0"}));
     ASSERT_EQ(t.records.size(), 3);
     // A time stays its text; a value "Null" is a value; TEXT and a long VARCHAR are memos in the
@@ -123,7 +124,7 @@ TEST(DbfExport, ServerTableReadsBackWithTypesValuesAndNulls)
     // zero dates name no day.
     EXPECT_EQ(t.records[1], QStringList({"None", "None", "None", "None", "None", "\"\"", "\"\"", "\"\"", "\"\"",
                                          "None", "None", "None"}));
-    EXPECT_EQ(t.records[2], QStringList({"0", "0", "0.0", "0", "None", "\"0000-00-00 00:00:00\"", "\"00:00:00\"", "\"\"", "\"\"",
+    EXPECT_EQ(t.records[2], QStringList({"0", "0", "0.0", "0.0", "None", "\"0000-00-00 00:00:00\"", "\"00:00:00\"", "\"\"", "\"\"",
                                          "None", "None", "None"}));
 }
 
@@ -176,13 +177,102 @@ TEST(DbfExport, CodePageIsDeclaredAndEveryTextConverted)
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 
-    // UTF-8 and other code pages a table cannot declare are refused before anything is written.
-    for (int codePage : {65001, 1258}) {
-        e.SetCodePage(codePage);
-        set.First();
-        EXPECT_THROW(e.Execute(), Exception) << codePage;
-    }
+    // A code page a table cannot declare is refused before anything is written.
+    e.SetCodePage(1258);
+    set.First();
+    EXPECT_THROW(e.Execute(), Exception);
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+// UTF-8 has no language-driver byte: the table leaves it 0 and a reader told the encoding reads
+// every text back. A character field holds the bytes of its characters (four each at most);
+// longer text goes to the memo file whole, and a value cut to a list's length is cut between
+// characters.
+TEST(DbfExport, UTF8TablesHoldEveryCharacter)
+{
+    DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("имя"), DbFieldType::String, 10);
+    set.AddFieldDef(QStringLiteral("long"), DbFieldType::String, 70);
+    set.Open();
+    const QString name = QStringLiteral("Жук 中文 😀");
+    const QString text = QStringLiteral("Привет, мир! ") + QString(50, QChar(0x4E2D));
+    set.AppendRecord({name, text});
+    set.AppendRecord({QStringLiteral("ЖЖЖЖЖЖЖЖЖЖ"), QVariant()});
+    TZorbexDBF e;
+    e.SetDataSet(&set);
+    e.SetCodePage(65001);
+    const QString path = Export(e, QStringLiteral("dbf-utf8"));
+    EXPECT_EQ(quint8(ReadAll(path).at(29)), 0);
+    const ToolRun r = RunTool(QStringLiteral("/usr/bin/python3"),
+                              {QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/export/read-dbf"), path,
+                               QStringLiteral("encoding=utf-8")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    QStringList fields, values;
+    for (const QJsonValue &f : o[QStringLiteral("fields")].toArray())
+        fields << QStringLiteral("%1:%2:%3").arg(f.toArray()[0].toString(), f.toArray()[1].toString()).arg(f.toArray()[2].toInt());
+    for (const QJsonValue &rec : o[QStringLiteral("records")].toArray())
+        for (const QJsonValue &v : rec.toArray())
+            values << v.toString();
+    // "имя" is six bytes, within the ten of a name.
+    EXPECT_EQ(fields, QStringList({QStringLiteral("ИМЯ:C:40"), QStringLiteral("LONG:M:10")}));
+    EXPECT_EQ(values, QStringList({QLatin1Char('"') + name + QLatin1Char('"'), QLatin1Char('"') + text + QLatin1Char('"'),
+                                   QStringLiteral("\"ЖЖЖЖЖЖЖЖЖЖ\""), QStringLiteral("None")}));
+
+    // A list-view source's length cuts between characters, never inside one.
+    TStringList lengths({"имя=3"});
+    QTreeWidget list;
+    list.setHeaderLabels({QStringLiteral("имя")});
+    new QTreeWidgetItem(&list, QStringList{QStringLiteral("Жук")});
+    TZorbexDBF l;
+    l.SetExportSource(esListView);
+    l.SetListView(&list);
+    l.SetColumnsLength(&lengths);
+    l.SetCodePage(65001);
+    const QByteArray bytes = ReadAll(Export(l, QStringLiteral("dbf-utf8"), QStringLiteral("l.dbf")));
+    EXPECT_EQ(FieldAt(bytes, 0, 0), QByteArray("\xD0\x96\xD1\x83\xD0\xBA") + QByteArray(6, ' '));
+}
+
+// FLOAT and DOUBLE fields declare the decimals their values need and hold them in fixed notation,
+// so that a reader going by the declaration loses nothing; values beyond what a field can hold so
+// (1e308 beside 1e-10) keep their own shortest text. python3-dbfread and ssconvert read every
+// value back.
+TEST(DbfExport, FloatFieldsDeclareTheDecimalsTheirValuesNeed)
+{
+    TestDatabase db;
+    DbConnection connection;
+    ConfigureConnection(connection, db.name());
+    DbSession session{&connection};
+    DbQueryDataSet set{&session};
+    db.exec(QStringLiteral("CREATE TABLE f (id INT, small DOUBLE, wide DOUBLE, fixed FLOAT(7,3))"));
+    db.exec(QStringLiteral("INSERT INTO f VALUES (1, -0.000000000325, 1.7976931348623157e308, 1.5), "
+                           "(2, 123456.25, -0.000000000325, -2.125), (3, 3.5, NULL, NULL), (4, 0, 3.5, 0)"));
+    set.SetSQL(QStringLiteral("SELECT * FROM f ORDER BY id"));
+    set.Open();
+    TZorbexDBF e;
+    e.SetDataSet(&set);
+    const QString path = Export(e, QStringLiteral("dbf-floats"));
+    const DbfTable t = ReadDbf(path);
+    EXPECT_EQ(t.fields, QStringList({"ID:N:11:0", "SMALL:N:19:12", "WIDE:N:24:12", "FIXED:N:6:3"}));
+    const QByteArray file = ReadAll(path);
+    EXPECT_EQ(FieldAt(file, 0, 1), QByteArray("    -0.000000000325"));
+    EXPECT_EQ(FieldAt(file, 1, 1), QByteArray("123456.250000000000"));
+    EXPECT_EQ(FieldAt(file, 0, 2), QByteArray("  1.7976931348623157e308"));
+    EXPECT_EQ(FieldAt(file, 1, 3), QByteArray("-2.125"));
+    const QList<QStringList> values = {{"1", "-3.25e-10", "1.7976931348623157e+308", "1.5"},
+                                       {"2", "123456.25", "-3.25e-10", "-2.125"},
+                                       {"3", "3.5", "None", "None"},
+                                       {"4", "0.0", "3.5", "0.0"}};
+    EXPECT_EQ(t.records, values);
+    // ssconvert reads the same numbers (and a blank number field as 0).
+    const QString csv = path + QStringLiteral(".csv");
+    const ToolRun r = RunTool(QStringLiteral("ssconvert"), {QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+                                                            QStringLiteral("-O"), QStringLiteral("separator=, format=raw"),
+                                                            path, csv});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(CrLfLines(QString::fromUtf8(ReadAll(csv)).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))),
+              QStringList({"ID,SMALL,WIDE,FIXED", "1,-3.25e-10,1.7976931348623157e+308,1.5", "2,123456.25,-3.25e-10,-2.125",
+                           "3,3.5,0,0", "4,0,3.5,0"}));
 }
 
 TEST(DbfExport, MemoValuesTakeWholeBlocksAndReadBackExactly)
@@ -251,8 +341,8 @@ TEST(DbfExport, HeaderDescriptorsAndFieldBytes)
     w.AddField("A", 'C', 1, 0);
     EXPECT_EQ(w.BuildHeader(QDate(2004, 3, 2), 0, 3).left(4), QByteArray("\x03\x68\x03\x02"));
 
-    // Floats with their every digit in a field room for any double, NULL blank; Boolean texts;
-    // names cut to ten bytes stay unique.
+    // Floats with their every digit in fixed notation with the decimals the values need, NULL
+    // blank; Boolean texts; names cut to ten bytes stay unique.
     DbMemDataSet set;
     set.AddFieldDef(QStringLiteral("customer_name_long"), DbFieldType::Float);
     set.AddFieldDef(QStringLiteral("customer_name_short"), DbFieldType::Boolean);
@@ -266,9 +356,10 @@ TEST(DbfExport, HeaderDescriptorsAndFieldBytes)
     EXPECT_EQ(out.mid(32, 11), QByteArray("CUSTOMER_N\0", 11));
     EXPECT_EQ(out.mid(64, 11), QByteArray("CUSTOMER_1\0", 11));
     EXPECT_EQ(out.mid(96, 11), QByteArray("CUSTOMER_2\0", 11));
-    EXPECT_EQ(FieldAt(out, 0, 0), QByteArray("3.5").rightJustified(24));
-    EXPECT_EQ(FieldAt(out, 1, 0), QByteArray(24, ' '));
-    EXPECT_EQ(FieldAt(out, 2, 0), QByteArray("-12345.67891").rightJustified(24));
+    EXPECT_EQ(out.mid(32 + 16, 2), QByteArray("\x0C\x05"));
+    EXPECT_EQ(FieldAt(out, 0, 0), QByteArray("3.50000").rightJustified(12));
+    EXPECT_EQ(FieldAt(out, 1, 0), QByteArray(12, ' '));
+    EXPECT_EQ(FieldAt(out, 2, 0), QByteArray("-12345.67891"));
     EXPECT_EQ(FieldAt(out, 0, 1) + FieldAt(out, 1, 1) + FieldAt(out, 2, 1), QByteArray("TF "));
     EXPECT_EQ(FieldAt(out, 0, 2), QByteArray("Null"));
 }

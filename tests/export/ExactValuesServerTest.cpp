@@ -169,7 +169,8 @@ TEST_F(ExactValues, DataExchangeTargetsCarryTheServersTextAndTellNullApart)
         }
     }
 
-    // DBF: python3-dbfread reads the numbers' own text and every other value. A dBASE table's text
+    // DBF: python3-dbfread reads the numbers' own text (floats' in fixed notation) and every other
+    // value. A dBASE table's text
     // is in one 8-bit code page, so the rows of other scripts stay out of this one.
     {
         TZorbexDBF dbf;
@@ -193,7 +194,13 @@ TEST_F(ExactValues, DataExchangeTargetsCarryTheServersTextAndTellNullApart)
                     expected = IsNull(row, c) ? QStringLiteral("None") : Value(row, c);
                 else
                     expected = QLatin1Char('"') + Value(row, c) + QLatin1Char('"');
-                EXPECT_EQ(got, expected) << "dbf row " << row << " " << col.toStdString();
+                // Float fields hold their values in fixed notation with the decimals the column
+                // needs: the same number as the server's text.
+                if ((col == QLatin1String("fl") || col == QLatin1String("dbl")) && !IsNull(row, c))
+                    EXPECT_EQ(got.toDouble(), expected.toDouble()) << "dbf row " << row << " " << col.toStdString()
+                                                                  << " " << got.toStdString();
+                else
+                    EXPECT_EQ(got, expected) << "dbf row " << row << " " << col.toStdString();
             }
         // A value the code page cannot hold is refused by name, not written as something else.
         set.SetSQL(QStringLiteral("SELECT txt FROM awk WHERE id = 9"));

@@ -20,11 +20,13 @@
 #include "shell/CommonFuncs.h"
 #include "shell/OptClasses.h"
 #include "shell/RegControls.h"
+#include "platform/classes/TextEncodings.h"
 #include "tests/export/MarkupExportFixtures.h"
 #include "tests/export/XlsExportFixtures.h"
 #include "tests/kit/ModalDriver.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -280,16 +282,9 @@ TEST_F(ExportWizardRun, EveryTargetWritesTheChosenFieldsInOrderWithCaptionsForma
                                                              + row("pear", "002") + row("fig", "003")
                                                              + QStringLiteral("FOOT\r\n"));
          }},
+        // DIF and SYLK write numbers as number cells of their own digits.
         {tgDIF, [&](const QString &Path) { EXPECT_EQ(SheetCells(Path), sheetValues); }},
-        // SYLK carries the formatted text.
-        {tgSYLK,
-         [&](const QString &Path) {
-             QStringList formatted = sheetValues;
-             formatted.replace(3, QStringLiteral("001"));
-             formatted.replace(5, QStringLiteral("002"));
-             formatted.replace(7, QStringLiteral("003"));
-             EXPECT_EQ(SheetCells(Path), formatted);
-         }},
+        {tgSYLK, [&](const QString &Path) { EXPECT_EQ(SheetCells(Path), sheetValues); }},
         {tgHTML,
          [&](const QString &Path) {
              ExpectLintClean(Path, true);
@@ -821,6 +816,49 @@ TEST_F(ExportWizardRun, TheComponentGetsWhatThePagesSay)
         EXPECT_EQ(form->HTMLExp->MaxRecords(), 0);
         EXPECT_FALSE(form->HTMLExp->GenerateIndex());
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.html")}), QStringList{QStringLiteral("out.html")});
+    }
+}
+
+// DIF, SYLK and DBF offer the character sets the import wizard offers (DBF those a table can
+// declare, and UTF-8); the one chosen reaches the file and a settings file keeps it. The other
+// targets show no choice.
+TEST_F(ExportWizardRun, DIFSYLKAndDBFWriteTheChosenCodePage)
+{
+    data.EmptyTable();
+    data.AppendRecord({1, QStringLiteral("Щука"), QStringLiteral("m1")});
+    auto form = Open();
+    TExportPages &p = *form->ExportPages();
+    const auto choices = [&p] {
+        QStringList names;
+        for (int i = 0; i < p.cbCodePage->count(); ++i)
+            names << p.cbCodePage->itemText(i);
+        return names;
+    };
+    form->SetExportType(tgCSV);
+    EXPECT_FALSE(p.cbCodePage->isVisible());
+    form->SetExportType(tgDIF);
+    EXPECT_TRUE(p.cbCodePage->isVisible());
+    EXPECT_EQ(choices(), TextEncodingNames());
+    EXPECT_EQ(p.cbCodePage->currentText(), QStringLiteral("windows-1252"));
+    form->SetExportType(tgDBF);
+    EXPECT_TRUE(choices().contains(QStringLiteral("UTF-8")));
+    EXPECT_TRUE(choices().contains(QStringLiteral("windows-1251")));
+    EXPECT_TRUE(choices().contains(QStringLiteral("IBM866")));
+    EXPECT_FALSE(choices().contains(QStringLiteral("KOI8-R"))) << "a table cannot declare it";
+
+    const QString exp = dir.filePath(QStringLiteral("cp.exp"));
+    for (int target : {tgDIF, tgSYLK, tgDBF}) {
+        SCOPED_TRACE(target);
+        form->SetExportType(target);
+        p.cbCodePage->setCurrentIndex(p.cbCodePage->findText(QStringLiteral("windows-1251")));
+        EXPECT_EQ(form->Settings().CodePage, 1251);
+        p.Write(form->Settings().FileName, form->ExpandFileName(QStringLiteral("out.") + ExportTargetExtension(target)));
+        RunAndConfirm(*form);
+        EXPECT_TRUE(ReadAll(form->Settings().FileName).contains("\xD9\xF3\xEA\xE0")) << "Щука in code page 1251";
+        form->SaveExportTemplateFile(exp);
+        p.cbCodePage->setCurrentIndex(p.cbCodePage->findText(QStringLiteral("windows-1252")));
+        form->LoadExportTemplateFile(exp);
+        EXPECT_EQ(p.cbCodePage->currentText(), QStringLiteral("windows-1251"));
     }
 }
 

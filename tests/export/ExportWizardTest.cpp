@@ -532,7 +532,7 @@ TEST_F(ExportWizard, HandWrittenFilesAreReadAsProfiles)
 
 TEST_F(ExportWizard, TargetSectionsDecideWhatIsRestored)
 {
-    // DBF: only the general settings and the fields; loading empties every caption.
+    // DBF: only the general settings, the fields and the code page; loading empties every caption.
     auto dbf = Open();
     dbf->SetExportType(tgDBF);
     dbf->frFields->dlFieldsList->AddItemByText(QStringLiteral("Name"));
@@ -540,9 +540,10 @@ TEST_F(ExportWizard, TargetSectionsDecideWhatIsRestored)
     TMemIniFile written(Path("dbf.exp"));
     TStringList sections;
     written.ReadSections(sections);
-    EXPECT_EQ(sections.Count(), 2);
+    EXPECT_EQ(sections.Count(), 3);
     EXPECT_TRUE(written.SectionExists(QStringLiteral("GENERAL")));
     EXPECT_TRUE(written.SectionExists(QStringLiteral("FIELDS")));
+    EXPECT_EQ(written.ReadString(QStringLiteral("DBF"), QStringLiteral("CodePage"), QString()), QStringLiteral("windows-1252"));
     auto excel = Open();
     excel->LoadExportTemplateFile(Path("dbf.exp"));
     EXPECT_EQ(excel->Settings().ExportType, tgDBF);

@@ -1,8 +1,15 @@
-// The LaTeX export: the preamble's forms, escaping, code pages, and files that pdflatex compiles.
+// The LaTeX export: the preamble's forms, escaping, code pages, and files that pdflatex compiles
+// with every column within the line.
 #include "export/ZorbexLaTeX.h"
+#include "platform/classes/FloatFormat.h"
+#include "platform/db/DbConnection.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbSession.h"
 #include "tests/export/TextExportFixtures.h"
+#include "tests/support/DbTestSupport.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tidewell::test;
@@ -62,9 +69,9 @@ TEST_F(LaTeXExport, PdflatexCompilesTheEscapedValues)
         tex.Options()->SetCodePage(codePage);
         const QByteArray bytes = Run();
         EXPECT_TRUE(bytes.contains(codePage == 1252 ? "caf\xE9 Gr\xF6\xDF" "e" : "caf\xC3\xA9 Gr\xC3\xB6\xC3\x9F" "e"));
-        EXPECT_TRUE(bytes.contains("x\\^{}2 and a\\~{}b & 3"));
+        EXPECT_TRUE(bytes.contains("x\\^{}2 and a\\~{}b & \\twr 3"));
         // The underscore is drawn as a rule, which pdftotext does not read back.
-        EXPECT_TRUE(bytes.contains("\\#1 \\$5 \\& \\{x\\} a\\_b c$\\backslash$d & 4"));
+        EXPECT_TRUE(bytes.contains("\\#1 \\$5 \\& \\{x\\} a\\_b c$\\backslash$d & \\twr 4"));
         const QString folder = QFileInfo(path).absolutePath();
         const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
                                       {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
@@ -73,7 +80,8 @@ TEST_F(LaTeXExport, PdflatexCompilesTheEscapedValues)
         ASSERT_EQ(latex.code, 0) << latex.out.toStdString();
         const ToolRun text = RunTool(QStringLiteral("pdftotext"), {folder + QStringLiteral("/out.pdf"), QStringLiteral("-")});
         ASSERT_EQ(text.code, 0) << text.err.toStdString();
-        const QString pdf = QString::fromUtf8(text.out);
+        // Words in order; a text column keeps the paragraphs of a value apart.
+        const QString pdf = QString::fromUtf8(text.out).simplified();
         for (const QString &expected :
              {QStringLiteral("Stock list"), QStringLiteral("50% off"), QStringLiteral("a<b and c>d"),
               QStringLiteral("xˆ2 and a˜b"), QStringLiteral("#1 $5 & {x} a"), QStringLiteral("b c\\d"),
@@ -108,8 +116,10 @@ TEST_F(LaTeXExport, ThePreambleFollowsTheOptions)
                                                     "\\begin{document}", "", "Heading & co", "\\par\\bigskip"}));
     for (const char *line : {"\\usepackage[english]{babel}", "\\usepackage{longtable}", "\\usepackage[T1]{fontenc}"})
         EXPECT_TRUE(lines.mid(0, begin).contains(QString::fromLatin1(line))) << line;
-    const qsizetype captions = lines.indexOf(QStringLiteral("Name & Qty"));
-    EXPECT_EQ(lines.mid(captions, 5), (QStringList{"Name & Qty", "\\\\", "\\hline", "\\endhead", "Café & 5"}));
+    // Texts set ragged on the left, numbers on the right.
+    const qsizetype captions = lines.indexOf(QStringLiteral("\\twl Name & \\twl Qty"));
+    EXPECT_EQ(lines.mid(captions, 5),
+              (QStringList{"\\twl Name & \\twl Qty", "\\\\", "\\hline", "\\endhead", "\\twl Café & \\twr 5"}));
 
     // LaTeX 2.09 has no packages and no extra preamble lines.
     tex.Options()->SetLaTeXVersion(LaTeX209);
@@ -117,6 +127,11 @@ TEST_F(LaTeXExport, ThePreambleFollowsTheOptions)
     tex.Options()->SetDocumentParams(QString());
     tex.SetHeader(nullptr);
     EXPECT_EQ(RunLines().mid(0, 4), (QStringList{"\\documentstyle{book}", "\\begin{document}", "", "\\par\\bigskip"}));
+    // Its table, a tabular in a paragraph of its own, fits the line as well.
+    const ToolRun old = RunTool(QStringLiteral("pdflatex"), {QStringLiteral("-interaction=nonstopmode"), path},
+                                QFileInfo(path).absolutePath());
+    EXPECT_EQ(old.code, 0) << old.out.right(2000).toStdString();
+    EXPECT_FALSE(old.out.contains("Overfull")) << old.out.toStdString();
 
     // Russian among the languages adds "\Rus" after the document begins.
     tex.Options()->SetLaTeXVersion(LaTeX2e);
@@ -148,7 +163,7 @@ TEST_F(LaTeXExport, CodePagesConvertOrRefuse)
     const QByteArray bytes = Run();
     EXPECT_TRUE(bytes.contains("\\usepackage[cp1251]{inputenc}"));
     // Cyrillic in its font encoding (T2A), the letters in the code page.
-    EXPECT_TRUE(bytes.contains("\\twcyr{\xC6\xF3\xEA} & 2"));
+    EXPECT_TRUE(bytes.contains("\\twcyr{\xC6\xF3\xEA} & \\twr 2"));
 
     tex.Options()->SetCodePage(1252);
     try {
@@ -180,4 +195,79 @@ TEST_F(LaTeXExport, CodePagesConvertOrRefuse)
             }
         },
         Exception);
+}
+
+// A table of awkward values: numbers at their extremes, a 10,000-character text, dates, Cyrillic
+// and a row of NULLs. pdflatex sets it without a box wider than its line by more than a point:
+// text columns wrap within widths that fit the line, the columns beyond the line go into a
+// further table, the long text goes on in rows of its own. Every column's values read back.
+TEST(LaTeXServerValues, TheAwkwardTableFitsTheLine)
+{
+    TestDatabase db;
+    DbConnection connection;
+    ConfigureConnection(connection, db.name());
+    DbSession session{&connection};
+    DbQueryDataSet set{&session};
+    db.exec(QStringLiteral("CREATE TABLE v (id INT, big BIGINT, dbl DOUBLE, de DECIMAL(30,10), d DATE, dt DATETIME, "
+                           "name VARCHAR(40), txt TEXT, fl FLOAT, word VARCHAR(60)) DEFAULT CHARSET utf8mb4"));
+    const QString text = TenThousandCharacters();
+    db.exec(QStringLiteral("INSERT INTO v VALUES "
+                           "(1, -9223372036854775808, 1.7976931348623157e308, -12345678901234567890.1234567890, "
+                           "'1850-03-07', '2024-01-15 10:30:45', 'Жук и Щука', '%1', -0.000000000325, "
+                           "'Donaudampfschifffahrtsgesellschaftskapitaen'), "
+                           "(2, 9223372036854775807, -2.2250738585072014e-308, 0.0000000001, '2024-02-29', "
+                           "'1999-12-31 23:59:59', 'say \"hi\" & {x} 50%', 'short', 3.5, 'a_b'), "
+                           "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)")
+                .arg(text));
+    set.SetSQL(QStringLiteral("SELECT * FROM v ORDER BY id"));
+    set.Open();
+
+    TZorbexLaTeX tex;
+    tex.SetDataSet(&set);
+    TStringList all({"id", "big", "dbl", "de", "d", "dt", "name", "txt", "fl", "word"});
+    tex.SetExportedFields(&all);
+    tex.Formats()->SetNullString(QStringLiteral("(null)"));
+    tex.Formats()->SetDateFormat(QStringLiteral("yyyy-mm-dd"));
+    tex.Formats()->SetDateTimeFormat(QStringLiteral("dd/mm/yyyy hh:nn:ss"));
+    // Without page numbers, which would stand among the text's pieces.
+    TStringList preamble({"\\pagestyle{empty}"});
+    tex.SetPreambula(&preamble);
+    const QString folder = FreshDir(QStringLiteral("latex-awkward"));
+    ExportInto(tex, folder, QStringLiteral("v.tex"));
+    const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
+                                  {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                                   QStringLiteral("-no-shell-escape"), QStringLiteral("v.tex")},
+                                  folder);
+    ASSERT_EQ(latex.code, 0) << latex.out.right(3000).toStdString();
+    const QString log = QString::fromUtf8(ReadAll(folder + QStringLiteral("/v.log")));
+    static const QRegularExpression overfull(QStringLiteral("Overfull \\\\hbox \\(([\\d.]+)pt too wide\\)"));
+    for (auto m = overfull.globalMatch(log); m.hasNext();) {
+        const auto o = m.next();
+        EXPECT_LE(o.captured(1).toDouble(), 1.0) << o.captured(0).toStdString();
+    }
+    // In the order the file draws them: cell by cell.
+    const ToolRun pdf = RunTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-raw"), folder + QStringLiteral("/v.pdf"), QStringLiteral("-")});
+    ASSERT_EQ(pdf.code, 0);
+    const QString out = QString::fromUtf8(pdf.out);
+    const QStringList words = out.simplified().split(QLatin1Char(' '));
+    for (const char *value : {"-9,223,372,036,854,775,808", "9,223,372,036,854,775,807", "-12,345,678,901,234,567,890.12",
+                              "0.00", "1850-03-07", "2024-02-29", "15/01/2024", "10:30:45", "31/12/1999", "23:59:59",
+                              "Жук", "Щука", "\"hi\"", "50%", "{x}", "short", "a_b", "(null)"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(value))) << value;
+    // The widest numbers stay whole words; the long word may break only as a last resort.
+    EXPECT_TRUE(words.contains(FormatFloat(QStringLiteral("#,###,##0.00"), 1.7976931348623157e308)));
+    // The text's pieces in order: the words of its characters only (the other cells of its row
+    // and the caption rows heading each page stand among them).
+    QString pieces;
+    static const QRegularExpression ofText(QStringLiteral("^[wu0-9]+$"));
+    for (const QString &word : words)
+        if (ofText.match(word).hasMatch())
+            pieces += word;
+    QString expected = text;
+    expected.remove(QLatin1Char(' '));
+    EXPECT_TRUE(pieces.contains(expected)) << pieces.left(200).toStdString();
+    QString squeezed = out;
+    squeezed.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(squeezed.contains(QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitaen")));
 }

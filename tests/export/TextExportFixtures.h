@@ -71,6 +71,19 @@ inline QString ExportInto(TZorbexText &Export, const QString &Folder, const QStr
     return path;
 }
 
+// A text of 10,000 characters: words of six characters ("w0000 w0001 ..."), then a run without a
+// blank ("u0000u0001..."), so that a reader's text shows whether every character came in order.
+inline QString TenThousandCharacters()
+{
+    QString text;
+    for (int i = 0; text.size() < 8000; ++i)
+        text += QStringLiteral("w%1 ").arg(i, 4, 10, QLatin1Char('0'));
+    for (int i = 0; text.size() < 10000; ++i)
+        text += QStringLiteral("u%1").arg(i, 4, 10, QLatin1Char('0'));
+    text.truncate(10000);
+    return text;
+}
+
 // Text lines split at CR LF (the last, empty piece after the final line end dropped).
 inline QStringList CrLfLines(const QString &Text)
 {

@@ -9,6 +9,9 @@
 #include "tests/support/DbTestSupport.h"
 
 #include <QDate>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace tidewell::test;
@@ -181,6 +184,77 @@ TEST_F(TextExport, SsconvertReadsTheDIFAndSYLKCellTexts)
     }
 }
 
+// DIF and SYLK in the code page the user chooses: Cyrillic in windows-1251 reads back through
+// ssconvert. Its DIF and SYLK readers take every byte as a Latin-1 character (they know no other
+// code page), so its cells are taken back to their bytes and read in the code page written.
+// SYLK numbers are number cells: ssconvert's own workbook of the file has them as numbers.
+TEST_F(TextExport, CyrillicInTheChosenCodePageAndSYLKNumbersAsNumbers)
+{
+    DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("name"), DbFieldType::String, 40);
+    set.AddFieldDef(QStringLiteral("qty"), DbFieldType::Largeint);
+    set.AddFieldDef(QStringLiteral("price"), DbFieldType::Float);
+    set.Open();
+    set.AppendRecord({QStringLiteral("Привет, мир; «ёЁ»"), QStringLiteral("-9223372036854775808"), -0.000000000325});
+    set.AppendRecord({QStringLiteral("Щука"), QStringLiteral("9223372036854775807"), 1.7976931348623157e308});
+    set.AppendRecord({QStringLiteral("plain"), 1, 2.5});
+    set.First();
+    const QList<QStringList> expected = {
+        {"name", "qty", "price"},
+        {QStringLiteral("Привет, мир; «ёЁ»"), "-9223372036854775808", "-3.25E-10"},
+        {QStringLiteral("Щука"), "9223372036854775807", "1.7976931348623157E+308"},
+        {"plain", "1", "2.5"},
+    };
+    for (TZorbexASCIIType type : {etDIF, etSYLK}) {
+        SCOPED_TRACE(int(type));
+        TZorbexASCII e;
+        e.SetDataSet(&set);
+        e.SetExportType(type);
+        e.SetCodePage(1251);
+        EXPECT_EQ(e.CodePage(), 1251);
+        const QByteArray bytes = Run(e);
+        EXPECT_TRUE(bytes.contains("\xD9\xF3\xEA\xE0")) << "Щука in code page 1251";
+        const QString csv = path + QStringLiteral(".csv");
+        const ToolRun r = RunTool(QStringLiteral("ssconvert"), {path, csv});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        QList<QStringList> rows;
+        for (const QStringList &row : ReadCsv(csv, QStringLiteral(","), QStringLiteral("\""))) {
+            QStringList cells;
+            for (const QString &cell : row)
+                cells << QStringDecoder("windows-1251").decode(cell.toLatin1());
+            rows << cells;
+        }
+        // Numbers keep every digit; 9223372036854775807 passes through ssconvert's double.
+        ASSERT_EQ(rows.size(), expected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].value(0), expected[i].value(0));
+            EXPECT_EQ(rows[i].value(2), expected[i].value(2));
+        }
+        EXPECT_EQ(rows[3].value(1), QStringLiteral("1"));
+    }
+
+    // SYLK: numbers as number cells, texts as text cells, in the file and in ssconvert's workbook.
+    TZorbexASCII e;
+    e.SetDataSet(&set);
+    e.SetExportType(etSYLK);
+    e.SetCodePage(1251);
+    const QStringList lines = CrLfLines(QString::fromLatin1(Run(e)));
+    EXPECT_EQ(lines.mid(4, 3), (QStringList{QStringLiteral("C;X1;Y2;K\"") + QString::fromLatin1(QStringEncoder("windows-1251").encode(QStringLiteral("Привет, мир;; «ёЁ»"))) + QStringLiteral("\""),
+                                           "C;X2;Y2;K-9223372036854775808", "C;X3;Y2;K-3.25e-10"}));
+    const QString xls = path + QStringLiteral(".xls");
+    ASSERT_EQ(RunTool(QStringLiteral("ssconvert"), {path, xls}).code, 0);
+    const ToolRun read = RunTool(QStringLiteral("/usr/bin/python3"),
+                                 {QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/export/xlrd-book"), xls});
+    ASSERT_EQ(read.code, 0) << read.err.toStdString();
+    QStringList types;
+    for (const QJsonValue &cell : QJsonDocument::fromJson(read.out)
+                                      .object()[QStringLiteral("sheets")].toArray()[0].toObject()[QStringLiteral("cells")]
+                                      .toArray())
+        types << QStringLiteral("%1%2:%3").arg(cell.toArray()[0].toInt()).arg(cell.toArray()[1].toInt()).arg(cell.toArray()[2].toInt());
+    // xlrd's types: 1 text, 2 number.
+    EXPECT_EQ(types.join(QLatin1Char(' ')), QStringLiteral("00:1 01:1 02:1 10:1 11:2 12:2 20:1 21:2 22:2 30:1 31:2 32:2"));
+}
+
 TEST_F(TextExport, NumbersOfServerColumnsKeepEveryDigitInDIF)
 {
     TestDatabase db;
@@ -342,6 +416,7 @@ TEST(TextExportSettings, TheASCIISectionsRoundTrip)
     e.SetCSVQuoteStrings(false);
     e.SetTXTSpacing(3);
     e.SetAutoCalcColWidth(true);
+    e.SetCodePage(1251);
     TStringList align({"id=R", "name=C"}), widths({"id=4"});
     e.SetColumnsAlign(&align);
     e.SetColumnsWidth(&widths);
@@ -351,7 +426,8 @@ TEST(TextExportSettings, TheASCIISectionsRoundTrip)
     const qsizetype at = lines.indexOf(QStringLiteral("[ASCII]"));
     ASSERT_GE(at, 0);
     EXPECT_EQ(lines.mid(at), (QStringList{"[ASCII]", "ExportType=1", "Comma=#9", "Quote=#0", "QuoteStrings=0", "Spacing=3",
-                                          "AutoCalcColWidth=1", "", "[ALIGN]", "line0=id=R", "line1=name=C", "",
+                                          "AutoCalcColWidth=1", "CodePage=1251", "", "[ALIGN]", "line0=id=R",
+                                          "line1=name=C", "",
                                           "[WIDTH]", "line0=id=4", ""}));
 
     TZorbexASCII loaded;
@@ -362,6 +438,8 @@ TEST(TextExportSettings, TheASCIISectionsRoundTrip)
     EXPECT_FALSE(loaded.CSVQuoteStrings());
     EXPECT_EQ(loaded.TXTSpacing(), 3);
     EXPECT_TRUE(loaded.AutoCalcColWidth());
+    loaded.SetExportType(etDIF);
+    EXPECT_EQ(loaded.CodePage(), 1251);
     EXPECT_EQ(loaded.ColumnsAlign()->List(), align.List());
     EXPECT_EQ(loaded.ColumnsWidth()->List(), widths.List());
 

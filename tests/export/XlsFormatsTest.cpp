@@ -327,9 +327,22 @@ TEST(XlsRecords, ColumnFormatsInTheWorkbooksSyntax)
         {"h a/p", ctTime, "h a/p"},
         {"d \"de\" MMMM", ctDate, "d \"de\" mmmm"},
         {"@", ctString, "@"},
+        // m is the month unless after an hour or before the seconds, n the minute.
+        {"yyyy-mm-dd", ctDate, "yyyy-mm-dd"},
+        {"dd/mm/yyyy hh:nn:ss", ctDateTime, "dd/mm/yyyy hh:mm:ss"},
+        {"d MMM yyyy HH:mm:ss", ctDateTime, "d mmm yyyy hh:mm:ss"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(XlsFormatText(QString::fromUtf8(c.format), c.type), QString::fromUtf8(c.expected)) << c.format;
+
+    // The workbook tells its month and minute apart by place only: a month beside an hour or a
+    // minute away from hours and seconds has no form there (such cells are written as text).
+    const std::pair<const char *, bool> shown[] = {
+        {"yyyy-mm-dd", true}, {"hh:mm", true}, {"mm:ss", true},  {"dd/mm/yyyy hh:nn:ss", true},
+        {"d MMM yyyy HH:mm:ss", true}, {"", true}, {"HH:MM", false}, {"yyyy nn", false}, {"MM:ss", false},
+    };
+    for (const auto &[format, expected] : shown)
+        EXPECT_EQ(XlsShowsDateFormat(QString::fromLatin1(format)), expected) << format;
 }
 
 TEST(XlsStyleFiles, SavedInOrderLoadedBackAndOldSectionsGone)

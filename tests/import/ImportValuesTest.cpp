@@ -456,6 +456,18 @@ TEST(ImportCommon, TryStrToDateTimeByTheRunsFormats)
         {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-02-30"), QString()},
         {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-01-15 25:00"), QString()},
         {QStringLiteral("dd/MM/yyyy"), QLatin1Char('/'), QStringLiteral("2024-01-15T10:20:30Z"), QString()},
+        // m is the month in a date format as M is; a format that names its month reads the name
+        {QStringLiteral("dd/mm/yyyy"), QLatin1Char('/'), QStringLiteral("15/01/2024 10:30:45"), QStringLiteral("2024-01-15 10:30:45")},
+        {QStringLiteral("mm/dd/yy"), QLatin1Char('/'), QStringLiteral("01/15/24"), QStringLiteral("2024-01-15 00:00:00")},
+        {QStringLiteral("yyyy.mm.dd"), QLatin1Char('.'), QStringLiteral("2024.1.15"), QStringLiteral("2024-01-15 00:00:00")},
+        {QStringLiteral("d MMM yyyy"), QLatin1Char('/'), QStringLiteral("15 Jan 2024 10:30:45"), QStringLiteral("2024-01-15 10:30:45")},
+        {QStringLiteral("d mmmm yyyy"), QLatin1Char('/'), QStringLiteral("5 january 2024"), QStringLiteral("2024-01-05 00:00:00")},
+        {QStringLiteral("MMMM d, yyyy"), QLatin1Char('/'), QStringLiteral("February 29, 2024 7:05 pm"), QStringLiteral("2024-02-29 19:05:00")},
+        {QStringLiteral("d MMM yyyy"), QLatin1Char('/'), QStringLiteral("15/01/2024"), QStringLiteral("2024-01-15 00:00:00")},
+        {QStringLiteral("d MMM yyyy"), QLatin1Char('/'), QStringLiteral("13:45"), QStringLiteral("1899-12-30 13:45:00")},
+        {QStringLiteral("d MMM yyyy"), QLatin1Char('/'), QStringLiteral("15 Jnx 2024"), QString()},
+        {QStringLiteral("d MMM yyyy"), QLatin1Char('/'), QStringLiteral("30 Feb 2024"), QString()},
+        {QStringLiteral("d MMM yyyy"), QLatin1Char('/'), QStringLiteral("15 Jan 2024x"), QString()},
     };
     for (const Case &c : cases) {
         TFormatSettings s = TFormatSettings::Current();

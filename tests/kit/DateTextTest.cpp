@@ -228,3 +228,45 @@ TEST(DateText, FormatsWithMarkersAndNames)
             EXPECT_EQ(FormatDateTime(QLatin1String(format), moment, us), QLatin1String(expected)) << format;
     }
 }
+
+// The month and minute letters: M is the month, n the minute; m the minute after an hour or before
+// the seconds and the month anywhere else; three m or more name the month. The walker hands every
+// caller the same reading ('M' month, 'm' minute).
+TEST(DateText, MonthAndMinuteLettersHaveOneMeaning)
+{
+    const TFormatSettings us = settingsOf("en_US", nullptr);
+    const TDateTime moment = DateTimeToValue(QDateTime(QDate(2024, 1, 15), QTime(10, 30, 45)));
+    struct Case {
+        const char *format;
+        const char *text;
+        const char *fields; // the letters the walker reports, one per field
+    };
+    const Case cases[] = {
+        {"yyyy-mm-dd", "2024-01-15", "yMd"},
+        {"dd/mm/yyyy hh:nn:ss", "15/01/2024 10:30:45", "dMyhms"},
+        {"dd/mm/yyyy hh:mm:ss", "15/01/2024 10:30:45", "dMyhms"},
+        {"hh:mm", "10:30", "hm"},
+        {"d MMM yyyy HH:mm:ss", "15 Jan 2024 10:30:45", "dMyHms"},
+        {"yyyy-MM-dd HH:mm", "2024-01-15 10:30", "yMdHm"},
+        {"mm:ss", "30:45", "ms"},
+        {"m/d/yy h:m", "1/15/24 10:30", "Mdyhm"},
+        {"h 'h' mm", "10 h 30", "hm"},
+        {"h:mm AP", "10:30 AM", "hm"},
+        {"HH:MM", "10:01", "HM"},
+        {"nn", "30", "m"},
+        {"NN:ss", "30:45", "ms"},
+        {"mmm d, yyyy", "Jan 15, 2024", "Mdy"},
+        {"dd mmmm yyyy hh:mm", "15 January 2024 10:30", "dMyhm"},
+        {"hh:mmm", "10:Jan", "hM"},
+        {"yyyymmddhhnnss", "20240115103045", "yMdhms"},
+    };
+    for (const Case &c : cases) {
+        const QString format = QString::fromLatin1(c.format);
+        EXPECT_EQ(FormatDateTime(format, moment, us), QLatin1String(c.text)) << c.format;
+        QString fields;
+        WalkDateTimeFormat(
+            format, [&](QChar Letter, int) { fields += Letter; }, [](char, const QString &) {},
+            [](const QString &) {});
+        EXPECT_EQ(fields, QLatin1String(c.fields)) << c.format;
+    }
+}
