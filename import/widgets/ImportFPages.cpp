@@ -1,6 +1,7 @@
 // The import wizard's pages and their controls, laid out as on the form.
 #include "import/widgets/ImportF.h"
 
+#include "import/Zorbin2Consts.h"
 #include "import/ZorbinTextReader.h"
 #include "import/widgets/InfoPanel.h"
 #include "import/widgets/Zorbin2TXTView.h"
@@ -429,9 +430,10 @@ QWidget *TfmImportWizard::CreateImportOptionsPage()
     rgImportMode = Put(new TRadioGroup(adv), "rgImportMode", 8, 8, 516, 80);
     rgImportMode->setTitle(QStringLiteral(" Import Mode "));
     rgImportMode->SetColumns(3);
-    rgImportMode->SetItems({QStringLiteral("Insert All"), QStringLiteral("Insert New"), QStringLiteral("Update"),
-                            QStringLiteral("Update or Insert"), QStringLiteral("Delete"),
-                            QStringLiteral("Delete or Insert")});
+    QStringList modes;
+    for (const char *mode : Zorbin2Consts::sImportModeNames)
+        modes << QString::fromLatin1(mode);
+    rgImportMode->SetItems(modes);
     rgAddType = Put(new TRadioGroup(adv), "rgAddType", 8, 94, 516, 54);
     rgAddType->setTitle(QStringLiteral(" Add Type"));
     rgAddType->SetColumns(2);

@@ -491,6 +491,58 @@ TEST_F(MyImportRun, UpdateAndDeleteByKeyAreLogged)
     EXPECT_TRUE(LogText().endsWith(QStringLiteral("DELETE\r\nFROM   t\r\nWHERE  id = 3;\r\n\r\n"))) << LogText().toStdString();
 }
 
+// A table without a key takes the rows of Insert All (the log holds their INSERTs) and of Insert
+// New; Update or Delete is refused at Finish, before anything is read, naming the table that has
+// no key, and the wizard stays usable with the table as it was.
+TEST_F(MyImportRun, ATableWithoutAKeyTakesRowsAndRefusesKeyedModesBeforeTheRun)
+{
+    // The view's transaction holds the table until it ends.
+    query.Close();
+    session.Commit();
+    db.exec(QStringLiteral("ALTER TABLE t DROP PRIMARY KEY"));
+    query.Open();
+    ASSERT_FALSE(query.CanModify());
+    PrepareCSV("1,a,1.5,2024-02-29,,x\n2,b,,,,\n2,b,,,,\n");
+    W.SetEnableSQLLog(true);
+    W.SetSQLLogFileName(dir.filePath(QStringLiteral("keyless.sql")));
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id, name, IFNULL(amount, 'N'), IFNULL(born, 'N')) "
+                                       "ORDER BY id) FROM t")),
+              QStringLiteral("1:a:1.50:2024-02-29,2:b:N:N,2:b:N:N"));
+    EXPECT_EQ(LogText().count(QStringLiteral("INSERT INTO t (id, name, amount, born, seen, note)")), 3) << LogText().toStdString();
+    EXPECT_EQ(query.SQL(), kViewSQL);
+    EXPECT_EQ(query.RecordCount(), 3);
+
+    W.FillKeyColumns({QStringLiteral("id")});
+    W.SetFileName(Write(QStringLiteral("more.csv"), "2,again,,,,\n3,c,,,,\n"));
+    W.rgImportMode->SetItemIndex(zimInsertNew);
+    States.clear();
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id, name) ORDER BY id, name) FROM t")),
+              QStringLiteral("1:a,2:b,2:b,3:c"));
+
+    session.Commit();
+    const QString before = Checksum();
+    for (const TZorbinMode mode : {zimUpdate, zimUpdateOrInsert, zimDelete, zimDeleteOrInsert}) {
+        SCOPED_TRACE(int(mode));
+        Errors.clear();
+        W.rgImportMode->SetItemIndex(mode);
+        QTest::mouseClick(W.buFinish, Qt::LeftButton);
+        ASSERT_EQ(Errors.size(), 1);
+        EXPECT_EQ(Errors[0], QStringLiteral("Table t has no primary key, nor a unique key of NOT NULL columns, which the "
+                                            "import mode \"%1\" needs to name each row it updates or deletes. Insert "
+                                            "All and Insert New need no key.")
+                                 .arg(W.rgImportMode->Items()[int(mode)]));
+        EXPECT_EQ(W.ProgressDlg(), nullptr);
+        EXPECT_TRUE(W.paClient->isEnabled());
+    }
+    EXPECT_EQ(Checksum(), before);
+    EXPECT_EQ(query.SQL(), kViewSQL);
+}
+
 // A log folder that cannot be made ends the run before its first row with the file system's
 // message; the wizard is usable again and the view has its text back.
 TEST_F(MyImportRun, AnUncreatableLogFolderEndsTheRun)

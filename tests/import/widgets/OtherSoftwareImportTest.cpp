@@ -116,11 +116,22 @@ protected:
         ASSERT_TRUE(Sources().Error.isEmpty()) << Sources().Error.toStdString();
         session.SetTransactSafe(true);
         session.SetAutoCommit(false);
-        db.exec(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10,2), "
-                               "ordered_on DATE, ordered_at DATETIME, at_time TIME, note VARCHAR(60)) ENGINE=InnoDB"));
+        CreateItems(true);
+        errorBox.emplace(Errors);
+    }
+    // The table anew, with a primary key or (as a staging table often is) without any key.
+    void CreateItems(bool Keyed)
+    {
+        // The view's transaction holds the table until it ends.
+        view.Close();
+        if (session.Connected())
+            session.Commit();
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS items"));
+        db.exec(QStringLiteral("CREATE TABLE items (id INT%1, name VARCHAR(80) NOT NULL, price DECIMAL(10,2), "
+                               "ordered_on DATE, ordered_at DATETIME, at_time TIME, note VARCHAR(60)) ENGINE=InnoDB")
+                    .arg(Keyed ? QStringLiteral(" PRIMARY KEY") : QString()));
         view.SetSQL(QStringLiteral("SELECT * FROM items"));
         view.Open();
-        errorBox.emplace(Errors);
     }
     void TearDown() override { errorBox.reset(); }
 
@@ -196,10 +207,11 @@ protected:
     std::optional<kitfixtures::ErrorBoxCapture> errorBox;
 };
 
-// Each file by keys and mouse with Auto Fill and the wizard's default formats: every row in, and
-// the table equal to the source cell by cell (texts in their character set with quotes, line
-// breaks and tabs; decimals; dates, date-times and times from typed cells and ISO 8601 texts;
-// quoted blanks kept; empty cells as NULL where the column or the source says no value).
+// Each file by keys and mouse with Auto Fill and the wizard's default formats, into a table with a
+// primary key and into one without any key: every row in, and the table equal to the source cell
+// by cell (texts in their character set with quotes, line breaks and tabs; decimals; dates,
+// date-times and times from typed cells and ISO 8601 texts; quoted blanks kept; empty cells as
+// NULL where the column or the source says no value).
 TEST_F(OtherSoftwareImport, EachFileComesInExactly)
 {
     const ShopSources &s = Sources();
@@ -222,9 +234,10 @@ TEST_F(OtherSoftwareImport, EachFileComesInExactly)
         {"dBASE by LibreOffice in windows-1251", &TfmImportWizard::raDBF, Committed("shop-1251.dbf"),
          QStringLiteral("windows-1251"), {}, {false, false}},
     };
+    for (const bool keyed : {true, false})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        EmptyTable();
+        SCOPED_TRACE(std::string(c.Name) + (keyed ? " into a keyed table" : " into a table without a key"));
+        CreateItems(keyed);
         States.clear();
         auto w = NewWizard();
         Choose((*w).*(c.Radio));
