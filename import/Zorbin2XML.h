@@ -47,6 +47,8 @@ public:
     int AttributeCount() const;
     // The value of an attribute (name without regard to case), empty when it has none.
     QString Attribute(const QString &Name) const;
+    // Whether the tag has the attribute (an empty value counts), and its value.
+    bool FindAttribute(const QString &Name, QString &Value) const;
     // Replaces the attributes by these, already in the form of AttributeData: each name and
     // value in UTF-8 followed by a zero byte.
     void SetAttributeData(QByteArray Data);

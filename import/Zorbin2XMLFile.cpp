@@ -211,11 +211,11 @@ QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Decl
     QSet<QString> seen;
 
     // The attributes in order, found by name without regard to case. Storing sets the value of
-    // the name: a repeated name replaces it, an empty value removes it.
+    // the name: a repeated name replaces it. An empty value is kept: it is the empty text, where
+    // a missing attribute is no value (the XML export writes NULL so).
     struct Entry {
         std::string_view Name;
         std::string Value;
-        bool Live;
     };
     std::vector<Entry> entries;
     QHash<QByteArray, size_t> index;
@@ -224,16 +224,10 @@ QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Decl
         const QByteArray folded = FoldedName(name);
         const auto found = index.constFind(folded);
         if (found != index.constEnd()) {
-            Entry &entry = entries[*found];
-            if (value.empty()) {
-                entry.Live = false;
-                index.erase(found);
-            } else {
-                entry.Value = std::move(value);
-            }
-        } else if (!value.empty()) {
+            entries[*found].Value = std::move(value);
+        } else {
             index.insert(folded, entries.size());
-            entries.push_back({name, std::move(value), true});
+            entries.push_back({name, std::move(value)});
         }
         value.clear();
     };
@@ -319,15 +313,13 @@ QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Decl
     // An attribute still open when the text ends is dropped.
     size_t size = 0;
     for (const Entry &entry : entries)
-        if (entry.Live)
-            size += entry.Name.size() + entry.Value.size() + 2;
+        size += entry.Name.size() + entry.Value.size() + 2;
     QByteArray data;
     data.reserve(qsizetype(size));
-    for (const Entry &entry : entries)
-        if (entry.Live) {
-            data.append(entry.Name.data(), qsizetype(entry.Name.size())).append('\0');
-            data.append(entry.Value.data(), qsizetype(entry.Value.size())).append('\0');
-        }
+    for (const Entry &entry : entries) {
+        data.append(entry.Name.data(), qsizetype(entry.Name.size())).append('\0');
+        data.append(entry.Value.data(), qsizetype(entry.Value.size())).append('\0');
+    }
     return data;
 }
 
@@ -400,10 +392,18 @@ int TXMLTag::AttributeCount() const
 QString TXMLTag::Attribute(const QString &Name) const
 {
     QString found;
-    ForEachAttribute(m_attributes, [&](QUtf8StringView Key, QUtf8StringView Value) {
+    FindAttribute(Name, found);
+    return found;
+}
+
+bool TXMLTag::FindAttribute(const QString &Name, QString &Value) const
+{
+    bool found = false;
+    ForEachAttribute(m_attributes, [&](QUtf8StringView Key, QUtf8StringView Text) {
         if (QAnyStringView::compare(Key, Name, Qt::CaseInsensitive) != 0)
             return true;
-        found = Value.toString();
+        Value = Text.toString();
+        found = true;
         return false;
     });
     return found;
@@ -442,8 +442,9 @@ bool XMLFieldName(const TXMLTag &Field, QString &Name)
 {
     const TStringList attributes = Field.Attributes();
     for (const char *attribute : {"attrname", "FieldName"}) {
+        // An empty name names no column.
         const int i = attributes.IndexOfName(QString::fromLatin1(attribute));
-        if (i >= 0) {
+        if (i >= 0 && !attributes.ValueFromIndex(i).isEmpty()) {
             Name = attributes.ValueFromIndex(i);
             return true;
         }
