@@ -149,7 +149,7 @@ void TZorbin2XML::StartImport()
         SetTotalCount(0);
     } else {
         // Parse errors end the run here, before anything is imported.
-        m_xml->Load(false);
+        LoadXMLPacket(*m_xml, false);
         ReadFieldTypes(m_xml->FieldList());
         m_rows = m_xml->RowList();
         SetTotalCount(m_xml->RowCount());

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <string_view>
 
@@ -29,6 +30,10 @@ const char *const sNestedTooDeep = "Elements nested too deep at line %1, column 
 const char *const sTagTooLong = "The tag at line %1, column %2 is longer than 64 MB";
 const char *const sUnknownEncoding = "Encoding %1 is not supported";
 const char *const sInvalidCharacter = "Invalid %1 character at line %2, column %3";
+const char *const sNotAPacket =
+    "%1 is not an XML data packet: its root element <%2> holds %3. Only data packets can be imported: a root "
+    "element <DATAPACKET> holding <METADATA> with the <FIELDS> of the columns, and <ROWDATA> with a <ROW> element "
+    "for each record, its values in attributes.";
 
 constexpr qint64 kBlockSize = 64 * 1024;
 
@@ -435,6 +440,68 @@ void TXMLTagList::Clear()
         std::unique_ptr<TXMLTagList> list = std::move(pending.back());
         pending.pop_back();
         release(list->m_items);
+    }
+}
+
+QString XMLNotPacketMessage(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // Only as far as the root's first children: what it holds is named by a few of them.
+    QXmlStreamReader xml(&file);
+    QString root;
+    QStringList children;
+    bool text = false;
+    int depth = 0, seen = 0;
+    while (!xml.atEnd() && children.size() < 3 && seen < 100) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = xml.name().toString();
+            if (++depth == 1) {
+                if (name.compare(QLatin1String("DATAPACKET"), Qt::CaseInsensitive) == 0)
+                    return QString();
+                root = name;
+            } else if (depth == 2) {
+                ++seen;
+                if (!children.contains(name))
+                    children << name;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (--depth == 0)
+                break;
+        } else if (token == QXmlStreamReader::Characters && depth == 1 && !xml.isWhitespace()) {
+            text = true;
+        }
+    }
+    // A file that is no XML before its root is named is left to the packet's own messages.
+    if (root.isEmpty())
+        return QString();
+    QStringList held;
+    for (const QString &child : children)
+        held << QLatin1Char('<') + child + QLatin1Char('>');
+    QString holds;
+    if (!held.isEmpty()) {
+        const QString last = held.takeLast();
+        holds = (held.isEmpty() ? last : held.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
+                QStringLiteral(" elements");
+    }
+    if (text)
+        holds += holds.isEmpty() ? QStringLiteral("text") : QStringLiteral(" and text");
+    if (holds.isEmpty())
+        holds = QStringLiteral("nothing");
+    return Text(sNotAPacket).arg(QFileInfo(FileName).fileName(), root, holds);
+}
+
+void LoadXMLPacket(TXMLFile &Xml, bool StopAfterFields)
+{
+    try {
+        Xml.Load(StopAfterFields);
+    } catch (const EXMLError &) {
+        const QString notPacket = XMLNotPacketMessage(Xml.FileName());
+        if (!notPacket.isEmpty())
+            throw EXMLError(notPacket);
+        throw;
     }
 }
 

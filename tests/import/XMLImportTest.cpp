@@ -414,6 +414,40 @@ XmlRun RunImport(const QString &file, bool onTheFly, const QStringList &map, int
 const QStringList kMap = {QStringLiteral("ID=ID"), QStringLiteral("NAME=NAME"), QStringLiteral("Price=Unit_Price"),
                           QStringLiteral("NOTE=NOTE")};
 
+// An XML document that is no data packet is refused as such, naming its root and what the root
+// holds, where the packet's rules would have failed somewhere inside it; a damaged packet and a
+// file that is no XML keep the parser's own message.
+TEST(XMLImport, AnOrdinaryDocumentIsRefusedAsNoPacket)
+{
+    const QString packet = QStringLiteral(
+        " Only data packets can be imported: a root element <DATAPACKET> holding <METADATA> with the <FIELDS> of the "
+        "columns, and <ROWDATA> with a <ROW> element for each record, its values in attributes.");
+    const struct {
+        const char *Name;
+        QByteArray Text;
+        QString Error;
+    } cases[] = {
+        {"values.xml",
+         kDeclaration + "\n<items>\n  <item>\n    <id>1</id>\n    <name>a</name>\n  </item>\n  <item><id>2</id></item>\n</items>",
+         QStringLiteral("values.xml is not an XML data packet: its root element <items> holds <item> elements.") + packet},
+        {"mixed.xml", kDeclaration + "<list><a/><b/>text<a/><c/><d/></list>",
+         QStringLiteral("mixed.xml is not an XML data packet: its root element <list> holds <a>, <b> and <c> elements "
+                        "and text.") +
+             packet},
+        {"note.xml", kDeclaration + "<note>hello</note>",
+         QStringLiteral("note.xml is not an XML data packet: its root element <note> holds text.") + packet},
+        {"damaged.xml", kDeclaration + "<DATAPACKET><ROWDATA>x</ROWDATA></DATAPACKET>",
+         QStringLiteral("Unexpected symbol x at line 1, column 43")},
+        {"binary.xml", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11),
+         QStringLiteral("Invalid UTF-8 character at line 1, column 1")},
+    };
+    for (const auto &c : cases) {
+        const XmlRun run = RunImport(WriteFile(QString::fromLatin1(c.Name), c.Text), false, {QStringLiteral("id=id")});
+        EXPECT_EQ(run.error, c.Error) << c.Name;
+        EXPECT_TRUE(run.rows.empty()) << c.Name;
+    }
+}
+
 TEST(XMLImport, EveryValueComesBackAsWrittenInBothModes)
 {
     for (const char *file : {"exporter.xml", "etree.xml"}) {

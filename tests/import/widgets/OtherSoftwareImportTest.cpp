@@ -350,4 +350,49 @@ TEST_F(OtherSoftwareImport, AutoFillMapsByTheHeadersNames)
     EXPECT_EQ(again->edCSVSkip->value(), 0);
 }
 
+// Files that are not of the chosen kind are refused at Next, each with a message that says what
+// the file is and what was expected; the wizard stays on its first page and the table as it was.
+TEST_F(OtherSoftwareImport, WrongFilesAreRefusedAtNext)
+{
+    const ShopSources &s = Sources();
+    const QString packet = QStringLiteral(
+        " Only data packets can be imported: a root element <DATAPACKET> holding <METADATA> with the <FIELDS> of the "
+        "columns, and <ROWDATA> with a <ROW> element for each record, its values in attributes.");
+    QTemporaryDir dir;
+    const auto write = [&dir](const char *Name, const QByteArray &Bytes) {
+        QFile f(dir.filePath(QLatin1String(Name)));
+        f.open(QIODevice::WriteOnly);
+        f.write(Bytes);
+        return f.fileName();
+    };
+    const struct Case {
+        const char *Name;
+        QRadioButton *TfmImportWizard::*Radio;
+        QString File;
+        QString Message;
+    } cases[] = {
+        {"an ordinary XML document by xml.etree", &TfmImportWizard::raXML, s.Path("shop-plain.xml"),
+         QStringLiteral("shop-plain.xml is not an XML data packet: its root element <items> holds <item> elements.") + packet},
+        {"an XML document of attributes only", &TfmImportWizard::raXML,
+         write("attributes.xml", "<?xml version=\"1.0\"?>\n<catalog>\n<book id=\"1\"/>\n<cd id=\"2\"/>\n</catalog>\n"),
+         QStringLiteral("attributes.xml is not an XML data packet: its root element <catalog> holds <book> and <cd> "
+                        "elements.") +
+             packet},
+    };
+    db.exec(QStringLiteral("INSERT INTO items (id, name) VALUES (99, 'kept')"));
+    const std::vector<QStringList> before = TableRows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Errors.clear();
+        auto w = NewWizard();
+        Choose((*w).*(c.Radio));
+        TypeFile(*w, c.File);
+        QTest::mouseClick(w->buNext, Qt::LeftButton);
+        EXPECT_EQ(w->Step(), 0);
+        EXPECT_EQ(w->pcWizard->currentWidget(), w->tsImportType);
+        EXPECT_EQ(Errors, QStringList{c.Message});
+    }
+    EXPECT_EQ(TableRows(), before);
+}
+
 } // namespace

@@ -8,6 +8,8 @@
         shop-more.csv       like shop.csv, the same shape with other rows (MORE_ROWS)
         shop-reordered.csv  like shop.csv, the header's columns in another order and letter case
         shop.xml            a data packet of typed fields (attrname/fieldtype), by xml.etree
+        shop-plain.xml      an ordinary XML document of the rows, one element per value, by
+                            xml.etree (no data packet)
         shop.xls            ssconvert (gnumeric) from shop.csv
         rows.json           ROWS and MORE_ROWS as the table holds them afterwards
     shop_sources.py --office   writes beside this script, with LibreOffice (soffice, and the
@@ -90,6 +92,16 @@ def write_packet(path):
     ET.ElementTree(packet).write(path, encoding="UTF-8", xml_declaration=True)
 
 
+def write_plain_xml(path):
+    root = ET.Element("items")
+    for row in ROWS:
+        item = ET.SubElement(root, "item")
+        for name, value in zip(COLUMNS, row):
+            ET.SubElement(item, name).text = value
+    ET.indent(root)
+    ET.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
 def write_sources(folder):
     os.makedirs(folder, exist_ok=True)
     write_csv(os.path.join(folder, "shop.csv"), ROWS, "utf-8", ",", csv.QUOTE_MINIMAL)
@@ -105,6 +117,7 @@ def write_sources(folder):
     with open(os.path.join(folder, "shop-reordered.csv"), "w", encoding="utf-8", newline="") as f:
         f.write(",".join(reordered) + "\r\n" + text[1])
     write_packet(os.path.join(folder, "shop.xml"))
+    write_plain_xml(os.path.join(folder, "shop-plain.xml"))
     subprocess.run(["ssconvert", os.path.join(folder, "shop.csv"), os.path.join(folder, "shop.xls")],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(os.path.join(folder, "rows.json"), "w", encoding="utf-8") as f:
