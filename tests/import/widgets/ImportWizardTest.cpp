@@ -47,7 +47,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -515,13 +514,15 @@ TEST(ImportWizard, AccessPreviewListsTablesAndFields)
 
 TEST(ImportWizard, PreviewsOfAHugeFileReadOnlyItsStart)
 {
-    // A sparse gigabyte of zero bytes: no line break anywhere.
+    // Sixty-four megabytes of text without a line break.
     QTemporaryDir dir;
     const QString path = dir.filePath("huge.csv");
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(ftruncate(f.handle(), qint64(1) << 30), 0);
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(f.write(block), block.size());
     }
     const qint64 bound = PreviewByteLimit + 64 * 1024;
     QFile csv(path);
@@ -541,6 +542,42 @@ TEST(ImportWizard, PreviewsOfAHugeFileReadOnlyItsStart)
     viewer.LoadFromFile(path);
     EXPECT_EQ(viewer.Lines().size(), 1);
     EXPECT_LE(viewer.MaxLineLength(), bound);
+}
+
+// A preview refuses what is no text in its encoding at the first control character no text holds;
+// tabs, line and page breaks and the end-of-file mark are text.
+TEST(ImportWizard, PreviewsRefuseWhatIsNoText)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        QString Refusal; // empty: read
+    } cases[] = {
+        {"text.csv", "a,b\tc\r\nd\f,e\v\n\x1A", QString()},
+        {"cyrillic.csv", "\xcf\xf0\xe8,\xe2\xe5\xf2\n", QString()},
+        {"zero.csv", QByteArray("a,b\nc\0,d\n", 9),
+         QStringLiteral("zero.csv is not a text file in UTF-8: line 2 holds the control character #0. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+        {"escape.csv", "a\nb\nc,\x1b[0m\n",
+         QStringLiteral("escape.csv is not a text file in UTF-8: line 3 holds the control character #27. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+    };
+    for (const auto &c : cases) {
+        const QString path = tidewell::test::WriteFile(dir.filePath(QLatin1String(c.Name)), c.Bytes);
+        const auto refusal = [](const std::function<void()> &Read) {
+            try {
+                Read();
+            } catch (const EZorbinError &e) {
+                return e.Message();
+            }
+            return QString();
+        };
+        EXPECT_EQ(refusal([&] { ReadDelimitedPreview(path, QLatin1Char('"'), QLatin1Char(','), 21); }), c.Refusal) << c.Name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(refusal([&] { ReadLinesPreview(file, 20); }), c.Refusal) << c.Name;
+    }
 }
 
 namespace {

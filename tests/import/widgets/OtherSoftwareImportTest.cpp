@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,6 +73,13 @@ const ShopSources &Sources()
         return s;
     }();
     return *sources;
+}
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 
 QString Committed(const char *Name)
@@ -360,17 +368,27 @@ TEST_F(OtherSoftwareImport, WrongFilesAreRefusedAtNext)
         "columns, and <ROWDATA> with a <ROW> element for each record, its values in attributes.");
     QTemporaryDir dir;
     const auto write = [&dir](const char *Name, const QByteArray &Bytes) {
-        QFile f(dir.filePath(QLatin1String(Name)));
-        f.open(QIODevice::WriteOnly);
-        f.write(Bytes);
-        return f.fileName();
+        return tidewell::test::WriteFile(dir.filePath(QLatin1String(Name)), Bytes);
     };
+    // A picture as a program writes it: PNG's signature, then its chunks with their zero bytes.
+    const QString picture = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture, "PNG"));
     const struct Case {
         const char *Name;
         QRadioButton *TfmImportWizard::*Radio;
         QString File;
         QString Message;
     } cases[] = {
+        {"a CSV file named .dbf", &TfmImportWizard::raDBF, write("shop.dbf", ReadAll(s.Path("shop.csv"))),
+         QStringLiteral("Table file is invalid! (version byte 0x69 is none of a dBASE III to V or FoxPro table)")},
+        {"a picture chosen as CSV", &TfmImportWizard::raCSV, picture,
+         QStringLiteral("logo.png is not a text file in UTF-8: line 3 holds the control character #0. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+        {"a picture chosen as fixed-width text", &TfmImportWizard::raTXT, picture,
+         QStringLiteral("logo.png is not a text file in UTF-8: line 3 holds the control character #0. Choose the "
+                        "file's type, or its encoding, on the first page.")},
         {"an ordinary XML document by xml.etree", &TfmImportWizard::raXML, s.Path("shop-plain.xml"),
          QStringLiteral("shop-plain.xml is not an XML data packet: its root element <items> holds <item> elements.") + packet},
         {"an XML document of attributes only", &TfmImportWizard::raXML,
@@ -386,7 +404,9 @@ TEST_F(OtherSoftwareImport, WrongFilesAreRefusedAtNext)
         Errors.clear();
         auto w = NewWizard();
         Choose((*w).*(c.Radio));
+        // The file's name as it stands: a type's extension is not put in its place.
         TypeFile(*w, c.File);
+        ASSERT_EQ(w->FileName(), c.File);
         QTest::mouseClick(w->buNext, Qt::LeftButton);
         EXPECT_EQ(w->Step(), 0);
         EXPECT_EQ(w->pcWizard->currentWidget(), w->tsImportType);
