@@ -121,6 +121,23 @@ void FocusFirst(QTreeWidget *List)
     List->topLevelItem(0)->setSelected(true);
 }
 
+std::vector<int> AutoFillColumns(const QStringList &Fields, const std::vector<int> &Columns, const QStringList &Header,
+                                 bool &Named)
+{
+    std::vector<int> taken(size_t(Fields.size()), 0);
+    Named = false;
+    for (qsizetype f = 0; f < Fields.size(); ++f)
+        for (size_t c = 0; c < Columns.size() && !taken[size_t(f)]; ++c)
+            if (Fields[f].compare(ZorbinTrim(Header.value(qsizetype(c))), Qt::CaseInsensitive) == 0) {
+                taken[size_t(f)] = Columns[c];
+                Named = true;
+            }
+    if (!Named)
+        for (size_t f = 0; f < taken.size() && f < Columns.size(); ++f)
+            taken[f] = Columns[f];
+    return taken;
+}
+
 } // namespace importf
 
 using importf::FileNameOnly;

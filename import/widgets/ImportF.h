@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DbDataSet;
 class QCheckBox;
@@ -73,6 +74,13 @@ namespace importf {
 QString FileNameOnly(const QString &Name);
 // Makes the first item current and selected.
 void FocusFirst(QTreeWidget *List);
+// Auto Fill's one rule for the CSV and Excel pages: when the header's texts name any of Fields
+// (without regard to case and outer blanks), each field takes the first column whose header names
+// it and the others none, and Named is set; otherwise the fields take the columns in order.
+// Columns are the source's column numbers in order, Header their header texts. The column number
+// of each field, 0 for none.
+std::vector<int> AutoFillColumns(const QStringList &Fields, const std::vector<int> &Columns, const QStringList &Header,
+                                 bool &Named);
 } // namespace importf
 
 // The text of a workbook cell as the Excel preview shows it: text as it is, booleans "true" and

@@ -6,6 +6,7 @@
 #include "import/Zorbin2ASCII.h"
 #include "import/Zorbin2DBF.h"
 #include "import/Zorbin2XLS.h"
+#include "import/XLSMapParser.h"
 #include "import/Zorbin2XML.h"
 #include "import/widgets/MyImportF.h"
 #include "import/widgets/fuZorbin2ProgressDlg.h"
@@ -269,7 +270,7 @@ TEST_F(OtherSoftwareImport, EachFileComesInExactly)
             QTest::mouseClick(w->DBFPage.buAutoFill, Qt::LeftButton);
         } else {
             QTest::mouseClick(w->buXLSAutoFillCols, Qt::LeftButton);
-            w->edXLSSkipRows->setValue(1); // the header row
+            EXPECT_EQ(w->edXLSSkipRows->value(), 1) << "the header is passed over";
         }
         NextAndFinish(*w);
 
@@ -356,6 +357,63 @@ TEST_F(OtherSoftwareImport, AutoFillMapsByTheHeadersNames)
     QTest::mouseClick(again->buCSVAutoFill, Qt::LeftButton);
     EXPECT_EQ(again->lstCSVFields->topLevelItem(2)->text(1), QStringLiteral("3"));
     EXPECT_EQ(again->edCSVSkip->value(), 0);
+}
+
+// Excel's Auto Fill Cols follows the same rule as the CSV page's Auto Fill: on a sheet whose first
+// row names the fields in another order and letter case, each field takes its named column and the
+// header row is passed over; on a sheet without such a row the fields take the columns in order.
+TEST_F(OtherSoftwareImport, AutoFillColsMapsByTheHeadersNames)
+{
+    const ShopSources &s = Sources();
+    const auto ranges = [](TfmImportWizard &W) {
+        QStringList all;
+        for (int i = 0; i < W.lstXLSFields->topLevelItemCount(); ++i)
+            all << W.lstXLSFields->topLevelItem(i)->text(0) + QLatin1Char('=') + W.XLSFieldRanges(i)->AsString();
+        return all;
+    };
+    auto w = NewWizard();
+    Choose(w->raXLS);
+    TypeFile(*w, s.Path("shop-reordered.xls"));
+    QTest::mouseClick(w->buNext, Qt::LeftButton);
+    ASSERT_EQ(w->Step(), 1) << Errors.join('\n').toStdString();
+    QTest::mouseClick(w->buXLSAutoFillCols, Qt::LeftButton);
+    // The header: NOTE,Price,id,at_time,Name,ordered_AT,ordered_on; the ranges as the map writes
+    // them, each whole column to the sheet's last row.
+    const QString sheet = w->pcXLSFile->tabText(0);
+    QStringList expected;
+    for (const auto &[field, column] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"id", "C"}, {"name", "E"}, {"price", "B"}, {"ordered_on", "G"}, {"ordered_at", "F"}, {"at_time", "D"}, {"note", "A"}})
+        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), sheet.toUpper(), QLatin1String(column)).arg(1).arg(6);
+    EXPECT_EQ(ranges(*w), expected);
+    EXPECT_EQ(w->edXLSSkipRows->value(), 1);
+    NextAndFinish(*w);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(RowErrors(*w), QString());
+    EXPECT_EQ(TableRows(), Expected(s.Rows, {false, true}));
+
+    // The rows without their header: the columns in order, nothing passed over.
+    QTemporaryDir dir;
+    const QString bare = dir.filePath(QStringLiteral("bare.csv"));
+    QFile csv(s.Path("shop.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    csv.readLine();
+    tidewell::test::WriteFile(bare, csv.readAll());
+    QProcess convert;
+    convert.start(QStringLiteral("ssconvert"), {bare, dir.filePath(QStringLiteral("bare.xls"))});
+    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    auto again = NewWizard();
+    Choose(again->raXLS);
+    TypeFile(*again, dir.filePath(QStringLiteral("bare.xls")));
+    QTest::mouseClick(again->buNext, Qt::LeftButton);
+    ASSERT_EQ(again->Step(), 1) << Errors.join('\n').toStdString();
+    QTest::mouseClick(again->buXLSAutoFillCols, Qt::LeftButton);
+    const QString bareSheet = again->pcXLSFile->tabText(0);
+    expected.clear();
+    for (const auto &[field, column] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"id", "A"}, {"name", "B"}, {"price", "C"}, {"ordered_on", "D"}, {"ordered_at", "E"}, {"at_time", "F"}, {"note", "G"}})
+        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), bareSheet.toUpper(), QLatin1String(column)).arg(1).arg(5);
+    EXPECT_EQ(ranges(*again), expected);
+    EXPECT_EQ(again->edXLSSkipRows->value(), 0);
 }
 
 // Files that are not of the chosen kind are refused at Next, each with a message that says what

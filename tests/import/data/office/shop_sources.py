@@ -11,6 +11,7 @@
         shop-plain.xml      an ordinary XML document of the rows, one element per value, by
                             xml.etree (no data packet)
         shop.xls            ssconvert (gnumeric) from shop.csv
+        shop-reordered.xls  ssconvert from shop-reordered.csv
         rows.json           ROWS and MORE_ROWS as the table holds them afterwards
     shop_sources.py --office   writes beside this script, with LibreOffice (soffice, and the
         dBASE driver of libreoffice-base-drivers) from the shop.csv written here: shop.dbf in UTF-8
@@ -118,8 +119,9 @@ def write_sources(folder):
         f.write(",".join(reordered) + "\r\n" + text[1])
     write_packet(os.path.join(folder, "shop.xml"))
     write_plain_xml(os.path.join(folder, "shop-plain.xml"))
-    subprocess.run(["ssconvert", os.path.join(folder, "shop.csv"), os.path.join(folder, "shop.xls")],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in ("shop", "shop-reordered"):
+        subprocess.run(["ssconvert", os.path.join(folder, name + ".csv"), os.path.join(folder, name + ".xls")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(os.path.join(folder, "rows.json"), "w", encoding="utf-8") as f:
         json.dump({"columns": COLUMNS, "rows": ROWS, "more_rows": MORE_ROWS}, f, ensure_ascii=False)
 
