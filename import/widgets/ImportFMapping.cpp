@@ -289,7 +289,9 @@ void TfmImportWizard::TXTViewerMoveArrow(QObject *Sender, int OldColumn, int New
         if (p < 0 || s < 0)
             continue;
         if (p == OldColumn) {
-            s = p + s - NewColumn;
+            // A column to the end of the line still runs there.
+            if (s < TXTColumnToLineEnd)
+                s = p + s - NewColumn;
             p = NewColumn;
         } else if (p + s == OldColumn) {
             s = NewColumn - p;

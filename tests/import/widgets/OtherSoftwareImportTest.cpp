@@ -9,6 +9,7 @@
 #include "import/XLSMapParser.h"
 #include "import/Zorbin2XML.h"
 #include "import/widgets/MyImportF.h"
+#include "import/widgets/Zorbin2TXTView.h"
 #include "import/widgets/fuZorbin2ProgressDlg.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -49,6 +50,8 @@ struct ShopSources {
     QJsonArray Columns;
     QJsonArray Rows;
     QJsonArray MoreRows;
+    QJsonArray FixedRows;
+    QJsonArray FixedWidths;
     QString Error;
     QString Path(const char *Name) const { return Dir.filePath(QLatin1String(Name)); }
 };
@@ -71,6 +74,8 @@ const ShopSources &Sources()
         s->Columns = json.value(QStringLiteral("columns")).toArray();
         s->Rows = json.value(QStringLiteral("rows")).toArray();
         s->MoreRows = json.value(QStringLiteral("more_rows")).toArray();
+        s->FixedRows = json.value(QStringLiteral("fixed_rows")).toArray();
+        s->FixedWidths = json.value(QStringLiteral("fixed_widths")).toArray();
         return s;
     }();
     return *sources;
@@ -278,6 +283,49 @@ TEST_F(OtherSoftwareImport, EachFileComesInExactly)
         EXPECT_EQ(RowErrors(*w), QString());
         EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
         EXPECT_EQ(TableRows(), Expected(s.Rows, c.How));
+    }
+}
+
+// Fixed-width text as a user maps it: separators by double clicks at the columns' edges, then for
+// each field a click on its column, the last one after the last separator running to the end of
+// the line; into a table with a key and into one without: every row in, value for value.
+TEST_F(OtherSoftwareImport, FixedWidthTextComesInExactly)
+{
+    const ShopSources &s = Sources();
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "into a keyed table" : "into a table without a key");
+        CreateItems(keyed);
+        States.clear();
+        auto w = NewWizard();
+        Choose(w->raTXT);
+        TypeFile(*w, s.Path("shop.txt"));
+        QTest::mouseClick(w->buNext, Qt::LeftButton);
+        ASSERT_EQ(w->pcWizard->currentWidget(), w->tsTXTOptions) << Errors.join('\n').toStdString();
+        TZorbin2TXTViewer *viewer = w->TXTViewer;
+        QWidget *port = viewer->viewport();
+        const int y = port->height() / 2;
+        std::vector<int> starts = {0};
+        for (const QJsonValue &width : s.FixedWidths) {
+            starts.push_back(starts.back() + width.toInt());
+            QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(starts.back()), y));
+        }
+        for (int i = 0; i < w->lstTXTFields->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = w->lstTXTFields->topLevelItem(i);
+            QTest::mouseClick(w->lstTXTFields->viewport(), Qt::LeftButton, {},
+                              w->lstTXTFields->visualItemRect(item).center());
+            ASSERT_EQ(w->lstTXTFields->currentItem(), item);
+            // Inside the column, clear of the separators that a press would take hold of.
+            QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(starts[size_t(i)] + 1) + viewer->CharWidth() / 2, y));
+            EXPECT_EQ(item->text(1), QString::number(starts[size_t(i)])) << item->text(0).toStdString();
+        }
+        EXPECT_EQ(w->lstTXTFields->topLevelItem(6)->text(2), QString::number(TXTColumnToLineEnd)) << "note runs to the end";
+        w->edTXTSkip->setValue(1); // the header line
+        NextAndFinish(*w);
+
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+        EXPECT_EQ(RowErrors(*w), QString());
+        EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
+        EXPECT_EQ(TableRows(), Expected(s.FixedRows, {false, false}));
     }
 }
 

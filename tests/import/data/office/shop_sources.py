@@ -7,6 +7,8 @@
         shop-1251.csv       windows-1251, tab, every text quoted (csv.QUOTE_NONNUMERIC)
         shop-more.csv       like shop.csv, the same shape with other rows (MORE_ROWS)
         shop-reordered.csv  like shop.csv, the header's columns in another order and letter case
+        shop.txt            fixed-width text in UTF-8 by str.ljust, a header line, the columns at FIXED_WIDTHS and
+                            the last one unpadded; FIXED_ROWS, the rows as such text holds them
         shop.xml            a data packet of typed fields (attrname/fieldtype), by xml.etree
         shop-plain.xml      an ordinary XML document of the rows, one element per value, by
                             xml.etree (no data packet)
@@ -42,6 +44,17 @@ MORE_ROWS = [
     ["6", "Второй файл", "2.5", "2023-03-04", "2023-03-04 05:06:07", "05:06:07", "more"],
     ["7", "plain", "100", "2022-11-30", "", "12:00:00", ""],
 ]
+
+
+# Fixed-width text holds no line break or tab in a value: there they are blanks.
+FIXED_WIDTHS = [4, 20, 12, 12, 21, 10]
+FIXED_ROWS = [[v.replace("\n", " ").replace("\t", " ") for v in row] for row in ROWS]
+
+
+def write_fixed(path):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        for row in [COLUMNS] + FIXED_ROWS:
+            f.write("".join(v.ljust(w) for v, w in zip(row, FIXED_WIDTHS)) + row[-1] + "\n")
 
 
 def write_csv(path, rows, encoding, delimiter, quoting, columns=COLUMNS):
@@ -117,13 +130,15 @@ def write_sources(folder):
         text = f.read().split("\r\n", 1)
     with open(os.path.join(folder, "shop-reordered.csv"), "w", encoding="utf-8", newline="") as f:
         f.write(",".join(reordered) + "\r\n" + text[1])
+    write_fixed(os.path.join(folder, "shop.txt"))
     write_packet(os.path.join(folder, "shop.xml"))
     write_plain_xml(os.path.join(folder, "shop-plain.xml"))
     for name in ("shop", "shop-reordered"):
         subprocess.run(["ssconvert", os.path.join(folder, name + ".csv"), os.path.join(folder, name + ".xls")],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(os.path.join(folder, "rows.json"), "w", encoding="utf-8") as f:
-        json.dump({"columns": COLUMNS, "rows": ROWS, "more_rows": MORE_ROWS}, f, ensure_ascii=False)
+        json.dump({"columns": COLUMNS, "rows": ROWS, "more_rows": MORE_ROWS, "fixed_rows": FIXED_ROWS,
+                   "fixed_widths": FIXED_WIDTHS}, f, ensure_ascii=False)
 
 
 def write_office():
