@@ -17,10 +17,12 @@
 #include "kit/SoExpertTree.h"
 #include "kit/SohoBtns.h"
 #include "platform/Paths.h"
+#include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbField.h"
+#include "shell/CommonFuncs.h"
 #include "shell/QLocal.h"
 #include "shell/RegControls.h"
 
@@ -170,6 +172,16 @@ TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
     InstallZorbinWidgetTargets();
     setObjectName(QStringLiteral("fmImportWizard"));
     resize(735, 470);
+    // Sized from its fonts and by the user, who may make it larger (wide sheets, long lines);
+    // only the size is kept, the window opens where a dialog does.
+    SetBorderStyle(TFormBorderStyle::Sizeable);
+    SetMaximizeButton(false);
+    m_storage = new TFormStorage(this);
+    m_storage->SetIniFileName(QLatin1String(FORMS_KEY));
+    m_storage->SetIniSection(QStringLiteral("Import"));
+    m_storage->SetOptions(TPlacementOptions{});
+    m_storage->AddStoredValue(QStringLiteral("Width"));
+    m_storage->AddStoredValue(QStringLiteral("Height"));
 
     auto setUp = [this](TZorbin2 *Component, const char *Name) {
         Component->setObjectName(QLatin1String(Name));

@@ -544,6 +544,69 @@ TEST(ImportWizard, PreviewsOfAHugeFileReadOnlyItsStart)
     EXPECT_LE(viewer.MaxLineLength(), bound);
 }
 
+// The window takes the size its user gives it: the previews and lists of the pages grow with it,
+// what stands below or right of them moves along, and the next wizard opens at that size.
+TEST(ImportWizard, GrowsWithItsWindowAndKeepsItsSize)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    };
+    QSize grown;
+    {
+        TImportWizardFixture t({{"ID", DbFieldType::Integer}, {"NAME", DbFieldType::String, 20}});
+        TfmImportWizard &w = t.W;
+        settle();
+        EXPECT_LT(w.minimumWidth(), w.maximumWidth()) << "the window can be made wider";
+        EXPECT_LT(w.minimumHeight(), w.maximumHeight());
+        const QSize d(300, 200);
+        struct Watched {
+            QWidget *Control;
+            QWidget *Page; // shown before it is measured; nullptr: always shown
+            QSize Grows;
+            QPoint Moves;
+            QRect Before;
+        };
+        std::vector<Watched> watched = {
+            {w.edImportFile, w.tsImportType, {d.width(), 0}, {}},
+            {w.pcXLSFile, w.tsExcelOptions, d, {}},
+            {w.lstXLSFields, w.tsExcelOptions, {0, d.height()}, {}},
+            {w.gbXLSSkip, w.tsExcelOptions, QSize(0, 0), {0, d.height()}},
+            {w.XMLPage.lstMap, w.tsXMLOptions, d, {}},
+            {w.chDBFSkipDeleted, w.tsDBFOptions, QSize(0, 0), {0, d.height()}},
+            {w.sgrCSV, w.tsCSVOptions, d, {}},
+            {w.TXTViewer, w.tsTXTOptions, d, {}},
+            {w.pcFormats, w.tsFormats, d, {}},
+            {w.buSaveTemplate, nullptr, QSize(0, 0), QPoint(d.width(), d.height())},
+        };
+        for (Watched &c : watched)
+            c.Before = c.Control->geometry();
+        const QSize start = w.size();
+        w.resize(start + d);
+        settle();
+        ASSERT_EQ(w.size(), start + d);
+        for (const Watched &c : watched) {
+            if (c.Page) {
+                w.pcWizard->setCurrentWidget(c.Page);
+                settle();
+            }
+            const QRect now = c.Control->geometry();
+            EXPECT_EQ(now.size() - c.Before.size(), c.Grows) << c.Control->objectName().toStdString();
+            EXPECT_EQ(now.topLeft() - c.Before.topLeft(), c.Moves) << c.Control->objectName().toStdString();
+        }
+        grown = w.size();
+        w.close();
+    }
+    TImportWizardFixture again({{"ID", DbFieldType::Integer}});
+    settle();
+    EXPECT_EQ(again.W.size(), grown);
+    // The next tests' wizards open at the size of their fonts again.
+    again.W.resize(again.W.minimumSize());
+    again.W.close();
+}
+
 // A preview refuses what is no text in its encoding at the first control character no text holds;
 // tabs, line and page breaks and the end-of-file mark are text.
 TEST(ImportWizard, PreviewsRefuseWhatIsNoText)
