@@ -774,10 +774,7 @@ void TfmImportWizard::EnterPage(QWidget *Page)
         if (NeedReloadSource)
             LoadDBFFields();
     } else if (Page == tsXMLOptions) {
-        ShowTip(Page, QStringLiteral("sXMLTip"),
-                QStringLiteral("Click the \"Add\" button to set the accordance between the imported column and the "
-                               "table field or click the \"Remove\"button to remove one."),
-                XMLPage.lstMap->x(), XMLPage.lstMap->width());
+        ShowTip(Page, QStringLiteral("sXMLTip"), mapTip, XMLPage.lstMap->x(), XMLPage.lstMap->width());
         if (NeedReloadSource)
             LoadXMLFields();
     } else if (Page == tsTXTOptions) {

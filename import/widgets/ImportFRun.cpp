@@ -223,6 +223,9 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
             W->SetRunning(false);
         }
     } runEnd{this};
+    // Over the wizard and modal to it: the outcome it shows at the end is read and closed before
+    // the wizard can be used (or cancelled) again.
+    m_progress->setWindowModality(Qt::WindowModal);
     m_progress->show();
     Post(m_progress, pkState, zpsPreparing);
 

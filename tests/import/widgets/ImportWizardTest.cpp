@@ -167,6 +167,10 @@ TEST(ImportWizard, EachTypeLeadsThroughItsPages)
         EXPECT_TRUE(w.buBack->isEnabled());
         EXPECT_TRUE(w.TipPanel->isVisible());
         EXPECT_EQ(w.TipPanel->parentWidget(), w.pcWizard->currentWidget());
+        if (w.pcWizard->currentWidget() == w.tsXMLOptions || w.pcWizard->currentWidget() == w.tsDBFOptions)
+            EXPECT_EQ(w.TipPanel->Caption(),
+                      QStringLiteral("Click the \"Add\" button to set the accordance between the imported column and "
+                                     "the table field or click the \"Remove\" button to remove one."));
         // Map one field the way the page keeps it.
         if (w.pcWizard->currentWidget() == w.tsCSVOptions)
             w.lstCSVFields->topLevelItem(0)->setText(1, "1");

@@ -370,6 +370,36 @@ TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
     EXPECT_TRUE(W.isVisible());
 }
 
+// The window with the run's outcome is modal to the wizard: a click on the wizard's Cancel meanwhile
+// reaches nothing, and the wizard is there, usable, once the window is closed with its button.
+TEST_F(MyImportRun, TheOutcomeIsReadBeforeTheWizardIsUsedAgain)
+{
+    PrepareNumberedCSV(3);
+    bool clicked = false;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        TfmZorbin2ProgressDlg *progress = W.ProgressDlg();
+        if (!progress || progress->bCancel->text() != QLatin1String("OK") || progress->State() != zpsFinished)
+            return;
+        if (!clicked) {
+            clicked = true;
+            EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(QApplication::activeModalWidget(), progress);
+            QTest::mouseClick(W.buFirst, Qt::LeftButton);
+            return;
+        }
+        EXPECT_TRUE(W.isVisible()) << "the wizard was cancelled under the outcome";
+        QTest::mouseClick(progress->bCancel, Qt::LeftButton);
+    });
+    close.start(20);
+    QTest::mouseClick(W.buFinish, Qt::LeftButton);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(W.ProgressDlg(), nullptr);
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_TRUE(W.paClient->isEnabled());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("3"));
+}
+
 // The table's connection lost mid-run with no commit asked for before the end (killed from
 // another session after the first block of 1,000 rows): the next block's rows fail with the
 // client's text in the error log, the run ends there with that text in the error box instead of
