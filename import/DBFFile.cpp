@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -53,6 +54,26 @@ const char *CodePageName(quint8 Mark)
     default: // 0x03, 0x57 and the rest
         return "windows-1252";
     }
+}
+
+// The version bytes of the tables with 32-byte field descriptors: dBASE III to V, FoxBASE, FoxPro,
+// Visual FoxPro, Clipper and Visual Objects (dBASE 7 lays its descriptors out otherwise).
+bool KnownVersion(quint8 Version)
+{
+    switch (Version) {
+    case 0x02: case 0x03: case 0x05: case 0x07: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
+    case 0x7B: case 0x83: case 0x87: case 0x8B: case 0x8E: case 0xB3: case 0xCB: case 0xE5: case 0xF5:
+    case 0xFB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The field types of those tables (upper-cased).
+bool KnownFieldType(char Type)
+{
+    return Type != 0 && std::strchr("CNFLDMBGPYTIVXOQW@+0", Type) != nullptr;
 }
 
 quint16 Le16(const QByteArray &Bytes, int At)
@@ -159,22 +180,42 @@ void TDBFRead::Open()
     m_recordCount = Le32(m_header, 4);
     m_headerLength = Le16(m_header, 8);
     m_recordLength = Le16(m_header, 10);
-    if (m_headerLength < 32)
-        Fail(dbfInvalid);
+    // A file that only bears a table's name (a text or a picture renamed) is refused by what every
+    // writer puts into a header: a known version, a date of last update, a header that fits the
+    // file, and field descriptors of known types ending in a carriage return.
+    const quint8 version = quint8(m_header.at(0));
+    if (!KnownVersion(version))
+        Fail(dbfInvalid, QStringLiteral("(version byte 0x%1 is none of a dBASE III to V or FoxPro table)").arg(version, 2, 16, QLatin1Char('0')));
+    if (quint8(m_header.at(2)) > 12 || quint8(m_header.at(3)) > 31)
+        Fail(dbfInvalid, QStringLiteral("(the date of the last update is no date)"));
+    if (m_headerLength < 33)
+        Fail(dbfInvalid, QStringLiteral("(a header of %1 bytes holds no field descriptors)").arg(m_headerLength));
+    if (m_headerLength > m_table->size())
+        Fail(dbfInvalid, QStringLiteral("(the header claims %1 bytes, the file has %2)").arg(m_headerLength).arg(m_table->size()));
 
     const int most = m_headerLength / 32 - 1;
     int offset = 1;
+    bool terminated = false;
     for (int i = 0; i < most; ++i) {
         const QByteArray d = m_table->read(32);
-        if (!d.isEmpty() && d.at(0) == '\r')
+        if (!d.isEmpty() && d.at(0) == '\r') {
+            terminated = true;
             break;
+        }
         if (d.size() < 32)
             Fail(dbfRead);
         TDescriptor field;
         const char *name = d.constData();
         const size_t nameLength = strnlen(name, 10);
-        field.Name = Decode(QByteArrayView(name, qsizetype(nameLength))).trimmed().toUpper();
+        const QByteArrayView nameBytes(name, qsizetype(nameLength));
+        field.Name = Decode(nameBytes).trimmed().toUpper();
         field.Type = d.at(11) >= 'a' && d.at(11) <= 'z' ? char(d.at(11) - 'a' + 'A') : d.at(11);
+        if (field.Name.isEmpty() || std::any_of(nameBytes.begin(), nameBytes.end(), [](char c) { return quint8(c) < 0x20; }))
+            Fail(dbfInvalid, QStringLiteral("(field descriptor %1 has no name)").arg(i + 1));
+        if (!KnownFieldType(field.Type))
+            Fail(dbfInvalid, QStringLiteral("(field %1 has no field type: byte 0x%2)")
+                                 .arg(field.Name)
+                                 .arg(quint8(d.at(11)), 2, 16, QLatin1Char('0')));
         field.Offset = offset;
         field.Length = quint8(d.at(16));
         field.Decimals = quint8(d.at(17));
@@ -182,9 +223,17 @@ void TDBFRead::Open()
         offset += field.Length;
         m_fields.push_back(field);
     }
+    // The descriptors end in a carriage return where the header has room for it.
+    if (!terminated && 32 + 32 * qint64(m_fields.size()) < m_headerLength) {
+        char end = 0;
+        if (!m_table->getChar(&end) || end != '\r')
+            Fail(dbfInvalid, QStringLiteral("(the field descriptors do not end where the header says)"));
+    }
+    if (m_fields.empty())
+        Fail(dbfInvalid, QStringLiteral("(the table has no fields)"));
     // Fields that do not fit the record would read the next record's bytes.
     if (m_recordLength < offset)
-        Fail(dbfInvalid);
+        Fail(dbfInvalid, QStringLiteral("(the fields take %1 bytes of a record of %2)").arg(offset).arg(m_recordLength));
 
     const qint64 size = m_table->size();
     const qint64 room = size > m_headerLength ? (size - m_headerLength) / m_recordLength : 0;

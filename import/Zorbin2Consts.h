@@ -19,8 +19,15 @@ inline constexpr const char *sKeyColumnsNotDefined = "Key columns are not define
 inline constexpr const char *sKeyColumnNotFound = "Key column %1 is not found in the import destination";
 inline constexpr const char *sKeyColumnNotMapped = "Key column %1 is not mapped";
 inline constexpr const char *sDestinationReadOnly = "The import destination cannot be modified";
+inline constexpr const char *sModeNeedsKey =
+    "Table %1 has no primary key, nor a unique key of NOT NULL columns, which the import mode \"%2\" needs to name "
+    "each row it updates or deletes. Insert All and Insert New need no key.";
 inline constexpr const char *sDBGridWithoutDataSet = "DBGrid has no data set";
 inline constexpr const char *sListIndexOutOfBounds = "List index out of bounds (%1)";
+
+// The import modes by TZorbinMode, as the wizard offers them.
+inline constexpr const char *sImportModeNames[] = {"Insert All", "Insert New",          "Update",
+                                                   "Update or Insert", "Delete", "Delete or Insert"};
 
 // The error log.
 inline constexpr const char *sLogStarted = "%1 - Import process started";

@@ -32,8 +32,15 @@ public:
 
     DbQueryDataSet &set;
     QString database, table, quotedTable;
-    // The fields of the table's writable key.
+    // The fields of the table's writable key; none for a table without one, which takes new rows
+    // but has no row to update or delete by.
     std::vector<int> keyFields;
+    // By field index: whether the field is a column of the table.
+    std::vector<bool> columns;
+    bool Writes(const DbField *Field) const
+    {
+        return Field && size_t(Field->Index()) < columns.size() && columns[size_t(Field->Index())];
+    }
 
     enum class State { None, Insert, Edit } state = State::None;
     // The literals of the located row's key, in keyFields order; empty when none was located.
@@ -157,12 +164,16 @@ TZorbinDataSetTarget::TZorbinDataSetTarget(DbDataSet *DataSet, TZorbin2 *Owner, 
     if (!query)
         return;
     QString database, table;
-    if (!query->UpdateTarget(&database, &table))
+    std::vector<int> fields;
+    if (!query->SourceTable(&database, &table, &fields))
         return;
     m_server = std::make_unique<ServerTable>(*query);
     m_server->database = database;
     m_server->table = table;
     m_server->quotedTable = DbQuoteIdentifier(database) + QLatin1Char('.') + DbQuoteIdentifier(table);
+    m_server->columns.assign(size_t(query->FieldCount()), false);
+    for (int f : fields)
+        m_server->columns[size_t(f)] = true;
     for (const QString &name : query->KeyFields())
         if (const DbField *f = query->FindField(name))
             m_server->keyFields.push_back(f->Index());
@@ -172,8 +183,19 @@ TZorbinDataSetTarget::~TZorbinDataSetTarget() = default;
 
 void TZorbinDataSetTarget::Check() const
 {
-    if (!m_dataSet->CanModify())
+    // A server table takes rows by statements of their own, key or no key; the data set must only
+    // be open and not made read-only by its user.
+    const bool writable = m_server ? m_dataSet->Active() && !m_dataSet->ReadOnly() : m_dataSet->CanModify();
+    if (!writable)
         throw EZorbinError(QString::fromUtf8(sDestinationReadOnly));
+}
+
+void TZorbinDataSetTarget::CheckMode(TZorbinMode Mode) const
+{
+    // Updating or deleting the rows found needs a key that names each of them.
+    const bool changesFound = Mode != zimInsertAll && Mode != zimInsertNew;
+    if (m_server && changesFound && m_server->keyFields.empty())
+        throw EZorbinError(QString::fromUtf8(sModeNeedsKey).arg(m_server->table, QString::fromUtf8(sImportModeNames[int(Mode)])));
 }
 
 int TZorbinDataSetTarget::ColumnCount() const
@@ -235,7 +257,7 @@ bool TZorbinDataSetTarget::Locate()
             if (names[i].isEmpty())
                 continue;
             const DbField *f = m_dataSet->FindField(names[i]);
-            if (!f || f->ReadOnly())
+            if (!s.Writes(f))
                 throw EDatabaseError(QStringLiteral("Field '%1' is not a column of %2").arg(names[i], s.table));
             QVariant value;
             // The key column's own kind, unless OnDestinationLocate gave another text.
@@ -254,6 +276,9 @@ bool TZorbinDataSetTarget::Locate()
         QStringList keys;
         for (int f : s.keyFields)
             keys << s.Name(f);
+        // A table without a key is only asked whether the row is there (Insert New).
+        if (keys.isEmpty())
+            keys << QStringLiteral("1");
         // Text keys compare by the column's collation, so a _ci column finds the row in any case.
         DbQuery q(s.Session());
         q.Open(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 1")
@@ -329,7 +354,7 @@ void TZorbinDataSetTarget::Write()
         return;
     for (const auto &col : owner.Row()) {
         DbField *f = col->ColumnIndex >= 0 ? ColumnField(col->ColumnIndex) : nullptr;
-        if (!f || f->ReadOnly())
+        if (!s.Writes(f))
             continue;
         // As into a field: what does not convert leaves the column as it was (a conversion
         // failure fails the row).
@@ -390,7 +415,7 @@ void TZorbinDataSetTarget::Post()
             // Every row of a block names the same columns: those the row's columns write.
             for (const auto &col : Owner().Row()) {
                 const DbField *f = col->ColumnIndex >= 0 ? ColumnField(col->ColumnIndex) : nullptr;
-                if (f && !f->ReadOnly() &&
+                if (s.Writes(f) &&
                     std::find(s.blockFields.begin(), s.blockFields.end(), f->Index()) == s.blockFields.end())
                     s.blockFields.push_back(f->Index());
             }

@@ -111,6 +111,8 @@ std::unique_ptr<TZorbinTarget> TZorbin2::MakeTarget()
 void TZorbin2::CheckDestination() const
 {
     ::CheckDestination(m_importDestination, m_dataSet, m_dbGrid, m_listView, m_stringGrid);
+    if (const auto target = CreateZorbinTarget(TargetSpec()))
+        target->CheckMode(m_importMode);
 }
 
 void TZorbin2::DisableDestination()

@@ -39,6 +39,8 @@ public:
 
     // Refuses a destination the run cannot write (EZorbinError); the object itself is set.
     virtual void Check() const {}
+    // Refuses an import mode the destination cannot carry out (EZorbinError).
+    virtual void CheckMode(TZorbinMode Mode) const { Q_UNUSED(Mode) }
     virtual int ColumnCount() const = 0;
     virtual QString ColumnName(int Index) const = 0;
     // -1 when none.
@@ -114,6 +116,9 @@ public:
     DbDataSet *DataSet() const { return m_dataSet; }
 
     void Check() const override;
+    // A server table without a key takes rows (Insert All, Insert New) but has no row to update or
+    // delete.
+    void CheckMode(TZorbinMode Mode) const override;
     int ColumnCount() const override;
     QString ColumnName(int Index) const override;
     int FindColumn(const QString &Name) const override;

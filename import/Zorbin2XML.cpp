@@ -149,7 +149,7 @@ void TZorbin2XML::StartImport()
         SetTotalCount(0);
     } else {
         // Parse errors end the run here, before anything is imported.
-        m_xml->Load(false);
+        LoadXMLPacket(*m_xml, false);
         ReadFieldTypes(m_xml->FieldList());
         m_rows = m_xml->RowList();
         SetTotalCount(m_xml->RowCount());
@@ -209,8 +209,13 @@ void TZorbin2XML::FillRow()
         const TZorbinCol &col = Row()[i];
         if (!IsMapped(col))
             continue;
-        // An attribute is a quoted value: its blanks are the writer's.
-        const QString value = element->Attribute(col.Source);
+        // An attribute is a quoted value: its blanks are the writer's. A missing one is no value
+        // (NULL), an empty one the empty text.
+        QString value;
+        if (!element->FindAttribute(col.Source, value)) {
+            Row().SetEmpty(i);
+            continue;
+        }
         const QString &type = m_columnTypes[size_t(i)];
         QString exact;
         if (type.isEmpty() || TypeOf(type) == PacketType::String)

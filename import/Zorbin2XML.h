@@ -47,6 +47,8 @@ public:
     int AttributeCount() const;
     // The value of an attribute (name without regard to case), empty when it has none.
     QString Attribute(const QString &Name) const;
+    // Whether the tag has the attribute (an empty value counts), and its value.
+    bool FindAttribute(const QString &Name, QString &Value) const;
     // Replaces the attributes by these, already in the form of AttributeData: each name and
     // value in UTF-8 followed by a zero byte.
     void SetAttributeData(QByteArray Data);
@@ -171,6 +173,13 @@ private:
 // The column name a FIELDS element gives: its attribute "attrname", else "FieldName". False when
 // it has neither.
 bool XMLFieldName(const TXMLTag &Field, QString &Name);
+// When FileName is an XML document whose root element is not DATAPACKET: a message that says so,
+// naming the root and what it holds, and what a data packet is; empty for a packet, and for a
+// file that is no XML up to its root (the packet parser says what is wrong there).
+QString XMLNotPacketMessage(const QString &FileName);
+// Xml.Load(StopAfterFields), where an ordinary XML document, which fails the packet's rules
+// somewhere inside, is refused as no packet at all (EXMLError with XMLNotPacketMessage).
+void LoadXMLPacket(TXMLFile &Xml, bool StopAfterFields);
 
 // The type a FIELDS element gives its column ("fieldtype" or "FieldType"), lower case; empty when
 // it names none.

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <string_view>
 
@@ -29,6 +30,10 @@ const char *const sNestedTooDeep = "Elements nested too deep at line %1, column 
 const char *const sTagTooLong = "The tag at line %1, column %2 is longer than 64 MB";
 const char *const sUnknownEncoding = "Encoding %1 is not supported";
 const char *const sInvalidCharacter = "Invalid %1 character at line %2, column %3";
+const char *const sNotAPacket =
+    "%1 is not an XML data packet: its root element <%2> holds %3. Only data packets can be imported: a root "
+    "element <DATAPACKET> holding <METADATA> with the <FIELDS> of the columns, and <ROWDATA> with a <ROW> element "
+    "for each record, its values in attributes.";
 
 constexpr qint64 kBlockSize = 64 * 1024;
 
@@ -211,11 +216,11 @@ QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Decl
     QSet<QString> seen;
 
     // The attributes in order, found by name without regard to case. Storing sets the value of
-    // the name: a repeated name replaces it, an empty value removes it.
+    // the name: a repeated name replaces it. An empty value is kept: it is the empty text, where
+    // a missing attribute is no value (the XML export writes NULL so).
     struct Entry {
         std::string_view Name;
         std::string Value;
-        bool Live;
     };
     std::vector<Entry> entries;
     QHash<QByteArray, size_t> index;
@@ -224,16 +229,10 @@ QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Decl
         const QByteArray folded = FoldedName(name);
         const auto found = index.constFind(folded);
         if (found != index.constEnd()) {
-            Entry &entry = entries[*found];
-            if (value.empty()) {
-                entry.Live = false;
-                index.erase(found);
-            } else {
-                entry.Value = std::move(value);
-            }
-        } else if (!value.empty()) {
+            entries[*found].Value = std::move(value);
+        } else {
             index.insert(folded, entries.size());
-            entries.push_back({name, std::move(value), true});
+            entries.push_back({name, std::move(value)});
         }
         value.clear();
     };
@@ -319,15 +318,13 @@ QByteArray ParseAttributes(const TagText &Tag, size_t From, size_t To, bool Decl
     // An attribute still open when the text ends is dropped.
     size_t size = 0;
     for (const Entry &entry : entries)
-        if (entry.Live)
-            size += entry.Name.size() + entry.Value.size() + 2;
+        size += entry.Name.size() + entry.Value.size() + 2;
     QByteArray data;
     data.reserve(qsizetype(size));
-    for (const Entry &entry : entries)
-        if (entry.Live) {
-            data.append(entry.Name.data(), qsizetype(entry.Name.size())).append('\0');
-            data.append(entry.Value.data(), qsizetype(entry.Value.size())).append('\0');
-        }
+    for (const Entry &entry : entries) {
+        data.append(entry.Name.data(), qsizetype(entry.Name.size())).append('\0');
+        data.append(entry.Value.data(), qsizetype(entry.Value.size())).append('\0');
+    }
     return data;
 }
 
@@ -400,10 +397,18 @@ int TXMLTag::AttributeCount() const
 QString TXMLTag::Attribute(const QString &Name) const
 {
     QString found;
-    ForEachAttribute(m_attributes, [&](QUtf8StringView Key, QUtf8StringView Value) {
+    FindAttribute(Name, found);
+    return found;
+}
+
+bool TXMLTag::FindAttribute(const QString &Name, QString &Value) const
+{
+    bool found = false;
+    ForEachAttribute(m_attributes, [&](QUtf8StringView Key, QUtf8StringView Text) {
         if (QAnyStringView::compare(Key, Name, Qt::CaseInsensitive) != 0)
             return true;
-        found = Value.toString();
+        Value = Text.toString();
+        found = true;
         return false;
     });
     return found;
@@ -438,12 +443,75 @@ void TXMLTagList::Clear()
     }
 }
 
+QString XMLNotPacketMessage(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // Only as far as the root's first children: what it holds is named by a few of them.
+    QXmlStreamReader xml(&file);
+    QString root;
+    QStringList children;
+    bool text = false;
+    int depth = 0, seen = 0;
+    while (!xml.atEnd() && children.size() < 3 && seen < 100) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = xml.name().toString();
+            if (++depth == 1) {
+                if (name.compare(QLatin1String("DATAPACKET"), Qt::CaseInsensitive) == 0)
+                    return QString();
+                root = name;
+            } else if (depth == 2) {
+                ++seen;
+                if (!children.contains(name))
+                    children << name;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (--depth == 0)
+                break;
+        } else if (token == QXmlStreamReader::Characters && depth == 1 && !xml.isWhitespace()) {
+            text = true;
+        }
+    }
+    // A file that is no XML before its root is named is left to the packet's own messages.
+    if (root.isEmpty())
+        return QString();
+    QStringList held;
+    for (const QString &child : children)
+        held << QLatin1Char('<') + child + QLatin1Char('>');
+    QString holds;
+    if (!held.isEmpty()) {
+        const QString last = held.takeLast();
+        holds = (held.isEmpty() ? last : held.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
+                QStringLiteral(" elements");
+    }
+    if (text)
+        holds += holds.isEmpty() ? QStringLiteral("text") : QStringLiteral(" and text");
+    if (holds.isEmpty())
+        holds = QStringLiteral("nothing");
+    return Text(sNotAPacket).arg(QFileInfo(FileName).fileName(), root, holds);
+}
+
+void LoadXMLPacket(TXMLFile &Xml, bool StopAfterFields)
+{
+    try {
+        Xml.Load(StopAfterFields);
+    } catch (const EXMLError &) {
+        const QString notPacket = XMLNotPacketMessage(Xml.FileName());
+        if (!notPacket.isEmpty())
+            throw EXMLError(notPacket);
+        throw;
+    }
+}
+
 bool XMLFieldName(const TXMLTag &Field, QString &Name)
 {
     const TStringList attributes = Field.Attributes();
     for (const char *attribute : {"attrname", "FieldName"}) {
+        // An empty name names no column.
         const int i = attributes.IndexOfName(QString::fromLatin1(attribute));
-        if (i >= 0) {
+        if (i >= 0 && !attributes.ValueFromIndex(i).isEmpty()) {
             Name = attributes.ValueFromIndex(i);
             return true;
         }

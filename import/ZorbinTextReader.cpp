@@ -19,6 +19,25 @@ constexpr qsizetype kProbe = 64 * 1024;
 {
     throw EZorbinError(QStringLiteral("Line %1: record longer than 64 MB").arg(FirstLine));
 }
+
+// A preview of a file that is no text (a picture, an archive, a workbook) would fill with junk: it
+// is refused at the first control character that no text file holds (tab, line and page breaks and
+// the end-of-file mark are text).
+void RequireText(QIODevice &Device, TZorbinTextReader &Reader, QStringView Text)
+{
+    for (const QChar c : Text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 || (u >= u'\t' && u <= u'\r') || u == 0x1A)
+            continue;
+        const auto *file = qobject_cast<const QFileDevice *>(&Device);
+        const QString name = file ? QFileInfo(file->fileName()).fileName() : QStringLiteral("The file");
+        throw EZorbinError(QStringLiteral("%1 is not a text file in %2: line %3 holds the control character #%4. "
+                                          "Choose the file's type, or its encoding, on the first page.")
+                               .arg(name, Reader.Encoding())
+                               .arg(Reader.LastFirstLine())
+                               .arg(int(u)));
+    }
+}
 } // namespace
 
 QStringList ZorbinTextEncodings()
@@ -209,6 +228,8 @@ QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar De
     while (records.size() < MaxRecords && !reader.AtEnd()) {
         QStringList fields;
         reader.ReadRecord(Quote, Delimiter, fields);
+        for (const QString &field : fields)
+            RequireText(Device, reader, field);
         records.append(fields);
     }
     return records;
@@ -219,7 +240,9 @@ QStringList ReadLinesPreview(QIODevice &Device, int MaxLines, const QString &Enc
     QStringList lines;
     TZorbinTextReader reader(Device, Encoding);
     reader.SetByteLimit(PreviewByteLimit);
-    while ((MaxLines < 1 || lines.size() < MaxLines) && !reader.AtEnd())
+    while ((MaxLines < 1 || lines.size() < MaxLines) && !reader.AtEnd()) {
         lines.append(reader.ReadLine());
+        RequireText(Device, reader, lines.constLast());
+    }
     return lines;
 }

@@ -93,12 +93,15 @@ inline constexpr qint64 PreviewByteLimit = qint64(4) << 20;
 
 // The first records of a delimited text file as the CSV preview shows them: at most MaxRecords,
 // each split into its fields, from the first PreviewByteLimit bytes. Nothing when the file does
-// not exist; EInOutError when it cannot be read.
+// not exist; EInOutError when it cannot be read; EZorbinError when it is no text in Encoding (a
+// control character other than tab, line and page breaks and the end-of-file mark), naming the
+// file, the encoding and the line.
 QList<QStringList> ReadDelimitedPreview(const QString &FileName, QChar Quote, QChar Delimiter, int MaxRecords = 21,
                                         const QString &Encoding = QStringLiteral("UTF-8"));
 // The same from an open device.
 QList<QStringList> ReadDelimitedPreview(QIODevice &Device, QChar Quote, QChar Delimiter, int MaxRecords = 21,
                                         const QString &Encoding = QStringLiteral("UTF-8"));
 // The first lines of a text file as the fixed-width preview shows them: at most MaxLines (all
-// when MaxLines < 1), from the first PreviewByteLimit bytes. EInOutError when it cannot be read.
+// when MaxLines < 1), from the first PreviewByteLimit bytes. EInOutError when it cannot be read;
+// EZorbinError when it is no text, as above.
 QStringList ReadLinesPreview(QIODevice &Device, int MaxLines, const QString &Encoding = QStringLiteral("UTF-8"));

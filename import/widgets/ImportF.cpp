@@ -17,10 +17,12 @@
 #include "kit/SoExpertTree.h"
 #include "kit/SohoBtns.h"
 #include "platform/Paths.h"
+#include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbField.h"
+#include "shell/CommonFuncs.h"
 #include "shell/QLocal.h"
 #include "shell/RegControls.h"
 
@@ -121,6 +123,23 @@ void FocusFirst(QTreeWidget *List)
     List->topLevelItem(0)->setSelected(true);
 }
 
+std::vector<int> AutoFillColumns(const QStringList &Fields, const std::vector<int> &Columns, const QStringList &Header,
+                                 bool &Named)
+{
+    std::vector<int> taken(size_t(Fields.size()), 0);
+    Named = false;
+    for (qsizetype f = 0; f < Fields.size(); ++f)
+        for (size_t c = 0; c < Columns.size() && !taken[size_t(f)]; ++c)
+            if (Fields[f].compare(ZorbinTrim(Header.value(qsizetype(c))), Qt::CaseInsensitive) == 0) {
+                taken[size_t(f)] = Columns[c];
+                Named = true;
+            }
+    if (!Named)
+        for (size_t f = 0; f < taken.size() && f < Columns.size(); ++f)
+            taken[f] = Columns[f];
+    return taken;
+}
+
 } // namespace importf
 
 using importf::FileNameOnly;
@@ -153,6 +172,16 @@ TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
     InstallZorbinWidgetTargets();
     setObjectName(QStringLiteral("fmImportWizard"));
     resize(735, 470);
+    // Sized from its fonts and by the user, who may make it larger (wide sheets, long lines);
+    // only the size is kept, the window opens where a dialog does.
+    SetBorderStyle(TFormBorderStyle::Sizeable);
+    SetMaximizeButton(false);
+    m_storage = new TFormStorage(this);
+    m_storage->SetIniFileName(QLatin1String(FORMS_KEY));
+    m_storage->SetIniSection(QStringLiteral("Import"));
+    m_storage->SetOptions(TPlacementOptions{});
+    m_storage->AddStoredValue(QStringLiteral("Width"));
+    m_storage->AddStoredValue(QStringLiteral("Height"));
 
     auto setUp = [this](TZorbin2 *Component, const char *Name) {
         Component->setObjectName(QLatin1String(Name));
@@ -745,10 +774,7 @@ void TfmImportWizard::EnterPage(QWidget *Page)
         if (NeedReloadSource)
             LoadDBFFields();
     } else if (Page == tsXMLOptions) {
-        ShowTip(Page, QStringLiteral("sXMLTip"),
-                QStringLiteral("Click the \"Add\" button to set the accordance between the imported column and the "
-                               "table field or click the \"Remove\"button to remove one."),
-                XMLPage.lstMap->x(), XMLPage.lstMap->width());
+        ShowTip(Page, QStringLiteral("sXMLTip"), mapTip, XMLPage.lstMap->x(), XMLPage.lstMap->width());
         if (NeedReloadSource)
             LoadXMLFields();
     } else if (Page == tsTXTOptions) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class DbDataSet;
 class QCheckBox;
@@ -32,6 +33,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TADO_Zorbin2Access;
 class TBrowseEdit;
+class TFormStorage;
 class TInfoPanel;
 class TQCustomLanguageSource;
 class TRadioGroup;
@@ -73,6 +75,13 @@ namespace importf {
 QString FileNameOnly(const QString &Name);
 // Makes the first item current and selected.
 void FocusFirst(QTreeWidget *List);
+// Auto Fill's one rule for the CSV and Excel pages: when the header's texts name any of Fields
+// (without regard to case and outer blanks), each field takes the first column whose header names
+// it and the others none, and Named is set; otherwise the fields take the columns in order.
+// Columns are the source's column numbers in order, Header their header texts. The column number
+// of each field, 0 for none.
+std::vector<int> AutoFillColumns(const QStringList &Fields, const std::vector<int> &Columns, const QStringList &Header,
+                                 bool &Named);
 } // namespace importf
 
 // The text of a workbook cell as the Excel preview shows it: text as it is, booleans "true" and
@@ -99,6 +108,38 @@ private:
     void Paint(QObject *Sender, QPainter &Canvas, int ACol, int ARow, const QRect &Rect, TGridDrawState State);
     XLSFile::TxlsWorkSheet *m_sheet;
     TFormatSettings m_settings;
+};
+
+// Hand-placed controls that follow their container's size, as the class library's anchors do: a
+// control that grows takes the container's growth in width or height, one that moves shifts by
+// it. Sizes count from what the containers and controls had when Record ran (the window's size
+// from its fonts); AfterResize runs after a container's controls were placed.
+class TImportAnchors : public QObject
+{
+public:
+    enum : int { GrowX = 1, GrowY = 2, MoveX = 4, MoveY = 8, Grow = GrowX | GrowY, Move = MoveX | MoveY };
+    explicit TImportAnchors(QObject *Parent) : QObject(Parent) {}
+    void Add(QWidget *Container, QWidget *Control, int How);
+    // Base: the size each container counts from (an invalid size: its own at this moment).
+    void Record(const QSize &Base = QSize());
+    std::function<void(QWidget *Container)> AfterResize;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    struct Item {
+        QPointer<QWidget> Control;
+        int How = 0;
+        QRect Base;
+    };
+    struct Container {
+        QPointer<QWidget> Widget;
+        QSize Base;
+        std::vector<Item> Items;
+    };
+    void Place(Container &C);
+    std::vector<Container> m_containers;
 };
 
 // The Import Data wizard: from the choice of a source type and file, through the source's
@@ -539,6 +580,10 @@ public:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The window takes the user's size of the last time (never less than its fonts need), and
+    // keeps the size it is closed with.
+    void FormShow() override;
+    void FormClose(TCloseAction &Action) override;
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
@@ -563,6 +608,9 @@ protected:
 
 private:
     void CreatePages();
+    // The controls that grow or move with the window: the previews, grids and lists of the
+    // pages, the page area and the template buttons.
+    void AnchorControls();
     QWidget *CreateImportTypePage();
     QWidget *CreateExcelPage();
     QWidget *CreateMapPage(TMapPage &Page, const char *Prefix, const QString &SourceCaption);
@@ -614,6 +662,13 @@ private:
     void CheckTemplate(const TMemIniFile &Ini, const QString &FileName) const;
     void ApplyTemplateMapList(const TMemIniFile &Ini, const QString &Section, TMapPage &Page);
 
+    TImportAnchors *m_anchors = nullptr;
+    // The pages' anchors follow the page area, the page area the holder of the work area.
+    TImportAnchors *m_holderAnchors = nullptr;
+    bool m_anchorsRecorded = false;
+    // The information panel's room right of it on its page, kept as the page grows.
+    int m_tipRightGap = -1;
+    TFormStorage *m_storage = nullptr;
     TfmZorbin2ProgressDlg *m_progress = nullptr;
     bool m_running = false;
     int m_runTotal = 0;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -393,25 +394,39 @@ void TfmImportWizard::AutoFillXLS(bool Columns)
     if (!grid || !grid->Sheet())
         return;
     TxlsWorkSheet *sheet = grid->Sheet();
-    // The columns (or rows) that hold cells, in order, counted from 1.
+    // The columns (or rows) that hold cells, in order, counted from 1, and the first row (or
+    // column) that holds any, whose cells may name the fields as a CSV file's first line does.
     std::set<int> used;
+    int first = 0;
     for (int r = 0; r < std::min(sheet->RowCount(), kMaxRows); ++r) {
         const TxlsRow &row = sheet->Rows(r);
         for (int i = 0; i < row.Count(); ++i)
-            if (row.Slots(i).Col() < kMaxCols)
+            if (row.Slots(i).Col() < kMaxCols) {
+                const int line = Columns ? r + 1 : row.Slots(i).Col() + 1;
+                first = first == 0 ? line : std::min(first, line);
                 used.insert((Columns ? row.Slots(i).Col() : r) + 1);
+            }
     }
+    QStringList fields, header;
+    const std::vector<int> lines(used.begin(), used.end());
+    for (int i = 0; i < lstXLSFields->topLevelItemCount(); ++i)
+        fields << lstXLSFields->topLevelItem(i)->text(0);
+    for (int line : lines)
+        header << (Columns ? grid->CellText(line, first) : grid->CellText(first, line));
+    bool named = false;
+    const std::vector<int> taken = importf::AutoFillColumns(fields, lines, header, named);
     const QString name = sheet->SheetName();
-    auto next = used.begin();
     for (int i = 0; i < lstXLSFields->topLevelItemCount(); ++i) {
         TMapRow *ranges = XLSFieldRanges(i);
         ranges->Clear();
-        if (next == used.end())
-            continue;
-        ranges->SetAsString(Columns ? QStringLiteral("[%1]%2-COLFINISH;").arg(name, ColumnLetters(*next))
-                                    : QStringLiteral("[%1]%2-ROWFINISH;").arg(name).arg(*next));
-        ++next;
+        if (const int line = taken[size_t(i)])
+            ranges->SetAsString(Columns ? QStringLiteral("[%1]%2-COLFINISH;").arg(name, ColumnLetters(line))
+                                        : QStringLiteral("[%1]%2-ROWFINISH;").arg(name).arg(line));
     }
+    // The header is not imported.
+    QSpinBox *skip = Columns ? edXLSSkipRows : edXLSSkipCols;
+    if (named && skip->value() < first)
+        skip->setValue(first);
     lstXLSFieldsSelectItem(lstXLSFields);
 }
 

@@ -148,21 +148,19 @@ void TfmImportWizard::buCSVAutoFillClick(QObject *Sender)
     Q_UNUSED(Sender)
     // A first line that names the table's fields is a header: each field it names takes its
     // column, and the header is not imported; without one the fields take the columns in order.
-    std::vector<int> named(size_t(lstCSVFields->topLevelItemCount()), 0);
-    bool header = false;
-    for (int c = sgrCSV->ColCount() - 1; c >= 0; --c) {
-        const QString name = ZorbinTrim(sgrCSV->Cells(c, 1));
-        for (int i = 0; !name.isEmpty() && i < lstCSVFields->topLevelItemCount(); ++i)
-            if (lstCSVFields->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0) {
-                named[size_t(i)] = c + 1;
-                header = true;
-            }
+    QStringList fields, header;
+    std::vector<int> columns;
+    for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
+        fields << lstCSVFields->topLevelItem(i)->text(0);
+    for (int c = 0; c < sgrCSV->ColCount(); ++c) {
+        columns.push_back(c + 1);
+        header << sgrCSV->Cells(c, 1);
     }
-    for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i) {
-        const int column = header ? named[size_t(i)] : (i < sgrCSV->ColCount() ? i + 1 : 0);
-        lstCSVFields->topLevelItem(i)->setText(1, column > 0 ? QString::number(column) : QString());
-    }
-    if (header && edCSVSkip->value() == 0)
+    bool named = false;
+    const std::vector<int> taken = importf::AutoFillColumns(fields, columns, header, named);
+    for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
+        lstCSVFields->topLevelItem(i)->setText(1, taken[size_t(i)] > 0 ? QString::number(taken[size_t(i)]) : QString());
+    if (named && edCSVSkip->value() == 0)
         edCSVSkip->setValue(1);
     lstCSVFieldsChange(lstCSVFields);
 }
@@ -291,7 +289,9 @@ void TfmImportWizard::TXTViewerMoveArrow(QObject *Sender, int OldColumn, int New
         if (p < 0 || s < 0)
             continue;
         if (p == OldColumn) {
-            s = p + s - NewColumn;
+            // A column to the end of the line still runs there.
+            if (s < TXTColumnToLineEnd)
+                s = p + s - NewColumn;
             p = NewColumn;
         } else if (p + s == OldColumn) {
             s = NewColumn - p;

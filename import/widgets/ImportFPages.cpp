@@ -1,6 +1,7 @@
 // The import wizard's pages and their controls, laid out as on the form.
 #include "import/widgets/ImportF.h"
 
+#include "import/Zorbin2Consts.h"
 #include "import/ZorbinTextReader.h"
 #include "import/widgets/InfoPanel.h"
 #include "import/widgets/Zorbin2TXTView.h"
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +99,68 @@ QGroupBox *Group(QWidget *Parent, const char *Name, const QString &Caption, int 
 
 } // namespace
 
+// ---- anchors ---------------------------------------------------------------------------
+
+void TImportAnchors::Add(QWidget *Container, QWidget *Control, int How)
+{
+    auto found = std::find_if(m_containers.begin(), m_containers.end(),
+                              [Container](const TImportAnchors::Container &C) { return C.Widget == Container; });
+    if (found == m_containers.end()) {
+        Container->installEventFilter(this);
+        m_containers.push_back({Container, QSize(), {}});
+        found = m_containers.end() - 1;
+    }
+    found->Items.push_back({Control, How, QRect()});
+}
+
+void TImportAnchors::Record(const QSize &Base)
+{
+    for (Container &c : m_containers) {
+        if (!c.Widget)
+            continue;
+        c.Base = Base.isValid() ? Base : c.Widget->size();
+        for (Item &item : c.Items)
+            if (item.Control)
+                item.Base = item.Control->geometry();
+        Place(c);
+    }
+}
+
+void TImportAnchors::Place(Container &C)
+{
+    if (!C.Widget || !C.Base.isValid())
+        return;
+    const int dx = C.Widget->width() - C.Base.width(), dy = C.Widget->height() - C.Base.height();
+    for (const Item &item : C.Items) {
+        if (!item.Control)
+            continue;
+        QRect r = item.Base;
+        if (item.How & GrowX)
+            r.setWidth(std::max(1, r.width() + dx));
+        if (item.How & GrowY)
+            r.setHeight(std::max(1, r.height() + dy));
+        if (item.How & MoveX)
+            r.moveLeft(r.left() + dx);
+        if (item.How & MoveY)
+            r.moveTop(r.top() + dy);
+        if (item.Control->geometry() != r)
+            item.Control->setGeometry(r);
+    }
+    if (AfterResize)
+        AfterResize(C.Widget);
+}
+
+bool TImportAnchors::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::Resize)
+        for (Container &c : m_containers)
+            if (c.Widget == Watched)
+                Place(c);
+    return QObject::eventFilter(Watched, Event);
+}
+
+// ---- pages -------------------------------------------------------------------------------
+
 void TfmImportWizard::CreatePages()
 {
     pcWizard = new QStackedWidget;
@@ -124,6 +189,46 @@ void TfmImportWizard::CreatePages()
     for (QWidget *page : {tsImportType, tsExcelOptions, tsDBFOptions, tsXMLOptions, tsAccessSource, tsAccessOptions,
                           tsCSVOptions, tsTXTOptions, tsFormats, tsImportOptions})
         pcWizard->addWidget(page);
+    AnchorControls();
+}
+
+void TfmImportWizard::AnchorControls()
+{
+    using A = TImportAnchors;
+    m_holderAnchors = new TImportAnchors(this);
+    QWidget *holder = pcWizard->parentWidget();
+    m_holderAnchors->Add(holder, pcWizard, A::Grow);
+    m_holderAnchors->Add(holder, buLoadTemplate, A::Move);
+    m_holderAnchors->Add(holder, buSaveTemplate, A::Move);
+
+    // Every page counts from the page area's size (a page not shown yet has no size of its own).
+    m_anchors = new TImportAnchors(this);
+    A &a = *m_anchors;
+    a.Add(tsImportType, edImportFile, A::GrowX);
+    a.Add(tsExcelOptions, lstXLSFields, A::GrowY);
+    a.Add(tsExcelOptions, pcXLSFile, A::Grow);
+    for (QWidget *below : std::initializer_list<QWidget *>{lstXLSRanges, lstXLSSelection, buXLSAutoFillCols, buXLSAutoFillRows,
+                                                           buXLSClearFieldRanges, buXLSClearAllRanges, gbXLSSkip})
+        a.Add(tsExcelOptions, below, A::MoveY);
+    for (const char *label : {"laXLSRanges", "laXLSSelection"})
+        a.Add(tsExcelOptions, tsExcelOptions->findChild<QWidget *>(QLatin1String(label)), A::MoveY);
+    for (TMapPage *m : {&DBFPage, &XMLPage, &AccessPage})
+        a.Add(m->Page, m->lstMap, A::Grow);
+    a.Add(tsDBFOptions, chDBFSkipDeleted, A::MoveY);
+    a.Add(tsAccessSource, lstAccessTables, A::GrowX);
+    a.Add(tsAccessSource, memAccessSQL, A::Grow);
+    a.Add(tsAccessSource, buAccessSQLLoad, A::MoveX);
+    a.Add(tsAccessSource, buAccessSQLSave, A::MoveX);
+    a.Add(tsCSVOptions, sgrCSV, A::Grow);
+    a.Add(tsTXTOptions, bvTXTViewer, A::Grow);
+    a.Add(tsTXTOptions, TXTViewer, A::Grow);
+    a.Add(tsFormats, pcFormats, A::Grow);
+    a.Add(tsImportOptions, pcImportOptions, A::Grow);
+    // The information panel stands on the page it was last placed on, as wide as was left for it.
+    a.AfterResize = [this](QWidget *Page) {
+        if (TipPanel && TipPanel->parentWidget() == Page && m_tipRightGap >= 0)
+            TipPanel->resize(std::max(1, Page->width() - TipPanel->x() - m_tipRightGap), TipPanel->height());
+    };
 }
 
 QWidget *TfmImportWizard::CreateImportTypePage()
@@ -429,9 +534,10 @@ QWidget *TfmImportWizard::CreateImportOptionsPage()
     rgImportMode = Put(new TRadioGroup(adv), "rgImportMode", 8, 8, 516, 80);
     rgImportMode->setTitle(QStringLiteral(" Import Mode "));
     rgImportMode->SetColumns(3);
-    rgImportMode->SetItems({QStringLiteral("Insert All"), QStringLiteral("Insert New"), QStringLiteral("Update"),
-                            QStringLiteral("Update or Insert"), QStringLiteral("Delete"),
-                            QStringLiteral("Delete or Insert")});
+    QStringList modes;
+    for (const char *mode : Zorbin2Consts::sImportModeNames)
+        modes << QString::fromLatin1(mode);
+    rgImportMode->SetItems(modes);
     rgAddType = Put(new TRadioGroup(adv), "rgAddType", 8, 94, 516, 54);
     rgAddType->setTitle(QStringLiteral(" Add Type"));
     rgAddType->SetColumns(2);

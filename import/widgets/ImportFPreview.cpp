@@ -304,10 +304,13 @@ void TfmImportWizard::LoadXMLFields()
     TXMLFile xml;
     xml.SetFileName(m_fileName);
     // Only as far as the field list: the rows of a large packet are not read.
-    xml.Load(true);
+    LoadXMLPacket(xml, true);
     TXMLTagList *fields = xml.FieldList();
-    if (!fields)
-        throw EZorbinError(QString::fromLatin1(Zorbin2Consts::sXMLFieldListEmpty));
+    if (!fields) {
+        // An XML document of attributes only passes the packet's rules without being one.
+        const QString notPacket = XMLNotPacketMessage(m_fileName);
+        throw EZorbinError(notPacket.isEmpty() ? QString::fromLatin1(Zorbin2Consts::sXMLFieldListEmpty) : notPacket);
+    }
     for (int i = 0; i < fields->Count(); ++i) {
         QString name;
         if (!XMLFieldName(*fields->Items(i), name))

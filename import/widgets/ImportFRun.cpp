@@ -2,6 +2,7 @@
 // runs it under the progress window and passes every event of the component on to that window.
 #include "import/widgets/ImportF.h"
 
+
 #include "import/ADO_Zorbin2Access.h"
 #include "import/XLSMapParser.h"
 #include "import/Zorbin2ASCII.h"
@@ -13,6 +14,7 @@
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "platform/Paths.h"
+#include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
 #include "platform/db/DbDataSet.h"
 
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <utility>
 
@@ -220,6 +223,9 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
             W->SetRunning(false);
         }
     } runEnd{this};
+    // Over the wizard and modal to it: the outcome it shows at the end is read and closed before
+    // the wizard can be used (or cancelled) again.
+    m_progress->setWindowModality(Qt::WindowModal);
     m_progress->show();
     Post(m_progress, pkState, zpsPreparing);
 
@@ -385,6 +391,33 @@ void TfmImportWizard::changeEvent(QEvent *Event)
         FormActivate(this);
 }
 
+void TfmImportWizard::FormShow()
+{
+    TfmExpert::FormShow();
+    if (!m_anchorsRecorded) {
+        // The design as the fonts grew it is what the window grows from.
+        m_anchorsRecorded = true;
+        m_holderAnchors->Record();
+        for (int i = 0; i < pcWizard->count(); ++i)
+            pcWizard->widget(i)->resize(pcWizard->size());
+        m_anchors->Record(pcWizard->size());
+        setMinimumSize(minimumSizeHint().expandedTo(size()));
+        if (m_storage && m_storage->RestoreFormPlacement())
+            resize(size().expandedTo(QSize(m_storage->StoredValue(QStringLiteral("Width")).toInt(),
+                                           m_storage->StoredValue(QStringLiteral("Height")).toInt())));
+    }
+}
+
+void TfmImportWizard::FormClose(TCloseAction &Action)
+{
+    TfmExpert::FormClose(Action);
+    if (m_storage) {
+        m_storage->SetStoredValue(QStringLiteral("Width"), width());
+        m_storage->SetStoredValue(QStringLiteral("Height"), height());
+        m_storage->SaveFormPlacement();
+    }
+}
+
 void TfmImportWizard::closeEvent(QCloseEvent *Event)
 {
     // While a run or its result is shown, closing is the progress window's button.
@@ -420,6 +453,7 @@ void TfmImportWizard::PlaceInfoPanel(QWidget *Parent, int Left, int Top, int Wid
 {
     TipPanel->setParent(Parent);
     TipPanel->setGeometry(Left, Top, Width, Height);
+    m_tipRightGap = Parent ? Parent->width() - Left - Width : -1;
     TipPanel->SetCaption(Text);
     TipPanel->show();
     TipPanel->raise();

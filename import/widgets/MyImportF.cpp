@@ -21,6 +21,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 constexpr qsizetype kLogFlushBytes = 256 * 1024;
@@ -345,7 +348,17 @@ QString TfmMyImportWizard::RowStatement(TZorbin2 *Component, const TZorbinRow &R
 
 TImportTransaction ImportTableData(DbDataSet *DataSet, const QString &TableName, const QString &ImportDir)
 {
+    // One wizard a data set: a second would reopen the query that the first imports into and
+    // restores. The open one comes forward instead.
+    static QHash<const DbDataSet *, QPointer<TfmMyImportWizard>> open;
+    if (QPointer<TfmMyImportWizard> running = open.value(DataSet)) {
+        running->raise();
+        running->activateWindow();
+        return TImportTransaction::NoRun;
+    }
     TfmMyImportWizard wizard;
+    open.insert(DataSet, &wizard);
+    const auto forget = qScopeGuard([DataSet] { open.remove(DataSet); });
     wizard.SetDataSet(DataSet);
     wizard.SetTableName(TableName);
     wizard.odSourceFileName.InitialDir = ImportDir;

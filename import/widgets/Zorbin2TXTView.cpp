@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <climits>
+
 namespace {
 
 constexpr int kRulerHeight = 16;
@@ -112,7 +114,7 @@ QRect TViewSelection::ComputeRect() const
     const int width = m_viewer->viewport()->width();
     auto limit = [width](int X) { return X < 1 ? 0 : qMin(X, width); };
     int left = limit(m_left->Position);
-    int right = limit(m_right->Position);
+    int right = m_right ? limit(m_right->Position) : width;
     if (left > right)
         std::swap(left, right);
     const int top = m_viewer->m_topRuler->height();
@@ -360,22 +362,30 @@ void TZorbin2TXTViewer::GetSelection(int &Position, int &Size) const
         return;
     }
     Position = ColumnOf(m_selection.LeftArrow()->Position);
-    Size = ColumnOf(m_selection.RightArrow()->Position) - Position;
+    Size = m_selection.RightArrow() ? ColumnOf(m_selection.RightArrow()->Position) - Position : TXTColumnToLineEnd;
 }
 
 void TZorbin2TXTViewer::SetSelection(int Position, int Size)
 {
     m_selection.Clear();
+    if (Position < 0 || Size < 1)
+        return;
     int left = -1, right = -1;
     const int xl = XOfColumn(Position);
-    const int xr = XOfColumn(Position + Size);
+    const bool toEnd = Size >= TXTColumnToLineEnd;
+    const int xr = toEnd ? 0 : XOfColumn(Position + Size);
+    bool after = false;
     for (int i = 0; i < m_arrows.Count(); ++i) {
-        if (left < 0 && m_arrows.Items(i)->Position == xl)
+        const int x = m_arrows.Items(i)->Position;
+        if (left < 0 && x == xl)
             left = i;
-        if (right < 0 && m_arrows.Items(i)->Position == xr)
+        if (right < 0 && !toEnd && x == xr)
             right = i;
+        after = after || x > xl;
     }
-    if (left >= 0 && right >= 0 && left != right)
+    if (left >= 0 && toEnd && !after)
+        m_selection.SetArrows(m_arrows.Items(left), nullptr);
+    else if (left >= 0 && right >= 0 && left != right)
         m_selection.SetArrows(m_arrows.Items(left), m_arrows.Items(right));
 }
 
@@ -548,14 +558,27 @@ void TZorbin2TXTViewer::mousePressEvent(QMouseEvent *Event)
         }
     }
     int left = -1, right = -1;
-    if (!m_arrows.FindNeighbours(x, left, right))
-        return;
+    if (!m_arrows.FindNeighbours(x, left, right)) {
+        // The text after the last separator is a column to the end of the line.
+        left = right = -1;
+        for (int i = 0; i < m_arrows.Count(); ++i) {
+            const int p = m_arrows.Items(i)->Position;
+            if (p > x)
+                return;
+            if (p < x && (left < 0 || p > m_arrows.Items(left)->Position))
+                left = i;
+        }
+        if (left < 0)
+            return;
+    }
     TViewArrow *oldLeft = m_selection.LeftArrow();
     TViewArrow *oldRight = m_selection.RightArrow();
+    const bool wasShown = m_selection.IsValid();
     m_selection.Clear();
     TViewArrow *l = m_arrows.Items(left);
-    TViewArrow *r = m_arrows.Items(right);
-    if (l != oldLeft && r != oldRight)
+    TViewArrow *r = right >= 0 ? m_arrows.Items(right) : nullptr;
+    // A click on the selected column takes the selection away.
+    if (!(wasShown && (l == oldLeft || r == oldRight)))
         m_selection.SetArrows(l, r);
 }
 
@@ -601,9 +624,9 @@ void TZorbin2TXTViewer::mouseDoubleClickEvent(QMouseEvent *Event)
         return;
     m_arrows.Add()->Position = x;
     if (m_selection.IsValid()) {
-        const int l = qMin(m_selection.LeftArrow()->Position, m_selection.RightArrow()->Position);
-        const int r = qMax(m_selection.LeftArrow()->Position, m_selection.RightArrow()->Position);
-        if (x > l && x < r)
+        const int a = m_selection.LeftArrow()->Position;
+        const int b = m_selection.RightArrow() ? m_selection.RightArrow()->Position : INT_MAX;
+        if (x > qMin(a, b) && x < qMax(a, b))
             m_selection.Clear();
     }
     viewport()->update();

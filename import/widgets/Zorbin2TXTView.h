@@ -19,6 +19,10 @@
 // (x - XOffset) / CharWidth - 1, the boundary in front of character c (0 based): the text starts
 // one character width right of XOffset.
 
+// The size of the column after the last separator, which runs to the end of each line: as many
+// characters as the longest line the text reader takes has bytes.
+inline constexpr int TXTColumnToLineEnd = int(qint64(64) << 20);
+
 // "Courier New" at Points, or the nearest fixed-pitch face where it is not installed, so that
 // columns of characters line up.
 QFont FixedPitchFont(int Points);
@@ -68,7 +72,8 @@ private:
     std::vector<std::unique_ptr<TViewArrow>> m_items;
 };
 
-// The selected column: the two separators bounding it and the highlighted rectangle.
+// The selected column: the two separators bounding it and the highlighted rectangle. A column
+// with a left separator only is the text after the last separator, to the end of the line.
 class TViewSelection
 {
 public:
@@ -78,12 +83,13 @@ public:
     // The rectangle the highlight covers (empty when none is shown).
     QRect Rect() const { return m_rect; }
     TViewArrow *LeftArrow() const { return m_left; }
+    // nullptr for the column to the end of the line.
     TViewArrow *RightArrow() const { return m_right; }
     bool Shown() const { return m_shown; }
-    bool IsValid() const { return m_left && m_right; }
+    bool IsValid() const { return m_left != nullptr; }
 
-    // Selects the column between the two separators (both nullptr: none); nothing when the pair
-    // is the current one.
+    // Selects the column between the two separators (Right nullptr: from Left to the end of the
+    // line; both nullptr: none); nothing when the pair is the current one.
     void SetArrows(TViewArrow *Left, TViewArrow *Right);
     void Clear() { SetArrows(nullptr, nullptr); }
     // The highlight follows its separators (after a drag or a scroll).
@@ -169,10 +175,12 @@ public:
     void LoadFromFile(const QString &FileName);
     // The character set the file is read in (a name of ZorbinTextEncodings; "UTF-8" at first).
     void SetEncoding(const QString &Value) { m_encoding = Value; }
-    // The selected column: position and size in characters; -1 and -1 without a selection.
+    // The selected column: position and size in characters (TXTColumnToLineEnd for the column
+    // after the last separator); -1 and -1 without a selection.
     void GetSelection(int &Position, int &Size) const;
-    // Selects the column from Position of Size characters when separators stand at both ends;
-    // otherwise nothing is selected.
+    // Selects the column from Position of Size characters when separators stand at both ends (at
+    // its start only, with no separator after it, for a Size of TXTColumnToLineEnd); otherwise
+    // nothing is selected.
     void SetSelection(int Position, int Size);
     // Adds a separator at Column unless one stands there.
     void AddArrowAt(int Column);

@@ -18,6 +18,11 @@ struct DbQueryDataSet::Target {
     std::vector<int> fields; // the table's fields, each column once
     std::vector<int> key;
     int autoInc = -1;
+    // The table the result's columns come from, also when it has no key to edit rows by (then
+    // rows can only be added, by statements of the caller's own): the writable table when there
+    // is one, else the first whose keys could be read.
+    QString sourceDatabase, sourceTable;
+    std::vector<int> sourceFields;
 };
 
 DbQueryDataSet::DbQueryDataSet(DbSession *session) : m_session(session) {}
@@ -263,6 +268,11 @@ void DbQueryDataSet::ResolveTarget(bool ownSessionFree)
             if (sameTable(Field(i)->Column(), k) && fieldOf(Field(i)->Column().OrgName) < 0)
                 fields.push_back(i);
         const Key *chosen = nullptr;
+        if (t.sourceTable.isEmpty()) {
+            t.sourceDatabase = k.database;
+            t.sourceTable = k.table;
+            t.sourceFields = fields;
+        }
         for (const Key &key : keys)
             if (key.name == QLatin1String("PRIMARY") && key.usable)
                 chosen = &key;
@@ -282,9 +292,9 @@ void DbQueryDataSet::ResolveTarget(bool ownSessionFree)
         if (std::find(keyFields.begin(), keyFields.end(), -1) != keyFields.end())
             continue; // the primary key is not wholly in the result
         t.writable = true;
-        t.database = k.database;
-        t.table = k.table;
-        t.fields = fields;
+        t.database = t.sourceDatabase = k.database;
+        t.table = t.sourceTable = k.table;
+        t.fields = t.sourceFields = fields;
         t.key = keyFields;
         for (int f : fields)
             if (Field(f)->Column().IsAutoIncrement())
@@ -332,6 +342,16 @@ bool DbQueryDataSet::UpdateTarget(QString *database, QString *table) const
         return false;
     *database = m_target->database;
     *table = m_target->table;
+    return true;
+}
+
+bool DbQueryDataSet::SourceTable(QString *database, QString *table, std::vector<int> *fields) const
+{
+    if (!m_target || m_target->status != Target::Status::Resolved || m_target->sourceTable.isEmpty())
+        return false;
+    *database = m_target->sourceDatabase;
+    *table = m_target->sourceTable;
+    *fields = m_target->sourceFields;
     return true;
 }
 

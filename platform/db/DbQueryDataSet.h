@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class DbQuery;
 
@@ -75,6 +76,10 @@ public:
     QStringList KeyFields() const;
     // The same table unquoted; false when the result cannot be modified.
     bool UpdateTarget(QString *database, QString *table) const;
+    // The table the result's columns come from and the fields that are its columns, whether or
+    // not it has a key to edit rows by (a table without one takes new rows all the same); false
+    // when no column comes from a table whose keys could be read, or before they were read.
+    bool SourceTable(QString *database, QString *table, std::vector<int> *fields) const;
     // A field's value as this data set writes it into a statement (NULL, a number, a hexadecimal
     // literal for bytes, else a string escaped on the session).
     QString FieldLiteral(int field, const DbValue &value) const { return Literal(field, value); }

@@ -320,6 +320,10 @@ TEST_F(DBFImport, DamagedOrImpossibleTablesEndTheRunWithTheirMessage)
     Table cut(one);
     cut.headerLength = 32 + 3 * 32 + 1; // three descriptors promised, one there
     cut.terminator = false;
+    Table unknownVersion(one, {" ab"}, 0x99);
+    Table noType({{"A", 'Z', 2}}, {" ab"});
+    Table unended(one, {" ab"});
+    unended.terminator = false;
     const std::vector<Field> memoField = {{"NOTES", 'M', 10}};
     Table dbtTable(memoField, {"  4294967295"}, 0x83);
     Table fptTable(memoField, {"          8"}, 0xF5);
@@ -337,12 +341,24 @@ TEST_F(DBFImport, DamagedOrImpossibleTablesEndTheRunWithTheirMessage)
          "File is shorter than its header claims: 2 of 4294967295 records present", 2, 2},
         {"last record cut", Write("t.dbf", cutRecord.Bytes().chopped(2)),
          "File is shorter than its header claims: 1 of 2 records present", 1, 1},
-        {"header length 0", Write("t.dbf", noHeader.Bytes()), "Table file is invalid!", 0, -1},
+        {"header length 0", Write("t.dbf", noHeader.Bytes()),
+         "Table file is invalid! (a header of 0 bytes holds no field descriptors)", 0, -1},
         {"header length 65535", Write("t.dbf", farHeader.Bytes()),
-         "File is shorter than its header claims: 0 of 1 records present", 0, 0},
-        {"2,046 fields of 255 bytes", Write("t.dbf", wide.Bytes()), "Table file is invalid!", 0, -1},
-        {"descriptors cut by the end", Write("t.dbf", cut.Bytes()), "File read error!", 0, -1},
+         "Table file is invalid! (the header claims 65535 bytes, the file has 69)", 0, -1},
+        {"2,046 fields of 255 bytes", Write("t.dbf", wide.Bytes()),
+         "Table file is invalid! (the fields take 521731 bytes of a record of 62979)", 0, -1},
+        {"descriptors cut by the end", Write("t.dbf", cut.Bytes()),
+         "Table file is invalid! (the header claims 129 bytes, the file has 65)", 0, -1},
         {"shorter than a header", Write("t.dbf", full.Bytes().left(20)), "Table file is invalid!", 0, -1},
+        // What is no table at all is refused by its header before a field is listed.
+        {"a CSV file named .dbf", Write("t.dbf", QByteArray("123,\"QUOTE \"\"x\"\"\",5\r\n").repeated(4000)),
+         "Table file is invalid! (the date of the last update is no date)", 0, -1},
+        {"an unknown version byte", Write("t.dbf", unknownVersion.Bytes()),
+         "Table file is invalid! (version byte 0x99 is none of a dBASE III to V or FoxPro table)", 0, -1},
+        {"a field of no type", Write("t.dbf", noType.Bytes()), "Table file is invalid! (field A has no field type: byte 0x5a)",
+         0, -1},
+        {"descriptors without their end", Write("t.dbf", unended.Bytes()),
+         "Table file is invalid! (the field descriptors do not end where the header says)", 0, -1},
         {"empty file", Write("t.dbf", QByteArray()), "(none)", 0, 0},
         {"no such file", ScratchDir() + QStringLiteral("/none.dbf"), "File open error", 0, -1},
         {".dbt block 0xFFFFFFFF", Write("t.dbf", dbtTable.Bytes(), "t.dbt", DbtFile({"text\x1A\x1A"})),

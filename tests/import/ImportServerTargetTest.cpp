@@ -3,6 +3,7 @@
 #include "tests/import/RowsImport.h"
 #include "tests/platform/DbFixture.h"
 
+#include "import/Zorbin2Consts.h"
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQueryDataSet.h"
 
@@ -454,17 +455,88 @@ TEST_F(ImportServerTarget, BlocksStayWithinThePacketLimit)
 
 TEST_F(ImportServerTarget, ASetThatCannotBeWrittenIsRefused)
 {
-    db.exec(QStringLiteral("CREATE TABLE t (name VARCHAR(20))"));
-    for (const char *sql : {"SELECT 1 AS id", "SELECT * FROM t"}) {
-        OpenSet(QString::fromLatin1(sql));
-        import.MapColumns({QString::fromLatin1(sql).contains(QLatin1String("AS id")) ? QStringLiteral("id") : QStringLiteral("name")});
-        try {
-            import.Execute();
-            ADD_FAILURE() << sql;
-        } catch (const EZorbinError &e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("The import destination cannot be modified"));
-        }
+    OpenSet(QStringLiteral("SELECT 1 AS id"));
+    import.MapColumns({QStringLiteral("id")});
+    try {
+        import.Execute();
+        ADD_FAILURE() << "a result of no table was accepted";
+    } catch (const EZorbinError &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The import destination cannot be modified"));
     }
+}
+
+// A table without a key (a staging table, the commonest target of an import) takes new rows, NULLs
+// and every column as it comes, one by one and in multi-row INSERTs; the modes that update or
+// delete the rows they find are refused before the run, naming the table that has no key.
+TEST_F(ImportServerTarget, ATableWithoutAKeyTakesRows)
+{
+    for (const char *engine : {"InnoDB", "MyISAM"}) {
+        SCOPED_TRACE(engine);
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS imp_target"));
+        db.exec(QStringLiteral("CREATE TABLE imp_target (id INT, code VARCHAR(10), name VARCHAR(100), amount DECIMAL(12,3), "
+                               "d DATE, note VARCHAR(20)) ENGINE=%1").arg(QLatin1String(engine)));
+        db.exec(QStringLiteral("INSERT INTO imp_target (id, code) VALUES (1, 'a')"));
+        OpenSet(QStringLiteral("SELECT * FROM imp_target"));
+        ASSERT_FALSE(set.CanModify()) << "the view of a table without a key stays read-only";
+        RowsImport run;
+        run.SetDataSet(&set);
+        run.MapColumns({QStringLiteral("id"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("amount"),
+                        QStringLiteral("d"), QStringLiteral("note")});
+        run.Rows = {{"1", "a", "one", "1.5", "2024-02-29", "x"},
+                    {"2", "b", "O'Brien", "-0.001", "Null", "Null"},
+                    {"2", "b", "again", "3", "1999-12-31", ""}};
+        run.Formats().SetShortDateFormat(QStringLiteral("yyyy-MM-dd"));
+        run.Formats().SetDateSeparator(QLatin1Char('-'));
+        run.Execute();
+        EXPECT_EQ(run.ErrorCount(), 0) << run.Errors().Text().toStdString();
+        EXPECT_EQ(run.ImportedCount(), 3);
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS('|', id, code, IFNULL(name, 'N'), IFNULL(amount, 'N'), "
+                                           "IFNULL(d, 'N'), IFNULL(note, 'N')) ORDER BY id, name SEPARATOR ',') FROM imp_target")),
+                  QStringLiteral("1|a|N|N|N|N,1|a|one|1.500|2024-02-29|x,2|b|again|3.000|1999-12-31|,2|b|O'Brien|-0.001|N|N"));
+
+        // Insert New asks only whether the row is there.
+        RowsImport fresh;
+        fresh.SetDataSet(&set);
+        fresh.MapColumns({QStringLiteral("id"), QStringLiteral("code")});
+        fresh.KeyColumns().Add(QStringLiteral("code"));
+        fresh.SetImportMode(zimInsertNew);
+        fresh.Rows = {{"7", "b"}, {"8", "new"}};
+        fresh.Execute();
+        EXPECT_EQ(fresh.Actions, (std::vector<TImportAction>{iaNone, iaInsert}));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM imp_target WHERE code IN ('b', 'new')")),
+                  QStringLiteral("2,2,8"));
+    }
+
+    const QString before = Rows(QStringLiteral("id, code"), QStringLiteral("imp_target"));
+    for (TZorbinMode mode : {zimUpdate, zimUpdateOrInsert, zimDelete, zimDeleteOrInsert}) {
+        SCOPED_TRACE(int(mode));
+        RowsImport run;
+        run.SetDataSet(&set);
+        run.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+        run.KeyColumns().Add(QStringLiteral("id"));
+        run.SetImportMode(mode);
+        run.Rows = {{"1", "changed"}, {"9", "new"}};
+        try {
+            run.Execute();
+            ADD_FAILURE() << "a mode that needs a key ran";
+        } catch (const EZorbinError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Table imp_target has no primary key, nor a unique key of NOT NULL "
+                                                  "columns, which the import mode \"%1\" needs to name each row it "
+                                                  "updates or deletes. Insert All and Insert New need no key.")
+                                       .arg(QString::fromLatin1(Zorbin2Consts::sImportModeNames[int(mode)])));
+        }
+        EXPECT_EQ(run.Events, QStringList()) << "nothing was read";
+    }
+    EXPECT_EQ(Rows(QStringLiteral("id, code"), QStringLiteral("imp_target")), before);
+
+    // A table made read-only by its view's user is refused, key or no key.
+    set.SetReadOnly(true);
+    RowsImport run;
+    run.SetDataSet(&set);
+    run.MapColumns({QStringLiteral("id")});
+    run.Rows = {{"5"}};
+    EXPECT_THROW(run.Execute(), EZorbinError);
+    set.SetReadOnly(false);
 }
 
 } // namespace

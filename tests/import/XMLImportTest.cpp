@@ -227,13 +227,20 @@ TEST(XMLParser, DecodesAttributeValuesAndKeepsLineBreaks)
     EXPECT_EQ(a->Attribute(QStringLiteral("refs")), QString::fromUtf8("&<>\"'AB\n😀"));
     EXPECT_EQ(a->Attribute(QStringLiteral("raw")), QStringLiteral("one\r\ntwo\tthree"));
     EXPECT_EQ(a->Attribute(QStringLiteral("single")), QStringLiteral("say \"x\" > y"));
-    // A repeated name (any case) replaces the value; an empty value leaves no entry.
+    // A repeated name (any case) replaces the value; an empty value is the empty text, which a
+    // missing attribute is not.
     EXPECT_EQ(a->Attribute(QStringLiteral("Again")), QStringLiteral("second"));
     EXPECT_EQ(a->Attribute(QString::fromUtf8("É-Ü.1")), QStringLiteral("ok"));
+    QString value = QStringLiteral("x");
+    EXPECT_TRUE(a->FindAttribute(QStringLiteral("EMPTY"), value));
+    EXPECT_EQ(value, QString());
+    EXPECT_TRUE(a->FindAttribute(QStringLiteral("gone"), value));
+    EXPECT_EQ(value, QString());
+    EXPECT_FALSE(a->FindAttribute(QStringLiteral("missing"), value));
     EXPECT_EQ(a->Attributes().List(),
               QStringList({QString::fromUtf8("refs=&<>\"'AB\n😀"), QStringLiteral("raw=one\r\ntwo\tthree"),
-                           QStringLiteral("single=say \"x\" > y"), QStringLiteral("again=second"),
-                           QString::fromUtf8("é-ü.1=ok")}));
+                           QStringLiteral("single=say \"x\" > y"), QStringLiteral("gone="), QStringLiteral("again=second"),
+                           QStringLiteral("empty="), QString::fromUtf8("é-ü.1=ok")}));
     EXPECT_EQ(xml.Root().Attributes().List(), QStringList({QStringLiteral("version=1.0")}));
 }
 
@@ -407,6 +414,40 @@ XmlRun RunImport(const QString &file, bool onTheFly, const QStringList &map, int
 const QStringList kMap = {QStringLiteral("ID=ID"), QStringLiteral("NAME=NAME"), QStringLiteral("Price=Unit_Price"),
                           QStringLiteral("NOTE=NOTE")};
 
+// An XML document that is no data packet is refused as such, naming its root and what the root
+// holds, where the packet's rules would have failed somewhere inside it; a damaged packet and a
+// file that is no XML keep the parser's own message.
+TEST(XMLImport, AnOrdinaryDocumentIsRefusedAsNoPacket)
+{
+    const QString packet = QStringLiteral(
+        " Only data packets can be imported: a root element <DATAPACKET> holding <METADATA> with the <FIELDS> of the "
+        "columns, and <ROWDATA> with a <ROW> element for each record, its values in attributes.");
+    const struct {
+        const char *Name;
+        QByteArray Text;
+        QString Error;
+    } cases[] = {
+        {"values.xml",
+         kDeclaration + "\n<items>\n  <item>\n    <id>1</id>\n    <name>a</name>\n  </item>\n  <item><id>2</id></item>\n</items>",
+         QStringLiteral("values.xml is not an XML data packet: its root element <items> holds <item> elements.") + packet},
+        {"mixed.xml", kDeclaration + "<list><a/><b/>text<a/><c/><d/></list>",
+         QStringLiteral("mixed.xml is not an XML data packet: its root element <list> holds <a>, <b> and <c> elements "
+                        "and text.") +
+             packet},
+        {"note.xml", kDeclaration + "<note>hello</note>",
+         QStringLiteral("note.xml is not an XML data packet: its root element <note> holds text.") + packet},
+        {"damaged.xml", kDeclaration + "<DATAPACKET><ROWDATA>x</ROWDATA></DATAPACKET>",
+         QStringLiteral("Unexpected symbol x at line 1, column 43")},
+        {"binary.xml", QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11),
+         QStringLiteral("Invalid UTF-8 character at line 1, column 1")},
+    };
+    for (const auto &c : cases) {
+        const XmlRun run = RunImport(WriteFile(QString::fromLatin1(c.Name), c.Text), false, {QStringLiteral("id=id")});
+        EXPECT_EQ(run.error, c.Error) << c.Name;
+        EXPECT_TRUE(run.rows.empty()) << c.Name;
+    }
+}
+
 TEST(XMLImport, EveryValueComesBackAsWrittenInBothModes)
 {
     for (const char *file : {"exporter.xml", "etree.xml"}) {
@@ -422,7 +463,7 @@ TEST(XMLImport, EveryValueComesBackAsWrittenInBothModes)
 TEST(XMLImport, TypedFieldsGiveValuesAndAttributesKeepTheirBlanks)
 {
     // Field types of both spellings; packet dates and times and ISO ones; a typed value that is
-    // not of its type stays a text; a typed field without a value has none; an attribute's
+    // not of its type stays a text; a field without its attribute has no value; an attribute's
     // blanks are its writer's.
     const QString file = WriteFile(
         QStringLiteral("typed.xml"),
@@ -434,17 +475,22 @@ TEST(XMLImport, TypedFieldsGiveValuesAndAttributesKeepTheirBlanks)
                        "<ROW n=\"-12.5\" d=\"20240202\" dt=\"20240115T10:20:30500\" t=\"10:20:30000\" b=\"TRUE\" s=\"  a  \"/>"
                        "<ROW n=\"x\" d=\"2024-12-31\" dt=\"2024-12-31T23:59:59\" t=\"23:59\" b=\"0\" s=\"\"/>"
                        "<ROW s=\" \"/>"
+                       "<ROW n=\"5\"/>"
                        "</ROWDATA></DATAPACKET>");
     using K = TZorbinValueKind;
     const std::vector<QStringList> values = {
         {"-12.5", "2024-02-02", "2024-01-15 10:20:30.500", "10:20:30", "true", "  a  "},
         {"x", "2024-12-31", "2024-12-31 23:59:59", "23:59", "false", ""},
         {"", "", "", "", "", " "},
+        {"5", "", "", "", "", ""},
     };
     const std::vector<std::vector<K>> kinds = {
         {K::Exact, K::Exact, K::Exact, K::Exact, K::Exact, K::Text},
         {K::Text, K::Exact, K::Exact, K::Exact, K::Exact, K::Text},
         {K::Empty, K::Empty, K::Empty, K::Empty, K::Empty, K::Text},
+        // A missing attribute is no value whatever its type; an empty one (s="" above) is the
+        // empty text.
+        {K::Exact, K::Empty, K::Empty, K::Empty, K::Empty, K::Empty},
     };
     for (const bool onTheFly : {false, true}) {
         TZorbin2XML xml;

@@ -112,4 +112,35 @@ TEST_F(ImportDataView, RowsLeftUncommittedAreToldOf)
     EXPECT_EQ(OtherCount(), QStringLiteral("2"));
 }
 
+// While a view's wizard is open, the view's Import command opens no second one for it (which would
+// reopen the query the first imports into): the first stays the one; once it is closed, the
+// command opens a wizard again.
+TEST_F(ImportDataView, OneWizardAViewAtATime)
+{
+    int opened = 0, others = 0;
+    modaldriver::OnNextModal<TfmMyImportWizard>([&](TfmMyImportWizard *first) {
+        ++opened;
+        modaldriver::ModalAnswerer<TfmMyImportWizard> second([&, first](TfmMyImportWizard *w) {
+            if (w != first) {
+                ++others;
+                w->close();
+            }
+        });
+        DataViewOpeners().ImportData(frame, QStringLiteral("items"));
+        QTest::qWait(50);
+        EXPECT_TRUE(first->isVisible());
+        first->close();
+    });
+    DataViewOpeners().ImportData(frame, QStringLiteral("items"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(others, 0);
+
+    modaldriver::OnNextModal<TfmMyImportWizard>([&](TfmMyImportWizard *w) {
+        ++opened;
+        w->close();
+    });
+    DataViewOpeners().ImportData(frame, QStringLiteral("items"));
+    EXPECT_EQ(opened, 2);
+}
+
 } // namespace

@@ -47,7 +47,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
@@ -168,6 +167,10 @@ TEST(ImportWizard, EachTypeLeadsThroughItsPages)
         EXPECT_TRUE(w.buBack->isEnabled());
         EXPECT_TRUE(w.TipPanel->isVisible());
         EXPECT_EQ(w.TipPanel->parentWidget(), w.pcWizard->currentWidget());
+        if (w.pcWizard->currentWidget() == w.tsXMLOptions || w.pcWizard->currentWidget() == w.tsDBFOptions)
+            EXPECT_EQ(w.TipPanel->Caption(),
+                      QStringLiteral("Click the \"Add\" button to set the accordance between the imported column and "
+                                     "the table field or click the \"Remove\" button to remove one."));
         // Map one field the way the page keeps it.
         if (w.pcWizard->currentWidget() == w.tsCSVOptions)
             w.lstCSVFields->topLevelItem(0)->setText(1, "1");
@@ -515,13 +518,15 @@ TEST(ImportWizard, AccessPreviewListsTablesAndFields)
 
 TEST(ImportWizard, PreviewsOfAHugeFileReadOnlyItsStart)
 {
-    // A sparse gigabyte of zero bytes: no line break anywhere.
+    // Sixty-four megabytes of text without a line break.
     QTemporaryDir dir;
     const QString path = dir.filePath("huge.csv");
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(ftruncate(f.handle(), qint64(1) << 30), 0);
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(f.write(block), block.size());
     }
     const qint64 bound = PreviewByteLimit + 64 * 1024;
     QFile csv(path);
@@ -541,6 +546,105 @@ TEST(ImportWizard, PreviewsOfAHugeFileReadOnlyItsStart)
     viewer.LoadFromFile(path);
     EXPECT_EQ(viewer.Lines().size(), 1);
     EXPECT_LE(viewer.MaxLineLength(), bound);
+}
+
+// The window takes the size its user gives it: the previews and lists of the pages grow with it,
+// what stands below or right of them moves along, and the next wizard opens at that size.
+TEST(ImportWizard, GrowsWithItsWindowAndKeepsItsSize)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    };
+    QSize grown;
+    {
+        TImportWizardFixture t({{"ID", DbFieldType::Integer}, {"NAME", DbFieldType::String, 20}});
+        TfmImportWizard &w = t.W;
+        settle();
+        EXPECT_LT(w.minimumWidth(), w.maximumWidth()) << "the window can be made wider";
+        EXPECT_LT(w.minimumHeight(), w.maximumHeight());
+        const QSize d(300, 200);
+        struct Watched {
+            QWidget *Control;
+            QWidget *Page; // shown before it is measured; nullptr: always shown
+            QSize Grows;
+            QPoint Moves;
+            QRect Before;
+        };
+        std::vector<Watched> watched = {
+            {w.edImportFile, w.tsImportType, {d.width(), 0}, {}},
+            {w.pcXLSFile, w.tsExcelOptions, d, {}},
+            {w.lstXLSFields, w.tsExcelOptions, {0, d.height()}, {}},
+            {w.gbXLSSkip, w.tsExcelOptions, QSize(0, 0), {0, d.height()}},
+            {w.XMLPage.lstMap, w.tsXMLOptions, d, {}},
+            {w.chDBFSkipDeleted, w.tsDBFOptions, QSize(0, 0), {0, d.height()}},
+            {w.sgrCSV, w.tsCSVOptions, d, {}},
+            {w.TXTViewer, w.tsTXTOptions, d, {}},
+            {w.pcFormats, w.tsFormats, d, {}},
+            {w.buSaveTemplate, nullptr, QSize(0, 0), QPoint(d.width(), d.height())},
+        };
+        for (Watched &c : watched)
+            c.Before = c.Control->geometry();
+        const QSize start = w.size();
+        w.resize(start + d);
+        settle();
+        ASSERT_EQ(w.size(), start + d);
+        for (const Watched &c : watched) {
+            if (c.Page) {
+                w.pcWizard->setCurrentWidget(c.Page);
+                settle();
+            }
+            const QRect now = c.Control->geometry();
+            EXPECT_EQ(now.size() - c.Before.size(), c.Grows) << c.Control->objectName().toStdString();
+            EXPECT_EQ(now.topLeft() - c.Before.topLeft(), c.Moves) << c.Control->objectName().toStdString();
+        }
+        grown = w.size();
+        w.close();
+    }
+    TImportWizardFixture again({{"ID", DbFieldType::Integer}});
+    settle();
+    EXPECT_EQ(again.W.size(), grown);
+    // The next tests' wizards open at the size of their fonts again.
+    again.W.resize(again.W.minimumSize());
+    again.W.close();
+}
+
+// A preview refuses what is no text in its encoding at the first control character no text holds;
+// tabs, line and page breaks and the end-of-file mark are text.
+TEST(ImportWizard, PreviewsRefuseWhatIsNoText)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *Name;
+        QByteArray Bytes;
+        QString Refusal; // empty: read
+    } cases[] = {
+        {"text.csv", "a,b\tc\r\nd\f,e\v\n\x1A", QString()},
+        {"cyrillic.csv", "\xcf\xf0\xe8,\xe2\xe5\xf2\n", QString()},
+        {"zero.csv", QByteArray("a,b\nc\0,d\n", 9),
+         QStringLiteral("zero.csv is not a text file in UTF-8: line 2 holds the control character #0. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+        {"escape.csv", "a\nb\nc,\x1b[0m\n",
+         QStringLiteral("escape.csv is not a text file in UTF-8: line 3 holds the control character #27. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+    };
+    for (const auto &c : cases) {
+        const QString path = tidewell::test::WriteFile(dir.filePath(QLatin1String(c.Name)), c.Bytes);
+        const auto refusal = [](const std::function<void()> &Read) {
+            try {
+                Read();
+            } catch (const EZorbinError &e) {
+                return e.Message();
+            }
+            return QString();
+        };
+        EXPECT_EQ(refusal([&] { ReadDelimitedPreview(path, QLatin1Char('"'), QLatin1Char(','), 21); }), c.Refusal) << c.Name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(refusal([&] { ReadLinesPreview(file, 20); }), c.Refusal) << c.Name;
+    }
 }
 
 namespace {

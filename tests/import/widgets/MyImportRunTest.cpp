@@ -370,6 +370,36 @@ TEST_F(MyImportRun, CancelAsksAndKeepsTheCommittedRows)
     EXPECT_TRUE(W.isVisible());
 }
 
+// The window with the run's outcome is modal to the wizard: a click on the wizard's Cancel meanwhile
+// reaches nothing, and the wizard is there, usable, once the window is closed with its button.
+TEST_F(MyImportRun, TheOutcomeIsReadBeforeTheWizardIsUsedAgain)
+{
+    PrepareNumberedCSV(3);
+    bool clicked = false;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        TfmZorbin2ProgressDlg *progress = W.ProgressDlg();
+        if (!progress || progress->bCancel->text() != QLatin1String("OK") || progress->State() != zpsFinished)
+            return;
+        if (!clicked) {
+            clicked = true;
+            EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+            EXPECT_EQ(QApplication::activeModalWidget(), progress);
+            QTest::mouseClick(W.buFirst, Qt::LeftButton);
+            return;
+        }
+        EXPECT_TRUE(W.isVisible()) << "the wizard was cancelled under the outcome";
+        QTest::mouseClick(progress->bCancel, Qt::LeftButton);
+    });
+    close.start(20);
+    QTest::mouseClick(W.buFinish, Qt::LeftButton);
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(W.ProgressDlg(), nullptr);
+    EXPECT_TRUE(W.isVisible());
+    EXPECT_TRUE(W.paClient->isEnabled());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("3"));
+}
+
 // The table's connection lost mid-run with no commit asked for before the end (killed from
 // another session after the first block of 1,000 rows): the next block's rows fail with the
 // client's text in the error log, the run ends there with that text in the error box instead of
@@ -489,6 +519,58 @@ TEST_F(MyImportRun, UpdateAndDeleteByKeyAreLogged)
     Finish();
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(id ORDER BY id) FROM t")), QStringLiteral("1,2"));
     EXPECT_TRUE(LogText().endsWith(QStringLiteral("DELETE\r\nFROM   t\r\nWHERE  id = 3;\r\n\r\n"))) << LogText().toStdString();
+}
+
+// A table without a key takes the rows of Insert All (the log holds their INSERTs) and of Insert
+// New; Update or Delete is refused at Finish, before anything is read, naming the table that has
+// no key, and the wizard stays usable with the table as it was.
+TEST_F(MyImportRun, ATableWithoutAKeyTakesRowsAndRefusesKeyedModesBeforeTheRun)
+{
+    // The view's transaction holds the table until it ends.
+    query.Close();
+    session.Commit();
+    db.exec(QStringLiteral("ALTER TABLE t DROP PRIMARY KEY"));
+    query.Open();
+    ASSERT_FALSE(query.CanModify());
+    PrepareCSV("1,a,1.5,2024-02-29,,x\n2,b,,,,\n2,b,,,,\n");
+    W.SetEnableSQLLog(true);
+    W.SetSQLLogFileName(dir.filePath(QStringLiteral("keyless.sql")));
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id, name, IFNULL(amount, 'N'), IFNULL(born, 'N')) "
+                                       "ORDER BY id) FROM t")),
+              QStringLiteral("1:a:1.50:2024-02-29,2:b:N:N,2:b:N:N"));
+    EXPECT_EQ(LogText().count(QStringLiteral("INSERT INTO t (id, name, amount, born, seen, note)")), 3) << LogText().toStdString();
+    EXPECT_EQ(query.SQL(), kViewSQL);
+    EXPECT_EQ(query.RecordCount(), 3);
+
+    W.FillKeyColumns({QStringLiteral("id")});
+    W.SetFileName(Write(QStringLiteral("more.csv"), "2,again,,,,\n3,c,,,,\n"));
+    W.rgImportMode->SetItemIndex(zimInsertNew);
+    States.clear();
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id, name) ORDER BY id, name) FROM t")),
+              QStringLiteral("1:a,2:b,2:b,3:c"));
+
+    session.Commit();
+    const QString before = Checksum();
+    for (const TZorbinMode mode : {zimUpdate, zimUpdateOrInsert, zimDelete, zimDeleteOrInsert}) {
+        SCOPED_TRACE(int(mode));
+        Errors.clear();
+        W.rgImportMode->SetItemIndex(mode);
+        QTest::mouseClick(W.buFinish, Qt::LeftButton);
+        ASSERT_EQ(Errors.size(), 1);
+        EXPECT_EQ(Errors[0], QStringLiteral("Table t has no primary key, nor a unique key of NOT NULL columns, which the "
+                                            "import mode \"%1\" needs to name each row it updates or deletes. Insert "
+                                            "All and Insert New need no key.")
+                                 .arg(W.rgImportMode->Items()[int(mode)]));
+        EXPECT_EQ(W.ProgressDlg(), nullptr);
+        EXPECT_TRUE(W.paClient->isEnabled());
+    }
+    EXPECT_EQ(Checksum(), before);
+    EXPECT_EQ(query.SQL(), kViewSQL);
 }
 
 // A log folder that cannot be made ends the run before its first row with the file system's

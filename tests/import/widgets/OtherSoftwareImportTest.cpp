@@ -6,8 +6,10 @@
 #include "import/Zorbin2ASCII.h"
 #include "import/Zorbin2DBF.h"
 #include "import/Zorbin2XLS.h"
+#include "import/XLSMapParser.h"
 #include "import/Zorbin2XML.h"
 #include "import/widgets/MyImportF.h"
+#include "import/widgets/Zorbin2TXTView.h"
 #include "import/widgets/fuZorbin2ProgressDlg.h"
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -19,6 +21,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -47,6 +50,8 @@ struct ShopSources {
     QJsonArray Columns;
     QJsonArray Rows;
     QJsonArray MoreRows;
+    QJsonArray FixedRows;
+    QJsonArray FixedWidths;
     QString Error;
     QString Path(const char *Name) const { return Dir.filePath(QLatin1String(Name)); }
 };
@@ -69,9 +74,18 @@ const ShopSources &Sources()
         s->Columns = json.value(QStringLiteral("columns")).toArray();
         s->Rows = json.value(QStringLiteral("rows")).toArray();
         s->MoreRows = json.value(QStringLiteral("more_rows")).toArray();
+        s->FixedRows = json.value(QStringLiteral("fixed_rows")).toArray();
+        s->FixedWidths = json.value(QStringLiteral("fixed_widths")).toArray();
         return s;
     }();
     return *sources;
+}
+
+QByteArray ReadAll(const QString &Path)
+{
+    QFile f(Path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 
 QString Committed(const char *Name)
@@ -116,11 +130,22 @@ protected:
         ASSERT_TRUE(Sources().Error.isEmpty()) << Sources().Error.toStdString();
         session.SetTransactSafe(true);
         session.SetAutoCommit(false);
-        db.exec(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(80) NOT NULL, price DECIMAL(10,2), "
-                               "ordered_on DATE, ordered_at DATETIME, at_time TIME, note VARCHAR(60)) ENGINE=InnoDB"));
+        CreateItems(true);
+        errorBox.emplace(Errors);
+    }
+    // The table anew, with a primary key or (as a staging table often is) without any key.
+    void CreateItems(bool Keyed)
+    {
+        // The view's transaction holds the table until it ends.
+        view.Close();
+        if (session.Connected())
+            session.Commit();
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS items"));
+        db.exec(QStringLiteral("CREATE TABLE items (id INT%1, name VARCHAR(80) NOT NULL, price DECIMAL(10,2), "
+                               "ordered_on DATE, ordered_at DATETIME, at_time TIME, note VARCHAR(60)) ENGINE=InnoDB")
+                    .arg(Keyed ? QStringLiteral(" PRIMARY KEY") : QString()));
         view.SetSQL(QStringLiteral("SELECT * FROM items"));
         view.Open();
-        errorBox.emplace(Errors);
     }
     void TearDown() override { errorBox.reset(); }
 
@@ -196,10 +221,11 @@ protected:
     std::optional<kitfixtures::ErrorBoxCapture> errorBox;
 };
 
-// Each file by keys and mouse with Auto Fill and the wizard's default formats: every row in, and
-// the table equal to the source cell by cell (texts in their character set with quotes, line
-// breaks and tabs; decimals; dates, date-times and times from typed cells and ISO 8601 texts;
-// quoted blanks kept; empty cells as NULL where the column or the source says no value).
+// Each file by keys and mouse with Auto Fill and the wizard's default formats, into a table with a
+// primary key and into one without any key: every row in, and the table equal to the source cell
+// by cell (texts in their character set with quotes, line breaks and tabs; decimals; dates,
+// date-times and times from typed cells and ISO 8601 texts; quoted blanks kept; empty cells as
+// NULL where the column or the source says no value).
 TEST_F(OtherSoftwareImport, EachFileComesInExactly)
 {
     const ShopSources &s = Sources();
@@ -222,9 +248,10 @@ TEST_F(OtherSoftwareImport, EachFileComesInExactly)
         {"dBASE by LibreOffice in windows-1251", &TfmImportWizard::raDBF, Committed("shop-1251.dbf"),
          QStringLiteral("windows-1251"), {}, {false, false}},
     };
+    for (const bool keyed : {true, false})
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        EmptyTable();
+        SCOPED_TRACE(std::string(c.Name) + (keyed ? " into a keyed table" : " into a table without a key"));
+        CreateItems(keyed);
         States.clear();
         auto w = NewWizard();
         Choose((*w).*(c.Radio));
@@ -248,7 +275,7 @@ TEST_F(OtherSoftwareImport, EachFileComesInExactly)
             QTest::mouseClick(w->DBFPage.buAutoFill, Qt::LeftButton);
         } else {
             QTest::mouseClick(w->buXLSAutoFillCols, Qt::LeftButton);
-            w->edXLSSkipRows->setValue(1); // the header row
+            EXPECT_EQ(w->edXLSSkipRows->value(), 1) << "the header is passed over";
         }
         NextAndFinish(*w);
 
@@ -256,6 +283,49 @@ TEST_F(OtherSoftwareImport, EachFileComesInExactly)
         EXPECT_EQ(RowErrors(*w), QString());
         EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
         EXPECT_EQ(TableRows(), Expected(s.Rows, c.How));
+    }
+}
+
+// Fixed-width text as a user maps it: separators by double clicks at the columns' edges, then for
+// each field a click on its column, the last one after the last separator running to the end of
+// the line; into a table with a key and into one without: every row in, value for value.
+TEST_F(OtherSoftwareImport, FixedWidthTextComesInExactly)
+{
+    const ShopSources &s = Sources();
+    for (const bool keyed : {true, false}) {
+        SCOPED_TRACE(keyed ? "into a keyed table" : "into a table without a key");
+        CreateItems(keyed);
+        States.clear();
+        auto w = NewWizard();
+        Choose(w->raTXT);
+        TypeFile(*w, s.Path("shop.txt"));
+        QTest::mouseClick(w->buNext, Qt::LeftButton);
+        ASSERT_EQ(w->pcWizard->currentWidget(), w->tsTXTOptions) << Errors.join('\n').toStdString();
+        TZorbin2TXTViewer *viewer = w->TXTViewer;
+        QWidget *port = viewer->viewport();
+        const int y = port->height() / 2;
+        std::vector<int> starts = {0};
+        for (const QJsonValue &width : s.FixedWidths) {
+            starts.push_back(starts.back() + width.toInt());
+            QTest::mouseDClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(starts.back()), y));
+        }
+        for (int i = 0; i < w->lstTXTFields->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *item = w->lstTXTFields->topLevelItem(i);
+            QTest::mouseClick(w->lstTXTFields->viewport(), Qt::LeftButton, {},
+                              w->lstTXTFields->visualItemRect(item).center());
+            ASSERT_EQ(w->lstTXTFields->currentItem(), item);
+            // Inside the column, clear of the separators that a press would take hold of.
+            QTest::mouseClick(port, Qt::LeftButton, {}, QPoint(viewer->XOfColumn(starts[size_t(i)] + 1) + viewer->CharWidth() / 2, y));
+            EXPECT_EQ(item->text(1), QString::number(starts[size_t(i)])) << item->text(0).toStdString();
+        }
+        EXPECT_EQ(w->lstTXTFields->topLevelItem(6)->text(2), QString::number(TXTColumnToLineEnd)) << "note runs to the end";
+        w->edTXTSkip->setValue(1); // the header line
+        NextAndFinish(*w);
+
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+        EXPECT_EQ(RowErrors(*w), QString());
+        EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
+        EXPECT_EQ(TableRows(), Expected(s.FixedRows, {false, false}));
     }
 }
 
@@ -335,6 +405,120 @@ TEST_F(OtherSoftwareImport, AutoFillMapsByTheHeadersNames)
     QTest::mouseClick(again->buCSVAutoFill, Qt::LeftButton);
     EXPECT_EQ(again->lstCSVFields->topLevelItem(2)->text(1), QStringLiteral("3"));
     EXPECT_EQ(again->edCSVSkip->value(), 0);
+}
+
+// Excel's Auto Fill Cols follows the same rule as the CSV page's Auto Fill: on a sheet whose first
+// row names the fields in another order and letter case, each field takes its named column and the
+// header row is passed over; on a sheet without such a row the fields take the columns in order.
+TEST_F(OtherSoftwareImport, AutoFillColsMapsByTheHeadersNames)
+{
+    const ShopSources &s = Sources();
+    const auto ranges = [](TfmImportWizard &W) {
+        QStringList all;
+        for (int i = 0; i < W.lstXLSFields->topLevelItemCount(); ++i)
+            all << W.lstXLSFields->topLevelItem(i)->text(0) + QLatin1Char('=') + W.XLSFieldRanges(i)->AsString();
+        return all;
+    };
+    auto w = NewWizard();
+    Choose(w->raXLS);
+    TypeFile(*w, s.Path("shop-reordered.xls"));
+    QTest::mouseClick(w->buNext, Qt::LeftButton);
+    ASSERT_EQ(w->Step(), 1) << Errors.join('\n').toStdString();
+    QTest::mouseClick(w->buXLSAutoFillCols, Qt::LeftButton);
+    // The header: NOTE,Price,id,at_time,Name,ordered_AT,ordered_on; the ranges as the map writes
+    // them, each whole column to the sheet's last row.
+    const QString sheet = w->pcXLSFile->tabText(0);
+    QStringList expected;
+    for (const auto &[field, column] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"id", "C"}, {"name", "E"}, {"price", "B"}, {"ordered_on", "G"}, {"ordered_at", "F"}, {"at_time", "D"}, {"note", "A"}})
+        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), sheet.toUpper(), QLatin1String(column)).arg(1).arg(6);
+    EXPECT_EQ(ranges(*w), expected);
+    EXPECT_EQ(w->edXLSSkipRows->value(), 1);
+    NextAndFinish(*w);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join('\n').toStdString();
+    EXPECT_EQ(RowErrors(*w), QString());
+    EXPECT_EQ(TableRows(), Expected(s.Rows, {false, true}));
+
+    // The rows without their header: the columns in order, nothing passed over.
+    QTemporaryDir dir;
+    const QString bare = dir.filePath(QStringLiteral("bare.csv"));
+    QFile csv(s.Path("shop.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    csv.readLine();
+    tidewell::test::WriteFile(bare, csv.readAll());
+    QProcess convert;
+    convert.start(QStringLiteral("ssconvert"), {bare, dir.filePath(QStringLiteral("bare.xls"))});
+    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    auto again = NewWizard();
+    Choose(again->raXLS);
+    TypeFile(*again, dir.filePath(QStringLiteral("bare.xls")));
+    QTest::mouseClick(again->buNext, Qt::LeftButton);
+    ASSERT_EQ(again->Step(), 1) << Errors.join('\n').toStdString();
+    QTest::mouseClick(again->buXLSAutoFillCols, Qt::LeftButton);
+    const QString bareSheet = again->pcXLSFile->tabText(0);
+    expected.clear();
+    for (const auto &[field, column] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"id", "A"}, {"name", "B"}, {"price", "C"}, {"ordered_on", "D"}, {"ordered_at", "E"}, {"at_time", "F"}, {"note", "G"}})
+        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), bareSheet.toUpper(), QLatin1String(column)).arg(1).arg(5);
+    EXPECT_EQ(ranges(*again), expected);
+    EXPECT_EQ(again->edXLSSkipRows->value(), 0);
+}
+
+// Files that are not of the chosen kind are refused at Next, each with a message that says what
+// the file is and what was expected; the wizard stays on its first page and the table as it was.
+TEST_F(OtherSoftwareImport, WrongFilesAreRefusedAtNext)
+{
+    const ShopSources &s = Sources();
+    const QString packet = QStringLiteral(
+        " Only data packets can be imported: a root element <DATAPACKET> holding <METADATA> with the <FIELDS> of the "
+        "columns, and <ROWDATA> with a <ROW> element for each record, its values in attributes.");
+    QTemporaryDir dir;
+    const auto write = [&dir](const char *Name, const QByteArray &Bytes) {
+        return tidewell::test::WriteFile(dir.filePath(QLatin1String(Name)), Bytes);
+    };
+    // A picture as a program writes it: PNG's signature, then its chunks with their zero bytes.
+    const QString picture = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    const struct Case {
+        const char *Name;
+        QRadioButton *TfmImportWizard::*Radio;
+        QString File;
+        QString Message;
+    } cases[] = {
+        {"a CSV file named .dbf", &TfmImportWizard::raDBF, write("shop.dbf", ReadAll(s.Path("shop.csv"))),
+         QStringLiteral("Table file is invalid! (version byte 0x69 is none of a dBASE III to V or FoxPro table)")},
+        {"a picture chosen as CSV", &TfmImportWizard::raCSV, picture,
+         QStringLiteral("logo.png is not a text file in UTF-8: line 3 holds the control character #0. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+        {"a picture chosen as fixed-width text", &TfmImportWizard::raTXT, picture,
+         QStringLiteral("logo.png is not a text file in UTF-8: line 3 holds the control character #0. Choose the "
+                        "file's type, or its encoding, on the first page.")},
+        {"an ordinary XML document by xml.etree", &TfmImportWizard::raXML, s.Path("shop-plain.xml"),
+         QStringLiteral("shop-plain.xml is not an XML data packet: its root element <items> holds <item> elements.") + packet},
+        {"an XML document of attributes only", &TfmImportWizard::raXML,
+         write("attributes.xml", "<?xml version=\"1.0\"?>\n<catalog>\n<book id=\"1\"/>\n<cd id=\"2\"/>\n</catalog>\n"),
+         QStringLiteral("attributes.xml is not an XML data packet: its root element <catalog> holds <book> and <cd> "
+                        "elements.") +
+             packet},
+    };
+    db.exec(QStringLiteral("INSERT INTO items (id, name) VALUES (99, 'kept')"));
+    const std::vector<QStringList> before = TableRows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Errors.clear();
+        auto w = NewWizard();
+        Choose((*w).*(c.Radio));
+        // The file's name as it stands: a type's extension is not put in its place.
+        TypeFile(*w, c.File);
+        ASSERT_EQ(w->FileName(), c.File);
+        QTest::mouseClick(w->buNext, Qt::LeftButton);
+        EXPECT_EQ(w->Step(), 0);
+        EXPECT_EQ(w->pcWizard->currentWidget(), w->tsImportType);
+        EXPECT_EQ(Errors, QStringList{c.Message});
+    }
+    EXPECT_EQ(TableRows(), before);
 }
 
 } // namespace

@@ -135,8 +135,12 @@ TEST(TXTViewer, ClicksSelectAndUnselectTheColumnBetweenSeparators)
     v.View.GetSelection(p, s);
     EXPECT_EQ(p, -1);
     EXPECT_EQ(s, -1);
-    // Outside every pair nothing is selected.
+    // After the last separator the column runs to the end of the line; a second click takes it
+    // away.
     v.Click(200);
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(11, TXTColumnToLineEnd));
+    v.Click(120);
     v.View.GetSelection(p, s);
     EXPECT_EQ(p, -1);
 
@@ -181,6 +185,38 @@ TEST(TXTViewer, TheTextBeforeTheFirstSeparatorIsAColumnToo)
     v.View.GetSelection(p, s);
     EXPECT_EQ(std::pair(p, s), std::pair(-1, -1));
     EXPECT_EQ(v.Positions(), (std::vector<int>{40, 8}));
+}
+
+TEST(TXTViewer, TheTextAfterTheLastSeparatorIsAColumnToTheEndOfTheLine)
+{
+    Viewer v;
+    v.DoubleClick(40);
+    v.Click(300);
+    int p = -2, s = -2;
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(4, TXTColumnToLineEnd));
+    // Highlighted from its separator to the viewer's right edge.
+    EXPECT_EQ(v.View.Selection().Rect().left(), 40);
+    EXPECT_EQ(v.View.Selection().Rect().right(), v.Port()->width() - 1);
+
+    // Set back from a field, it is found again while no separator stands after it.
+    v.View.SetSelection(-1, -1);
+    EXPECT_FALSE(v.View.Selection().IsValid());
+    v.View.SetSelection(4, TXTColumnToLineEnd);
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(4, TXTColumnToLineEnd));
+    // A separator set inside it ends it; the text after the new one is the column to the end now.
+    v.DoubleClick(80);
+    EXPECT_FALSE(v.View.Selection().IsValid());
+    v.View.SetSelection(4, TXTColumnToLineEnd);
+    EXPECT_FALSE(v.View.Selection().IsValid());
+    v.Click(90);
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(9, TXTColumnToLineEnd));
+    // Dragging its separator moves its start; it still runs to the end.
+    v.Drag(80, {96});
+    v.View.GetSelection(p, s);
+    EXPECT_EQ(std::pair(p, s), std::pair(11, TXTColumnToLineEnd));
 }
 
 TEST(TXTViewer, DraggingMovesMergesAndDropsSeparators)
@@ -286,6 +322,39 @@ TEST(TXTViewer, ASelectionSlicesTheTextItHighlights)
     ASSERT_EQ(import.Rows.size(), 1u);
     EXPECT_EQ(import.Rows[0][0], QStringLiteral("name日本語"));
     EXPECT_EQ(import.Rows[0][0], line.mid(p, s));
+}
+
+// The column after the last separator takes the rest of every line, also of lines longer than any
+// the preview showed (a ragged last column further down the file).
+TEST(TXTViewer, TheColumnToTheEndTakesTheRestOfEveryLine)
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 30; ++i)
+        text += "r" + QByteArray::number(i).rightJustified(2, '0') + " short\n";
+    const QByteArray longest = "r30 " + QByteArray(100000, 'x') + " end";
+    text += longest + "\n";
+    const QString path = WriteText(dir, "ragged.txt", text);
+    Viewer v;
+    v.View.LoadFromFile(path);
+    ASSERT_LT(v.View.MaxLineLength(), 20) << "the long line is beyond the preview";
+    v.DoubleClick(v.View.XOfColumn(4));
+    v.Click(v.View.XOfColumn(6));
+    int p = 0, s = 0;
+    v.View.GetSelection(p, s);
+    ASSERT_EQ(std::pair(p, s), std::pair(4, TXTColumnToLineEnd));
+
+    tidewell::test::TableImport<TZorbin2ASCII> import;
+    import.Columns = {QStringLiteral("c")};
+    import.SetComma(QChar());
+    import.SetFileName(path);
+    TStringList map;
+    map.Add(QStringLiteral("c=%1;%2").arg(p).arg(s));
+    import.SetMap(map);
+    import.Execute();
+    ASSERT_EQ(import.Rows.size(), 31u);
+    EXPECT_EQ(import.Rows[0][0], QStringLiteral("short"));
+    EXPECT_EQ(import.Rows[30][0], QString::fromLatin1(longest.mid(4)));
 }
 
 TEST(TXTViewer, KeepsAFixedPitchFaceWhateverFontItIsGiven)

@@ -7,8 +7,13 @@
         shop-1251.csv       windows-1251, tab, every text quoted (csv.QUOTE_NONNUMERIC)
         shop-more.csv       like shop.csv, the same shape with other rows (MORE_ROWS)
         shop-reordered.csv  like shop.csv, the header's columns in another order and letter case
+        shop.txt            fixed-width text in UTF-8 by str.ljust, a header line, the columns at FIXED_WIDTHS and
+                            the last one unpadded; FIXED_ROWS, the rows as such text holds them
         shop.xml            a data packet of typed fields (attrname/fieldtype), by xml.etree
+        shop-plain.xml      an ordinary XML document of the rows, one element per value, by
+                            xml.etree (no data packet)
         shop.xls            ssconvert (gnumeric) from shop.csv
+        shop-reordered.xls  ssconvert from shop-reordered.csv
         rows.json           ROWS and MORE_ROWS as the table holds them afterwards
     shop_sources.py --office   writes beside this script, with LibreOffice (soffice, and the
         dBASE driver of libreoffice-base-drivers) from the shop.csv written here: shop.dbf in UTF-8
@@ -39,6 +44,17 @@ MORE_ROWS = [
     ["6", "Второй файл", "2.5", "2023-03-04", "2023-03-04 05:06:07", "05:06:07", "more"],
     ["7", "plain", "100", "2022-11-30", "", "12:00:00", ""],
 ]
+
+
+# Fixed-width text holds no line break or tab in a value: there they are blanks.
+FIXED_WIDTHS = [4, 20, 12, 12, 21, 10]
+FIXED_ROWS = [[v.replace("\n", " ").replace("\t", " ") for v in row] for row in ROWS]
+
+
+def write_fixed(path):
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        for row in [COLUMNS] + FIXED_ROWS:
+            f.write("".join(v.ljust(w) for v, w in zip(row, FIXED_WIDTHS)) + row[-1] + "\n")
 
 
 def write_csv(path, rows, encoding, delimiter, quoting, columns=COLUMNS):
@@ -90,6 +106,16 @@ def write_packet(path):
     ET.ElementTree(packet).write(path, encoding="UTF-8", xml_declaration=True)
 
 
+def write_plain_xml(path):
+    root = ET.Element("items")
+    for row in ROWS:
+        item = ET.SubElement(root, "item")
+        for name, value in zip(COLUMNS, row):
+            ET.SubElement(item, name).text = value
+    ET.indent(root)
+    ET.ElementTree(root).write(path, encoding="UTF-8", xml_declaration=True)
+
+
 def write_sources(folder):
     os.makedirs(folder, exist_ok=True)
     write_csv(os.path.join(folder, "shop.csv"), ROWS, "utf-8", ",", csv.QUOTE_MINIMAL)
@@ -104,11 +130,15 @@ def write_sources(folder):
         text = f.read().split("\r\n", 1)
     with open(os.path.join(folder, "shop-reordered.csv"), "w", encoding="utf-8", newline="") as f:
         f.write(",".join(reordered) + "\r\n" + text[1])
+    write_fixed(os.path.join(folder, "shop.txt"))
     write_packet(os.path.join(folder, "shop.xml"))
-    subprocess.run(["ssconvert", os.path.join(folder, "shop.csv"), os.path.join(folder, "shop.xls")],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    write_plain_xml(os.path.join(folder, "shop-plain.xml"))
+    for name in ("shop", "shop-reordered"):
+        subprocess.run(["ssconvert", os.path.join(folder, name + ".csv"), os.path.join(folder, name + ".xls")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with open(os.path.join(folder, "rows.json"), "w", encoding="utf-8") as f:
-        json.dump({"columns": COLUMNS, "rows": ROWS, "more_rows": MORE_ROWS}, f, ensure_ascii=False)
+        json.dump({"columns": COLUMNS, "rows": ROWS, "more_rows": MORE_ROWS, "fixed_rows": FIXED_ROWS,
+                   "fixed_widths": FIXED_WIDTHS}, f, ensure_ascii=False)
 
 
 def write_office():
