@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <QValidator>
 
+#include <mysql.h>
+
 namespace {
 
 // The property that keeps what an editor held when it was loaded from its cell.
@@ -391,6 +393,9 @@ void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
         case DbFieldType::Word:
         case DbFieldType::Integer:
         case DbFieldType::AutoInc:
+            // A year is shown as the server writes it ("0000" too), never as a quantity.
+            if (f->Column().Type == MYSQL_TYPE_YEAR)
+                break;
             f->SetDisplayFormat(intFormat);
             f->SetDisplayWidth(std::max(int(intFormat.size()), 10));
             break;

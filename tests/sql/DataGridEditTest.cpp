@@ -467,3 +467,18 @@ TEST_F(DataGridEditTest, TheGridShowsTheFractionOfSecondsTheColumnHolds)
     s.SetGridTimeFormat(savedTime);
     s.SetGridDateTimeFormat(savedDateTime);
 }
+
+// A year is a name, not a quantity: the integer format's thousands separator never splits it.
+TEST_F(DataGridEditTest, TheGridShowsAYearAsTheServerWritesIt)
+{
+    TAppSettings &s = AppSettings();
+    const QString savedInt = s.GetGridIntFormat();
+    s.SetGridIntFormat(QStringLiteral("#,##0"));
+    s.SetNullText(QStringLiteral(""));
+    TDataFrame *f = OpenTable();
+    QStringList years;
+    for (int r = 0; r < f->DS->rowCount(); ++r)
+        years << f->DS->index(r, columnOf(QStringLiteral("y"))).data().toString();
+    EXPECT_EQ(years, (QStringList{"1901", "2155", "", "0000"}));
+    s.SetGridIntFormat(savedInt);
+}
