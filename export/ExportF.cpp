@@ -291,9 +291,7 @@ TfmExport::TfmExport(QWidget *Owner) : TBaseForm(Owner)
     m_storage = new TFormStorage(this);
     m_storage->SetIniFileName(QLatin1String(FORMS_KEY));
     m_storage->SetIniSection(QStringLiteral("Export"));
-    m_storage->SetOptions(TPlacementOptions{});
-    m_storage->AddStoredValue(QStringLiteral("Width"));
-    m_storage->AddStoredValue(QStringLiteral("Height"));
+    m_storage->KeepSizeOnly();
     buildComponents();
     buildWindow();
 
@@ -519,21 +517,15 @@ void TfmExport::FitToTabs()
     // The layout's size from the fonts, or the user's from last time; UpdateControls widens it
     // further when the target's tabs need it.
     setMinimumSize(minimumSizeHint());
-    QSize size = minimumSize().expandedTo(sizeHint());
-    if (m_storage && m_storage->RestoreFormPlacement())
-        size = size.expandedTo(QSize(m_storage->StoredValue(QStringLiteral("Width")).toInt(),
-                                     m_storage->StoredValue(QStringLiteral("Height")).toInt()));
-    resize(size);
+    const QSize size = minimumSize().expandedTo(sizeHint());
+    resize(m_storage ? m_storage->RestoredSize(size) : size);
 }
 
 void TfmExport::FormClose(TCloseAction &Action)
 {
     TBaseForm::FormClose(Action);
-    if (m_storage) {
-        m_storage->SetStoredValue(QStringLiteral("Width"), width());
-        m_storage->SetStoredValue(QStringLiteral("Height"), height());
-        m_storage->SaveFormPlacement();
-    }
+    if (m_storage)
+        m_storage->SaveSize();
 }
 
 void TfmExport::FormShow()

@@ -179,9 +179,7 @@ TfmImportWizard::TfmImportWizard(QWidget *Owner) : TfmExpert(Owner)
     m_storage = new TFormStorage(this);
     m_storage->SetIniFileName(QLatin1String(FORMS_KEY));
     m_storage->SetIniSection(QStringLiteral("Import"));
-    m_storage->SetOptions(TPlacementOptions{});
-    m_storage->AddStoredValue(QStringLiteral("Width"));
-    m_storage->AddStoredValue(QStringLiteral("Height"));
+    m_storage->KeepSizeOnly();
 
     auto setUp = [this](TZorbin2 *Component, const char *Name) {
         Component->setObjectName(QLatin1String(Name));

@@ -402,20 +402,16 @@ void TfmImportWizard::FormShow()
             pcWizard->widget(i)->resize(pcWizard->size());
         m_anchors->Record(pcWizard->size());
         setMinimumSize(minimumSizeHint().expandedTo(size()));
-        if (m_storage && m_storage->RestoreFormPlacement())
-            resize(size().expandedTo(QSize(m_storage->StoredValue(QStringLiteral("Width")).toInt(),
-                                           m_storage->StoredValue(QStringLiteral("Height")).toInt())));
+        if (m_storage)
+            resize(m_storage->RestoredSize(size()));
     }
 }
 
 void TfmImportWizard::FormClose(TCloseAction &Action)
 {
     TfmExpert::FormClose(Action);
-    if (m_storage) {
-        m_storage->SetStoredValue(QStringLiteral("Width"), width());
-        m_storage->SetStoredValue(QStringLiteral("Height"), height());
-        m_storage->SaveFormPlacement();
-    }
+    if (m_storage)
+        m_storage->SaveSize();
 }
 
 void TfmImportWizard::closeEvent(QCloseEvent *Event)

@@ -209,6 +209,29 @@ void TFormStorage::SetStoredValue(const QString &Name, const QVariant &Value)
     m_values.insert(Name, Value);
 }
 
+void TFormStorage::KeepSizeOnly()
+{
+    m_options = TPlacementOptions{};
+    AddStoredValue(kWidth);
+    AddStoredValue(kHeight);
+}
+
+QSize TFormStorage::RestoredSize(const QSize &Least)
+{
+    if (!RestoreFormPlacement())
+        return Least;
+    return Least.expandedTo(QSize(StoredValue(kWidth).toInt(), StoredValue(kHeight).toInt()));
+}
+
+void TFormStorage::SaveSize()
+{
+    if (!m_form)
+        return;
+    SetStoredValue(kWidth, m_form->width());
+    SetStoredValue(kHeight, m_form->height());
+    SaveFormPlacement();
+}
+
 void TFormStorage::SaveFormPlacement()
 {
     const QString key = StorageKey();

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -67,6 +68,14 @@ public:
     void SetStoredValue(const QString &Name, const QVariant &Value);
 
     TPlacementTarget Target;
+
+    // A form that keeps only its size, as the values "Width" and "Height": it opens where it is
+    // placed each time.
+    void KeepSizeOnly();
+    // The stored size grown to at least Least (Least when none is stored).
+    QSize RestoredSize(const QSize &Least);
+    // Stores the form's present size.
+    void SaveSize();
 
     // Placement, properties and values.
     void SaveFormPlacement();
