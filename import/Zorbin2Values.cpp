@@ -300,6 +300,13 @@ bool TZorbin2::ExactFieldValue(const DbField *Field, const QString &Text, QVaria
         Value = ClassOf(*Field) == ValueClass::Decimal ? QVariant(Text) : QVariant(Text.toDouble());
         return true;
     case ValueClass::DateTime: {
+        // The server's own text first, kept as written: a date-time value holds neither the zero
+        // date, nor microseconds, nor a TIME below zero or beyond a day.
+        QString serverText;
+        if (DbReadServerDateTime(Text, Field->DataType(), &serverText)) {
+            Value = serverText;
+            return true;
+        }
         TDateTime v = 0;
         if (!TryIsoToDateTime(Text, v))
             fail(sNotADateTime);

@@ -4,6 +4,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "import/Zorbin2Common.h"
+#include "platform/db/DbField.h"
 #include "platform/db/DbText.h"
 
 namespace {
@@ -97,12 +98,19 @@ bool XMLExactValue(const QString &FieldType, const QString &Value, QString &Exac
                 iso += QLatin1Char(' ') + time;
             }
         }
-        if (!TryIsoToDateTime(iso, probe) || iso.size() < 10)
+        // Every date the server holds is taken, the zero date and years before 1753 too.
+        const bool serverForm = DbReadServerDateTime(iso, iso.size() > 10 ? DbFieldType::DateTime : DbFieldType::Date);
+        if (!serverForm && (!TryIsoToDateTime(iso, probe) || iso.size() < 10))
             return false;
         Exact = iso.size() > 10 && iso.at(10) == QLatin1Char('T') ? iso.left(10) + QLatin1Char(' ') + iso.mid(11) : iso;
         return true;
     }
     case PacketType::Time: {
+        // A TIME value as the server writes it, also below zero or beyond a day.
+        if (DbReadServerDateTime(v, DbFieldType::Time)) {
+            Exact = v;
+            return true;
+        }
         QString iso;
         if (!PacketTime(v, iso)) {
             if (!TryIsoToDateTime(v, probe) || v.size() > 18 || v.size() < 5 || v.at(2) != QLatin1Char(':'))

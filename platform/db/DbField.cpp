@@ -620,6 +620,123 @@ QString DbField::DisplayText() const
     return digits.isEmpty() ? text : WithSecondFraction(m_displayFormat, date, time, text, digits);
 }
 
+// ---- server date and time texts -------------------------------------------------------------
+
+namespace {
+// Reads a number of MinDigits to MaxDigits digits, with no digit after them, at I of S.
+bool readNumber(const QString &S, qsizetype &I, int MinDigits, int MaxDigits, int &Value)
+{
+    qsizetype j = I;
+    int v = 0;
+    while (j < S.size() && S.at(j).isDigit() && j - I < MaxDigits)
+        v = v * 10 + S.at(j++).digitValue();
+    if (j - I < MinDigits || (j < S.size() && S.at(j).isDigit()))
+        return false;
+    Value = v;
+    I = j;
+    return true;
+}
+
+bool isLeapYear(int Year)
+{
+    return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0;
+}
+
+bool readDate(const QString &S, qsizetype &I, QString &Out)
+{
+    int year = 0, month = 0, day = 0;
+    if (!readNumber(S, I, 4, 4, year) || I >= S.size())
+        return false;
+    const QChar separator = S.at(I);
+    if (separator != QLatin1Char('-') && separator != QLatin1Char('/') && separator != QLatin1Char('.'))
+        return false;
+    ++I;
+    if (!readNumber(S, I, 1, 2, month) || I >= S.size() || S.at(I) != separator)
+        return false;
+    ++I;
+    if (!readNumber(S, I, 1, 2, day) || month > 12 || day > 31)
+        return false;
+    // Zeros in the month or day are left to the server's sql_mode; a real day must exist.
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month > 0 && day > days[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0))
+        return false;
+    Out = QString::asprintf("%04d-%02d-%02d", year, month, day);
+    return true;
+}
+
+// A time of day (OfDay) or a TIME value, which may be negative and run to 838 hours.
+bool readTime(const QString &S, qsizetype &I, bool OfDay, QString &Out)
+{
+    const bool negative = !OfDay && I < S.size() && S.at(I) == QLatin1Char('-');
+    if (negative)
+        ++I;
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!readNumber(S, I, 1, OfDay ? 2 : 3, hours) || I >= S.size() || S.at(I) != QLatin1Char(':'))
+        return false;
+    ++I;
+    if (!readNumber(S, I, 1, 2, minutes))
+        return false;
+    QString fraction;
+    if (I < S.size() && S.at(I) == QLatin1Char(':')) {
+        ++I;
+        if (!readNumber(S, I, 1, 2, seconds))
+            return false;
+        if (I < S.size() && S.at(I) == QLatin1Char('.')) {
+            const qsizetype start = ++I;
+            while (I < S.size() && S.at(I).isDigit())
+                ++I;
+            fraction = S.mid(start, I - start);
+            if (fraction.isEmpty() || fraction.size() > 6)
+                return false;
+        }
+    }
+    if (hours > (OfDay ? 23 : 838) || minutes > 59 || seconds > 59)
+        return false;
+    Out = (negative ? QStringLiteral("-") : QString()) + QString::asprintf("%02d:%02d:%02d", hours, minutes, seconds);
+    if (!fraction.isEmpty())
+        Out += QLatin1Char('.') + fraction;
+    return true;
+}
+} // namespace
+
+bool DbReadServerDateTime(const QString &Text, DbFieldType Type, QString *Canonical)
+{
+    const QString s = Text.trimmed();
+    qsizetype i = 0;
+    QString out;
+    switch (Type) {
+    case DbFieldType::Date:
+        if (!readDate(s, i, out))
+            return false;
+        break;
+    case DbFieldType::DateTime:
+        if (!readDate(s, i, out))
+            return false;
+        if (i < s.size()) {
+            if (s.at(i) != QLatin1Char(' ') && s.at(i) != QLatin1Char('T'))
+                return false;
+            QString time;
+            if (!readTime(s, ++i, true, time))
+                return false;
+            out += QLatin1Char(' ') + time;
+        } else {
+            out += QStringLiteral(" 00:00:00");
+        }
+        break;
+    case DbFieldType::Time:
+        if (!readTime(s, i, false, out))
+            return false;
+        break;
+    default:
+        return false;
+    }
+    if (i != s.size())
+        return false;
+    if (Canonical)
+        *Canonical = out;
+    return true;
+}
+
 // ---- writing --------------------------------------------------------------------------------
 
 namespace {

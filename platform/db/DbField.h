@@ -35,6 +35,17 @@ enum class DbFieldType {
     Bytes,    // BINARY, VARBINARY, BIT
     Boolean,  // memory data sets only; stored as 1 or 0
 };
+
+// Reads Text as a value of a DATE (Type Date), DATETIME or TIMESTAMP (DateTime) or TIME (Time)
+// column in the forms the server reads and writes: a date as year-month-day (4, 1 or 2 and 1 or 2
+// digits, joined by "-", "/" or "."), a time as [-]hours:minutes[:seconds[.fraction]] (hours up
+// to 838, up to six fraction digits), a date-time as the date, then a blank or "T" and the time
+// of day (a date alone is midnight). Every date the server can hold is taken: the years 0 to
+// 9999 and the zero date, or zeros in the month or day (whether the server stores them is up to
+// its sql_mode). The value in the server's own form goes to Canonical ("2024-02-05 07:08:09.5");
+// false when Text is no such value.
+bool DbReadServerDateTime(const QString &Text, DbFieldType Type, QString *Canonical = nullptr);
+
 DbFieldType DbFieldTypeOf(const DbColumn &column);
 // The kinds whose values are numbers: Smallint, Word, Integer, Largeint, AutoInc, Float, BCD, Boolean.
 bool DbIsNumericFieldType(DbFieldType type);

@@ -247,7 +247,7 @@ TEST(DataGridDateText, ServerValuesAreReadInTheirWholeRange)
     };
     for (const Case &c : cases) {
         QString value;
-        const bool read = ReadServerDateTime(QLatin1String(c.text), c.type, &value);
+        const bool read = DbReadServerDateTime(QLatin1String(c.text), c.type, &value);
         EXPECT_EQ(read, c.value != nullptr) << c.text;
         if (read && c.value) {
             EXPECT_EQ(value, QLatin1String(c.value)) << c.text;
