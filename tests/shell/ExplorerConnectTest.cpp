@@ -449,6 +449,31 @@ TEST_F(ExplorerConnectTest, RenamingTablesOnTheServerAndFolders)
     EXPECT_EQ(folder->Caption(), QStringLiteral("Mine"));
 }
 
+TEST_F(ExplorerConnectTest, ACommandGivenWhileACaptionIsEditedEndsTheEditWithoutItsText)
+{
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    e->SetCurrentTree(e->tlObjects);
+    TExplorerNode *a = Table(e, QStringLiteral("a"));
+    e->tlObjects->FocusNode(a);
+    e->tlObjects->setFocus();
+    e->tlObjects->editItem(a);
+    auto *editor = e->tlObjects->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && e->tlObjects->Editing());
+    editor->setText(QStringLiteral("typed"));
+    // A command by its key, as the edit goes on: the edit ends without its text, and the focus
+    // leaving the tree afterwards renames nothing.
+    e->aToggleSQLA->Execute();
+    EXPECT_FALSE(e->tlObjects->Editing());
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(a->Caption(), QStringLiteral("a"));
+    EXPECT_EQ(db.column(QStringLiteral("SHOW TABLES")), QStringList({"a", "c"}));
+}
+
 TEST_F(ExplorerConnectTest, DraggingReordersDatabasesAndCopiesIntoFolders)
 {
     Register(QStringLiteral("B"));
