@@ -325,10 +325,14 @@ TExplorerNode *TfmDBExplorer::FindHostNode(TExplorerTree *Tree, TMyDatabase *Dat
 TExplorerNode *TfmDBExplorer::FindDatabaseNode(TExplorerTree *Tree, TMyDatabase *Database) const
 {
     if (AppSettings().GetShowHosts() && Tree == tlObjects) {
-        TExplorerNode *host = FindHostNode(Tree, Database);
-        for (int i = 0; host && i < host->childCount(); ++i)
-            if (host->Child(i)->Record()->Database == Database)
-                return host->Child(i);
+        // Found by the registration it stands for, not by its host's caption: a registration
+        // whose host or port was just changed still stands under the node of the old ones.
+        for (int h = 0; h < Tree->TopCount(); ++h) {
+            TExplorerNode *host = Tree->Top(h);
+            for (int i = 0; i < host->childCount(); ++i)
+                if (host->Child(i)->Record()->Database == Database)
+                    return host->Child(i);
+        }
         return nullptr;
     }
     for (int i = 0; i < Tree->TopCount(); ++i)

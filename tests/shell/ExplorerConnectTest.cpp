@@ -26,7 +26,9 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,27 @@ struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
         for (int i = 0; i < RegisteredDatabases()->Count(); ++i)
             out << RegisteredDatabases()->GetItem(i)->Alias();
         return out;
+    }
+    // A port nothing listens on: taken from the system, then given back.
+    static quint16 ClosedPort()
+    {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+        return probe.serverPort();
+    }
+    // The port of a registration changed in its Registration Info, from its node.
+    static void SetPortInInfo(TfmDBExplorer *E, TMyDatabase *Database, quint16 Port)
+    {
+        E->SetCurrentTree(E->tlObjects);
+        E->tlObjects->FocusNode(E->FindDatabaseNode(E->tlObjects, Database));
+        EXPECT_TRUE(shellfixtures::AnswerDialogs({[&](QDialog *) {
+                                       fmRegisterDB->edPort->setValue(Port);
+                                       regfixtures::ClickLater(fmRegisterDB->buRegister);
+                                   }},
+                                  [&] {
+                                      E->aRegistrationInfoExecute();
+                                      return true;
+                                  }));
     }
     // The texts of the message boxes Run shows, each answered with Result.
     template <class Run>
@@ -196,6 +219,34 @@ TEST_F(ExplorerConnectTest, ACancelledLoginAndARefusedPasswordLeaveTheDatabaseDi
     EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->childCount(), 0);
     EXPECT_TRUE(e->paProcess->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ExplorerConnectTest, APortWithoutAServerShowsTheConnectionsError)
+{
+    // As the explorer shows them, with and without host nodes; and a registration whose port was
+    // changed in its Registration Info after the explorer had placed it.
+    for (const bool hosts : {false, true}) {
+        for (const bool changedInInfo : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("hosts %1, changed in the info %2").arg(hosts).arg(changedInInfo).toStdString());
+            scope.settings.SetShowHosts(hosts);
+            ConfigureRegistration(sales, db.name());
+            TfmDBExplorer *e = Make();
+            const quint16 closed = ClosedPort();
+            if (changedInInfo)
+                SetPortInInfo(e, sales, closed);
+            else
+                sales->SetPort(QString::number(closed));
+            bool result = true;
+            const QStringList boxes = Boxes(1, mrOk, [&] { result = e->ConnectDatabase(sales); });
+            EXPECT_FALSE(result);
+            ASSERT_EQ(boxes.size(), 1) << "the failure is said";
+            EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't connect to server on '127.0.0.1'"))) << boxes[0].toStdString();
+            EXPECT_FALSE(sales->GetConnected());
+            EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->ImageIndex(), 1);
+            EXPECT_TRUE(e->paProcess->isHidden());
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
+    }
 }
 
 TEST_F(ExplorerConnectTest, DisconnectClosesWindowsSavesFoldersAndResetsTheNodes)
