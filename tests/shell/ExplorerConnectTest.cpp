@@ -95,6 +95,16 @@ struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
                                       return true;
                                   }));
     }
+    // The port the settings store holds for a registration.
+    static QString StoredPort(const QString &Alias)
+    {
+        TMyRepository stored;
+        stored.SetRootKey(HKEY_CURRENT_USER);
+        stored.SetKey(QLatin1String(REPOSITORY_KEY));
+        stored.Load();
+        TMyDatabase *database = stored.Databases()->FindByAlias(Alias);
+        return database ? database->GetPort() : QString();
+    }
     // The texts of the message boxes Run shows, each answered with Result.
     template <class Run>
     QStringList Boxes(int Count, int Result, Run &&run)
@@ -247,6 +257,33 @@ TEST_F(ExplorerConnectTest, APortWithoutAServerShowsTheConnectionsError)
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         }
     }
+}
+
+TEST_F(ExplorerConnectTest, ARegistrationWhosePortChangesMovesUnderItsNewHost)
+{
+    scope.settings.SetShowHosts(true);
+    TMyDatabase *other = Register(QStringLiteral("Other"));
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    const QString oldHost = QStringLiteral("127.0.0.1:") + sales->GetPort();
+    ASSERT_EQ(Captions(e->tlObjects), QStringList({oldHost}));
+    const quint16 port = ClosedPort();
+    const QString newHost = QStringLiteral("127.0.0.1:%1").arg(port);
+
+    // The first one moves under a host node made for it; the other stays.
+    SetPortInInfo(e, sales, port);
+    EXPECT_EQ(Captions(e->tlObjects), QStringList({oldHost, newHost}));
+    EXPECT_EQ(Captions(e->tlObjects, e->tlObjects->Top(0)), QStringList({"Other"}));
+    EXPECT_EQ(Captions(e->tlObjects, e->tlObjects->Top(1)), QStringList({"Sales"}));
+    EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->ParentNode(), e->tlObjects->Top(1));
+    EXPECT_EQ(StoredPort(QStringLiteral("Sales")), QString::number(port));
+    EXPECT_EQ(Captions(e->tlProjects), QStringList({"Sales", "Other"})) << "the Project nodes stay where they are";
+
+    // The second one joins it; its old host, empty now, goes.
+    SetPortInInfo(e, other, port);
+    EXPECT_EQ(Captions(e->tlObjects), QStringList({newHost}));
+    EXPECT_EQ(Captions(e->tlObjects, e->tlObjects->Top(0)), QStringList({"Sales", "Other"}));
+    EXPECT_EQ(Captions(e->tlProjects), QStringList({"Sales", "Other"}));
 }
 
 TEST_F(ExplorerConnectTest, DisconnectClosesWindowsSavesFoldersAndResetsTheNodes)
