@@ -631,11 +631,19 @@ void TfmDBExplorer::InsertObjectNode(const QString &Name, int TypeCode, TMyDatab
     if (!group)
         return;
     int at = group->childCount();
-    for (int i = 0; i < group->childCount(); ++i)
-        if (QString::compare(group->Child(i)->Caption(), Name, Qt::CaseSensitive) >= 0) {
+    for (int i = 0; i < group->childCount(); ++i) {
+        const int order = QString::compare(group->Child(i)->Caption(), Name, Qt::CaseSensitive);
+        // One node per object: a node of that name (one that stood for an object dropped elsewhere
+        // and made anew) now stands for the new one.
+        if (order == 0) {
+            tlObjects->FocusNode(group->Child(i));
+            return;
+        }
+        if (order > 0) {
             at = i;
             break;
         }
+    }
     tlObjects->BeginUpdate();
     TExplorerNode *node = NewObjectNode(Name, image, Database);
     group->insertChild(at, node);
