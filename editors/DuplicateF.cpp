@@ -61,24 +61,81 @@ QString ReplaceObjectName(const QString &Script, const QString &SourceName, cons
     return out;
 }
 
+namespace {
+
+// The tokens of a script that the server reads (no blanks, no comments), and whether one of them is
+// the keyword W.
+struct TScriptTokens {
+    explicit TScriptTokens(const QString &Script) : script(Script)
+    {
+        DbSqlLexer lexer(Script);
+        for (DbToken token; lexer.Next(token);)
+            if (token.Kind != DbTokenKind::Blank && token.Kind != DbTokenKind::Comment)
+                tokens.push_back(token);
+    }
+    size_t size() const { return tokens.size(); }
+    const DbToken &operator[](size_t I) const { return tokens[I]; }
+    QStringView text(size_t I) const { return QStringView(script).mid(tokens[I].Start, tokens[I].Length); }
+    bool word(size_t I, QLatin1String W) const
+    {
+        return I < tokens.size() && tokens[I].Kind == DbTokenKind::Word && text(I).compare(W, Qt::CaseInsensitive) == 0;
+    }
+    bool name(size_t I) const
+    {
+        return I < tokens.size() && (tokens[I].Kind == DbTokenKind::QuotedName || tokens[I].Kind == DbTokenKind::Word);
+    }
+    // A name token as the server reads it: backticks taken off, doubled ones made single.
+    QString nameText(size_t I) const
+    {
+        if (tokens[I].Kind != DbTokenKind::QuotedName)
+            return text(I).toString();
+        return text(I).mid(1, text(I).size() - 2).toString().replace(QStringLiteral("``"), QStringLiteral("`"));
+    }
+    bool symbol(size_t I, QChar C) const
+    {
+        return I < tokens.size() && tokens[I].Kind == DbTokenKind::Symbol && text(I) == QStringView(&C, 1);
+    }
+
+    const QString &script;
+    std::vector<DbToken> tokens;
+};
+
+} // namespace
+
 QString WithoutForeignKeyNames(const QString &Script)
 {
-    std::vector<DbToken> tokens;
-    DbSqlLexer lexer(Script);
-    for (DbToken token; lexer.Next(token);)
-        if (token.Kind != DbTokenKind::Blank && token.Kind != DbTokenKind::Comment)
-            tokens.push_back(token);
-    const auto word = [&](size_t i, QLatin1String w) {
-        return i < tokens.size() && tokens[i].Kind == DbTokenKind::Word
-               && QStringView(Script).mid(tokens[i].Start, tokens[i].Length).compare(w, Qt::CaseInsensitive) == 0;
-    };
+    const TScriptTokens tokens(Script);
     QString out = Script;
     // From the end, so the places still ahead stay where the lexer found them.
     for (size_t i = tokens.size(); i-- > 0;) {
-        const bool named = i + 2 < tokens.size() && !word(i + 1, QLatin1String("FOREIGN"))
-                           && (tokens[i + 1].Kind == DbTokenKind::QuotedName || tokens[i + 1].Kind == DbTokenKind::Word);
-        if (word(i, QLatin1String("CONSTRAINT")) && named && word(i + 2, QLatin1String("FOREIGN")))
+        const bool named = tokens.name(i + 1) && !tokens.word(i + 1, QLatin1String("FOREIGN"));
+        if (tokens.word(i, QLatin1String("CONSTRAINT")) && named && tokens.word(i + 2, QLatin1String("FOREIGN")))
             out.remove(tokens[i].Start, tokens[i + 2].Start - tokens[i].Start);
+    }
+    return out;
+}
+
+QString WithSelfReferencesRenamed(const QString &Script, const QString &SourceName, const QString &NewName,
+                                  const QString &SourceDatabase, const IMyDatabaseTraits *Database)
+{
+    const TScriptTokens tokens(Script);
+    QString out = Script;
+    for (size_t i = tokens.size(); i-- > 0;) {
+        if (!tokens.word(i, QLatin1String("REFERENCES")) || !tokens.name(i + 1))
+            continue;
+        // REFERENCES table, or REFERENCES database.table naming the source's own database.
+        size_t table = i + 1;
+        if (tokens.symbol(i + 2, QLatin1Char('.')) && tokens.name(i + 3)) {
+            if (tokens.nameText(i + 1) != SourceDatabase)
+                continue;
+            table = i + 3;
+        }
+        if (tokens.nameText(table) != SourceName)
+            continue;
+        const QString replacement = tokens[table].Kind == DbTokenKind::QuotedName ? DbQuoteIdentifier(NewName)
+                                                                                  : QuoteName(NewName, Database);
+        const qsizetype start = tokens[i + 1].Start;
+        out.replace(start, tokens[table].Start + tokens[table].Length - start, replacement);
     }
     return out;
 }
@@ -189,7 +246,10 @@ void TfmDuplicate::Prepare(int ObjectType, const QString &SourceName, const QStr
 QString TfmDuplicate::ExtrAfterExtractMetaObject(const QString &Script) const
 {
     const QString renamed = ReplaceObjectName(Script, m_sourceName, m_newName, m_metaData.Database);
-    return m_objectType == kTableKind ? WithoutForeignKeyNames(renamed) : renamed;
+    if (m_objectType != kTableKind)
+        return renamed;
+    const QString database = m_metaData.Database ? m_metaData.Database->GetName() : QString();
+    return WithoutForeignKeyNames(WithSelfReferencesRenamed(renamed, m_sourceName, m_newName, database, m_metaData.Database));
 }
 
 void TfmDuplicate::SelectNode(QTreeWidgetItem *Node)

@@ -67,6 +67,12 @@ QString ReplaceObjectName(const QString &Script, const QString &SourceName, cons
 // whole database, so a copy keeping them is refused; the server names the copy's own.
 QString WithoutForeignKeyNames(const QString &Script);
 
+// A table's CREATE script with its references to itself (REFERENCES SourceName, unqualified or
+// qualified by SourceDatabase) made references to NewName: a copy's self-reference is to the
+// copy. References to other tables stay.
+QString WithSelfReferencesRenamed(const QString &Script, const QString &SourceName, const QString &NewName,
+                                  const QString &SourceDatabase, const IMyDatabaseTraits *Database);
+
 // Shows the dialog for the object; True when the user confirmed and the script ran, Database
 // then holding the target.
 bool DuplicateObject(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *&Database);

@@ -66,6 +66,8 @@ TfmTableView::TfmTableView(QWidget *Owner) : TfmChildWithExplorer(Owner)
 
 TfmTableView::~TfmTableView()
 {
+    // Committing the view's edits may show an error box, whose end activates windows again.
+    MarkGoingAway();
     // The bars link actions that die with the window.
     ToolBar->ItemLinks().Clear();
     // The view's edits are committed before the window goes (an error can no longer keep it).

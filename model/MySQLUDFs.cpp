@@ -126,8 +126,22 @@ QString TMyUDF::GetAlterSQL() const
 
 void TMyUDF::Apply()
 {
+    const bool creates = HasModifyList() && !ModifyList().HasKind(mkDropped)
+                         && (ModifyList().HasKind(mkCreated) || ModifyList().HasKind(mkRenamed)
+                             || ModifyList().HasKind(mkChanged));
     RunAlterScript(MyDatabase(), GetAlterSQL());
     TMetaUDF::Apply();
+    if (creates)
+        forgetNamesakes();
+}
+
+void TMyUDF::forgetNamesakes()
+{
+    TMetaCollection *list = MetaCollection();
+    // The server compares function names without regard to letter case.
+    for (int i = list ? list->Count() - 1 : -1; i >= 0; --i)
+        if (list->Items(i) != this && list->Items(i)->GetName().compare(m_name, Qt::CaseInsensitive) == 0)
+            list->DeleteItem(i, false);
 }
 
 void TMyUDF::Refresh()

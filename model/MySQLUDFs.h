@@ -47,6 +47,9 @@ public:
     // The statements of the change log in log order, one entry per line: CREATE for a new
     // function, DROP for a dropped one, DROP and CREATE for a renamed or changed one.
     QString GetAlterSQL() const override;
+    // Runs the change log. A function the server has just created (also anew, by a rename or a
+    // change) leaves no other item of its name in the list: the server refuses a CREATE while one
+    // exists, so such an item stood for a function dropped elsewhere.
     void Apply() override;
     // After a refused commit: a function the server does not list stays one to create.
     void Refresh() override;
@@ -71,6 +74,7 @@ private:
 
     QString CreateStatement(const TMyDatabase *db) const;
     QString DropStatement(const QString &name, const TMyDatabase *db) const;
+    void forgetNamesakes();
 
     bool m_aggregate = false;
     TMyUDFResType m_returns = myrtString;

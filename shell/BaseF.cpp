@@ -99,6 +99,7 @@ QMdiSubWindow *TBaseForm::subWindow() const
 
 TBaseForm::~TBaseForm()
 {
+    m_goingAway = true;
     // Handlers of the form's controls are bound to the form: cut them before QWidget's
     // destructor deletes the controls.
     DisconnectFromOwned(this);
@@ -294,6 +295,7 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
         return;
     case caFree:
         Event->accept();
+        m_goingAway = true;
         if (subWindow()) {
             if (!frameClosing)
                 subWindow()->hide();
@@ -407,7 +409,7 @@ void TBaseForm::MakeMDIChild(QMdiArea *Area)
     connect(frame, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates, Qt::WindowStates NewState) {
                 const bool active = NewState & Qt::WindowActive;
-                if (active == m_active)
+                if (active == m_active || (active && m_goingAway))
                     return;
                 m_active = active;
                 RunGuarded([&] { active ? FormActivate() : FormDeactivate(); });
@@ -438,7 +440,7 @@ void TBaseForm::MakeTopLevel()
 
 void TBaseForm::BringToFront()
 {
-    if (!Frame()->isVisible())
+    if (m_goingAway || !Frame()->isVisible())
         return;
     if (subWindow()) {
         if (QMdiArea *area = subWindow()->mdiArea(); area && area->activeSubWindow() != subWindow())
@@ -623,7 +625,8 @@ bool TBaseForm::event(QEvent *Event)
 {
     if (!subWindow() && (Event->type() == QEvent::WindowActivate || Event->type() == QEvent::WindowDeactivate)) {
         const bool active = Event->type() == QEvent::WindowActivate;
-        if (active != m_active) {
+        // An activation the window system reports for a form that closed meanwhile is not its.
+        if (active != m_active && !(active && m_goingAway)) {
             m_active = active;
             RunGuarded([&] { active ? FormActivate() : FormDeactivate(); });
         }

@@ -140,8 +140,12 @@ public:
 
     // Closes the form (its child-window frame too), asking FormCloseQuery first.
     void CloseForm() { close(); }
-    // Brings the form's window to the front and gives it the focus (its focused control's).
+    // Brings the form's window to the front and gives it the focus (its focused control's);
+    // nothing for a form that is going away.
     void BringToFront();
+    // The form closed to be freed, or is being destroyed: it is no window to activate any more
+    // (the window system may still report its activation, asked for before it closed).
+    bool GoingAway() const { return m_goingAway; }
 
     // The handlers of the form's life: override and call the base.
     virtual void FormShow() {}
@@ -167,6 +171,8 @@ public slots:
     void reject() override;
 
 protected:
+    // Descendants whose destructors still run code that lets events in mark the form first.
+    void MarkGoingAway() { m_goingAway = true; }
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
@@ -184,6 +190,7 @@ private:
 
     bool m_created = false;
     bool m_creating = false;
+    bool m_goingAway = false;
     bool m_shownOnce = false;
     TQFormLocalizer *m_localizer = nullptr;
     TActionList *m_baseActions = nullptr;

@@ -69,6 +69,7 @@ TfmChild::TfmChild(QWidget *Owner) : TBaseForm(Owner)
 
 TfmChild::~TfmChild()
 {
+    MarkGoingAway();
     if (WindowsManager)
         WindowsManager->RemoveWindow(this);
 }
@@ -392,6 +393,9 @@ void TfmChild::FormActivate()
     TBaseForm::FormActivate();
     if (WindowsManager)
         WindowsManager->AddWindow(this);
+    // Coming to the front hands the window the focus: what that sets off may have closed it.
+    if (GoingAway())
+        return;
     RefreshWindowsPageIfShown();
     if (m_database && dmGlobal)
         dmGlobal->SetCurrentDatabase(m_database);

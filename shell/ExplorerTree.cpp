@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -167,6 +169,15 @@ bool TExplorerTree::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *
     return QTreeWidget::edit(Index, Trigger, Event);
 }
 
+void TExplorerTree::CancelEdit()
+{
+    CancelRename();
+    if (state() != EditingState)
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TExplorerTree::CancelRename()
 {
     m_renameTimer.stop();
@@ -266,6 +277,21 @@ void TExplorerTree::dropEvent(QDropEvent *Event)
     Event->setDropAction(Qt::CopyAction);
     Event->accept();
     OnDragDrop(source, target);
+}
+
+bool TExplorerNodeDelegate::eventFilter(QObject *Object, QEvent *Event)
+{
+    // A right click elsewhere in the tree takes the focus from the caption's editor before its
+    // menu opens: the edit ends without its text, as the command then chosen acts on the node
+    // as it stands (a left click elsewhere keeps the usual rule and takes the text).
+    auto *editor = qobject_cast<QWidget *>(Object);
+    if (editor && Event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(Event)->reason() == Qt::MouseFocusReason
+        && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+        emit closeEditor(editor, NoHint);
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(Object, Event);
 }
 
 void TExplorerNodeDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const

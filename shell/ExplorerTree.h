@@ -47,6 +47,9 @@ public:
     bool Updating() const { return m_updateCount > 0; }
     // Whether a caption is being edited in place.
     bool Editing() const { return state() == EditingState; }
+    // Ends an edit in place (or one a slow click is about to start) without taking its text: a
+    // command the user gives meanwhile acts on the node as it stands.
+    void CancelEdit();
     // A slow second click on the focused node waits out the double-click time before its caption
     // is edited in place.
     bool RenamePending() const { return m_renameTimer.isActive(); }
@@ -123,4 +126,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override;
     void setModelData(QWidget *Editor, QAbstractItemModel *Model, const QModelIndex &Index) const override;
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override;
 };

@@ -36,7 +36,12 @@ TMyDatabase *CurrentDatabase()
 
 void TfmDBExplorer::CreateObjectCommands()
 {
-    connect(miDuplicate, &QAction::triggered, this, [this] { RunGuarded([this] { DuplicateObjectExecute(); }); });
+    connect(miDuplicate, &QAction::triggered, this, [this] {
+        RunGuarded([this] {
+            CancelInPlaceEdits();
+            DuplicateObjectExecute();
+        });
+    });
     aObjProps->OnExecute = [this](TAction *) { aObjPropsExecute(); };
     aGrants->OnExecute = [this](TAction *) { aGrantsExecute(); };
     const QList<TAction *> data{aExportData, aExportAsInsert, aImportData, aLoadData};

@@ -400,12 +400,13 @@ void TfmDBExplorer::aRegistrationInfoExecute()
         tlObjects->EndUpdate();
         // The Project node stays where it is.
         TExplorerNode *project = FindDatabaseNode(tlProjects, database);
+        const int at = project ? tlProjects->indexOfTopLevelItem(project) : -1;
         if (project)
-            tlProjects->takeTopLevelItem(tlProjects->indexOfTopLevelItem(project));
+            tlProjects->takeTopLevelItem(at);
         AddDatabaseToTree(database);
         if (project) {
             delete FindDatabaseNode(tlProjects, database);
-            tlProjects->addTopLevelItem(project);
+            tlProjects->insertTopLevelItem(at, project);
         }
     }
     if (TExplorerNode *project = FindDatabaseNode(tlProjects, database)) {

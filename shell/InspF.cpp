@@ -330,10 +330,14 @@ TExplorerNode *TfmDBExplorer::FindHostNode(TExplorerTree *Tree, TMyDatabase *Dat
 TExplorerNode *TfmDBExplorer::FindDatabaseNode(TExplorerTree *Tree, TMyDatabase *Database) const
 {
     if (AppSettings().GetShowHosts() && Tree == tlObjects) {
-        TExplorerNode *host = FindHostNode(Tree, Database);
-        for (int i = 0; host && i < host->childCount(); ++i)
-            if (host->Child(i)->Record()->Database == Database)
-                return host->Child(i);
+        // Found by the registration it stands for, not by its host's caption: a registration
+        // whose host or port was just changed still stands under the node of the old ones.
+        for (int h = 0; h < Tree->TopCount(); ++h) {
+            TExplorerNode *host = Tree->Top(h);
+            for (int i = 0; i < host->childCount(); ++i)
+                if (host->Child(i)->Record()->Database == Database)
+                    return host->Child(i);
+        }
         return nullptr;
     }
     for (int i = 0; i < Tree->TopCount(); ++i)
@@ -632,11 +636,19 @@ void TfmDBExplorer::InsertObjectNode(const QString &Name, int TypeCode, TMyDatab
     if (!group)
         return;
     int at = group->childCount();
-    for (int i = 0; i < group->childCount(); ++i)
-        if (QString::compare(group->Child(i)->Caption(), Name, Qt::CaseSensitive) >= 0) {
+    for (int i = 0; i < group->childCount(); ++i) {
+        const int order = QString::compare(group->Child(i)->Caption(), Name, Qt::CaseSensitive);
+        // One node per object: a node of that name (one that stood for an object dropped elsewhere
+        // and made anew) now stands for the new one.
+        if (order == 0) {
+            tlObjects->FocusNode(group->Child(i));
+            return;
+        }
+        if (order > 0) {
             at = i;
             break;
         }
+    }
     tlObjects->BeginUpdate();
     TExplorerNode *node = NewObjectNode(Name, image, Database);
     group->insertChild(at, node);

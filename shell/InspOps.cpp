@@ -964,12 +964,22 @@ void TfmDBExplorer::CreateActions()
         });
     });
 
+    // A command acts on the selected node as it stands: a caption being edited in place is left
+    // as it was, and its text is not taken for the object's new name.
+    alDBExplorer->OnExecute = [this](TAction *, bool &) { CancelInPlaceEdits(); };
+
     // One pass sets every state; the list calls its handler once per action.
     alDBExplorer->OnUpdate = [this](TAction *Action, bool &Handled) {
         if (Action == aEditObject)
             ActionListUpdate();
         Handled = true;
     };
+}
+
+void TfmDBExplorer::CancelInPlaceEdits()
+{
+    for (TExplorerTree *tree : {tlObjects, tlProjects})
+        tree->CancelEdit();
 }
 
 void TfmDBExplorer::CreateMenus()

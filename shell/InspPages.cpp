@@ -365,10 +365,10 @@ void TfmDBExplorer::tlObjectsEdited(TExplorerNode *Node, const QString &NewText)
         TMyDatabase *database = DatabaseOf(Node);
         if (!database)
             return;
-        if (TfmDBDepend *window = FindObjectWindow(EditOldName, otTable, database)) {
+        // The table's window closes (and lets the table go); it is freed from the event loop: the
+        // edit may end inside that very window's activation, which must not lose it under way.
+        if (TfmDBDepend *window = FindObjectWindow(EditOldName, otTable, database))
             window->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
         if (TMyTable *table = database->FindTable(EditOldName, false)) {
             table->SetName(NewText);
             table->Commit();

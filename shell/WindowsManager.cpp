@@ -35,7 +35,8 @@ void TqdWindowsManager::purge() const
 
 void TqdWindowsManager::AddWindow(TfmChild *Window)
 {
-    if (!Window)
+    // A window that closed is not listed again by an activation that comes after.
+    if (!Window || Window->GoingAway())
         return;
     if (IndexOf(Window) < 0) {
         m_windows.append(Window);
@@ -57,8 +58,12 @@ void TqdWindowsManager::RemoveWindow(TfmChild *Window)
 
 void TqdWindowsManager::SetActiveWindow(TfmChild *Window)
 {
+    if (Window && Window->GoingAway())
+        return;
     const bool changed = m_active != Window;
     m_active = Window;
+    // Bringing it up hands it the focus: a handler that runs then may close it, which takes it
+    // out of the list and out of m_active again.
     if (Window)
         Window->BringToFront();
     if (changed)

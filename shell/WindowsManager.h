@@ -21,11 +21,13 @@ public:
     explicit TqdWindowsManager(QObject *Owner = nullptr);
     ~TqdWindowsManager() override;
 
-    // Appends Window when it is not in the list, then makes it the active window.
+    // Appends Window when it is not in the list, then makes it the active window. A window that
+    // is going away (closed to be freed) is neither listed nor activated.
     void AddWindow(TfmChild *Window);
     // Removes Window; when it was the active window there is none after.
     void RemoveWindow(TfmChild *Window);
-    // Stores the active window; a window is focused and brought to the front.
+    // Stores the active window; a window is focused and brought to the front. A window going away
+    // is not made active.
     void SetActiveWindow(TfmChild *Window);
     TfmChild *ActiveWindow() const { return m_active; }
 

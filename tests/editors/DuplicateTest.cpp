@@ -72,6 +72,35 @@ TEST(DuplicateName, ForeignKeyNamesAreLeftToTheServer)
     }
 }
 
+TEST(DuplicateName, AReferenceToTheTableItselfBecomesOneToTheCopy)
+{
+    const Traits current(true, 101106);
+    const struct {
+        const char *name;
+        QString script, expected;
+    } cases[] = {
+        {"a self-reference; a column of that name and another table's reference stay",
+         "CREATE TABLE `staff` (`e` int, FOREIGN KEY (`e`) REFERENCES `e` (`id`), FOREIGN KEY (`m`) REFERENCES `o` (`id`))",
+         "CREATE TABLE `staff` (`e` int, FOREIGN KEY (`e`) REFERENCES `staff` (`id`), FOREIGN KEY (`m`) REFERENCES `o` (`id`))"},
+        {"qualified by its own database", "CREATE TABLE s (m int, FOREIGN KEY (m) REFERENCES `db`.`e` (id))",
+         "CREATE TABLE s (m int, FOREIGN KEY (m) REFERENCES `staff` (id))"},
+        {"qualified by another database", "CREATE TABLE s (m int, FOREIGN KEY (m) REFERENCES other.e (id))",
+         "CREATE TABLE s (m int, FOREIGN KEY (m) REFERENCES other.e (id))"},
+        {"unquoted (the copy quoted as the option says), letter case counting", "CREATE TABLE s (m int, FOREIGN KEY (m) references e (id), FOREIGN KEY (m) REFERENCES E (id))",
+         "CREATE TABLE s (m int, FOREIGN KEY (m) references `staff` (id), FOREIGN KEY (m) REFERENCES E (id))"},
+        {"in a comment or a string it stays", "CREATE TABLE s (m int COMMENT 'REFERENCES e' /* REFERENCES e */)",
+         "CREATE TABLE s (m int COMMENT 'REFERENCES e' /* REFERENCES e */)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithSelfReferencesRenamed(c.script, "e", "staff", "db", &current), c.expected);
+    }
+    EXPECT_EQ(WithSelfReferencesRenamed("CREATE TABLE x (m int, FOREIGN KEY (m) REFERENCES `we``ird` (id))", "we`ird",
+                                        "new one", "db", &current),
+              "CREATE TABLE x (m int, FOREIGN KEY (m) REFERENCES `new one` (id))")
+        << "names that need quotes";
+}
+
 class DuplicateOnServer : public ::testing::Test
 {
 protected:
@@ -163,6 +192,43 @@ TEST_F(DuplicateOnServer, ATableWithANamedForeignKeyIsCopiedWithConstraintNamesO
         EXPECT_FALSE(made[0].startsWith("fk_lines_orders>")) << made[0].toStdString();
     }
     EXPECT_EQ(constraints("lines_"), QStringList{"fk_lines_orders>orders"});
+}
+
+TEST_F(DuplicateOnServer, ASelfReferenceOfTheCopyReferencesTheCopy)
+{
+    sandbox.exec("CREATE TABLE employees (id INT PRIMARY KEY, manager_id INT, customer_id INT, "
+                 "FOREIGN KEY (manager_id) REFERENCES employees (id), FOREIGN KEY (customer_id) REFERENCES orders (id))");
+    db->GetTables(true);
+    // Into the same database and into another one (which has its own orders to refer to).
+    archive.exec("CREATE TABLE orders (id INT PRIMARY KEY)");
+    for (TMyDatabase *into : {db, other}) {
+        tidewell::test::TestDatabase &where = into == db ? sandbox : archive;
+        SCOPED_TRACE(where.name().toStdString());
+        TMyDatabase *target = db;
+        QString shown, error;
+        // A refusal (a reference to a table the target lacks) is shown, and the dialog stays.
+        modaldriver::ModalAnswerer<TMessageForm> refusal([&](TMessageForm *box) {
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+                error = label->text();
+            box->done(mrOk);
+        });
+        EXPECT_TRUE(Duplicate(1, "employees", "staff", target, [&](TfmDuplicate *f) {
+            f->cbDatabases->setCurrentIndex(f->cbDatabases->findText(into->Alias(), Qt::MatchStartsWith));
+            shown = f->smmEdit->text();
+            f->frmOkCancel->buOK->click();
+            QTest::qWait(50);
+            if (f->isVisible())
+                f->frmOkCancel->buCancel->click();
+        }));
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(target, into);
+        const QString created = where.rows("SHOW CREATE TABLE staff").join(QLatin1Char(' '));
+        EXPECT_TRUE(created.contains("FOREIGN KEY (`manager_id`) REFERENCES `staff` (`id`)")) << created.toStdString();
+        EXPECT_TRUE(created.contains("FOREIGN KEY (`customer_id`) REFERENCES `orders` (`id`)")) << created.toStdString();
+        EXPECT_TRUE(shown.startsWith("CREATE TABLE `staff`")) << shown.toStdString();
+    }
+    const QString original = sandbox.rows("SHOW CREATE TABLE employees").join(QLatin1Char(' '));
+    EXPECT_TRUE(original.contains("REFERENCES `employees` (`id`)")) << original.toStdString();
 }
 
 TEST_F(DuplicateOnServer, AnOddNameGoesToAnotherDatabaseAndAnEditedScriptRunsAsEdited)

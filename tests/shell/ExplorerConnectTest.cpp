@@ -26,7 +26,9 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -71,6 +73,37 @@ struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
         for (int i = 0; i < RegisteredDatabases()->Count(); ++i)
             out << RegisteredDatabases()->GetItem(i)->Alias();
         return out;
+    }
+    // A port nothing listens on: taken from the system, then given back.
+    static quint16 ClosedPort()
+    {
+        QTcpServer probe;
+        EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+        return probe.serverPort();
+    }
+    // The port of a registration changed in its Registration Info, from its node.
+    static void SetPortInInfo(TfmDBExplorer *E, TMyDatabase *Database, quint16 Port)
+    {
+        E->SetCurrentTree(E->tlObjects);
+        E->tlObjects->FocusNode(E->FindDatabaseNode(E->tlObjects, Database));
+        EXPECT_TRUE(shellfixtures::AnswerDialogs({[&](QDialog *) {
+                                       fmRegisterDB->edPort->setValue(Port);
+                                       regfixtures::ClickLater(fmRegisterDB->buRegister);
+                                   }},
+                                  [&] {
+                                      E->aRegistrationInfoExecute();
+                                      return true;
+                                  }));
+    }
+    // The port the settings store holds for a registration.
+    static QString StoredPort(const QString &Alias)
+    {
+        TMyRepository stored;
+        stored.SetRootKey(HKEY_CURRENT_USER);
+        stored.SetKey(QLatin1String(REPOSITORY_KEY));
+        stored.Load();
+        TMyDatabase *database = stored.Databases()->FindByAlias(Alias);
+        return database ? database->GetPort() : QString();
     }
     // The texts of the message boxes Run shows, each answered with Result.
     template <class Run>
@@ -196,6 +229,61 @@ TEST_F(ExplorerConnectTest, ACancelledLoginAndARefusedPasswordLeaveTheDatabaseDi
     EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->childCount(), 0);
     EXPECT_TRUE(e->paProcess->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(ExplorerConnectTest, APortWithoutAServerShowsTheConnectionsError)
+{
+    // As the explorer shows them, with and without host nodes; and a registration whose port was
+    // changed in its Registration Info after the explorer had placed it.
+    for (const bool hosts : {false, true}) {
+        for (const bool changedInInfo : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("hosts %1, changed in the info %2").arg(hosts).arg(changedInInfo).toStdString());
+            scope.settings.SetShowHosts(hosts);
+            ConfigureRegistration(sales, db.name());
+            TfmDBExplorer *e = Make();
+            const quint16 closed = ClosedPort();
+            if (changedInInfo)
+                SetPortInInfo(e, sales, closed);
+            else
+                sales->SetPort(QString::number(closed));
+            bool result = true;
+            const QStringList boxes = Boxes(1, mrOk, [&] { result = e->ConnectDatabase(sales); });
+            EXPECT_FALSE(result);
+            ASSERT_EQ(boxes.size(), 1) << "the failure is said";
+            EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Can't connect to server on '127.0.0.1'"))) << boxes[0].toStdString();
+            EXPECT_FALSE(sales->GetConnected());
+            EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->ImageIndex(), 1);
+            EXPECT_TRUE(e->paProcess->isHidden());
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
+    }
+}
+
+TEST_F(ExplorerConnectTest, ARegistrationWhosePortChangesMovesUnderItsNewHost)
+{
+    scope.settings.SetShowHosts(true);
+    TMyDatabase *other = Register(QStringLiteral("Other"));
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    const QString oldHost = QStringLiteral("127.0.0.1:") + sales->GetPort();
+    ASSERT_EQ(Captions(e->tlObjects), QStringList({oldHost}));
+    const quint16 port = ClosedPort();
+    const QString newHost = QStringLiteral("127.0.0.1:%1").arg(port);
+
+    // The first one moves under a host node made for it; the other stays.
+    SetPortInInfo(e, sales, port);
+    EXPECT_EQ(Captions(e->tlObjects), QStringList({oldHost, newHost}));
+    EXPECT_EQ(Captions(e->tlObjects, e->tlObjects->Top(0)), QStringList({"Other"}));
+    EXPECT_EQ(Captions(e->tlObjects, e->tlObjects->Top(1)), QStringList({"Sales"}));
+    EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->ParentNode(), e->tlObjects->Top(1));
+    EXPECT_EQ(StoredPort(QStringLiteral("Sales")), QString::number(port));
+    EXPECT_EQ(Captions(e->tlProjects), QStringList({"Sales", "Other"})) << "the Project nodes stay where they are";
+
+    // The second one joins it; its old host, empty now, goes.
+    SetPortInInfo(e, other, port);
+    EXPECT_EQ(Captions(e->tlObjects), QStringList({newHost}));
+    EXPECT_EQ(Captions(e->tlObjects, e->tlObjects->Top(0)), QStringList({"Sales", "Other"}));
+    EXPECT_EQ(Captions(e->tlProjects), QStringList({"Sales", "Other"}));
 }
 
 TEST_F(ExplorerConnectTest, DisconnectClosesWindowsSavesFoldersAndResetsTheNodes)
@@ -447,6 +535,31 @@ TEST_F(ExplorerConnectTest, RenamingTablesOnTheServerAndFolders)
     EXPECT_EQ(folder->Caption(), QStringLiteral("New Folder"));
     e->tlProjects->OnEdited(folder, QStringLiteral("Mine"));
     EXPECT_EQ(folder->Caption(), QStringLiteral("Mine"));
+}
+
+TEST_F(ExplorerConnectTest, ACommandGivenWhileACaptionIsEditedEndsTheEditWithoutItsText)
+{
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    e->SetCurrentTree(e->tlObjects);
+    TExplorerNode *a = Table(e, QStringLiteral("a"));
+    e->tlObjects->FocusNode(a);
+    e->tlObjects->setFocus();
+    e->tlObjects->editItem(a);
+    auto *editor = e->tlObjects->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor && e->tlObjects->Editing());
+    editor->setText(QStringLiteral("typed"));
+    // A command by its key, as the edit goes on: the edit ends without its text, and the focus
+    // leaving the tree afterwards renames nothing.
+    e->aToggleSQLA->Execute();
+    EXPECT_FALSE(e->tlObjects->Editing());
+    QLineEdit elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    elsewhere.setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(a->Caption(), QStringLiteral("a"));
+    EXPECT_EQ(db.column(QStringLiteral("SHOW TABLES")), QStringList({"a", "c"}));
 }
 
 TEST_F(ExplorerConnectTest, DraggingReordersDatabasesAndCopiesIntoFolders)

@@ -3,6 +3,8 @@
 #include "tests/shell/DBWindowFixtures.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 #include <gtest/gtest.h>
 
@@ -251,6 +253,60 @@ TEST_F(WindowsManagerTest, SetDefaultsGivesEveryWindowItsDefaultBounds)
     manager.SetDefaults();
     EXPECT_EQ(a->Bounds(), expected);
     EXPECT_EQ(b->Bounds(), expected);
+}
+
+// A window with a control that takes the focus when the window comes up.
+class FocusedWindow : public TestDBWindow
+{
+public:
+    FocusedWindow()
+    {
+        edit = new QLineEdit(this);
+        edit->setFocus();
+    }
+    QLineEdit *edit;
+};
+
+TEST_F(WindowsManagerTest, AWindowThatClosesWhileItsActivationIsPendingIsNeitherListedNorActivated)
+{
+    // The activation the window system reports for a window that closed after it was asked for:
+    // the window waits to be freed, and it is no window to activate any more.
+    auto *closed = Add<FocusedWindow>(db1, "closed", true);
+    TestDBWindow *other = Add(db2, "other", true);
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    ASSERT_EQ(module->CurrentDatabase(), db2);
+    const QPointer<FocusedWindow> gone(closed);
+    manager.SetActiveWindow(closed);
+    closed->close();
+    QApplication::setActiveWindow(closed);
+    ASSERT_TRUE(gone) << "not freed yet";
+    EXPECT_EQ(Names(), QStringList({"other"}));
+    EXPECT_NE(manager.ActiveWindow(), closed);
+    EXPECT_EQ(module->CurrentDatabase(), db2) << "the closed window's database does not become the current one";
+    manager.SetActiveWindow(closed);
+    EXPECT_NE(manager.ActiveWindow(), closed);
+    FlushDeletes();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(Names(), QStringList({"other"}));
+
+    // A window that a handler closes while it comes up (the focus it takes ends another
+    // control's edit, which closes it): it leaves the list, and its database stays unchosen.
+    auto *closing = Add<FocusedWindow>(db1, "closing", true);
+    other->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(other));
+    const QPointer<FocusedWindow> closes(closing);
+    QObject::connect(qApp, &QApplication::focusChanged, closing, [closing](QWidget *, QWidget *Now) {
+        if (Now == closing->edit)
+            closing->close();
+    });
+    closing->activateWindow();
+    QTest::qWait(20);
+    EXPECT_EQ(Names(), QStringList({"other"}));
+    EXPECT_NE(manager.ActiveWindow(), closing);
+    EXPECT_NE(module->CurrentDatabase(), db1);
+    FlushDeletes();
+    EXPECT_FALSE(closes);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -13,6 +14,8 @@ void RealClick(QWidget *Target, const QPoint &Pos, Qt::MouseButton Button, Qt::K
     QWindow *window = top->windowHandle();
     if (!window)
         return;
+    // What the activation sets off may close and free the window (the click then lands nowhere).
+    const QPointer<QWindow> alive(window);
     const QPoint global = Target->mapToGlobal(Pos);
     const QPoint at = window->mapFromGlobal(global);
     // The pointer comes into the window, then onto the point with no button down.
@@ -22,10 +25,13 @@ void RealClick(QWidget *Target, const QPoint &Pos, Qt::MouseButton Button, Qt::K
     // A click on an inactive window activates it (click to focus) before the press arrives.
     if (!top->isActiveWindow()) {
         top->activateWindow();
-        (void)QTest::qWaitForWindowActive(top);
+        (void)QTest::qWaitFor([&] { return !alive || alive->isActive(); });
+        if (!alive)
+            return;
     }
     QTest::mousePress(window, Button, Modifiers, at);
-    QTest::mouseRelease(window, Button, Modifiers, at);
+    if (alive)
+        QTest::mouseRelease(window, Button, Modifiers, at);
     QCoreApplication::processEvents();
 }
 
