@@ -46,9 +46,16 @@ QMargins &frameMargins()
 
 void noteFrameMargins(const QWidget *Window)
 {
-    if (!Window->isVisible() || !Window->isWindow())
+    // A hidden window has no frame to measure yet: the main window's, which the window system
+    // draws alike round every window, stands for it. Taking the last one seen instead made the
+    // first window of a run (none seen yet, or one seen before the window manager framed it)
+    // larger than its bounds by a frame, past the screen's edges.
+    const QWidget *measured = Window;
+    if (!Window->isVisible())
+        measured = MainFormHost() ? MainFormHost()->MainForm() : nullptr;
+    if (!measured || !measured->isVisible() || !measured->isWindow())
         return;
-    const QRect frame = Window->frameGeometry(), client = Window->geometry();
+    const QRect frame = measured->frameGeometry(), client = measured->geometry();
     frameMargins() = QMargins(client.left() - frame.left(), client.top() - frame.top(),
                               frame.right() - client.right(), frame.bottom() - client.bottom());
 }

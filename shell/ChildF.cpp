@@ -163,13 +163,20 @@ void TfmChild::SetDefaultBounds()
               work.y() + work.height() - stripBottom - 1);
 }
 
+void TfmChild::setVisible(bool Visible)
+{
+    // The cascade takes its place before the window is shown: once shown, the window system takes
+    // a move of a window it has not framed yet as the place of its client area, so the window
+    // stood a frame's height above its place, where the next one went again.
+    if (Visible && !m_shown && !isVisible() && !IsMDIChild() && !m_placementRestored && hasDefaultBounds())
+        cascadeOverOpenWindows();
+    TBaseForm::setVisible(Visible);
+}
+
 void TfmChild::showEvent(QShowEvent *Event)
 {
-    const bool first = !m_shown;
     m_shown = true;
     TBaseForm::showEvent(Event);
-    if (first && !IsMDIChild() && !m_placementRestored && hasDefaultBounds())
-        cascadeOverOpenWindows();
 }
 
 void TfmChild::cascadeOverOpenWindows()

@@ -103,6 +103,8 @@ public:
     void LocalizerLanguageChanging(int LanguageIndex, bool &AllowChange);
     void LocalizerLanguageChanged();
 
+    void setVisible(bool Visible) override;
+
 protected:
     void showEvent(QShowEvent *Event) override;
 

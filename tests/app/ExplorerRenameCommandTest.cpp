@@ -51,26 +51,16 @@ protected:
         InstallProgramParts();
         AppSettings().SetMDIStyle(false);
         ASSERT_TRUE(AppSettings().Save());
-        CreateApplicationForms();
-        ASSERT_TRUE(fmMain && QTest::qWaitForWindowExposed(fmMain));
-        ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->Timer->isActive(); }, 10000));
+        m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
+        ASSERT_TRUE(m_database);
         m_explorer = TfmDBExplorer::Instance();
-        ASSERT_TRUE(m_explorer && dmGlobal);
-        m_database = static_cast<TMyDatabase *>(dmGlobal->Repository->AddDatabase());
-        m_database->SetAlias(QStringLiteral("Sample shop"));
-        ConfigureRegistration(m_database, m_db.name());
-        m_explorer->AddDatabaseToTree(m_database);
-        ASSERT_TRUE(m_explorer->ConnectDatabase(m_database));
         settle();
     }
 
     void TearDown() override
     {
         // The table's windows go with the registration they show.
-        if (WindowsManager)
-            WindowsManager->CloseAll();
-        QTest::qWait(5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        shellfixtures::CloseProgramWindows();
         m_modal.stop();
         shellfixtures::EndProgram();
     }

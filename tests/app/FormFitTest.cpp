@@ -315,12 +315,7 @@ protected:
         shellfixtures::PrepareProgramStart(m_languages.path());
         BindHtmlHelp();
         InstallProgramParts();
-        m_savedFont = QApplication::font();
-        QFont font(QStringLiteral("Sans Serif"));
-        font.setPointSize(GetParam());
-        QApplication::setFont(font);
-        AppSettings().SetSysFontName(font.family());
-        AppSettings().SetSysFontSize(GetParam());
+        m_savedFont = shellfixtures::UseDesktopFont(GetParam());
         ASSERT_TRUE(AppSettings().Save());
 
         m_db.exec(QStringLiteral("CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40) NOT NULL, "
@@ -332,18 +327,10 @@ protected:
         m_db.exec(QStringLiteral("INSERT INTO orders VALUES (1,1,'2024-01-02',10.50),(2,2,'2024-02-03',7.25)"));
         m_db.exec(QStringLiteral("CREATE VIEW big_orders AS SELECT * FROM orders WHERE total > 8"));
 
-        CreateApplicationForms();
-        ASSERT_TRUE(fmMain && QTest::qWaitForWindowExposed(fmMain));
-        // The start timer finishes the start-up (the explorer shown, the window kept inside the
-        // desktop with its frame).
-        ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->Timer->isActive(); }, 10000));
-        TfmDBExplorer *explorer = TfmDBExplorer::Instance();
-        ASSERT_TRUE(explorer && dmGlobal);
-        m_database = static_cast<TMyDatabase *>(dmGlobal->Repository->AddDatabase());
-        m_database->SetAlias(QStringLiteral("Sample shop"));
-        ConfigureRegistration(m_database, m_db.name());
-        explorer->AddDatabaseToTree(m_database);
-        ASSERT_TRUE(explorer->ConnectDatabase(m_database));
+        // (The start timer finishes the start-up: the explorer shown, the window kept inside the
+        // desktop with its frame.)
+        m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
+        ASSERT_TRUE(m_database);
         dmGlobal->SetCurrentDatabase(m_database);
         settle();
     }

@@ -132,8 +132,9 @@ TEST_F(ChildTest, DefaultBoundsLieBesideTheExplorerInBothStyles)
         {"no maximise button", [](TestChild &c) { c.SetMaximizeButton(false); }},
         {"centred", [](TestChild &c) { c.SetPosition(poScreenCenter); }},
     };
-    // (placed at a size the window can take: not below the least its texts need)
-    const QRect placed(QPoint(10, 10), QSize(100, 100).expandedTo(floating->minimumSize()));
+    // (placed at a size the window can take: not below the least its texts need, with its frame)
+    const QSize frameSize = floating->Bounds().size() - floating->size();
+    const QRect placed(QPoint(10, 10), QSize(100, 100).expandedTo(floating->minimumSize() + frameSize));
     for (auto &c : refused) {
         floating->SetBorderStyle(TFormBorderStyle::Sizeable);
         floating->SetMaximizeButton(true);
