@@ -90,7 +90,6 @@ private:
 
 } // namespace
 
-
 TDateTimeCellEdit::TDateTimeCellEdit(DbFieldType Type, QWidget *Parent) : QLineEdit(Parent), m_type(Type)
 {
     setObjectName(QStringLiteral("DateTimeEditor"));

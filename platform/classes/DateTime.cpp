@@ -399,6 +399,9 @@ struct CompiledDateFormat
     QString format;
     bool twelveHour = false;
     std::vector<DateFormatPart> parts;
+    // The part a fraction of the seconds follows: the last seconds field of a format that shows
+    // no milliseconds itself; -1 when there is none.
+    int fractionAfter = -1;
 };
 
 const CompiledDateFormat &compiledDateFormat(const QString &Format)
@@ -443,12 +446,24 @@ const CompiledDateFormat &compiledDateFormat(const QString &Format)
             p.text = text.toString();
             f.parts.push_back(std::move(p));
         });
+    f.fractionAfter = -1;
+    for (size_t i = 0; i < f.parts.size(); ++i) {
+        if (f.parts[i].kind != DateFormatPart::Field)
+            continue;
+        if (f.parts[i].letter == 'z') {
+            f.fractionAfter = -1;
+            break;
+        }
+        if (f.parts[i].letter == 's')
+            f.fractionAfter = int(i);
+    }
     return f;
 }
 
 } // namespace
 
-QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSettings &Settings)
+QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSettings &Settings,
+                       const QString &SecondFraction)
 {
     const CompiledDateFormat &compiled = compiledDateFormat(Format);
     const QDate date = ValueToDate(Value);
@@ -513,6 +528,10 @@ QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSett
                 break;
             case 's':
                 appendPadded(result, second, std::min(count, 2));
+                if (!SecondFraction.isEmpty() && &part - compiled.parts.data() == compiled.fractionAfter) {
+                    result.append(u'.');
+                    put(SecondFraction);
+                }
                 break;
             case 'z':
                 appendPadded(result, msec, count >= 3 ? 3 : 1);

@@ -87,9 +87,12 @@ struct TFormatSettings {
 QChar FormatSeparator(const QString &Format, QChar Default);
 
 // Value written with Format. Hours follow the twelve-hour clock when the format holds a
-// morning/afternoon marker (except H, which is always the 24-hour clock).
+// morning/afternoon marker (except H, which is always the 24-hour clock). SecondFraction, the
+// digits of a fraction of the seconds finer than a value holds, follows the seconds after a "."
+// when the format shows seconds and no milliseconds of its own.
 QString FormatDateTime(const QString &Format, TDateTime Value,
-                       const TFormatSettings &Settings = TFormatSettings::Current());
+                       const TFormatSettings &Settings = TFormatSettings::Current(),
+                       const QString &SecondFraction = QString());
 
 // Walks Format as FormatDateTime reads it: Field(letter, run length) for each run of d M m n y h H
 // s z, with the letter 'M' for every month and 'm' for every minute whichever letter the format

@@ -547,28 +547,6 @@ QVariant DbField::Value() const
     }
 }
 
-namespace {
-// Text, the moment Date and Time shown by Format, with the fraction of its seconds (Digits) put
-// right after them. The seconds are found in the text, not in the format (whose letters only
-// FormatDateTime reads): they end at the last character that changes when only their last digit
-// does. A format without seconds, or one that shows milliseconds itself, keeps its text.
-QString WithSecondFraction(const QString &Format, const QDate &Date, const QTime &Time, const QString &Text,
-                           const QString &Digits)
-{
-    const auto shown = [&](const QTime &T) { return FormatDateTime(Format, ComposeDateTime(DateToValue(Date), TimeToValue(T))); };
-    if (shown(Time.addMSecs(Time.msec() == 0 ? 1 : -1)) != Text)
-        return Text;
-    const int second = Time.second();
-    const QString other = shown(QTime(Time.hour(), Time.minute(), second - second % 10 + (second % 10 + 1) % 10, Time.msec()));
-    if (other.size() != Text.size())
-        return Text;
-    for (qsizetype i = Text.size(); i-- > 0;)
-        if (Text.at(i) != other.at(i))
-            return Text.left(i + 1) + QLatin1Char('.') + Digits + Text.mid(i + 1);
-    return Text;
-}
-} // namespace
-
 QString DbField::DisplayText() const
 {
     if (IsNull())
@@ -582,8 +560,8 @@ QString DbField::DisplayText() const
     }
     TDateTime value = 0;
     bool ok = false;
-    QDate date;
-    QTime time;
+    // Only a value with a time of day can show a fraction of its seconds.
+    bool hasTime = false;
     switch (m_type) {
     case DbFieldType::Date: {
         const QDate d = AsDate();
@@ -592,17 +570,16 @@ QString DbField::DisplayText() const
         break;
     }
     case DbFieldType::Time: {
-        time = AsTime();
-        ok = time.isValid();
-        value = TimeToValue(time);
+        const QTime t = AsTime();
+        ok = hasTime = t.isValid();
+        value = TimeToValue(t);
         break;
     }
     case DbFieldType::DateTime: {
         const QDateTime dt = AsDateTime();
         ok = dt.isValid();
         value = DateTimeToValue(dt);
-        date = dt.date();
-        time = dt.time();
+        hasTime = ok;
         break;
     }
     default:
@@ -610,14 +587,13 @@ QString DbField::DisplayText() const
     }
     if (!ok)
         return AsString();
-    const QString text = FormatDateTime(m_displayFormat, value);
-    if (!time.isValid())
-        return text;
+    if (!hasTime)
+        return FormatDateTime(m_displayFormat, value);
     // The fraction the column holds: DATETIME(3) shows three digits, even when they are zeros.
     QString digits = SecondFraction();
     if (m_column.Decimals >= 1 && m_column.Decimals <= 6 && digits.size() < int(m_column.Decimals))
         digits = digits.leftJustified(int(m_column.Decimals), QLatin1Char('0'));
-    return digits.isEmpty() ? text : WithSecondFraction(m_displayFormat, date, time, text, digits);
+    return FormatDateTime(m_displayFormat, value, TFormatSettings::Current(), digits);
 }
 
 // ---- server date and time texts -------------------------------------------------------------
