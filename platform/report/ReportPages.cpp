@@ -41,6 +41,11 @@ void TPreparedReport::Print(QPagedPaintDevice *Device, int From, int To) const
     }
 }
 
+namespace {
+// Units between a framed text and its frame's sides.
+constexpr double kFrameInset = 2.0;
+} // namespace
+
 void TPreparedReport::PaintPage(QPainter &Painter, int Index, double Dpi) const
 {
     if (Index < 0 || Index >= PageCount())
@@ -67,7 +72,9 @@ void TPreparedReport::PaintPage(QPainter &Painter, int Index, double Dpi) const
                 font.setPointSizeF(font.pointSizeF() * 96.0 / fontDpi);
             Painter.setFont(font);
             Painter.setPen(item.Color);
-            Painter.drawText(item.Rect, int(item.Align) | (item.WordWrap ? Qt::TextWordWrap : 0), item.Text);
+            // A framed text keeps off its frame, or a right-aligned number touches the next cell's line.
+            const QRectF textRect = item.Frame ? item.Rect.adjusted(kFrameInset, 0, -kFrameInset, 0) : item.Rect;
+            Painter.drawText(textRect, int(item.Align) | (item.WordWrap ? Qt::TextWordWrap : 0), item.Text);
         }
         if (item.Frame) {
             Painter.setPen(QPen(item.Color, 0));

@@ -2,9 +2,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -255,4 +259,48 @@ TEST(BandReportFiles, ExportsWriteTheLinesOfThePages)
     EXPECT_THROW(pages.SaveToFile(QStringLiteral("/nonexistent/dir/x.txt"), TReportFileFormat::Text), EReportError);
     EXPECT_EQ(ReportFileFormatOf(QStringLiteral("a.HTML")), TReportFileFormat::Html);
     EXPECT_EQ(ReportFileFormatOf(QStringLiteral("a.rtf")), TReportFileFormat::Rtf);
+}
+
+// A printed grid: a right-aligned number and a left-aligned date in framed cells side by side.
+// Neither text's ink may come near the line between them.
+TEST(BandReportPaint, AFramedTextKeepsOffItsFrame)
+{
+    TPreparedReport pages;
+    pages.Layout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    pages.Pages.resize(1);
+    const auto add = [&](double x, const QString &text, Qt::Alignment align) {
+        TReportItem i;
+        i.Rect = QRectF(x, 10, 60, 20);
+        i.Text = text;
+        i.Align = align | Qt::AlignVCenter;
+        i.Frame = true;
+        i.Font = QFont(QStringLiteral("DejaVu Sans"));
+        i.Font.setPointSizeF(10);
+        pages.Pages[0].Items.push_back(i);
+    };
+    add(10, QStringLiteral("1908"), Qt::AlignRight);
+    add(70, QStringLiteral("29 Feb"), Qt::AlignLeft);
+
+    QImage image(200, 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        pages.PaintPage(painter, 0, image.logicalDpiX());
+    }
+    // Ink columns strictly inside the cells' height, the frame lines left out.
+    int inkRightOfNumber = -1, inkLeftOfDate = 1000;
+    for (int y = 12; y < 29; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            if (x == 10 || x == 70 || x == 130 || qGray(image.pixel(x, y)) > 200)
+                continue;
+            if (x < 70)
+                inkRightOfNumber = std::max(inkRightOfNumber, x);
+            else if (x < 130)
+                inkLeftOfDate = std::min(inkLeftOfDate, x);
+        }
+    ASSERT_GT(inkRightOfNumber, 10) << "the number was not drawn";
+    ASSERT_LT(inkLeftOfDate, 130) << "the date was not drawn";
+    // At least two clear columns on each side of the line.
+    EXPECT_LE(inkRightOfNumber, 70 - 3);
+    EXPECT_GE(inkLeftOfDate, 70 + 3);
 }
