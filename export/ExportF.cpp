@@ -251,7 +251,7 @@ QList<int> ExportCodePages(int Target)
     if (Target != tgDIF && Target != tgSYLK && Target != tgDBF)
         return pages;
     for (const TTextEncoding &e : TextEncodings())
-        if (Target != tgDBF || e.CodePage == kCodePageUtf8 || TZorbexDBF::LanguageDriver(e.CodePage) != 0)
+        if (Target != tgDBF || e.CodePage == kCodePageUtf8 || DbfLanguageDriver(e.CodePage) != 0)
             pages << e.CodePage;
     return pages;
 }

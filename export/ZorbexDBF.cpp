@@ -4,6 +4,7 @@
 #include "export/ZorbexCommon.h"
 #include "platform/Exception.h"
 #include "platform/classes/DateTime.h"
+#include "platform/classes/TextEncodings.h"
 #include "platform/db/DbField.h"
 #include "platform/ini/IniFile.h"
 
@@ -243,35 +244,6 @@ TZorbexDBF::TZorbexDBF(QObject *Owner) : TZorbexText(Owner)
 
 TZorbexDBF::~TZorbexDBF() = default;
 
-quint8 TZorbexDBF::LanguageDriver(int CodePage)
-{
-    switch (CodePage) {
-    case 437: return 0x01;
-    case 850: return 0x02;
-    case 1252: return 0x03;
-    case 852: return 0x64;
-    case 866: return 0x65;
-    case 865: return 0x66;
-    case 861: return 0x67;
-    case 737: return 0x6A;
-    case 857: return 0x6B;
-    case 874: return 0x7C;
-    case 1255: return 0x7D;
-    case 1256: return 0x7E;
-    case 1250: return 0xC8;
-    case 1251: return 0xC9;
-    case 1254: return 0xCA;
-    case 1253: return 0xCB;
-    case 1257: return 0xCC;
-    case 950: return 0x78;
-    case 936: return 0x7A;
-    case 932: return 0x7B;
-    case 10000: return 0x04;
-    case 10007: return 0x96;
-    default: return 0;
-    }
-}
-
 QString TZorbexDBF::MemoFileName() const
 {
     const QFileInfo info(FileName());
@@ -467,7 +439,7 @@ QString TZorbexDBF::NumberText(const QString &Text, const TZorbexColumn &Column)
 void TZorbexDBF::BeginExport()
 {
     // UTF-8 has no mark of its own: its tables go unmarked, for the reader to be told.
-    const quint8 driver = LanguageDriver(m_codePage);
+    const quint8 driver = DbfLanguageDriver(m_codePage);
     if (driver == 0 && m_codePage != kCodePageUtf8)
         throw Exception(QStringLiteral("Code page %1 cannot be declared in a dBASE table").arg(m_codePage));
     TZorbexText::BeginExport();

@@ -87,8 +87,6 @@ public:
     // declare raises when a run begins. Character fields hold the bytes of their characters.
     int CodePage() const { return m_codePage; }
     void SetCodePage(int Value) { m_codePage = Value; }
-    // The language-driver byte of a code page; 0 for one without.
-    static quint8 LanguageDriver(int CodePage);
     // FileName with its extension replaced by ".dbt".
     QString MemoFileName() const;
 

@@ -1,6 +1,7 @@
 #include "import/DBFFile.h"
 
 #include "import/CodePage.h"
+#include "platform/classes/TextEncodings.h"
 
 #include <QDate>
 #include <QDir>
@@ -36,24 +37,17 @@ QString WithoutExtension(const QString &Path)
     return dot > slash ? Path.left(dot) : Path;
 }
 
-const char *CodePageName(quint8 Mark)
+// The single-byte code page a table's language-driver mark names; windows-1252 for an unknown
+// mark, and for the multi-byte sets of East Asia, which a byte-by-byte page cannot hold.
+const TCodePage &CodePageOfMark(quint8 Mark)
 {
-    switch (Mark) {
-    case 0x01:
-        return "IBM437";
-    case 0x02:
-        return "IBM850";
-    case 0x64:
-        return "IBM852";
-    case 0x65:
-        return "IBM866";
-    case 0xC8:
-        return "windows-1250";
-    case 0xC9:
-        return "windows-1251";
-    default: // 0x03, 0x57 and the rest
-        return "windows-1252";
+    const QString name = EncodingOfCodePage(CodePageOfDbfLanguageDriver(Mark));
+    if (!name.isEmpty()) {
+        const TCodePage &page = TCodePage::ByName(name.toLatin1().constData());
+        if (page.IsSingleByte())
+            return page;
     }
+    return TCodePage::ByName("windows-1252");
 }
 
 // The version bytes of the tables with 32-byte field descriptors: dBASE III to V, FoxBASE, FoxPro,
@@ -169,7 +163,7 @@ void TDBFRead::Open()
     if (m_header.size() < 32)
         Fail(dbfInvalid);
     const quint8 mark = quint8(m_header.at(29));
-    m_codePage = &TCodePage::ByName(CodePageName(mark));
+    m_codePage = &CodePageOfMark(mark);
     if (mark == 0 && !m_unmarked.isEmpty()) {
         m_decoder = std::make_unique<TTextDecoder>(m_unmarked);
         if (!m_decoder->IsValid())

@@ -56,3 +56,32 @@ QString EncodingOfCodePage(int CodePage)
             return e.Name;
     return QString();
 }
+
+namespace {
+struct TDbfMark {
+    quint8 Mark;
+    int CodePage;
+};
+constexpr TDbfMark kDbfMarks[] = {
+    {0x01, 437},  {0x02, 850},  {0x03, 1252}, {0x64, 852},  {0x65, 866},  {0x66, 865},   {0x67, 861},
+    {0x6A, 737},  {0x6B, 857},  {0x7C, 874},  {0x7D, 1255}, {0x7E, 1256}, {0xC8, 1250},  {0xC9, 1251},
+    {0xCA, 1254}, {0xCB, 1253}, {0xCC, 1257}, {0x78, 950},  {0x7A, 936},  {0x7B, 932},   {0x04, 10000},
+    {0x96, 10007}, {0x57, 1252},
+};
+} // namespace
+
+quint8 DbfLanguageDriver(int CodePage)
+{
+    for (const TDbfMark &m : kDbfMarks)
+        if (m.CodePage == CodePage)
+            return m.Mark;
+    return 0;
+}
+
+int CodePageOfDbfLanguageDriver(quint8 Mark)
+{
+    for (const TDbfMark &m : kDbfMarks)
+        if (m.Mark == Mark)
+            return m.CodePage;
+    return 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QtGlobal>
 #include <QString>
 
 // The character sets files are read and written in, as Qt's converters name them, each with its
@@ -17,3 +18,7 @@ QStringList TextEncodingNames();
 int CodePageOfEncoding(const QString &Name);
 // The listed name of a code page; empty for one not listed.
 QString EncodingOfCodePage(int CodePage);
+// dBASE tables record their code page as a language-driver mark in the header: the mark of a code
+// page (0 for one without a mark) and the code page of a mark (0 for an unknown one).
+quint8 DbfLanguageDriver(int CodePage);
+int CodePageOfDbfLanguageDriver(quint8 Mark);

@@ -137,7 +137,8 @@ TEST(DbfExport, CodePageIsDeclaredAndEveryTextConverted)
         const char *encoding;
     };
     for (const Case &c : {Case{1252, "é ß", 0x03, "cp1252"}, Case{1251, "Ж ж", 0xC9, "cp1251"},
-                          Case{1250, "ł ő", 0xC8, "cp1250"}, Case{866, "Ж ж", 0x65, "cp866"}}) {
+                          Case{1250, "ł ő", 0xC8, "cp1250"}, Case{866, "Ж ж", 0x65, "cp866"},
+                          Case{1253, "λ Ω", 0xCB, "cp1253"}}) {
         SCOPED_TRACE(c.codePage);
         DbMemDataSet set;
         set.AddFieldDef(QString::fromUtf8(c.text).left(1) + QStringLiteral("name"), DbFieldType::String, 10);

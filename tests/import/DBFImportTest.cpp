@@ -432,6 +432,10 @@ TEST_F(DBFImport, TextIsReadInTheCodePageOfHeaderByte29)
         {0x01, QStringLiteral("¢└")}, {0x02, QStringLiteral("ø└")}, {0x03, QStringLiteral("›À")},
         {0x57, QStringLiteral("›À")}, {0x64, QStringLiteral("Ť└")}, {0x65, QStringLiteral("Ы└")},
         {0xC8, QStringLiteral("›Ŕ")}, {0xC9, QStringLiteral("›А")}, {0x00, QStringLiteral("›À")},
+        // The marks the export writes for its other code pages; a multi-byte set (0x7B, Shift_JIS)
+        // is read as windows-1252.
+        {0xCB, QStringLiteral("›ΐ")}, {0xCC, QStringLiteral("›Ą")}, {0x96, QStringLiteral("Ыј")},
+        {0x04, QStringLiteral("õ¿")}, {0x7B, QStringLiteral("›À")},
     };
     for (const auto &[mark, text] : cases) {
         Table t({{"C", 'C', 2}}, {QByteArray(" \x9B\xC0")}, 0x03, mark);
