@@ -1,6 +1,6 @@
 // A designer diagram of a whole database, offscreen, against the schema model's load of it:
 //   designer_arrange_bench --host H --port P --user U --password-file F --database D
-//                          [--create TABLES KEYS] [--pictures DIR]
+//                          [--create TABLES KEYS] [--pictures DIR] [--places FILE]
 // --create first makes the database anew: TABLES InnoDB tables and KEYS foreign keys between
 // random tables of the first 90 % (a fixed seed); the last 10 % have no key. In one run it times
 // the model's full load, the boxes added, the arrangement, a paint of the whole diagram at the
@@ -8,6 +8,8 @@
 // the designer window's Reverse Engineer of the same database (list, boxes, links, arrangement).
 // --pictures also saves the diagram into DIR as diagram.bmp, .gif and .jpg, each with its time, the
 // process's peak resident memory during the save and the file's size (the files are kept).
+// --places writes every box's name, left and top after the arrangement into FILE, so that two
+// builds can be shown to place the boxes alike.
 #include "bench/BenchSupport.h"
 
 #include "visual/designer/DiagramPictures.h"
@@ -35,6 +37,7 @@ struct Settings : bench::Server {
     int tables = 0;
     int keys = 0;
     QString pictures;
+    QString places;
 };
 
 Settings ReadArguments(const QStringList &args)
@@ -44,6 +47,10 @@ Settings ReadArguments(const QStringList &args)
         bench::ReadServerArguments(kProgram, args, [&s](const QString &a, const std::function<QString()> &value) {
             if (a == QLatin1String("--pictures")) {
                 s.pictures = value();
+                return true;
+            }
+            if (a == QLatin1String("--places")) {
+                s.places = value();
                 return true;
             }
             if (a != QLatin1String("--create"))
@@ -153,6 +160,16 @@ int main(int argc, char **argv)
 
         wa.Arrange();
         const double arrangeMs = Ms(clock);
+        if (!s.places.isEmpty()) {
+            QFile places(s.places);
+            if (!places.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                bench::Fail(kProgram, QStringLiteral("cannot write ") + s.places);
+            for (int i = 0; i < wa.ObjectCount(); ++i) {
+                const TvQDPlotObject *box = wa.GetObject(i);
+                places.write(QStringLiteral("%1 %2 %3\n").arg(box->Name()).arg(box->Left()).arg(box->Top()).toUtf8());
+            }
+            clock.restart();
+        }
 
         QImage screen(wa.viewport()->size(), QImage::Format_RGB32);
         wa.viewport()->render(&screen);
