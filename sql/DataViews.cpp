@@ -30,6 +30,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDataStream>
+#include <QFrame>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,25 +110,107 @@ public:
     QToolButton *Button;
 };
 
-// The drop-down text box of a memo on the form view; an edit is written when it closes.
-class TMemoPopup : public QPlainTextEdit
+// The drop-down text box of a memo on the form view. Its frame is the pop-up window and the text
+// box a child of it: a text box (a scroll area) made the pop-up itself hands a click outside its
+// rectangle to no one, so such a pop-up never closed and kept every click and key of the program.
+// Escape closes it dropping what was typed; Enter, Tab, F4, a click outside or on the drop-down
+// button close it keeping the text, which OnAccept then writes; Ctrl+Enter types a line break.
+class TMemoPopup : public QFrame
 {
 public:
-    TMemoPopup()
+    TMemoPopup(QWidget *Owner, QWidget *DropButton) : QFrame(Owner, Qt::Popup), m_dropButton(DropButton)
     {
+        setObjectName(QStringLiteral("MemoPopup"));
         setAttribute(Qt::WA_DeleteOnClose);
-        setWindowFlags(Qt::Popup);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        Memo = new QPlainTextEdit(this);
+        Memo->setObjectName(QStringLiteral("MemoPopupText"));
+        Memo->installEventFilter(this);
+        layout->addWidget(Memo);
+        setFocusProxy(Memo);
     }
-    std::function<void(const QString &)> OnClose;
+    QPlainTextEdit *Memo;
+    std::function<void(const QString &)> OnAccept;
 
 protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != Memo || Event->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(Event);
+        switch (k->key()) {
+        case Qt::Key_Escape:
+            m_dropped = true;
+            close();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (k->modifiers() & Qt::ControlModifier)
+                Memo->insertPlainText(QStringLiteral("\n"));
+            else
+                close();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_F4:
+            close();
+            return true;
+        default:
+            return false;
+        }
+    }
+    void mousePressEvent(QMouseEvent *Event) override
+    {
+        // A press on the drop-down button closes the pop-up and is not passed on to the button,
+        // which would open it again.
+        if (m_dropButton && !rect().contains(Event->position().toPoint()) &&
+            m_dropButton->rect().contains(m_dropButton->mapFromGlobal(Event->globalPosition().toPoint())))
+            setAttribute(Qt::WA_NoMouseReplay);
+        QFrame::mousePressEvent(Event);
+    }
     void hideEvent(QHideEvent *Event) override
     {
-        if (document()->isModified() && !isReadOnly() && OnClose)
-            OnClose(toPlainText());
-        document()->setModified(false);
-        QPlainTextEdit::hideEvent(Event);
+        const bool accept = !m_dropped && Memo->document()->isModified() && !Memo->isReadOnly();
+        Memo->document()->setModified(false);
+        QFrame::hideEvent(Event);
+        if (accept && OnAccept)
+            OnAccept(Memo->toPlainText());
     }
+
+private:
+    QPointer<QWidget> m_dropButton;
+    bool m_dropped = false;
+};
+
+// Escape in a form editor: handed to the view, which undoes the editor's change or the row's edit.
+class TFormEscapeKey : public QObject
+{
+public:
+    TFormEscapeKey(QObject *Parent, std::function<void(const QString &)> OnEscape)
+        : QObject(Parent), m_onEscape(std::move(OnEscape))
+    {
+    }
+    void Watch(QWidget *Editor, const QString &FieldName)
+    {
+        Editor->setProperty("formField", FieldName);
+        Editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent *>(Event)->modifiers() == Qt::NoModifier) {
+            m_onEscape(Watched->property("formField").toString());
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(const QString &)> m_onEscape;
 };
 
 QString emptyPanel()
@@ -504,6 +588,12 @@ void TDataFrameViews::OnNotice(const DbDataNotice &Notice)
         RebuildViews();
         return;
     }
+    if (!m_writingForm && (Notice.Event == DbDataEvent::Scrolled || Notice.Event == DbDataEvent::DataChanged ||
+                           Notice.Event == DbDataEvent::Opened || !q->IsEditing())) {
+        // Another record, or the edit ended: nothing typed is left to undo or to keep.
+        m_formUndo.clear();
+        m_formTyping.clear();
+    }
     if (q->State() == DbDataSetState::Browse && !m_writingForm)
         RefreshNullBoxes();
     if (!m_writingForm && (Notice.Event == DbDataEvent::Scrolled || Notice.Event == DbDataEvent::RecordChanged ||
@@ -578,6 +668,8 @@ void TDataFrameViews::ClearFormView()
 {
     m_nullBoxes.clear();
     m_formEditors.clear();
+    m_formUndo.clear();
+    m_formTyping.clear();
     if (m_formContent) {
         QWidget *w = m_frame->paForm->takeWidget();
         delete w;
@@ -602,6 +694,7 @@ void TDataFrameViews::BuildFormView()
     bold.setBold(true);
     const bool canModify = m_frame->CanEdit() && q->CanModify();
     m_formTableFields = BrowsedTableFields(m_frame->Database(), m_frame->TableName());
+    auto *escape = new TFormEscapeKey(content, [this](const QString &FieldName) { FormEscape(FieldName); });
     int y = 10;
     int right = 260;
     for (int i = 0; i < q->FieldCount(); ++i) {
@@ -623,6 +716,12 @@ void TDataFrameViews::BuildFormView()
         }
         QWidget *editor = MakeFormEditor(f, content, y);
         m_formEditors.insert(f->FieldName(), editor);
+        if (auto *blob = dynamic_cast<TBlobPopupEdit *>(editor)) {
+            escape->Watch(blob->Text, f->FieldName());
+            escape->Watch(blob->Button, f->FieldName());
+        } else {
+            escape->Watch(editor, f->FieldName());
+        }
         y = editor->geometry().bottom() + 1 + 5;
         right = std::max(right, editor->geometry().right() + 10);
     }
@@ -655,7 +754,7 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
         e->setGeometry(254, Top, 150, 38);
         connect(e, &QPlainTextEdit::textChanged, this, [this, e, name] {
             if (!m_updatingForm)
-                WriteFormValue(name, e->toPlainText());
+                TypeFormValue(name, e->toPlainText());
         });
         return e;
     } else if (kind == TGridColumnKind::Spin) {
@@ -664,7 +763,7 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
         e->setProperty("whole", t != DbFieldType::Float && t != DbFieldType::BCD);
         e->setReadOnly(readOnly);
         e->installEventFilter(new TSpinKeys(e));
-        connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { WriteFormValue(name, text); });
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { TypeFormValue(name, text); });
         editor = e;
     } else if (t == DbFieldType::Boolean) {
         auto *e = new QCheckBox(name, Parent);
@@ -681,7 +780,9 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
         e->setReadOnly(readOnly);
         connect(e, &QLineEdit::textEdited, this, [this, e, name] {
             if (e->hasAcceptableInput())
-                WriteFormValue(name, e->Value());
+                TypeFormValue(name, e->Value());
+            else
+                m_formTyping = name;
         });
         editor = e;
     } else if (t == DbFieldType::Blob || t == DbFieldType::Memo) {
@@ -693,21 +794,23 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
                 EditBlob();
                 return;
             }
-            // A memo drops down a text box that writes back when it closes.
-            auto *popup = new TMemoPopup;
-            popup->setReadOnly(readOnly);
+            // A memo drops down a text box that writes back when it closes. The box is the
+            // editor's child, so it goes with the form.
+            auto *popup = new TMemoPopup(e, e->Button);
+            popup->Memo->setReadOnly(readOnly);
             const DbField *f = m_frame->Query()->FindField(name);
-            popup->setPlainText(f ? f->AsString() : QString());
-            popup->document()->setModified(false);
+            popup->Memo->setPlainText(f ? f->AsString() : QString());
+            popup->Memo->document()->setModified(false);
             popup->setGeometry(QRect(e->mapToGlobal(QPoint(0, e->height())), QSize(std::max(300, e->width()), 160)));
-            popup->OnClose = [this, name](const QString &text) { WriteFormValue(name, text); };
+            popup->OnAccept = [this, name](const QString &text) { WriteFormValue(name, text); };
+            popup->Memo->setFocus();
             popup->show();
         });
         editor = e;
     } else {
         auto *e = new QLineEdit(Parent);
         e->setReadOnly(readOnly);
-        connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { WriteFormValue(name, text); });
+        connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { TypeFormValue(name, text); });
         editor = e;
     }
     editor->setGeometry(254, Top, 150, 22);
@@ -724,7 +827,9 @@ void TDataFrameViews::RefreshFormEditors()
     m_updatingForm = true;
     for (auto it = m_formEditors.cbegin(); it != m_formEditors.cend(); ++it) {
         const DbField *f = q->FindField(it.key());
-        if (!f)
+        // Every editor shows its field (a NULL one empty), focused or not, except the one the
+        // user is typing into within the same edit, whose text may not be a value yet.
+        if (!f || it.key() == m_formTyping)
             continue;
         QWidget *w = it.value();
         const QString text = f->AsString();
@@ -732,7 +837,7 @@ void TDataFrameViews::RefreshFormEditors()
             if (e->toPlainText() != text)
                 e->setPlainText(text);
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
-            if (!e->hasFocus() || e->text().isEmpty())
+            if (e->text() != text)
                 e->setText(text);
         } else if (auto *e = qobject_cast<QComboBox *>(w)) {
             e->setCurrentIndex(e->findText(text));
@@ -768,6 +873,9 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
     Box->setEnabled(f != nullptr && Box->isEnabled());
     if (!f || !Box->isEnabled())
         return;
+    NoteFormChange(f);
+    if (m_formTyping == Box->property("fieldName").toString())
+        m_formTyping.clear();
     m_writingForm = true;
     try {
         if (Box->isChecked()) {
@@ -818,12 +926,53 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
     m_frame->DBNavigator->update();
 }
 
+void TDataFrameViews::NoteFormChange(const DbField *Field)
+{
+    DbQueryDataSet *q = m_frame->Query();
+    if (!m_formUndo.contains(Field->FieldName()))
+        m_formUndo.insert(Field->FieldName(), TFormUndo{q->SaveField(Field->Index()), !q->IsEditing()});
+}
+
+void TDataFrameViews::FormEscape(const QString &FieldName)
+{
+    DbQueryDataSet *q = m_frame->Query();
+    if (!q->Active())
+        return;
+    const auto undo = m_formUndo.constFind(FieldName);
+    if (undo == m_formUndo.cend() && m_formTyping != FieldName) {
+        // Nothing typed here to undo: the second Escape drops the row's edit.
+        q->Cancel();
+        return;
+    }
+    m_formTyping.clear();
+    if (undo != m_formUndo.cend()) {
+        const TFormUndo u = *undo;
+        m_formUndo.erase(undo);
+        m_writingForm = true;
+        q->RestoreField(u.Field);
+        m_writingForm = false;
+        // An edit that this editor began and that holds no change now is over.
+        if (u.BeganEdit && q->State() == DbDataSetState::Edit && !q->Modified())
+            q->Cancel();
+    }
+    RefreshFormEditors();
+    RefreshNullBoxes();
+    UpdateModifiedPanel();
+}
+
+void TDataFrameViews::TypeFormValue(const QString &FieldName, const QString &Text)
+{
+    m_formTyping = FieldName;
+    WriteFormValue(FieldName, Text);
+}
+
 void TDataFrameViews::WriteFormValue(const QString &FieldName, const QString &Text)
 {
     DbQueryDataSet *q = m_frame->Query();
     DbField *f = q->Active() ? q->FindField(FieldName) : nullptr;
     if (!f || m_updatingForm)
         return;
+    NoteFormChange(f);
     m_writingForm = true;
     try {
         if (!q->IsEditing())
@@ -841,6 +990,9 @@ void TDataFrameViews::WriteFormValue(const QString &FieldName, const QString &Te
         box->setChecked(f->IsNull());
     }
     AfterCancel();
+    // The other editors of the field's kind (a memo's summary, a list, a check) show what was
+    // written; the one being typed into keeps its text.
+    RefreshFormEditors();
 }
 
 // ---- print view ---------------------------------------------------------------------------------

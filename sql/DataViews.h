@@ -162,6 +162,13 @@ private:
     void RefreshNullBoxes();
     void NullBoxChanged(QCheckBox *Box);
     void WriteFormValue(const QString &FieldName, const QString &Text);
+    // The same for text typed into the field's editor, which keeps it as typed.
+    void TypeFormValue(const QString &FieldName, const QString &Text);
+    // Remembers how Field stood before the form first changes it in this edit.
+    void NoteFormChange(const DbField *Field);
+    // Escape in the editor of a field: puts back what was typed there since the row's edit began
+    // (a change that began the edit ends it); with nothing to put back, cancels the row's edit.
+    void FormEscape(const QString &FieldName);
     QWidget *MakeFormEditor(DbField *Field, QWidget *Parent, int Top);
     void NavigatorBeforeAction(int Button, bool &Proceed);
     void NavigatorDeleted();
@@ -180,6 +187,16 @@ private:
     bool m_rebuildPending = false;
     const TMyFields *m_formTableFields = nullptr;
     bool m_writingForm = false;
+    // What Escape in a form editor puts back: the field before the form first changed it in this
+    // edit, and whether that change began the edit.
+    struct TFormUndo {
+        DbDataSet::FieldState Field;
+        bool BeganEdit = false;
+    };
+    QMap<QString, TFormUndo> m_formUndo;
+    // The field whose editor the user is typing into; its text may not be a value yet, so a
+    // refresh within the same edit leaves it.
+    QString m_formTyping;
     QList<DbBookmark> m_pendingDeletes;
 };
 

@@ -667,6 +667,31 @@ void DbDataSet::RemoveAllRecords()
     ViewChanged();
 }
 
+DbDataSet::FieldState DbDataSet::SaveField(int field) const
+{
+    RequireActive();
+    FieldState state;
+    state.Field = Field(field)->Index();
+    if (IsEditing()) {
+        state.Value = m_buffer[size_t(field)];
+        state.Assigned = m_assigned[size_t(field)];
+    } else if (!IsEmpty()) {
+        state.Value = CurrentRow().Get(field);
+    }
+    return state;
+}
+
+void DbDataSet::RestoreField(const FieldState &state)
+{
+    if (!m_active || !IsEditing() || state.Field < 0 || state.Field >= FieldCount())
+        return;
+    m_buffer[size_t(state.Field)] = state.Value;
+    m_assigned[size_t(state.Field)] = state.Assigned;
+    // A field is marked assigned exactly when it was set, so the buffer is modified when any is.
+    m_modified = std::find(m_assigned.begin(), m_assigned.end(), true) != m_assigned.end();
+    Notify(DbDataEvent::RecordChanged, m_cursor, 1);
+}
+
 bool DbDataSet::CheckBrowseMode()
 {
     if (!IsEditing())

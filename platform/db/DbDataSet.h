@@ -171,6 +171,17 @@ public:
     bool Delete();
     // Posts a modified buffer, drops an unmodified one; false when the post was aborted.
     bool CheckBrowseMode();
+    // A field of the current record as it stands (in the edit buffer while editing): its value and
+    // whether it was set. RestoreField puts it back into the buffer of the same edit, so that a
+    // control can undo what was typed into it; the buffer stays modified only when another field
+    // was set.
+    struct FieldState {
+        int Field = -1;
+        DbValue Value;
+        bool Assigned = false;
+    };
+    FieldState SaveField(int field) const;
+    void RestoreField(const FieldState &state);
     // Reads the records from the source again, keeping filter, sort and (as far as it can) the
     // current record.
     virtual void Refresh();

@@ -178,6 +178,57 @@ TEST_F(QueryDataSet, PostShowsWhatTheServerFilledIn)
     EXPECT_TRUE(set.FieldByName(QStringLiteral("b")).AsBytes() == blob);
 }
 
+// A field put back as it stood before it was set (a control's undo of what was typed): the value
+// and the mark that it was set come back, so an edit writes nothing of it and an insert leaves the
+// column to its default.
+TEST_F(QueryDataSet, AFieldPutBackIsNotWritten)
+{
+    db.exec(QStringLiteral("CREATE TABLE u (id INT PRIMARY KEY, v VARCHAR(10) NULL, d VARCHAR(10) DEFAULT 'dflt')"));
+    db.exec(QStringLiteral("INSERT INTO u VALUES (1, 'one', 'x'), (2, NULL, NULL)"));
+    set.SetSQL(QStringLiteral("SELECT * FROM u ORDER BY id"));
+    set.Open();
+    StatementRecorder sent(&session);
+    DbField &v = set.FieldByName(QStringLiteral("v"));
+    DbField &d = set.FieldByName(QStringLiteral("d"));
+    for (int recNo : {1, 2}) {
+        set.SetRecNo(recNo);
+        const QString shown = v.AsString();
+        const bool wasNull = v.IsNull();
+        // Saved while browsing, before the edit begins.
+        const DbDataSet::FieldState before = set.SaveField(v.Index());
+        ASSERT_TRUE(set.Edit());
+        v.SetAsString(QStringLiteral("typed"));
+        set.RestoreField(before);
+        EXPECT_EQ(v.AsString(), shown) << recNo;
+        EXPECT_EQ(v.IsNull(), wasNull) << recNo;
+        EXPECT_FALSE(set.Modified()) << recNo;
+        // Another field set before stays set.
+        d.SetAsString(QStringLiteral("kept"));
+        const DbDataSet::FieldState inEdit = set.SaveField(v.Index());
+        v.SetAsString(QStringLiteral("again"));
+        set.RestoreField(inEdit);
+        EXPECT_TRUE(set.Modified()) << recNo;
+        ASSERT_TRUE(set.Post());
+    }
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT * FROM u ORDER BY id")), (QStringList{"1|one|kept", "2|<NULL>|kept"}));
+
+    set.Append();
+    set.FieldByName(QStringLiteral("id")).SetAsInteger(3);
+    const DbDataSet::FieldState fresh = set.SaveField(d.Index());
+    d.SetAsString(QStringLiteral("typed"));
+    set.RestoreField(fresh);
+    EXPECT_TRUE(set.Modified());
+    ASSERT_TRUE(set.Post());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT d FROM u WHERE id = 3")), QStringLiteral("dflt"));
+    QStringList writes;
+    for (const QString &s : sent.statements)
+        if (s.startsWith(QLatin1String("UPDATE")) || s.startsWith(QLatin1String("INSERT")))
+            writes << s;
+    ASSERT_EQ(writes.size(), 3) << writes.join(QLatin1Char('\n')).toStdString();
+    for (const QString &s : writes)
+        EXPECT_FALSE(s.contains(QLatin1String("`v`")) || s.contains(QLatin1String("typed"))) << s.toStdString();
+}
+
 TEST_F(QueryDataSet, ARefusedPostKeepsTheUsersValues)
 {
     db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10), n DECIMAL(5,2))"));
