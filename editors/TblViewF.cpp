@@ -348,7 +348,8 @@ void TfmTableView::ObjectChanged(const QString &Name, int TypeCode, int ChangeKi
     TfmChildWithExplorer::ObjectChanged(Name, TypeCode, ChangeKind);
     if (Name != GetObjectName() || TypeCode != otTable)
         return;
-    if (ChangeKind == CHANGE_INDICES) {
+    // A new foreign key brings the index the server makes for its columns.
+    if (ChangeKind == CHANGE_INDICES || ChangeKind == CHANGE_FOREIGN_KEYS) {
         RefreshExplorerTree(GetExplorerFolder(1));
     } else if (ChangeKind == CHANGE_FIELDS) {
         RefreshExplorerTree(GetExplorerFolder(0));

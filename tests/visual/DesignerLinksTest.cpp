@@ -118,26 +118,51 @@ TEST(DesignerLinks, SidesAndRoutesOfBoxPairs)
 
 TEST(DesignerLinks, LinkFromABoxToItself)
 {
-    Diagram d;
-    PlacedTable *a = d.Box(QStringLiteral("a"), 0, 0);
-    TvQDLink *link = d.Link(a, a);
-    // A loop beside the box: out of the right side, round the top-right corner, into the top.
-    EXPECT_EQ(link->FromSide, vqd::sideRight);
-    EXPECT_EQ(link->ToSide, vqd::sideTop);
-    EXPECT_EQ(EndsOf(a, link), 2);
-    EXPECT_EQ(link->Points, Pts({{100, 50}, {120, 50}, {120, -21}, {50, -21}, {50, -1}}));
-    // Its ends keep to the corner among the side's other ends.
-    PlacedTable *b = d.Box(QStringLiteral("b"), 300, 300);
-    d.Link(a, b);
-    d.Link(b, a);
-    a->SetLeft(0);
-    d.wa.RefreshLinks(a);
-    ASSERT_GE(a->LinkEnds(vqd::sideRight).size(), 1);
-    EXPECT_EQ(a->LinkEnds(vqd::sideRight).first().Link, link);
-    EXPECT_EQ(a->LinkEnds(vqd::sideTop).last().Link, link);
-    d.wa.Links.removeAll(link);
-    delete link;
-    EXPECT_EQ(EndsOf(a, link), 0);
+    // A loop beside the box: out of the right side, round the top-right corner into the top when
+    // the loop and as much room again fit above the box, else round the bottom-right corner.
+    struct Case {
+        int top;
+        quint8 toSide;
+        Pts points;
+    };
+    const Case cases[] = {
+        {0, vqd::sideBottom, {{100, 50}, {120, 50}, {120, 120}, {50, 120}, {50, 100}}},
+        {40, vqd::sideBottom, {{100, 90}, {120, 90}, {120, 160}, {50, 160}, {50, 140}}},
+        {41, vqd::sideTop, {{100, 91}, {120, 91}, {120, 20}, {50, 20}, {50, 40}}},
+        {200, vqd::sideTop, {{100, 250}, {120, 250}, {120, 179}, {50, 179}, {50, 199}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.top);
+        Diagram d;
+        PlacedTable *a = d.Box(QStringLiteral("a"), 0, c.top);
+        TvQDLink *link = d.Link(a, a);
+        EXPECT_EQ(link->FromSide, vqd::sideRight);
+        EXPECT_EQ(link->ToSide, c.toSide);
+        EXPECT_EQ(EndsOf(a, link), 2);
+        EXPECT_EQ(link->Points, c.points);
+        for (const QPoint &p : std::as_const(link->Points))
+            EXPECT_GE(p.y(), 0) << "inside the diagram";
+        // Its ends keep to the corner among the side's other ends.
+        PlacedTable *b = d.Box(QStringLiteral("b"), 300, 300);
+        d.Link(a, b);
+        d.Link(b, a);
+        a->SetLeft(0);
+        d.wa.RefreshLinks(a);
+        ASSERT_GE(a->LinkEnds(vqd::sideRight).size(), 1);
+        if (c.toSide == vqd::sideTop)
+            EXPECT_EQ(a->LinkEnds(vqd::sideRight).first().Link, link) << "the top-most end";
+        else
+            EXPECT_EQ(a->LinkEnds(vqd::sideRight).last().Link, link) << "the bottom-most end";
+        EXPECT_EQ(a->LinkEnds(c.toSide).last().Link, link) << "the right-most end";
+        // A move across the line turns the loop round the other corner.
+        a->SetTop(c.toSide == vqd::sideTop ? 0 : 300);
+        d.wa.RefreshLinks(a);
+        EXPECT_EQ(link->ToSide, c.toSide == vqd::sideTop ? vqd::sideBottom : vqd::sideTop);
+        EXPECT_EQ(EndsOf(a, link), 2);
+        d.wa.Links.removeAll(link);
+        delete link;
+        EXPECT_EQ(EndsOf(a, link), 0);
+    }
 }
 
 TEST(DesignerLinks, ASelfReferenceIsDrawnAsALineBesideItsBox)

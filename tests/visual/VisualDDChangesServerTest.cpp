@@ -401,3 +401,31 @@ TEST_F(VisualDDTest, ColumnDialogsAndTheTableEditorRefreshTheBox)
     EXPECT_EQ(Rows(box).size(), 5);
     EXPECT_EQ(box->Height(), smaller);
 }
+
+TEST_F(VisualDDTest, TheSelfReferenceLoopStaysInsideTheDiagramAndItsPicture)
+{
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    w->ReverseEngineer();
+    Settle();
+    TvQDTable *employees = Box(w, QStringLiteral("employees"));
+    TvQDLink *loop = w->WorkArea->FindLink(QStringLiteral("employees"), QStringLiteral("employees"));
+    ASSERT_TRUE(employees && loop);
+    ASSERT_EQ(loop->Points.size(), 5);
+    // The whole loop inside the diagram, with room beyond it.
+    const QRect diagram(0, 0, w->WorkArea->DiagramWidth(), w->WorkArea->DiagramHeight());
+    for (const QPoint &p : std::as_const(loop->Points)) {
+        EXPECT_TRUE(diagram.contains(p)) << p.x() << ", " << p.y() << " of the box at " << employees->Top();
+        EXPECT_LE(p.x() + TvQDLink::SelfLinkReach, diagram.right() + 1);
+        EXPECT_LE(p.y() + TvQDLink::SelfLinkReach, diagram.bottom() + 1);
+    }
+    // The saved picture shows every segment of it (the first one carries the key symbol).
+    QImage picture;
+    w->WorkArea->DrawToGraphic(&picture);
+    const QRgb line = ColorToQColor(loop->Color()).rgb();
+    for (int i = 1; i + 1 < loop->Points.size(); ++i) {
+        const QPoint m = (loop->Points[i] + loop->Points[i + 1]) / 2;
+        ASSERT_TRUE(picture.rect().contains(m)) << i;
+        EXPECT_EQ(picture.pixel(m), line) << "segment " << i;
+    }
+}

@@ -88,8 +88,8 @@ TQBPointTransform SideTransform(quint8 Side)
 }
 
 // A link from a box to itself: how far its loop reaches out of the box, and the order keys that
-// put its two ends next to the top-right corner among the other ends of those sides.
-constexpr int kSelfLinkReach = 20;
+// put its two ends next to the corner it goes round among the other ends of those sides.
+constexpr int kSelfLinkReach = TvQDLink::SelfLinkReach;
 constexpr double kSelfLinkOrder = 1e9;
 
 } // namespace
@@ -184,11 +184,15 @@ void TvQDLink::ChooseSides()
     if (FromTable == ToTable) {
         // A key on its own table: a loop from the right side round the top-right corner into the
         // top, its ends next to that corner, so that it shows beside the box and not under it.
+        // A box too near the diagram's top edge for the loop and room above it (as arranged boxes
+        // of the first row are) gets it round the bottom-right corner instead: a loop above would
+        // lie outside the diagram, where neither scrolling nor a picture reaches.
+        const bool above = FromTable->Top() - 1 - 2 * kSelfLinkReach >= 0;
         FromSideChosen = vqd::sideRight;
-        ToSideChosen = vqd::sideTop;
+        ToSideChosen = above ? vqd::sideTop : vqd::sideBottom;
         FromTable->ForgetLink(this);
-        FromTable->InsertLinkEnd(this, vqd::sideRight, -kSelfLinkOrder);
-        FromTable->InsertLinkEnd(this, vqd::sideTop, kSelfLinkOrder);
+        FromTable->InsertLinkEnd(this, vqd::sideRight, above ? -kSelfLinkOrder : kSelfLinkOrder);
+        FromTable->InsertLinkEnd(this, ToSideChosen, kSelfLinkOrder);
         return;
     }
     const BoxGeometry A = Geometry(FromTable);
@@ -257,9 +261,10 @@ void TvQDLink::BuildRoute()
     const QPoint start = EndPoint(FromTable, this, FromSideChosen);
     const QPoint end = EndPoint(ToTable, this, ToSideChosen);
     Points << start;
-    if (FromTable == ToTable && FromSideChosen == vqd::sideRight && ToSideChosen == vqd::sideTop) {
+    if (FromTable == ToTable && FromSideChosen == vqd::sideRight &&
+        (ToSideChosen == vqd::sideTop || ToSideChosen == vqd::sideBottom)) {
         const int x = start.x() + kSelfLinkReach;
-        const int y = end.y() - kSelfLinkReach;
+        const int y = ToSideChosen == vqd::sideTop ? end.y() - kSelfLinkReach : end.y() + kSelfLinkReach;
         Points << QPoint(x, start.y()) << QPoint(x, y) << QPoint(end.x(), y);
     } else if (Sideways(FromSideChosen) && Sideways(ToSideChosen)) {
         const int x = start.x() + (end.x() - start.x()) / 2;

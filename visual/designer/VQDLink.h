@@ -34,6 +34,10 @@ public:
     // Sides of the last ChooseSides; BuildRoute copies them into FromSide and ToSide.
     quint8 FromSideChosen = 0;
     quint8 ToSideChosen = 0;
+    // A link from a box to itself is a loop that leaves the box by this much; the diagram keeps
+    // as much room again beyond it.
+    static constexpr int SelfLinkReach = 20;
+
     // A segment drag has started.
     bool Dragging = false;
     // The polyline in diagram units, first point at FromTable.

@@ -471,11 +471,14 @@ void TvQDWorkArea::UpdateExtent()
         right = std::max(right, box->Left() + box->Width());
         bottom = std::max(bottom, box->Top() + box->GetHeight());
     }
-    // A box's loop to itself lies beside the box: pictures and scrolling reach it too.
+    // A box's loop to itself lies beside the box: pictures and scrolling reach it too, with room
+    // beyond it.
     for (const TvQDFloatObject *obj : std::as_const(Links))
         if (const auto *link = dynamic_cast<const TvQDLink *>(obj); link && link->FromTable && link->FromTable == link->ToTable)
-            for (const QPoint &p : link->Points)
-                right = std::max(right, p.x() + 1);
+            for (const QPoint &p : link->Points) {
+                right = std::max(right, p.x() + 1 + TvQDLink::SelfLinkReach);
+                bottom = std::max(bottom, p.y() + 1 + TvQDLink::SelfLinkReach);
+            }
     if (right > m_diagramWidth || ShrinkExtent)
         SetDiagramWidth(right);
     if (bottom > m_diagramHeight || ShrinkExtent)

@@ -273,6 +273,20 @@ void TfmVisualDD::WorkAreaEditObject(QObject *, TvQDFloatObject *Obj)
             WorkArea->PostReloadTable(box);
 }
 
+void TfmVisualDD::ObjectChanged(const QString &Name, int TypeCode, int ChangeKind)
+{
+    TfmDBDepend::ObjectChanged(Name, TypeCode, ChangeKind);
+    if (TypeCode != otTable || !GetDatabase())
+        return;
+    if (ChangeKind == CHANGE_OBJECT || ChangeKind == CHANGE_DROPPED)
+        RefreshTableList();
+    if (ChangeKind == CHANGE_DROPPED)
+        return;
+    // Columns, key marks and the links the table's own keys draw are read afresh.
+    if (TvQDTable *box = WorkArea->FindTable(Name))
+        box->Refresh();
+}
+
 namespace {
 
 // The table box of a field list the user may change, or nullptr.

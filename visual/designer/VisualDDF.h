@@ -129,6 +129,9 @@ public:
     void SetDatabase(TMyDatabase *Database) override;
     void FormCreate() override;
     void FormClose(TCloseAction &Action) override;
+    // A table changed elsewhere (the table editor, its dialogs, the explorer): its box shows it as
+    // it now is, and the list of tables follows new and dropped tables.
+    void ObjectChanged(const QString &Name, int TypeCode, int ChangeKind) override;
 
     // ---- steps (public for the shell and tests) ----
     // Open transaction of Tr: Commit, Rollback or Cancel (EAbort).
