@@ -550,8 +550,16 @@ bool TfmTableView::CommitDataEdits()
 {
     if (!DataFrame)
         return true;
-    if (DbQueryDataSet *query = DataFrame->Query(); query && query->Active() && !query->CheckBrowseMode())
-        return false; // the data view showed the server's refusal; the row stays in edit
+    // A row the user has not posted reaches the server only on the user's word; a table that is
+    // gone (dropped through the program) has no row left to post it into.
+    TMyDatabase *database = GetDatabase();
+    if (!database || !database->FindTable(GetObjectName(), false))
+        DataFrame->DiscardEdit();
+    else if (!DataFrame->AskPostEdit())
+        return false; // kept by the user, or refused by the server (which the data view showed)
+    // A row put into edit and left unchanged has nothing to post.
+    if (DbQueryDataSet *query = DataFrame->Query(); query && query->Active() && query->IsEditing())
+        query->Cancel();
     if (!DataFrame->IsTransactionActive())
         return true;
     try {

@@ -101,8 +101,9 @@ public:
     // Commit or roll back the Data page's transaction after asking.
     void Commit();
     void Rollback();
-    // Posts a row in edit and commits the Data page's transaction; False (the error shown) when
-    // the server refused.
+    // Commits the Data page's transaction; a row edited and not posted is first posted or dropped
+    // as the user answers (dropped without a question when the table is gone). False when the
+    // user went back to the edit or the server refused (the error shown).
     bool CommitDataEdits();
 
     // ---- explorer pane ----

@@ -366,9 +366,12 @@ void TfmDBExplorer::tlObjectsEdited(TExplorerNode *Node, const QString &NewText)
         if (!database)
             return;
         // The table's window closes (and lets the table go); it is freed from the event loop: the
-        // edit may end inside that very window's activation, which must not lose it under way.
-        if (TfmDBDepend *window = FindObjectWindow(EditOldName, otTable, database))
-            window->close();
+        // edit may end inside that very window's activation, which must not lose it under way. A
+        // window the user keeps open (an edit to go back to) keeps the table's name.
+        if (TfmDBDepend *window = FindObjectWindow(EditOldName, otTable, database); window && !window->close()) {
+            Node->SetCaption(EditOldName);
+            return;
+        }
         if (TMyTable *table = database->FindTable(EditOldName, false)) {
             table->SetName(NewText);
             table->Commit();

@@ -203,18 +203,33 @@ void TqdWindowsManager::ShowNextObjectWindow(TMyDatabase *Database, const TWindo
         }
 }
 
-void TqdWindowsManager::closeAndProcess(TfmChild *Window)
+bool TqdWindowsManager::closeAndProcess(TfmChild *Window)
 {
+    const int index = IndexOf(Window);
     RemoveWindow(Window);
-    Window->CloseForm();
+    QPointer<TfmChild> alive(Window);
+    const bool closed = Window->close();
     // The closed window finishes its clean-up before the next one closes.
     QCoreApplication::processEvents();
+    // A window that refused (the user kept an edit) is still open: it keeps its place in the list.
+    if (!closed && alive && !alive->GoingAway()) {
+        // (Its activation meanwhile may have listed it again at the end.)
+        if (const int listed = IndexOf(alive); listed >= 0)
+            m_windows.removeAt(listed);
+        if (index >= 0)
+            m_windows.insert(std::min(index, int(m_windows.size())), alive);
+        emit Changed();
+        return false;
+    }
+    return true;
 }
 
 void TqdWindowsManager::CloseAll()
 {
-    while (Count() > 0)
-        closeAndProcess(Items(0));
+    int k = 0;
+    while (k < Count())
+        if (!closeAndProcess(Items(k)))
+            ++k;
     for (TBaseForm *form : ToolForms()) {
         QPointer<TBaseForm> alive(form);
         form->CloseForm();
@@ -281,7 +296,8 @@ void TqdWindowsManager::CloseDatabaseWindows(TMyDatabase *Database, bool Reopen)
         }
         if (auto *bound = dynamic_cast<TfmDBDepend *>(window))
             bound->SetReopenOnConnect(Reopen);
-        closeAndProcess(window);
+        if (!closeAndProcess(window))
+            ++k;
     }
 }
 
@@ -296,7 +312,8 @@ void TqdWindowsManager::CloseWindowsOfClass(TMyDatabase *Database, const TWindow
             ++k;
             continue;
         }
-        closeAndProcess(window);
+        if (!closeAndProcess(window))
+            ++k;
     }
 }
 
@@ -309,7 +326,8 @@ void TqdWindowsManager::CloseNonDatabaseWindows()
             ++k;
             continue;
         }
-        closeAndProcess(window);
+        if (!closeAndProcess(window))
+            ++k;
     }
 }
 

@@ -54,7 +54,8 @@ public:
     void ShowNextObjectWindow(TMyDatabase *Database, const TWindowClass &WindowClass);
 
     // The close loops: each window leaves the list, closes, and pending events run before the
-    // next one (the list is read again after each close).
+    // next one (the list is read again after each close). A window that refuses to close stays
+    // open in its place in the list, and the loop goes on behind it.
     void CloseAll();
     // The windows of Database; database-bound ones are told whether to reopen when it connects
     // again. Nothing without a database.
@@ -88,7 +89,8 @@ private:
 
     void purge() const;
     void activate(TfmChild *Window);
-    void closeAndProcess(TfmChild *Window);
+    // False when the window refused to close.
+    bool closeAndProcess(TfmChild *Window);
 
     mutable QList<QPointer<TfmChild>> m_windows;
     QPointer<TfmChild> m_active;

@@ -1,6 +1,7 @@
 #include "sql/DataFm.h"
 
 #include "kit/SoUtils.h"
+#include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLHelpers.h"
@@ -17,6 +18,7 @@
 #include "shell/OptClasses.h"
 #include "shell/ShellOpeners.h"
 #include "sql/BlobEditF.h"
+#include "sql/DataGrid.h"
 #include "sql/DataViews.h"
 #include "sql/InputParamsF.h"
 
@@ -329,6 +331,13 @@ void TDataFrame::SetSQLText(const QString &Text)
     m_query->SetParamsAsIs(!allowParams);
     m_query->SetSQL(Text);
     m_tableName.clear();
+    // A filter belongs to the result it was set on: the next statement's rows come unfiltered
+    // (the filter may name a column the new result does not have). Callers close the data first;
+    // an open result keeps its rows until it is opened again.
+    if (!m_query->Active()) {
+        m_query->SetFiltered(false);
+        m_query->SetFilter(QString());
+    }
 }
 
 void TDataFrame::GetSQLText(QString &Text) const
@@ -486,6 +495,65 @@ void TDataFrame::CloseDataAndTransaction()
     CloseData();
     if (m_transact->Connected())
         m_transact->Disconnect();
+}
+
+QWidget *TDataFrame::OpenCellEditor() const
+{
+    // The grid opens editors only on its current cell, and keeps none open beyond the edit.
+    const QModelIndex current = dgData->currentIndex();
+    return current.isValid() ? dgData->indexWidget(current) : nullptr;
+}
+
+bool TDataFrame::HasUnpostedEdit() const
+{
+    if (m_query->Active() && m_query->IsEditing() && m_query->Modified())
+        return true;
+    const QWidget *editor = OpenCellEditor();
+    return editor && CellEditorChanged(editor);
+}
+
+bool TDataFrame::AskPostEdit()
+{
+    if (!HasUnpostedEdit())
+        return true;
+    if (QWidget *editor = OpenCellEditor()) {
+        // A date or time that is no value yet is not taken: the user mends it (or drops it with
+        // Escape) first.
+        if (auto *dates = qobject_cast<TDateTimeCellEdit *>(editor); dates && !dates->Refusal().isEmpty()) {
+            dates->setFocus();
+            dates->ShowRefusal();
+            return false;
+        }
+        // The typed value goes into the row (not to the server) before the question takes the
+        // focus from the editor, which would end the edit so anyway.
+        QAbstractItemDelegate *delegate = dgData->itemDelegateForIndex(dgData->currentIndex());
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    const int answer = AskYesNoCancel(
+        FormatMessage(GetLocalizedMessage(QStringLiteral("sPostEditedRow"),
+                                          QStringLiteral("The row you are editing in %s is not posted.\n\n"
+                                                         "Post it (Yes), discard the edit (No), or go back to it "
+                                                         "(Cancel)?")),
+                      {Title()}));
+    if (answer == mrNo) {
+        DiscardEdit();
+        return true;
+    }
+    if (answer != mrYes)
+        return false;
+    if (!m_query->Active() || !m_query->IsEditing())
+        return true;
+    // The data set's post-error handler shows a refusal.
+    return m_query->Post();
+}
+
+void TDataFrame::DiscardEdit()
+{
+    if (QWidget *editor = OpenCellEditor())
+        emit dgData->itemDelegateForIndex(dgData->currentIndex())->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    if (m_query->Active() && m_query->IsEditing())
+        m_query->Cancel();
 }
 
 void TDataFrame::ClearFormView()

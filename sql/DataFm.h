@@ -126,6 +126,17 @@ public:
     bool RequestParams();
     void CloseData();
     void CloseDataAndTransaction();
+    // An edit of the current row that the user has not posted: a changed field of the row in edit
+    // or insert mode, or a grid cell editor holding a changed value.
+    bool HasUnpostedEdit() const;
+    // Before the view goes away: an unposted edit reaches the server only on the user's word.
+    // A cell editor's value is taken into the row first (a date or time that is no value yet is
+    // refused with the reason, and False). Then Yes posts the row (False when the server refused
+    // it: the row stays in edit, the refusal shown); No drops the edit; Cancel keeps the row in
+    // edit and answers False. True at once without an unposted edit.
+    bool AskPostEdit();
+    // Drops an unposted edit, the cell editor's text with it, without asking.
+    void DiscardEdit();
     // The query uses Transaction, or the frame's own session for nullptr.
     void SetTransaction(DbSession *Transaction);
     DbSession *GetTransaction() const;
@@ -185,6 +196,8 @@ private:
     void QueryAfterOpen();
     void QueryError(const EDatabaseError &Error, DbDataAction &Action);
     void ClearFormView();
+    // The grid's open cell editor; none while no cell is edited.
+    QWidget *OpenCellEditor() const;
     void SetFetching(bool Value);
     void BrowsePage(int Offset);
 

@@ -7,6 +7,7 @@
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbTableModel.h"
 #include "shell/CommonFuncs.h"
+#include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 
 #include <QAbstractItemView>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QValidator>
 
 #include <mysql.h>
@@ -108,6 +110,38 @@ QString TDateTimeCellEdit::Value() const
     QString value;
     DbReadServerDateTime(text(), m_type, &value);
     return value;
+}
+
+QString TDateTimeCellEdit::Refusal() const
+{
+    if (hasAcceptableInput())
+        return QString();
+    switch (m_type) {
+    case DbFieldType::Date:
+        return FormatMessage(GetLocalizedMessage(QStringLiteral("sNotADate"),
+                                                 QStringLiteral("\"%s\" is not a valid date. Type it as YYYY-MM-DD, "
+                                                                "or press Esc to keep the value.")),
+                             {text()});
+    case DbFieldType::Time:
+        return FormatMessage(GetLocalizedMessage(QStringLiteral("sNotATime"),
+                                                 QStringLiteral("\"%s\" is not a valid time. Type it as hh:mm:ss "
+                                                                "(-838:59:59 to 838:59:59), or press Esc to keep the "
+                                                                "value.")),
+                             {text()});
+    default:
+        return FormatMessage(GetLocalizedMessage(QStringLiteral("sNotADateTime"),
+                                                 QStringLiteral("\"%s\" is not a valid date and time. Type it as "
+                                                                "YYYY-MM-DD hh:mm:ss, or press Esc to keep the value.")),
+                             {text()});
+    }
+}
+
+void TDateTimeCellEdit::ShowRefusal()
+{
+    const QString why = Refusal();
+    setToolTip(why);
+    if (!why.isEmpty())
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
 }
 
 void TDateTimeCellEdit::keyPressEvent(QKeyEvent *Event)
@@ -536,6 +570,12 @@ void TDataGridDelegate::updateEditorGeometry(QWidget *Editor, const QStyleOption
     QStyledItemDelegate::updateEditorGeometry(Editor, Option, Index);
 }
 
+bool CellEditorChanged(const QWidget *Editor)
+{
+    const QVariant loaded = Editor->property(kLoadedValue);
+    return !loaded.isValid() || editorValue(Editor) != loaded;
+}
+
 void StepSpinText(QWidget *Editor, int Delta)
 {
     auto *e = qobject_cast<QLineEdit *>(Editor);
@@ -557,6 +597,14 @@ void StepSpinText(QWidget *Editor, int Delta)
 
 bool TDataGridDelegate::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() == QEvent::KeyPress) {
+        // A date or time that cannot be taken keeps its editor open on the keys that end an
+        // edit; the user is told why.
+        const int key = static_cast<QKeyEvent *>(Event)->key();
+        if (auto *e = qobject_cast<TDateTimeCellEdit *>(Watched);
+            e && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab))
+            e->ShowRefusal();
+    }
     if (Event->type() == QEvent::KeyPress && Watched->objectName() == QLatin1String("SpinEditor")) {
         auto *k = static_cast<QKeyEvent *>(Event);
         if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {

@@ -111,6 +111,10 @@ public:
     // Drops the calendar down below the editor.
     void ShowCalendar();
     QCalendarWidget *Calendar() const { return m_calendar; }
+    // Why the text is not taken as a value (the form the column's values take); empty when it is.
+    QString Refusal() const;
+    // Says Refusal in a tip below the editor, which stays open for the text to be mended.
+    void ShowRefusal();
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
@@ -120,6 +124,10 @@ private:
     DbFieldType m_type;
     QPointer<QCalendarWidget> m_calendar;
 };
+
+// Whether a cell editor of the data grid holds another value than the one it was opened with (an
+// editor the grid's delegate did not open counts as changed).
+bool CellEditorChanged(const QWidget *Editor);
 
 // Steps the number in a spin editor (a line edit holding a whole or decimal number) by Delta.
 void StepSpinText(QWidget *Editor, int Delta);

@@ -1152,7 +1152,7 @@ void TDataFrameViews::SetFilterExecute()
 void TDataFrameViews::FieldCommand(int Command)
 {
     DbField *f = FocusedField();
-    if (!f || m_frame->IsReadOnly())
+    if (!f || !m_frame->CanEdit() || f->ReadOnly())
         return;
     DbQueryDataSet *q = m_frame->Query();
     std::set<int> rows;
@@ -1323,6 +1323,11 @@ void TDataFrameViews::UpdateActions()
     const DbQueryDataSet *q = m_frame->Query();
     const DbField *f = FocusedField();
     const bool readOnly = m_frame->IsReadOnly();
+    // The field commands write the row back through the data set: a result it cannot write (a
+    // table without a key, a join) offers none of them. The import writes its own statements
+    // into the table and runs there too.
+    const bool canEdit = m_frame->CanEdit();
+    const bool writable = f && canEdit && !f->ReadOnly();
     const DbFieldType t = f ? f->DataType() : DbFieldType::Unknown;
     aExportData->setEnabled(bool(DataViewOpeners().ExportData));
     aExportAsInsert->setEnabled(bool(DataViewOpeners().ExportDataAsInsert));
@@ -1330,11 +1335,11 @@ void TDataFrameViews::UpdateActions()
     aClipCopy->setEnabled(bool(DataViewOpeners().CopyAllToClipboard));
     aClipCopySelected->setEnabled(true);
     aSetFilter->setEnabled(true);
-    aSetToNull->setEnabled(f && !readOnly && !f->IsNull());
-    aSetToEmptyString->setEnabled(f && !readOnly && t == DbFieldType::String);
-    aSetToNow->setEnabled(f && !readOnly && isDateTimeType(t));
+    aSetToNull->setEnabled(writable && !f->IsNull());
+    aSetToEmptyString->setEnabled(writable && t == DbFieldType::String);
+    aSetToNow->setEnabled(writable && isDateTimeType(t));
     aEditBlob->setEnabled(f && f->IsBlob());
-    aEditBlob->setText(readOnly ? GetLocalizedMessage(QStringLiteral("sViewBLOB"), QStringLiteral("&View BLOB..."))
+    aEditBlob->setText(!canEdit ? GetLocalizedMessage(QStringLiteral("sViewBLOB"), QStringLiteral("&View BLOB..."))
                                 : GetLocalizedMessage(QStringLiteral("sEditBLOB"), QStringLiteral("&Edit BLOB...")));
     aDisableFilter->setEnabled(q->Filtered());
     const bool quick = f && isQuickFilterType(t);

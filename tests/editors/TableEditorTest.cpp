@@ -596,12 +596,15 @@ TEST_F(TableEditorTest, ClosingKeepsWhatTheUserTyped)
             // The user went on to another page before closing.
             w->Pages->setCurrentIndex(TfmTableView::pgFields);
         }
-        MessageBoxes boxes(mrOk);
+        // A row in edit is posted on the user's Yes to the question that comes first.
+        MessageBoxes boxes(c.pending == InEdit ? mrYes : mrOk);
         w->close();
         QTest::qWait(5);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(!w.isNull() && w->isVisible(), c.staysOpen);
-        EXPECT_EQ(boxes.texts.size(), c.refused ? 1 : 0) << boxes.texts.join("|").toStdString();
+        EXPECT_EQ(boxes.texts.size(), (c.pending == InEdit ? 1 : 0) + (c.refused ? 1 : 0)) << boxes.texts.join("|").toStdString();
+        if (c.pending == InEdit && !boxes.texts.isEmpty())
+            EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not posted"))) << boxes.texts[0].toStdString();
         EXPECT_EQ(db.scalar("SELECT v FROM t WHERE id = 1"), c.expectedValue);
         const QString stored = db.scalar("SELECT TABLE_COMMENT FROM information_schema.TABLES WHERE "
                                          "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 't'");
