@@ -870,20 +870,15 @@ void TfmExport::AdoptDataSet(std::unique_ptr<DbDataSet> DataSet)
     SetSourceDataSet(m_ownedDataSet.get());
 }
 
-namespace {
-
-// Runs Work, then puts the view's data set back on the record it was on, whatever the export moved.
-template <class Work> void KeepingRecord(DbDataSet *Data, Work &&Run)
+void KeepingRecord(DbDataSet *Data, const std::function<void()> &Run)
 {
-    const int recNo = Data->RecNo();
+    const int recNo = Data ? Data->RecNo() : 0;
     const auto restore = qScopeGuard([Data, recNo] {
-        if (Data->Active() && recNo > 0)
+        if (Data && Data->Active() && recNo > 0)
             Data->SetRecNo(recNo);
     });
     Run();
 }
-
-} // namespace
 
 namespace {
 

@@ -262,6 +262,9 @@ void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName
 // the column's title and as wide as its longest text (at least 32).
 std::unique_ptr<DbMemDataSet> TreeListDataSet(QTreeWidget *TreeList);
 
+// Runs Run, then puts Data (nullptr: none) back on the record it stood on, whatever Run moved.
+void KeepingRecord(DbDataSet *Data, const std::function<void()> &Run);
+
 // The folder relative export names are joined to when a caller gives none: the user's documents
 // folder.
 QString DefaultExportFolder();

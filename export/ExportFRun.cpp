@@ -542,7 +542,9 @@ void TfmExport::aStartExportExecute()
     try {
         dialog->show();
         setUpTarget(exporter);
-        exporter->Execute();
+        // The source stays on its record: the next run's "Current record only" writes the record
+        // the view shows, not the one this run ended on.
+        KeepingRecord(SourceDataSet(), [exporter] { exporter->Execute(); });
         QStringList notes = exporter->Notes();
         if (!m_leftOut.isEmpty())
             notes.prepend(FormatMessage(msg("sExportLeftOut", "Not exported: %s (TEXT and BLOB fields are exported "
