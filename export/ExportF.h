@@ -213,6 +213,10 @@ private:
     void setUpTarget(TZorbex *Exporter);
     void setRunning(bool Value);
     void postProgress(int Kind, bool Pump);
+    // What the run has to tell (the fields it leaves out, the component's notes so far).
+    QStringList runNotes(const TZorbex *Exporter) const;
+    // Puts them in the dialog's log; before the dialog's button can close it.
+    void showRunNotes(QObject *Sender);
     void applyTemplate(const TMemIniFile &Ini);
     void buildWindow();
     void copyHTMLDefaults();
