@@ -26,6 +26,7 @@
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 #include "shell/OptGroups.h"
+#include "sql/DataGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -329,6 +330,21 @@ void TfmExport::prepareExporter(TZorbex *Exporter)
     for (int row = 1; row < userGrid->RowCount(); ++row)
         if (const QString format = userGrid->Cells(2, row); !format.isEmpty() && !userGrid->Cells(0, row).isEmpty())
             userFormats->Add(userGrid->Cells(0, row) + QLatin1Char('=') + format);
+    // A target that prints numbers as text shows the ones the user gave no format as the data grid
+    // shows them: a DECIMAL or BIGINT with every digit, as the server writes it, a YEAR as a year.
+    if (data && !formats->Exact() && !qobject_cast<TZorbexXLS *>(Exporter)) {
+        for (int i = 0; i < data->FieldCount(); ++i) {
+            const DbField &field = *data->Field(i);
+            const DbFieldType type = field.DataType();
+            const bool integer = type == DbFieldType::Smallint || type == DbFieldType::Word || type == DbFieldType::Integer ||
+                                 type == DbFieldType::AutoInc || type == DbFieldType::Largeint;
+            const bool floating = type == DbFieldType::Float || type == DbFieldType::BCD;
+            if ((!integer || !s.IntegerFormat.isEmpty()) && (!floating || !s.FloatFormat.isEmpty()))
+                continue;
+            if (userFormats->IndexOfName(field.FieldName()) < 0)
+                userFormats->Add(field.FieldName() + QLatin1Char('=') + GridDisplayFormat(field, app));
+        }
+    }
 
     // The clipboard shows the header and footer page too, so its component takes them as well.
     if (qobject_cast<TZorbexAdvancedText *>(Exporter) || Exporter == ClipboardExp) {
