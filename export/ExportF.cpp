@@ -518,7 +518,9 @@ void TfmExport::FitToTabs()
     // further when the target's tabs need it.
     setMinimumSize(minimumSizeHint());
     const QSize size = minimumSize().expandedTo(sizeHint());
-    resize(m_storage ? m_storage->RestoredSize(size) : size);
+    // (As far as this screen holds it: a size kept from a larger screen took the window past
+    // its edges.)
+    ResizeOnScreen(m_storage ? m_storage->RestoredSize(size) : size);
 }
 
 void TfmExport::FormClose(TCloseAction &Action)
