@@ -491,12 +491,15 @@ void ExportAsInsert(const QString &TableName, TMyDatabase *Database, DbDataSet *
 void InstallExportAsInsertOpener()
 {
     DataViewOpeners().ExportDataAsInsert = [](TDataFrame *Frame, const QString &Title) {
-        DbDataSet *data = Frame->Query();
-        if (!data)
+        DbDataSet *view = Frame->Query();
+        if (!view)
             return;
-        const int recNo = data->RecNo();
-        ExportAsInsert(Title, Frame->Database(), data, Frame->PageOffset() + Frame->PageLimit(), Frame->PageOffset());
-        if (data->Active() && recNo > 0)
-            data->SetRecNo(recNo);
+        // A table's view holds one page of the table: the script takes the rows of every page that
+        // pass the view's filter, in the view's order, as Export Data does.
+        const std::unique_ptr<DbQueryDataSet> table = WholeTableDataSet(Frame);
+        DbDataSet *data = table ? table.get() : view;
+        KeepingRecord(view, [&] {
+            ExportAsInsert(Title, Frame->Database(), data, Frame->PageOffset() + Frame->PageLimit(), Frame->PageOffset());
+        });
     };
 }

@@ -518,7 +518,9 @@ void TfmExport::FitToTabs()
     // further when the target's tabs need it.
     setMinimumSize(minimumSizeHint());
     const QSize size = minimumSize().expandedTo(sizeHint());
-    resize(m_storage ? m_storage->RestoredSize(size) : size);
+    // (As far as this screen holds it: a size kept from a larger screen took the window past
+    // its edges.)
+    ResizeOnScreen(m_storage ? m_storage->RestoredSize(size) : size);
 }
 
 void TfmExport::FormClose(TCloseAction &Action)
@@ -870,20 +872,15 @@ void TfmExport::AdoptDataSet(std::unique_ptr<DbDataSet> DataSet)
     SetSourceDataSet(m_ownedDataSet.get());
 }
 
-namespace {
-
-// Runs Work, then puts the view's data set back on the record it was on, whatever the export moved.
-template <class Work> void KeepingRecord(DbDataSet *Data, Work &&Run)
+void KeepingRecord(DbDataSet *Data, const std::function<void()> &Run)
 {
-    const int recNo = Data->RecNo();
+    const int recNo = Data ? Data->RecNo() : 0;
     const auto restore = qScopeGuard([Data, recNo] {
-        if (Data->Active() && recNo > 0)
+        if (Data && Data->Active() && recNo > 0)
             Data->SetRecNo(recNo);
     });
     Run();
 }
-
-} // namespace
 
 namespace {
 

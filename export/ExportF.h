@@ -213,6 +213,10 @@ private:
     void setUpTarget(TZorbex *Exporter);
     void setRunning(bool Value);
     void postProgress(int Kind, bool Pump);
+    // What the run has to tell (the fields it leaves out, the component's notes so far).
+    QStringList runNotes(const TZorbex *Exporter) const;
+    // Puts them in the dialog's log; before the dialog's button can close it.
+    void showRunNotes(QObject *Sender);
     void applyTemplate(const TMemIniFile &Ini);
     void buildWindow();
     void copyHTMLDefaults();
@@ -261,6 +265,9 @@ void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName
 // The in-memory table of a tree list's top-level rows: one string field per column, named after
 // the column's title and as wide as its longest text (at least 32).
 std::unique_ptr<DbMemDataSet> TreeListDataSet(QTreeWidget *TreeList);
+
+// Runs Run, then puts Data (nullptr: none) back on the record it stood on, whatever Run moved.
+void KeepingRecord(DbDataSet *Data, const std::function<void()> &Run);
 
 // The folder relative export names are joined to when a caller gives none: the user's documents
 // folder.

@@ -26,6 +26,7 @@
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
 #include "shell/OptGroups.h"
+#include "sql/DataGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -168,12 +169,15 @@ void TfmExport::ExpExportedRecord(QObject *, int)
     postProgress(4, false);
 }
 
-void TfmExport::ExpStopExport(QObject *, bool &CanContinue)
+void TfmExport::ExpStopExport(QObject *Sender, bool &CanContinue)
 {
     if (!m_progress)
         return;
     postProgress(5, true);
     CanContinue = !AskYesNoDefaultNo(QStringLiteral("Are you sure?"), QStringLiteral("Do you want to abort export?"));
+    // "Aborted" turns the button into OK, which closes the dialog: the log is filled first.
+    if (!CanContinue)
+        showRunNotes(Sender);
     postProgress(CanContinue ? 6 : 7, true);
 }
 
@@ -181,10 +185,30 @@ void TfmExport::ExpEndExport(QObject *Sender)
 {
     if (!m_progress)
         return;
+    // "Finished" turns the button into OK, and the events processed here can press it: a log
+    // filled only after the run had returned was closed unread (with the file opened, nothing
+    // showed the fields left out).
+    showRunNotes(Sender);
     const auto *exporter = qobject_cast<TZorbex *>(Sender);
     if (!exporter || !exporter->Aborted())
         PostZorbexProgress(m_progress, 8);
     QApplication::processEvents();
+}
+
+QStringList TfmExport::runNotes(const TZorbex *Exporter) const
+{
+    QStringList notes = Exporter ? Exporter->Notes() : QStringList();
+    if (!m_leftOut.isEmpty())
+        notes.prepend(FormatMessage(msg("sExportLeftOut", "Not exported: %s (TEXT and BLOB fields are exported "
+                                                          "only when included on the Fields page)."),
+                                    {m_leftOut.join(QStringLiteral(", "))}));
+    return notes;
+}
+
+void TfmExport::showRunNotes(QObject *Sender)
+{
+    if (m_progress)
+        m_progress->ShowNotes(runNotes(qobject_cast<TZorbex *>(Sender)));
 }
 
 // ---- the run ------------------------------------------------------------------------------------
@@ -306,6 +330,21 @@ void TfmExport::prepareExporter(TZorbex *Exporter)
     for (int row = 1; row < userGrid->RowCount(); ++row)
         if (const QString format = userGrid->Cells(2, row); !format.isEmpty() && !userGrid->Cells(0, row).isEmpty())
             userFormats->Add(userGrid->Cells(0, row) + QLatin1Char('=') + format);
+    // A target that prints numbers as text shows the ones the user gave no format as the data grid
+    // shows them: a DECIMAL or BIGINT with every digit, as the server writes it, a YEAR as a year.
+    if (data && !formats->Exact() && !qobject_cast<TZorbexXLS *>(Exporter)) {
+        for (int i = 0; i < data->FieldCount(); ++i) {
+            const DbField &field = *data->Field(i);
+            const DbFieldType type = field.DataType();
+            const bool integer = type == DbFieldType::Smallint || type == DbFieldType::Word || type == DbFieldType::Integer ||
+                                 type == DbFieldType::AutoInc || type == DbFieldType::Largeint;
+            const bool floating = type == DbFieldType::Float || type == DbFieldType::BCD;
+            if ((!integer || !s.IntegerFormat.isEmpty()) && (!floating || !s.FloatFormat.isEmpty()))
+                continue;
+            if (userFormats->IndexOfName(field.FieldName()) < 0)
+                userFormats->Add(field.FieldName() + QLatin1Char('=') + GridDisplayFormat(field, app));
+        }
+    }
 
     // The clipboard shows the header and footer page too, so its component takes them as well.
     if (qobject_cast<TZorbexAdvancedText *>(Exporter) || Exporter == ClipboardExp) {
@@ -542,13 +581,18 @@ void TfmExport::aStartExportExecute()
     try {
         dialog->show();
         setUpTarget(exporter);
-        exporter->Execute();
-        QStringList notes = exporter->Notes();
-        if (!m_leftOut.isEmpty())
-            notes.prepend(FormatMessage(msg("sExportLeftOut", "Not exported: %s (TEXT and BLOB fields are exported "
-                                                              "only when included on the Fields page)."),
-                                        {m_leftOut.join(QStringLiteral(", "))}));
+        // The source stays on its record: the next run's "Current record only" writes the record
+        // the view shows, not the one this run ended on.
+        KeepingRecord(SourceDataSet(), [exporter] { exporter->Execute(); });
+        // The end of the run showed them; a note written after it (the file's last steps) joins.
+        const QStringList notes = runNotes(exporter);
         dialog->ShowNotes(notes);
+        // A run stopped before its end event (Cancel pressed while it began) left the dialog
+        // running, its button a Cancel that could never close it: the dialog learns the end here.
+        if (dialog->Running()) {
+            PostZorbexProgress(dialog.get(), exporter->Aborted() ? 7 : 8);
+            QApplication::processEvents();
+        }
         // With something in the run's log the dialog stays until its OK, whatever opens the file.
         const bool showFile = s.ShowFile && qobject_cast<TZorbexText *>(exporter) && notes.isEmpty();
         if (showFile) {

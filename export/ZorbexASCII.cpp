@@ -11,6 +11,13 @@
 
 namespace {
 const QString kCRLF = QStringLiteral("\r\n");
+
+// A number in the server's form: digits, a point, an exponent.
+const QRegularExpression &PlainNumberText()
+{
+    static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$"));
+    return plain;
+}
 } // namespace
 
 TZorbexASCII::TZorbexASCII(QObject *Owner) : TZorbexFormatText(Owner), m_comma(GetListSeparator())
@@ -77,9 +84,8 @@ QString TZorbexASCII::OneLine(const QString &Text)
 
 QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
 {
-    static const QRegularExpression plain(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][-+]?\\d+)?$"));
     const QString t = Value.trimmed();
-    if (plain.match(t).hasMatch())
+    if (PlainNumberText().match(t).hasMatch())
         return t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
     // Integer text that is no number counts as 0, as it does formatted.
     if (Type == ctInteger || Type == ctLargeInt)
@@ -91,6 +97,29 @@ QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
     if (!ok || !std::isfinite(d))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Value));
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+bool TZorbexASCII::NumberAsText(const TZorbexCol &Cell) const
+{
+    const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
+    const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
+    return column.IsNumeric && !Columns().IsNull(Cell.ColumnIndex) && NumberCellText(Cell).isEmpty() &&
+           PlainNumberText().match(raw.trimmed()).hasMatch();
+}
+
+QString TZorbexASCII::NumberCellText(const TZorbexCol &Cell) const
+{
+    const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
+    const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
+    if (!column.IsNumeric || Columns().IsNull(Cell.ColumnIndex) || raw.trimmed().isEmpty())
+        return QString();
+    // Readers take a number cell as a double: a BIGINT beyond 2^53 or a long DECIMAL would come
+    // back rounded to 15 digits, so it goes as a text cell of every digit, as in the workbook.
+    // Text that is no number at all stays a number cell (0, or the error of a float).
+    double value = 0;
+    if (!ExactCellNumber(raw, column.ColType, ExportSource(), value) && PlainNumberText().match(raw.trimmed()).hasMatch())
+        return QString();
+    return PlainNumber(raw, column.ColType);
 }
 
 QString TZorbexASCII::CSVCell(const QString &Text) const
@@ -278,12 +307,15 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
         break;
     case etDIF: {
         // Numbers go out as numbers of their own digits, whatever their display format; NULLs,
-        // dates and the other types as strings.
-        const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
-        const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
+        // dates, the other types and numbers a double cannot hold as strings.
+        const QString number = NumberCellText(Cell);
         const QString start = Cell.ColumnIndex == 0 ? QStringLiteral("-1,0\r\nBOT\r\n") : QString();
-        if (column.IsNumeric && !Columns().IsNull(Cell.ColumnIndex) && !raw.trimmed().isEmpty())
-            Text = start + QStringLiteral("0,") + PlainNumber(raw, column.ColType) + QStringLiteral("\r\nV\r\n");
+        if (!number.isEmpty())
+            Text = start + QStringLiteral("0,") + number + QStringLiteral("\r\nV\r\n");
+        else if (NumberAsText(Cell))
+            // Spreadsheets read a DIF string as typed input, so a string of digits would become a
+            // number again; the apostrophe that marks typed input as text keeps it a text.
+            Text = start + QStringLiteral("1,0\r\n\"'") + OneLine(Text) + QStringLiteral("\"\r\n");
         else
             Text = start + QStringLiteral("1,0\r\n\"") + OneLine(Text) + QStringLiteral("\"\r\n");
         break;
@@ -291,11 +323,10 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
     case etSYLK: {
         // Numbers are number cells of their own digits, as in DIF; the rest quoted text.
         const int row = RecordCounter() + 1 + (AllowCaptions() ? 1 : 0);
-        const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
-        const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
+        const QString number = NumberCellText(Cell);
         const QString cell = QStringLiteral("C;X%1;Y%2;K").arg(Cell.ColumnIndex + 1).arg(row);
-        if (column.IsNumeric && !Columns().IsNull(Cell.ColumnIndex) && !raw.trimmed().isEmpty())
-            Text = cell + PlainNumber(raw, column.ColType) + kCRLF;
+        if (!number.isEmpty())
+            Text = cell + number + kCRLF;
         else
             Text = cell + QLatin1Char('"') + OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")) +
                    QLatin1Char('"') + kCRLF;

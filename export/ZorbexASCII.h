@@ -94,6 +94,11 @@ private:
     static QString OneLine(const QString &Text);
     // The DIF number of a raw value of a number column.
     static QString PlainNumber(const QString &Value, TZorbexColType Type);
+    // The raw value of the cell when DIF or SYLK writes it as a number cell; empty when the cell
+    // is a text cell (a NULL, a value of another type, a number a double cannot hold whole).
+    QString NumberCellText(const TZorbexCol &Cell) const;
+    // Whether the cell is a number that goes as a text cell because a double cannot hold it.
+    bool NumberAsText(const TZorbexCol &Cell) const;
 
     TZorbexASCIIType m_exportType = etTXT;
     QChar m_comma;

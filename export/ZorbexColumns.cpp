@@ -618,14 +618,13 @@ QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QS
             measured << i;
     if (measured.isEmpty())
         return widest;
-    const TConvertText convert = [this](const QString &Text, QString &Result) { ConvertText(Text, Result); };
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     ScanRecords([&] {
         for (int i : measured) {
             if (IsNull(i))
                 continue;
             const TZorbexColumn &column = *Items(i);
-            const QString text = FormatValue(ScannedValue(column), column.Format, column.ColType, convert);
+            const QString text = FormattedValue(column, ScannedValue(column));
             const auto measure = [&](const QString &Word) {
                 if (const double w = Measure(Word); w > widths[i]) {
                     widths[i] = w;
@@ -641,6 +640,13 @@ QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QS
         }
     });
     return widest;
+}
+
+QString TZorbexColumns::FormattedValue(const TZorbexColumn &Column, const QString &Value) const
+{
+    const int width = m_formats && !m_formats->Exact() ? std::max(0, Column.Width) : -1;
+    return FormatValue(Value, Column.Format, Column.ColType,
+                       [this](const QString &Text, QString &Result) { ConvertText(Text, Result); }, width);
 }
 
 // ---- row ------------------------------------------------------------------------------------
@@ -662,9 +668,7 @@ const QString &TZorbexCol::ConvertedValue(bool Formatted)
             Value = converted;
             m_converted = true;
         } else if (Formatted) {
-            const TZorbexColumn *column = columns->Items(ColumnIndex);
-            Value = FormatValue(Value, column->Format, column->ColType,
-                                [columns](const QString &t, QString &r) { columns->ConvertText(t, r); });
+            Value = columns->FormattedValue(*columns->Items(ColumnIndex), Value);
             m_converted = true;
         }
     }
@@ -881,7 +885,7 @@ bool ZorbexTextToDateTime(const QString &Text, TDateTime &Result)
 }
 
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
-                    const TZorbexColumns::TConvertText &ConvertText)
+                    const TZorbexColumns::TConvertText &ConvertText, int DisplayWidth)
 {
     // No format: the exact value, as the source wrote it.
     if (Format.isEmpty() && ColType < ctString)
@@ -900,7 +904,7 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
         if (t.isEmpty())
             return Converted(ConvertText, Value);
         bool ok = false;
-        QString text = FormatFloatText(Format, t, &ok);
+        QString text = DisplayWidth >= 0 ? FormatDisplayFloat(Format, t, DisplayWidth, &ok) : FormatFloatText(Format, t, &ok);
         if (!ok) {
             const double d = ReadFloat(t, ok);
             if (!ok)
@@ -939,6 +943,88 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
     default:
         return Value;
     }
+}
+
+namespace {
+
+// Integers beyond this lose digits as doubles.
+constexpr quint64 kExactIntegers = quint64(1) << 53;
+
+// A decimal number's digits without sign, leading and trailing zeros, and the power of ten of
+// its first digit: "-0012.50" and "1.25e1" both give "125" and 1. Empty for text of another shape.
+QString CanonicalDecimal(QStringView Text, int &Exponent)
+{
+    qsizetype i = 0;
+    if (i < Text.size() && (Text[i] == QLatin1Char('-') || Text[i] == QLatin1Char('+')))
+        ++i;
+    QString digits;
+    int point = -1, intDigits = 0;
+    for (; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+            if (point < 0)
+                ++intDigits;
+        } else if (c == QLatin1Char('.') && point < 0) {
+            point = int(digits.size());
+        } else {
+            break;
+        }
+    }
+    int power = 0;
+    if (i < Text.size()) {
+        if (Text[i] != QLatin1Char('e') && Text[i] != QLatin1Char('E'))
+            return QString();
+        bool ok = false;
+        power = Text.mid(i + 1).toInt(&ok);
+        if (!ok)
+            return QString();
+    }
+    qsizetype lead = 0;
+    while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
+        ++lead;
+    if (lead == digits.size())
+        return Exponent = 0, QStringLiteral("0");
+    Exponent = intDigits - int(lead) - 1 + power;
+    QString out = digits.mid(lead);
+    while (out.endsWith(QLatin1Char('0')))
+        out.chop(1);
+    return out;
+}
+
+// Whether the double read from a number text holds every digit of it: its shortest text has the
+// same digits at the same place. A DECIMAL of more digits than a double holds does not.
+bool HoldsEveryDigit(const QString &Text, double Value)
+{
+    int e1 = 0, e2 = 0;
+    const QString a = CanonicalDecimal(Text.trimmed(), e1);
+    const QString b = CanonicalDecimal(QString::number(Value, 'g', QLocale::FloatingPointShortest), e2);
+    return !a.isEmpty() && a == b && e1 == e2;
+}
+
+} // namespace
+
+bool ExactCellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kind, double &Value)
+{
+    const QString t = Text.trimmed();
+    if (Type == ctInteger || Type == ctLargeInt) {
+        bool ok = false;
+        const qlonglong n = t.toLongLong(&ok);
+        if (ok) {
+            // Compared as an integer: the double of 2^53 + 1 is 2^53.
+            const quint64 magnitude = n < 0 ? quint64(-(n + 1)) + 1 : quint64(n);
+            Value = double(n);
+            return magnitude <= kExactIntegers;
+        }
+        t.toULongLong(&ok);
+        if (ok)
+            return false;
+    }
+    bool ok = false;
+    const bool serverForm = Kind == esDataSet || Kind == esDBGrid;
+    Value = serverForm ? t.toDouble(&ok) : QLocale().toDouble(t, &ok);
+    // A number cell is a double: a value it cannot hold whole (a long DECIMAL) stays text.
+    return ok && std::isfinite(Value) && (!serverForm || HoldsEveryDigit(t, Value));
 }
 
 bool CellSkipsConversion(const TZorbexCol &Cell)

@@ -149,6 +149,9 @@ public:
     // there. The source returns to where it stood.
     void ScanRecords(const std::function<void()> &Visit);
     QString ScannedValue(const TZorbexColumn &Column) const;
+    // The output text of a non-null Value of Column (FormatValue): a presentation target (formats
+    // not Exact) shows its floats as views show them, within the column's width.
+    QString FormattedValue(const TZorbexColumn &Column, const QString &Value) const;
     // Per column, the widest word (text between blanks and line breaks) by Measure of the
     // formatted and converted values of the number, date and time columns in the records the
     // export will write (ScanRecords); empty for the other columns and without records.
@@ -260,9 +263,19 @@ private:
 // form passes as it stands; other text that does not convert raises EConvertError), each then
 // through ConvertText; strings through ConvertText; booleans and unknown types unchanged. Blank
 // text in a float or date column stays blank. An empty Format leaves a number, date or time as
-// the source wrote it (the exact value), through ConvertText.
+// the source wrote it (the exact value), through ConvertText. A DisplayWidth of 0 or more formats
+// a float or currency value as views show it (FormatDisplayFloat: exponent form where the format
+// would hide the number or make it wider than DisplayWidth characters, when above 0); -1 writes
+// the format's text whatever it gives.
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
-                    const TZorbexColumns::TConvertText &ConvertText);
+                    const TZorbexColumns::TConvertText &ConvertText, int DisplayWidth = -1);
+
+// The number a spreadsheet-like file's number cell holds for Text: a data set gives its values in
+// the server's form (a point before the decimals), list views and string grids in the user's.
+// False for text that is no number, and for a number a double cannot hold exactly (a BIGINT beyond
+// 2^53, a DECIMAL of more digits than a double keeps): a reader would round it to 15 digits, so
+// such a number goes out as a text cell of its digits.
+bool ExactCellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kind, double &Value);
 
 // Whether the cell's text skipped the format's ConvertText: a non-null Boolean or unknown-type
 // value goes out as the source gave it, which markup formats still have to escape.

@@ -29,15 +29,6 @@ void PutU32(char *At, quint32 Value)
     qToLittleEndian<quint32>(Value, At);
 }
 
-DbField *ColumnField(const TZorbexSourceRefs &Source, const TZorbexColumn &Column)
-{
-    if (Source.Kind == esDataSet)
-        return Source.DataSet ? Source.DataSet->Field(Column.ColumnIndex) : nullptr;
-    if (Source.Kind == esDBGrid)
-        return GridField(Source.DBGrid, Column.ColumnIndex);
-    return nullptr;
-}
-
 QString ColumnPlace(const TZorbexColumn &Column)
 {
     return QStringLiteral("column \"%1\"").arg(Column.Name);
@@ -308,7 +299,7 @@ void TZorbexDBF::AddFieldFor(int Index, QList<QByteArray> &Names)
     }
     Names << name;
 
-    const DbField *field = ColumnField(Columns().Source(), Column);
+    const DbField *field = SourceField(Columns().Source(), Column);
     char type = 'C';
     int length = 10, decimals = 0;
     if (Column.IsBlob) {
@@ -379,7 +370,7 @@ void TZorbexDBF::ScanFloats()
     QList<int> scanned;
     for (int i = 0; i < Columns().Count(); ++i) {
         const TZorbexColumn &column = *Columns().Items(i);
-        const DbField *field = ColumnField(Columns().Source(), column);
+        const DbField *field = SourceField(Columns().Source(), column);
         if (column.IsBlob || (column.ColType != ctFloat && column.ColType != ctCurrency) ||
             (field && field->DataType() == DbFieldType::BCD && field->Column().Length > 0))
             continue;
@@ -468,7 +459,7 @@ void TZorbexDBF::BeginExport()
 QByteArray TZorbexDBF::MemoBytes(int Index, const QString &Text)
 {
     const TZorbexColumn &column = *Columns().Items(Index);
-    const DbField *field = ColumnField(Columns().Source(), column);
+    const DbField *field = SourceField(Columns().Source(), column);
     // Bytes go as they are; text in the table's code page.
     if (field && DbIsBinaryFieldType(field->DataType()))
         return field->AsBytes();

@@ -80,6 +80,8 @@ public:
     int Fetched() const { return m_fetched; }
     int Skipped() const { return m_skipped; }
     TProgressStatus Status() const { return m_status; }
+    // The export has not ended as far as the dialog knows: its button cancels.
+    bool Running() const { return running(); }
     // In days, as the clock counts it.
     double Elapsed() const { return m_seconds / 86400.0; }
     qint64 ElapsedSeconds() const { return m_seconds; }

@@ -1,5 +1,37 @@
 #include "export/ZorbexLaTeX.h"
 
+#include <algorithm>
+#include <iterator>
+
+// ---- characters -----------------------------------------------------------------------------
+
+bool LaTeXPrints(char32_t Character)
+{
+    // What the input encoding defines for the T1, TS1, T2A, OT1 and OMS font encodings (their
+    // .dfu files), above the ASCII range, and the ellipsis.
+    static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+    {0x00A0, 0x0125}, {0x0128, 0x0137}, {0x0139, 0x013E}, {0x0141, 0x0148}, {0x014A, 0x0165}, {0x0168, 0x017E},
+    {0x0192, 0x0192}, {0x01C4, 0x01D4}, {0x01E2, 0x01E3}, {0x01E6, 0x01EB}, {0x01F0, 0x01F0}, {0x01F4, 0x01F5},
+    {0x0218, 0x021B}, {0x0232, 0x0233}, {0x0237, 0x0237}, {0x02C7, 0x02C7}, {0x02D8, 0x02D9}, {0x02DB, 0x02DB},
+    {0x02DD, 0x02DD}, {0x0400, 0x045F}, {0x0490, 0x0493}, {0x0496, 0x049D}, {0x04A0, 0x04A5}, {0x04AA, 0x04AB},
+    {0x04AE, 0x04B3}, {0x04B6, 0x04BB}, {0x04C0, 0x04C2}, {0x04D0, 0x04DF}, {0x04E2, 0x04E9}, {0x04EC, 0x04F5},
+    {0x04F8, 0x04F9}, {0x0E3F, 0x0E3F}, {0x1E02, 0x1E03}, {0x1E0D, 0x1E0D}, {0x1E1E, 0x1E21}, {0x1E25, 0x1E25},
+    {0x1E30, 0x1E31}, {0x1E37, 0x1E37}, {0x1E43, 0x1E43}, {0x1E45, 0x1E45}, {0x1E47, 0x1E47}, {0x1E5B, 0x1E5B},
+    {0x1E63, 0x1E63}, {0x1E6D, 0x1E6D}, {0x1E8E, 0x1E91}, {0x1E9E, 0x1E9E}, {0x1EF2, 0x1EF3}, {0x200C, 0x200C},
+    {0x2010, 0x2016}, {0x2018, 0x201A}, {0x201C, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2031},
+    {0x2039, 0x203B}, {0x203D, 0x203D}, {0x2044, 0x2044}, {0x204E, 0x204E}, {0x2052, 0x2052}, {0x20A1, 0x20A1},
+    {0x20A4, 0x20A4}, {0x20A6, 0x20A6}, {0x20A9, 0x20A9}, {0x20AB, 0x20AC}, {0x20B1, 0x20B1}, {0x2103, 0x2103},
+    {0x2116, 0x2117}, {0x211E, 0x211E}, {0x2120, 0x2120}, {0x2122, 0x2122}, {0x2126, 0x2127}, {0x212E, 0x212E},
+    {0x2190, 0x2193}, {0x2329, 0x232A}, {0x2422, 0x2423}, {0x25E6, 0x25E6}, {0x25EF, 0x25EF}, {0x266A, 0x266A},
+    {0x27E8, 0x27E9}, {0x3008, 0x3009}, {0xFB00, 0xFB06}, {0xFEFF, 0xFEFF},
+    };
+    if (Character < 0x80)
+        return (Character >= 0x20 && Character < 0x7F) || Character == u'\t' || Character == u'\n' || Character == u'\r';
+    const auto *it = std::upper_bound(std::begin(kRanges), std::end(kRanges), Character,
+                                      [](char32_t C, const auto &Range) { return C < Range.first; });
+    return it != std::begin(kRanges) && Character <= std::prev(it)->second;
+}
+
 // ---- options --------------------------------------------------------------------------------
 
 void TLaTeXOptions::Assign(const TPersistent *Source)
@@ -48,6 +80,43 @@ void TZorbexLaTeXWriter::UsePackage(const QString &Name, const QString &Params)
 
 namespace {
 const QString kCellEnd = QStringLiteral(" & ");
+
+// About how wide the document's font sets a number or date word, in thousandths of an em: the
+// widest of a column's values is the one the document measures, and "+" or "E" are wider than a
+// digit, a point or "-" narrower.
+double NumberWordWidth(const QString &Word)
+{
+    double width = 0;
+    for (QChar c : Word) {
+        switch (c.unicode()) {
+        case '.': case ',': case ':': case ';':
+            width += 278;
+            break;
+        case '-':
+            width += 333;
+            break;
+        case '+': case '=':
+            width += 778;
+            break;
+        case 'E': case 'M': case 'W':
+            width += 700;
+            break;
+        case ' ':
+            width += 333;
+            break;
+        default:
+            width += 500;
+            break;
+        }
+    }
+    return width;
+}
+
+// A column as the run's notes name it.
+QString ColumnPlace(const QString &Name)
+{
+    return QStringLiteral("column \u201C%1\u201D").arg(Name);
+}
 // Words longer than this get break points between their characters.
 constexpr int kBreakableWord = 12;
 // The widths columns are planned at, in ems of the document's font: digits and most letters are
@@ -112,12 +181,13 @@ void TZorbexLaTeX::BeginExport()
         w.WriteLn(QStringLiteral("\\usepackage{graphicx}"));
         w.WriteLn(QStringLiteral("\\providecommand{\\twcyr}[1]{{\\fontencoding{T2A}\\selectfont #1}}"));
         if (o.CodePage() == kCodePageUtf8) {
-            // A character no font of pdflatex's holds (CJK, emoji) is printed as its code point
-            // rather than stopping the run; the file keeps the character itself.
+            // Characters the fonts lack (CJK, emoji) stand in \\twmiss{?...}{...}, which keeps them
+            // in the file and prints a "?" as narrow as a letter for each; the run's log names
+            // them. One the export did not mark (in a header line) is printed so too rather than
+            // stopping the run.
+            w.WriteLn(QStringLiteral("\\newcommand{\\twmiss}[2]{#1}"));
             w.WriteLn(QStringLiteral("\\makeatletter"));
-            w.WriteLn(QStringLiteral("\\@ifundefined{UTFviii@undefined@err}{}{%"));
-            w.WriteLn(QStringLiteral("\\def\\UTFviii@undefined@err#1{\\texttt{[\\expandafter\\tw@codepoint\\string#1\\relax]}}%"));
-            w.WriteLn(QStringLiteral("\\def\\tw@codepoint#1:#2\\relax{\\expandafter\\UTFviii@hexcodepoint\\expandafter{\\the\\numexpr\\decode@UTFviii#2\\relax}}}"));
+            w.WriteLn(QStringLiteral("\\@ifundefined{UTFviii@undefined@err}{}{\\def\\UTFviii@undefined@err#1{?}}"));
             w.WriteLn(QStringLiteral("\\makeatother"));
         }
         if (m_preambula->Count() > 0) {
@@ -132,8 +202,11 @@ void TZorbexLaTeX::BeginExport()
     if (o.Languages().toUpper().contains(QStringLiteral("RUSSIAN")))
         w.WriteLn(QStringLiteral("\\Rus"));
     w.WriteLn();
-    for (int i = 0; i < Header()->Count(); ++i)
+    m_missing.clear();
+    for (int i = 0; i < Header()->Count(); ++i) {
+        TallyMissing(QStringLiteral("the header"), (*Header())[i]);
         WriteLine((*Header())[i], QStringLiteral("the header"));
+    }
     w.WriteLn(QStringLiteral("\\par\\bigskip"));
     // Cells set their text ragged in columns of given widths, a row end staying a row end; long
     // words may break where the export marks them (\\twbr), at a cost.
@@ -217,7 +290,7 @@ void TZorbexLaTeX::LayOutTables()
 {
     m_tables.clear();
     const int count = Columns().Count();
-    QStringList widest = Columns().WidestValueWords([](const QString &Word) { return double(WithoutBreaks(Word).size()); });
+    QStringList widest = Columns().WidestValueWords([](const QString &Word) { return NumberWordWidth(WithoutBreaks(Word)); });
     for (QString &word : widest)
         word = WithoutBreaks(word);
     m_numberWords = QList<QStringList>(count);
@@ -342,9 +415,12 @@ void TZorbexLaTeX::EndExport()
     }
     m_pending.clear();
     w.WriteLn();
-    for (int i = 0; i < Footer()->Count(); ++i)
+    for (int i = 0; i < Footer()->Count(); ++i) {
+        TallyMissing(QStringLiteral("the footer"), (*Footer())[i]);
         WriteLine((*Footer())[i], QStringLiteral("the footer"));
+    }
     w.EndEnvironment(QStringLiteral("document"));
+    NoteMissing();
     TZorbexFormatText::EndExport();
 }
 
@@ -376,6 +452,7 @@ void TZorbexLaTeX::WriteCaptionRow()
 {
     QStringList cells;
     for (int i = 0; i < Columns().Count(); ++i) {
+        TallyMissing(ColumnPlace(Columns().Items(i)->Name), Columns().Items(i)->Caption);
         QString text;
         GetColCaption(i, text);
         cells << text.chopped(kCellEnd.size());
@@ -390,6 +467,8 @@ void TZorbexLaTeX::WriteDataRow()
         TZorbexCol &cell = *Row().Cells(i);
         if (cell.ColumnIndex < 0 || cell.ColumnIndex >= cells.size())
             continue;
+        TallyMissing(ColumnPlace(Columns().Items(cell.ColumnIndex)->Name),
+                     Columns().IsNull(cell.ColumnIndex) ? Formats()->NullString() : cell.Value);
         QString text;
         cell.GetValue(true, text);
         cells[cell.ColumnIndex] = text.chopped(kCellEnd.size());
@@ -463,6 +542,58 @@ void TZorbexLaTeX::WriteRows(const QStringList &Cells, bool Captions)
     }
 }
 
+void TZorbexLaTeX::TallyMissing(const QString &Where, const QString &Text)
+{
+    if (m_options->LaTeXVersion() != LaTeX2e || m_options->CodePage() != kCodePageUtf8)
+        return;
+    QList<std::pair<char32_t, int>> *tally = nullptr;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        char32_t code = c.unicode();
+        if (code >= 0x20 && code < 0x7F)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, Text.at(++i));
+        if (LaTeXPrints(code))
+            continue;
+        if (!tally) {
+            const auto place = std::find_if(m_missing.begin(), m_missing.end(), [&](const auto &P) { return P.first == Where; });
+            tally = place != m_missing.end() ? &place->second : &m_missing.emplaceBack(Where, QList<std::pair<char32_t, int>>()).second;
+        }
+        const auto known = std::find_if(tally->begin(), tally->end(), [code](const auto &C) { return C.first == code; });
+        if (known != tally->end())
+            ++known->second;
+        else
+            tally->append({code, 1});
+    }
+}
+
+void TZorbexLaTeX::NoteMissing()
+{
+    // Each character named once, with how often it came; a long list is cut.
+    constexpr int kNamed = 24;
+    for (const auto &[where, characters] : std::as_const(m_missing)) {
+        int total = 0;
+        QStringList named;
+        for (const auto &[code, count] : characters) {
+            total += count;
+            if (named.size() == kNamed)
+                continue;
+            const QString hex = QStringLiteral("U+%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper();
+            QString name = code < 0x20 || code == 0x7F ? hex : QStringLiteral("\u201C%1\u201D (%2)").arg(QString::fromUcs4(&code, 1), hex);
+            if (count > 1)
+                name += QStringLiteral(" \u00D7%1").arg(count);
+            named << name;
+        }
+        if (characters.size() > kNamed)
+            named << QStringLiteral("and %1 more").arg(characters.size() - kNamed);
+        AddNote(QStringLiteral("The LaTeX document's fonts cannot print %1 of %2: %3. pdflatex prints \u201C?\u201D for each.")
+                    .arg(total == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(total), where,
+                         named.join(QStringLiteral(", "))));
+    }
+    m_missing.clear();
+}
+
 void TZorbexLaTeX::GetSpecialChars(QString &Chars)
 {
     Chars = QStringLiteral("#$%&\\^_{}~");
@@ -487,8 +618,35 @@ void TZorbexLaTeX::ConvertText(const QString &Text, QString &Result)
                 breakAfter[k] = !Text.at(k).isHighSurrogate();
         i = std::max(j, i + 1);
     }
+    // A run of characters the fonts lack goes whole into the preamble's \twmiss{?...}{run} (UTF-8
+    // input only): a "?" printed for each, the run kept in the file; a control character would
+    // stop TeX even unprinted, so it is left out.
+    const bool markMissing = cyrillicSwitch && m_options->CodePage() == kCodePageUtf8;
+    QString marks, run;
+    const auto flushMissing = [&] {
+        if (!marks.isEmpty())
+            out += QStringLiteral("\\twmiss{") + marks + QStringLiteral("}{") + run + QLatin1Char('}');
+        marks.clear();
+        run.clear();
+    };
     for (qsizetype at = 0; at < Text.size(); ++at) {
         const QChar c = Text.at(at);
+        if (markMissing) {
+            const bool pair = c.isHighSurrogate() && at + 1 < Text.size() && Text.at(at + 1).isLowSurrogate();
+            const char32_t code = pair ? QChar::surrogateToUcs4(c, Text.at(at + 1)) : char32_t(c.unicode());
+            if (!LaTeXPrints(code)) {
+                marks += QLatin1Char('?');
+                if (code >= 0x20 && code != 0x7F)
+                    run += Text.mid(at, pair ? 2 : 1);
+                at += pair ? 1 : 0;
+                if (breakAfter[at]) {
+                    flushMissing();
+                    out += QStringLiteral("\\twbr{}");
+                }
+                continue;
+            }
+            flushMissing();
+        }
         // Cyrillic runs go in their font encoding (the preamble's \twcyr).
         const bool cyrillic = cyrillicSwitch && c.unicode() >= 0x0400 && c.unicode() <= 0x04FF;
         if (cyrillic != inCyrillic) {
@@ -510,6 +668,7 @@ void TZorbexLaTeX::ConvertText(const QString &Text, QString &Result)
         if (breakAfter[at])
             out += QStringLiteral("\\twbr{}");
     }
+    flushMissing();
     if (inCyrillic)
         out += QLatin1Char('}');
     Result = out;

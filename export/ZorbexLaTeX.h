@@ -112,7 +112,8 @@ public:
     // the next character), another special character c "\c", "<" and ">" "$<$" and "$>$"; in
     // LaTeX2e a run of Cyrillic letters stands in "\twcyr{...}" (their font encoding). A word of
     // more than 12 characters gets "\twbr{}" after each but its last: a costly break point, so
-    // that it can break in a narrow column.
+    // that it can break in a narrow column. With UTF-8 input a run of characters the fonts lack
+    // (LaTeXPrints) stands in "\twmiss{?...}{run}", which prints a "?" for each.
     void ConvertText(const QString &Text, QString &Result) override;
 
 private:
@@ -140,6 +141,12 @@ private:
     // kept for the end of the run.
     void WriteRows(const QStringList &Cells, bool Captions);
 
+    // Counts the characters of Text that the document's fonts cannot print (NoteMissing names
+    // them), under Where: a column's name, or the header or footer.
+    void TallyMissing(const QString &Where, const QString &Text);
+    // One note per place: how many characters pdflatex shows as "?" there, and which.
+    void NoteMissing();
+
     std::unique_ptr<TLaTeXOptions> m_options;
     std::unique_ptr<TStringList> m_preambula;
     QString m_specialChars;
@@ -148,4 +155,12 @@ private:
     QList<QStringList> m_numberWords;
     // The tables after the first, written as far as the run has come.
     QList<QByteArray> m_pending;
+    // Characters the document's fonts lack, per place in the order met: the place, then each
+    // character with its count.
+    QList<std::pair<QString, QList<std::pair<char32_t, int>>>> m_missing;
 };
+
+// Whether pdflatex, with the preamble of the LaTeX export (UTF-8 input, T1, TS1 and T2A fonts),
+// prints the character: ASCII, Latin, Cyrillic and the marks and signs those encodings hold; CJK,
+// Greek or emoji it does not.
+bool LaTeXPrints(char32_t Character);

@@ -253,6 +253,20 @@ bool IsBitField(const DbField *Field)
     return Field && Field->Column().Type == MYSQL_TYPE_BIT;
 }
 
+bool IsBytesField(const DbField *Field)
+{
+    return Field && DbIsBinaryFieldType(Field->DataType()) && !IsBitField(Field);
+}
+
+DbField *SourceField(const TZorbexSourceRefs &Source, const TZorbexColumn &Column)
+{
+    if (Source.Kind == esDataSet)
+        return Source.DataSet ? Source.DataSet->Field(Column.ColumnIndex) : nullptr;
+    if (Source.Kind == esDBGrid)
+        return GridField(Source.DBGrid, Column.ColumnIndex);
+    return nullptr;
+}
+
 namespace {
 QString FieldText(const DbField *Field)
 {
@@ -260,7 +274,7 @@ QString FieldText(const DbField *Field)
         return QString();
     if (IsBitField(Field))
         return Field->AsString(); // the number the bits make
-    if (DbIsBinaryFieldType(Field->DataType())) {
+    if (IsBytesField(Field)) {
         const QByteArray bytes = Field->AsBytes();
         return bytes.isEmpty() ? QString() : QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper());
     }

@@ -38,6 +38,9 @@ struct TZorbexBookmark {
 
 // A BIT column's field: its value is a number held as big-endian bytes, exported as that number.
 bool IsBitField(const DbField *Field);
+// A field whose values are bytes exported as "0x" and hexadecimal digits: binary strings and
+// BLOBs (not BIT).
+bool IsBytesField(const DbField *Field);
 
 // "DataSet", "ListView", "DBGrid" or "StringGrid"; empty for another value.
 QString SourceKindName(TZorbexSource Kind);
@@ -53,6 +56,8 @@ int GridModelColumn(const QTableView *Grid, int Index);
 DbField *GridField(const QTableView *Grid, int Index);
 // The data set the operations use: the data set, or the grid's; nullptr for the other kinds.
 DbDataSet *SourceDataSet(const TZorbexSourceRefs &Source);
+// The field of a column (data set and grid sources); nullptr for the other kinds.
+DbField *SourceField(const TZorbexSourceRefs &Source, const TZorbexColumn &Column);
 
 // Raises "Export source (%s) is not assigned" when the reference of the kind is missing (for a
 // grid also when its model is no data-set model or has no data set).

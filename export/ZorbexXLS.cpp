@@ -13,9 +13,6 @@ namespace {
 
 constexpr int kMaxRows = 65536;
 constexpr int kMaxCols = 256;
-// Integers beyond this lose digits as doubles.
-constexpr quint64 kExactIntegers = quint64(1) << 53;
-
 const QString &General()
 {
     static const QString general = QStringLiteral("General");
@@ -27,81 +24,22 @@ bool IsDataSetKind(TZorbexSource Kind)
     return Kind == esDataSet || Kind == esDBGrid;
 }
 
-// The number a cell text stands for. A data set gives its values in the server's form (a point
-// before the decimals); list views and string grids show them in the user's. An integer that a
-// double cannot hold exactly does not convert, so that it is written as its text.
-// A decimal number's digits without sign, leading and trailing zeros, and the power of ten of
-// its first digit: "-0012.50" and "1.25e1" both give "125" and 1. Empty for text of another shape.
-QString CanonicalDecimal(QStringView Text, int &Exponent)
+// The time of day of Value as a fraction of a day, cut (never rounded) to what Format shows:
+// readers round a time to the second, or to the millisecond when the format shows it, so
+// 23:59:59.999 written whole would read as the next day (1 January 10000 after the sheet's last
+// day). Cut, the sheet shows the time the other targets write.
+double ShownTimeOfDay(TDateTime Value, const QString &Format)
 {
-    qsizetype i = 0;
-    if (i < Text.size() && (Text[i] == QLatin1Char('-') || Text[i] == QLatin1Char('+')))
-        ++i;
-    QString digits;
-    int point = -1, intDigits = 0;
-    for (; i < Text.size(); ++i) {
-        const QChar c = Text[i];
-        if (c.isDigit() && c.unicode() < 128) {
-            digits += c;
-            if (point < 0)
-                ++intDigits;
-        } else if (c == QLatin1Char('.') && point < 0) {
-            point = int(digits.size());
-        } else {
-            break;
-        }
-    }
-    int power = 0;
-    if (i < Text.size()) {
-        if (Text[i] != QLatin1Char('e') && Text[i] != QLatin1Char('E'))
-            return QString();
-        bool ok = false;
-        power = Text.mid(i + 1).toInt(&ok);
-        if (!ok)
-            return QString();
-    }
-    qsizetype lead = 0;
-    while (lead < digits.size() && digits[lead] == QLatin1Char('0'))
-        ++lead;
-    if (lead == digits.size())
-        return Exponent = 0, QStringLiteral("0");
-    Exponent = intDigits - int(lead) - 1 + power;
-    QString out = digits.mid(lead);
-    while (out.endsWith(QLatin1Char('0')))
-        out.chop(1);
-    return out;
-}
-
-// Whether the double read from a number text holds every digit of it: its shortest text has the
-// same digits at the same place. A DECIMAL of more digits than a double holds does not.
-bool HoldsEveryDigit(const QString &Text, double Value)
-{
-    int e1 = 0, e2 = 0;
-    const QString a = CanonicalDecimal(Text.trimmed(), e1);
-    const QString b = CanonicalDecimal(QString::number(Value, 'g', QLocale::FloatingPointShortest), e2);
-    return !a.isEmpty() && a == b && e1 == e2;
-}
-
-bool CellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kind, double &Value)
-{
-    const QString t = Text.trimmed();
-    if (Type == ctInteger || Type == ctLargeInt) {
-        bool ok = false;
-        const qlonglong n = t.toLongLong(&ok);
-        if (ok) {
-            // Compared as an integer: the double of 2^53 + 1 is 2^53.
-            const quint64 magnitude = n < 0 ? quint64(-(n + 1)) + 1 : quint64(n);
-            Value = double(n);
-            return magnitude <= kExactIntegers;
-        }
-        t.toULongLong(&ok);
-        if (ok)
-            return false;
-    }
-    bool ok = false;
-    Value = IsDataSetKind(Kind) ? t.toDouble(&ok) : QLocale().toDouble(t, &ok);
-    // A number cell is a double: a value it cannot hold whole (a long DECIMAL) stays text.
-    return ok && std::isfinite(Value) && (!IsDataSetKind(Kind) || HoldsEveryDigit(t, Value));
+    constexpr qint64 msPerDay = 86400000;
+    bool milliseconds = false;
+    WalkDateTimeFormat(
+        Format, [&](QChar Letter, int) { milliseconds = milliseconds || Letter == QLatin1Char('z'); },
+        [](char, const QString &) {}, [](const QString &) {});
+    // The value holds whole milliseconds (a finer fraction of the source is cut when it is read).
+    qint64 ms = std::min(std::llround(TimePart(Value) * double(msPerDay)), msPerDay - 1);
+    if (!milliseconds)
+        ms -= ms % 1000;
+    return double(ms) / double(msPerDay);
 }
 
 // Characters a sheet title cannot hold.
@@ -675,7 +613,7 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
         case ctCurrency: {
             // A text that is no number stays as it is rather than becoming 0.
             double value = 0;
-            if (CellNumber(text, column.ColType, kind, value)) {
+            if (ExactCellNumber(text, column.ColType, kind, value)) {
                 m_xlsWriter->WriteNumber(r, col, xf, value);
                 numbers.Add(value);
             } else {
@@ -696,7 +634,8 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
             } else {
                 // The sheet's days count from 1 January 1900 with a 29 February 1900 that never
                 // was: the days before it are one less.
-                const double serial = d <= 60.0 ? d - 1 : d;
+                const double day = DatePart(d);
+                const double serial = (day <= 60.0 ? day - 1 : day) + ShownTimeOfDay(d, column.Format);
                 m_xlsWriter->WriteNumber(r, col, xf, serial);
                 numbers.Add(serial);
             }
@@ -709,7 +648,7 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
             // A data set gives booleans as 1 and 0.
             double n = 0;
             const bool on = text.compare(formats.BooleanTrue(), Qt::CaseInsensitive) == 0 ||
-                            (IsDataSetKind(kind) && CellNumber(text, ctFloat, kind, n) && n != 0);
+                            (IsDataSetKind(kind) && ExactCellNumber(text, ctFloat, kind, n) && n != 0);
             m_xlsWriter->WriteBoolean(r, col, xf, on ? 1 : 0);
             break;
         }

@@ -1,6 +1,7 @@
 #include "export/ZorbexXML.h"
 
 #include "export/ZorbexCommon.h"
+#include "export/ZorbexSources.h"
 
 #include <cerrno>
 
@@ -169,6 +170,11 @@ void TZorbexXMLWriter::WriteStartTagLn(const QString &Name, const QString &Attri
 
 // ---- component ------------------------------------------------------------------------------
 
+namespace {
+// The type word of a binary column, as data packets of other software write it too.
+const QString kBytesType = QStringLiteral("bin.hex");
+} // namespace
+
 TZorbexXML::TZorbexXML(QObject *Owner) : TZorbexText(Owner), m_options(std::make_unique<TXMLOptions>())
 {
     // Data exchange: exact values unless the user sets formats.
@@ -233,6 +239,10 @@ void TZorbexXML::BeginExport()
         names << Columns().Items(i)->Name;
     TZorbexXMLWriter &w = XMLWriter();
     m_names = XmlNames(names, [&w](char32_t c) { return w.CanEncode(c); });
+    // Binary columns are declared as such, so that a reader takes their values back as bytes.
+    m_bytes.assign(size_t(Columns().Count()), false);
+    for (int i = 0; i < Columns().Count(); ++i)
+        m_bytes[size_t(i)] = IsBytesField(SourceField(Columns().Source(), *Columns().Items(i)));
     const QString encoding = m_options->Encoding.trimmed();
     const QString e = encoding.isEmpty() ? QString() : QStringLiteral("encoding=\"%1\" ").arg(encoding);
     w.WriteTextLn(QStringLiteral("<?xml version=\"%1\" %2standalone=\"%3\"?>")
@@ -244,8 +254,9 @@ void TZorbexXML::GetColCaption(int Index, QString &Text)
 {
     QString name;
     ConvertText(m_names.value(Index), name);
+    const bool bytes = size_t(Index) < m_bytes.size() && m_bytes[size_t(Index)];
     Text = QStringLiteral("FieldName=\"%1\" DisplayLabel=\"%1\" FieldType=\"%2\" FieldClass=\"TField\"")
-               .arg(name, ColTypeName(Columns().Items(Index)->ColType));
+               .arg(name, bytes ? kBytesType : ColTypeName(Columns().Items(Index)->ColType));
 }
 
 void TZorbexXML::WriteCaptionRow()
@@ -279,6 +290,10 @@ void TZorbexXML::GetDataRowText(bool Formatted, QString &Text)
             continue;
         QString value;
         cell.GetValue(Formatted, value);
+        // A binary value is its hexadecimal digits, as the type declares them.
+        if (size_t(cell.ColumnIndex) < m_bytes.size() && m_bytes[size_t(cell.ColumnIndex)] &&
+            !Columns().IsNull(cell.ColumnIndex) && value.startsWith(QLatin1String("0x")))
+            value.remove(0, 2);
         if (!Text.isEmpty())
             Text += QLatin1Char(' ');
         Text += m_names.value(cell.ColumnIndex) + QStringLiteral("=\"") + value + QLatin1Char('"');

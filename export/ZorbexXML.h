@@ -7,6 +7,7 @@
 #include "export/Zorbex.h"
 
 #include <functional>
+#include <vector>
 #include <iconv.h>
 
 class TXMLOptions : public TPersistent
@@ -106,6 +107,8 @@ private:
 
     std::unique_ptr<TXMLOptions> m_options;
     QStringList m_names;
+    // By column: its values are bytes (FieldType "bin.hex", the values hexadecimal digits).
+    std::vector<bool> m_bytes;
     QString m_rowText;
     bool m_metadata = false;
     bool m_rowData = false;

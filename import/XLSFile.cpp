@@ -865,7 +865,20 @@ void TxlsFile::Load()
         bytes = file.readAll();
     }
     TxlsStream stream(std::move(bytes));
-    m_workbook->LoadFromStream(stream);
+    // The records' failure says which file it is about, as the file's other messages do.
+    // (Of the class it was raised with.)
+    const QString named = QString::fromLatin1(sFileInvalidNamed).arg(m_fileName);
+    try {
+        m_workbook->LoadFromStream(stream);
+    } catch (const ExlsFileError &e) {
+        if (e.Message() != QLatin1String(sFileInvalid))
+            throw;
+        throw ExlsFileError(named);
+    } catch (const Exception &e) {
+        if (e.Message() != QLatin1String(sFileInvalid))
+            throw;
+        throw Exception(named);
+    }
     m_loaded = true;
 }
 

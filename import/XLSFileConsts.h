@@ -8,6 +8,8 @@ inline constexpr const char *sFileNotExists = "File %1 does not exist";
 inline constexpr const char *sNotAWorkbook = "File %1 is not an Excel Workbook";
 inline constexpr const char *sCannotReadFile = "Cannot read %1: %2";
 inline constexpr const char *sFileInvalid = "Error reading Excel records. File invalid";
+// The same failure of a file read by its name.
+inline constexpr const char *sFileInvalidNamed = "Error reading Excel records. File invalid: %1";
 inline constexpr const char *sInvalidVersion = "File is saved with an invalid Excel version";
 // The identifier in upper-case hexadecimal.
 inline constexpr const char *sRecordInvalid = "Record with ID 0x%1 is invalid";

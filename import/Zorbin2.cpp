@@ -5,11 +5,13 @@
 #include "import/Zorbin2Destination.h"
 #include "platform/Paths.h"
 #include "platform/db/DbDataSet.h"
+#include "platform/db/DbError.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <utility>
@@ -180,6 +182,8 @@ void TZorbin2::StartImport()
     m_warningCount = 0;
     m_rowNotes.clear();
     m_rowFailure.clear();
+    m_rowsRead = 0;
+    m_rowPlace.clear();
     m_errors.Clear();
     m_canceled = false;
     // The run's formats are Formats itself: nothing process-wide changes.
@@ -238,11 +242,13 @@ void TZorbin2::RowLoop()
         m_lastAction = iaNone;
         m_rowNotes.clear();
         m_rowFailure.clear();
+        ++m_rowsRead;
         if (SkipRow()) {
             NextRow();
             continue;
         }
         FillRow();
+        m_rowPlace = RowPlace();
         if (userDefined) {
             WriteRowNotes();
             if (!m_rowFailure.isEmpty())
@@ -440,11 +446,23 @@ void TZorbin2::DoImportRecord()
         OnImportRecord(this);
 }
 
+QString TZorbin2::RowPlace() const
+{
+    return QStringLiteral("Record %1").arg(m_rowsRead);
+}
+
 void TZorbin2::DoImportError(const std::exception &E)
 {
     // Every failed row counts, so that the commit and limit rules see it with the log off too.
     ++m_errorCount;
-    WriteLogLine(MessageOf(E));
+    QString message = MessageOf(E);
+    // The server sees each row as a statement of its own ("... at row 1"): the log names the
+    // row by its place in the source instead.
+    if (dynamic_cast<const EDatabaseError *>(&E) && !m_rowPlace.isEmpty()) {
+        static const QRegularExpression serverRow(QStringLiteral(" at row \\d+$"));
+        message = m_rowPlace + QStringLiteral(": ") + message.remove(serverRow);
+    }
+    WriteLogLine(message);
     if (OnImportError)
         OnImportError(this);
 }
@@ -475,7 +493,9 @@ void TZorbin2::NoteRunFailure(const std::exception &E)
     m_runFailed = true;
     // A failure that the rows it ended already logged (a lost connection) is not told twice.
     const QString message = MessageOf(E);
-    if (m_errors.Count() > 0 && m_errors[m_errors.Count() - 1].endsWith(QStringLiteral(" - ") + message))
+    // (A row's line names the row first.)
+    const QString last = m_errors.Count() > 0 ? m_errors[m_errors.Count() - 1] : QString();
+    if (last.endsWith(QStringLiteral(" - ") + message) || last.endsWith(QStringLiteral(": ") + message))
         return;
     m_runFailureLogged = true;
     WriteLogLine(message);

@@ -270,6 +270,9 @@ protected:
     virtual void FileNameChanged() {}
     // True, or EZorbinError.
     virtual bool CheckProperties();
+    // Where the current row stands in the source, for its log lines: "Record n" (n counting the
+    // rows read from 1, skipped ones included); readers with a place of their own say it so.
+    virtual QString RowPlace() const;
 
     // ---- event firers ----
 
@@ -347,6 +350,7 @@ private:
         // One of the destination's held rows: its outcome comes from SendHeld.
         bool Posted = false;
         std::exception_ptr Error;
+        QString Place;
     };
     std::unique_ptr<TZorbinTarget> MakeTarget();
     // Keeps the current row's values, LastAction and outcome (Error, or Posted: the destination
@@ -413,6 +417,9 @@ private:
     bool m_runFailureLogged = false;
     QStringList m_rowNotes;
     QString m_rowFailure;
+    // Rows read from the source in this run, and the current one's place (RowPlace).
+    int m_rowsRead = 0;
+    QString m_rowPlace;
     int m_importedCount = 0;
     int m_totalCount = 0;
     TImportAction m_lastAction = iaNone;

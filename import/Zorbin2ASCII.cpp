@@ -100,6 +100,11 @@ bool TZorbin2ASCII::SkipRow()
     return m_reader->ReadRecord(m_quote, m_comma, m_fields, &m_quoted);
 }
 
+QString TZorbin2ASCII::RowPlace() const
+{
+    return QStringLiteral("Line %1").arg(m_reader->LastFirstLine());
+}
+
 void TZorbin2ASCII::CheckRecord()
 {
     const int line = m_reader->LastFirstLine();

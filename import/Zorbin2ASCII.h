@@ -53,6 +53,8 @@ protected:
     void FillRow() override;
     void NextRow() override {}
     void CloseSource() override;
+    // "Line n": the line where the record begins.
+    QString RowPlace() const override;
 
 private:
     bool IsFixedWidth() const { return m_comma.isNull(); }

@@ -226,6 +226,25 @@ int FixedDigits(QStringView Text, qsizetype From, int Count)
     return value;
 }
 
+bool ZorbinHexToBytes(QStringView Hex, QByteArray &Bytes)
+{
+    if (Hex.size() % 2 != 0)
+        return false;
+    const auto digit = [](QChar C) {
+        const char16_t c = C.unicode();
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    QByteArray bytes(Hex.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const int high = digit(Hex.at(2 * i)), low = digit(Hex.at(2 * i + 1));
+        if (high < 0 || low < 0)
+            return false;
+        bytes[i] = char(high << 4 | low);
+    }
+    Bytes = std::move(bytes);
+    return true;
+}
+
 bool TryIsoToDateTime(const QString &Text, TDateTime &Value)
 {
     return ParseIso(QStringView(Text).trimmed(), true, Value) == IsoResult::Valid;

@@ -64,6 +64,10 @@ void ReadKeyListSection(const TMemIniFile &Ini, const QString &Section, TStrings
 // The text without leading and trailing blanks and control characters (codes up to 32).
 QString ZorbinTrim(const QString &Text);
 
+// Reads bytes written as hexadecimal digits, two a byte (either case, nothing else; none for no
+// bytes); false, and Bytes untouched, for any other text.
+bool ZorbinHexToBytes(QStringView Hex, QByteArray &Bytes);
+
 // Text read as Windows-1252 whose bytes were DOS Latin-1 (IBM850) text: each character becomes
 // the one that its Windows-1252 byte stands for in IBM850. AnsiToOem is the reverse. Characters
 // outside the table stay as they are; the length never changes.

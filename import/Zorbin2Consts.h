@@ -21,7 +21,8 @@ inline constexpr const char *sKeyColumnNotMapped = "Key column %1 is not mapped"
 inline constexpr const char *sDestinationReadOnly = "The import destination cannot be modified";
 inline constexpr const char *sModeNeedsKey =
     "Table %1 has no primary key, nor a unique key of NOT NULL columns, which the import mode \"%2\" needs to name "
-    "each row it updates or deletes. Insert All and Insert New need no key.";
+    "each row it updates or deletes. Insert All needs no key. Insert New needs no key of the table, but finds the rows "
+    "already there by the key columns chosen for the import (Import Options, Advanced: Key Columns).";
 inline constexpr const char *sDBGridWithoutDataSet = "DBGrid has no data set";
 inline constexpr const char *sListIndexOutOfBounds = "List index out of bounds (%1)";
 

@@ -66,6 +66,11 @@ bool TZorbin2DBF::HasMoreRows()
     return !m_table->Eof();
 }
 
+QString TZorbin2DBF::RowPlace() const
+{
+    return QStringLiteral("Record %1").arg(m_table->RecNo());
+}
+
 bool TZorbin2DBF::SkipRow()
 {
     // The skip tests run as the record is read, so that no destination sees a skipped record.

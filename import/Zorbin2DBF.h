@@ -43,6 +43,8 @@ protected:
     void NextRow() override {}
     void CloseSource() override;
     void FinishImport() override;
+    // "Record n": the record's number in the table.
+    QString RowPlace() const override;
 
 private:
     // The field's text of the current record, and what it stands for.

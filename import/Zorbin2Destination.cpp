@@ -213,6 +213,7 @@ void TZorbin2::HoldRow(bool Posted, std::exception_ptr Error)
     m_rowLiterals.clear();
     held.Posted = Posted;
     held.Error = std::move(Error);
+    held.Place = m_rowPlace;
     m_held.push_back(std::move(held));
 }
 
@@ -278,6 +279,7 @@ void TZorbin2::FireHeldEvents(std::vector<HeldRow> &Held, const std::vector<std:
         m_lastAction = Row.Action;
         m_rowLiterals = std::move(Row.Literals);
         m_rowNotes = std::move(Row.Notes);
+        m_rowPlace = std::move(Row.Place);
     };
 
     size_t next = 0;

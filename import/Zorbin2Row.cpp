@@ -56,6 +56,14 @@ void TZorbinRow::SetExact(int Index, const QString &Text)
     col.Kind = TZorbinValueKind::Exact;
 }
 
+void TZorbinRow::SetBytes(int Index, const QString &Hex)
+{
+    TZorbinCol &col = Items(Index);
+    col.Value = Hex;
+    col.AsIs = false;
+    col.Kind = TZorbinValueKind::Bytes;
+}
+
 void TZorbinRow::SetEmpty(int Index)
 {
     TZorbinCol &col = Items(Index);

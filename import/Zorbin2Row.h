@@ -30,8 +30,10 @@ public:
 //   as that value, whatever the run's formats.
 // - Empty: the source holds no value there (an empty cell, a missing attribute); the text is
 //   empty.
+// - Bytes: a binary value of the source, its bytes as hexadecimal digits (two a byte); it reaches
+//   its field as those bytes.
 // A field format that changes the text makes it a Text.
-enum class TZorbinValueKind : quint8 { Text, Exact, Empty };
+enum class TZorbinValueKind : quint8 { Text, Exact, Empty, Bytes };
 
 // One column of the row being imported.
 class TZorbinCol
@@ -78,6 +80,8 @@ public:
     void SetValue(int Index, const QString &Text, bool AsIs = false);
     // A typed value in its exact form (TZorbinValueKind::Exact), or no value (Empty).
     void SetExact(int Index, const QString &Text);
+    // A binary value as hexadecimal digits (TZorbinValueKind::Bytes).
+    void SetBytes(int Index, const QString &Hex);
     void SetEmpty(int Index);
     // Empties every Value (and AsIs, and the kind).
     void ClearValues();

@@ -181,6 +181,17 @@ bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant 
 {
     if (Kind == TZorbinValueKind::Exact)
         return ExactFieldValue(Field, Text, Value);
+    if (Kind == TZorbinValueKind::Bytes) {
+        // The bytes themselves: a binary column stores them as they are, any other reads them as
+        // text in the session's character set.
+        QByteArray bytes;
+        if (!ZorbinHexToBytes(Text, bytes))
+            return FieldValueOf(Field, Text, Value, TZorbinValueKind::Text);
+        if (ClassOf(*Field) == ValueClass::Other)
+            return false;
+        Value = QVariant(std::move(bytes));
+        return true;
+    }
     if (Kind == TZorbinValueKind::Empty) {
         // No value: NULL where the column takes it; a text column that does not takes the empty
         // text, any other keeps what it had (its default on a new row).

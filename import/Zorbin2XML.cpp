@@ -10,7 +10,7 @@
 namespace {
 const QString kXmlOptions = QStringLiteral("XML_OPTIONS");
 
-enum class PacketType { String, Number, Boolean, Date, Time, DateTime };
+enum class PacketType { String, Number, Boolean, Date, Time, DateTime, Bytes };
 
 PacketType TypeOf(const QString &FieldType)
 {
@@ -28,7 +28,7 @@ PacketType TypeOf(const QString &FieldType)
         {QStringLiteral("bcd"), PacketType::Number},         {QStringLiteral("boolean"), PacketType::Boolean},
         {QStringLiteral("date"), PacketType::Date},          {QStringLiteral("time"), PacketType::Time},
         {QStringLiteral("datetime"), PacketType::DateTime},  {QStringLiteral("sqldatetime"), PacketType::DateTime},
-        {QStringLiteral("timestamp"), PacketType::DateTime},
+        {QStringLiteral("timestamp"), PacketType::DateTime}, {QStringLiteral("bin.hex"), PacketType::Bytes},
     };
     return types.value(FieldType, PacketType::String);
 }
@@ -71,6 +71,7 @@ bool XMLExactValue(const QString &FieldType, const QString &Value, QString &Exac
     TDateTime probe = 0;
     switch (TypeOf(FieldType)) {
     case PacketType::String:
+    case PacketType::Bytes:
         return false;
     case PacketType::Number:
         if (!DbIsNumberText(v))
@@ -225,9 +226,13 @@ void TZorbin2XML::FillRow()
             continue;
         }
         const QString &type = m_columnTypes[size_t(i)];
+        const PacketType kind = type.isEmpty() ? PacketType::String : TypeOf(type);
         QString exact;
-        if (type.isEmpty() || TypeOf(type) == PacketType::String)
+        QByteArray bytes;
+        if (kind == PacketType::String)
             Row().SetValue(i, value, true);
+        else if (kind == PacketType::Bytes && ZorbinHexToBytes(value, bytes))
+            Row().SetBytes(i, value); // an empty value is no bytes, not NULL
         else if (value.isEmpty())
             Row().SetEmpty(i);
         else if (XMLExactValue(type, value, exact))

@@ -194,7 +194,8 @@ bool XMLExactValue(const QString &FieldType, const QString &Value, QString &Exac
 // is a row; WriteOnFly: the rows are read while importing, and every element named ROW is a row
 // wherever it stands. A value is the attribute's text as it stands, blanks included; a value of
 // a typed field (a number, date, time or boolean in FIELDS) goes in as that value, and such a
-// field without a value as none.
+// field without a value as none; a value of a binary field ("bin.hex": hexadecimal digits, two a
+// byte) goes in as its bytes, the empty value as no bytes.
 class TZorbin2XML : public TZorbin2
 {
     Q_OBJECT

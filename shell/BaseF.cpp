@@ -494,6 +494,42 @@ void TBaseForm::SetBounds(const QRect &Value)
     resize(Value.size().shrunkBy(margins));
 }
 
+void TBaseForm::ResizeOnScreen(const QSize &Size)
+{
+    if (subWindow()) {
+        resize(Size);
+        return;
+    }
+    // A window not mapped yet (its first show) has no frame of its own to measure.
+    if (testAttribute(Qt::WA_Mapped))
+        noteFrameMargins(this);
+    else if (QWidget *main = MainFormHost() ? MainFormHost()->MainForm() : nullptr; main && main != this)
+        noteFrameMargins(main);
+    const QMargins margins = frameMargins();
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    const QRect frame = testAttribute(Qt::WA_Mapped) ? frameGeometry() : QRect(pos(), size().grownBy(margins));
+    QSize client = Size;
+    if (!area.isEmpty())
+        client = client.boundedTo(area.size().shrunkBy(margins));
+    client = client.expandedTo(minimumSize());
+    QRect r(QPoint(), client.grownBy(margins));
+    r.moveCenter(frame.center());
+    if (!area.isEmpty()) {
+        // Past the right or bottom edge first, so that a window larger than the screen keeps its
+        // title bar and left edge on it.
+        if (r.right() > area.right())
+            r.moveRight(area.right());
+        if (r.bottom() > area.bottom())
+            r.moveBottom(area.bottom());
+        if (r.left() < area.left())
+            r.moveLeft(area.left());
+        if (r.top() < area.top())
+            r.moveTop(area.top());
+    }
+    move(r.topLeft());
+    resize(client);
+}
+
 QRect TBaseForm::NormalBounds() const
 {
     if (m_zoomed)

@@ -122,6 +122,10 @@ public:
     void SetNormalBounds(const QRect &Value);
     // The size of the form's client area.
     QSize ClientSize() const { return size(); }
+    // Gives the client area Size (a size kept from an earlier session, say) as far as the screen
+    // holds it with the frame, about the same centre, moved onto the screen where it would stand
+    // past an edge. Never below the minimum size.
+    void ResizeOnScreen(const QSize &Size);
 
     TWindowState WindowState() const;
     void SetWindowState(TWindowState Value);

@@ -293,44 +293,61 @@ TGridColumnKind GridColumnKind(const DbField *Field, const TMyFields *TableField
     return TGridColumnKind::Plain;
 }
 
+QString GridDisplayFormat(const DbField &Field, const TAppSettings &Settings)
+{
+    switch (Field.DataType()) {
+    case DbFieldType::Float:
+        // A DECIMAL (BCD) field keeps the server's exact text with its own scale: the float
+        // format would pad or cut its decimals.
+        return Settings.GetGridFloatFormat();
+    case DbFieldType::Smallint:
+    case DbFieldType::Word:
+    case DbFieldType::Integer:
+    case DbFieldType::AutoInc:
+        // A year is shown as the server writes it ("0000" too), never as a quantity.
+        return Field.Column().Type == MYSQL_TYPE_YEAR ? QString() : Settings.GetGridIntFormat();
+    case DbFieldType::Date:
+        return Settings.GetGridDateFormat();
+    case DbFieldType::Time:
+        return Settings.GetGridTimeFormat();
+    case DbFieldType::DateTime:
+        return Settings.GetGridDateTimeFormat();
+    default:
+        return QString();
+    }
+}
+
 void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings)
 {
     if (!DataSet)
         return;
-    const QString floatFormat = Settings.GetGridFloatFormat();
-    const QString intFormat = Settings.GetGridIntFormat();
     const int strWidth = Settings.GetStrFldsWidth();
     for (int i = 0; i < DataSet->FieldCount(); ++i) {
         DbField *f = DataSet->Field(i);
         const int size = int(std::min<qint64>(f->Size(), 1 << 20));
+        const QString format = GridDisplayFormat(*f, Settings);
         switch (f->DataType()) {
         case DbFieldType::Float:
-            // A DECIMAL (BCD) field keeps the server's exact text with its own scale: the float
-            // format would round it through a double and pad or cut its decimals.
-            f->SetDisplayFormat(floatFormat);
-            f->SetDisplayWidth(std::max(int(floatFormat.size()), size));
+            f->SetDisplayFormat(format);
+            f->SetDisplayWidth(std::max(int(format.size()), size));
             break;
         case DbFieldType::Smallint:
         case DbFieldType::Word:
         case DbFieldType::Integer:
         case DbFieldType::AutoInc:
-            // A year is shown as the server writes it ("0000" too), never as a quantity.
             if (f->Column().Type == MYSQL_TYPE_YEAR)
                 break;
-            f->SetDisplayFormat(intFormat);
-            f->SetDisplayWidth(std::max(int(intFormat.size()), 10));
+            f->SetDisplayFormat(format);
+            f->SetDisplayWidth(std::max(int(format.size()), 10));
             break;
         case DbFieldType::DateTime:
         case DbFieldType::Date:
         case DbFieldType::Time: {
-            const QString fmt = f->DataType() == DbFieldType::Date   ? Settings.GetGridDateFormat()
-                                : f->DataType() == DbFieldType::Time ? Settings.GetGridTimeFormat()
-                                                                     : Settings.GetGridDateTimeFormat();
-            f->SetDisplayFormat(fmt);
+            f->SetDisplayFormat(format);
             // Room for the fraction of seconds the column holds, which the display text adds.
             const unsigned decimals = f->Column().Decimals;
             const int fraction = f->DataType() != DbFieldType::Date && decimals >= 1 && decimals <= 6 ? int(decimals) + 1 : 0;
-            f->SetDisplayWidth(std::max(int(fmt.size()) + fraction, 15));
+            f->SetDisplayWidth(std::max(int(format.size()) + fraction, 15));
             break;
         }
         case DbFieldType::String:

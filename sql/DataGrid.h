@@ -34,6 +34,11 @@ TGridColumnKind GridColumnKind(const DbField *Field, const TMyFields *TableField
 
 // Display formats and widths of every field from the grid settings.
 void ApplyFieldDisplayFormats(DbDataSet *DataSet, const TAppSettings &Settings);
+// The display format the grid settings give Field: the float format for FLOAT and DOUBLE, the
+// integer format for the small integer types, the date, time or date-time format; empty for the
+// fields the grid shows as the server writes them (DECIMAL and BIGINT with every digit, YEAR,
+// texts).
+QString GridDisplayFormat(const DbField &Field, const TAppSettings &Settings);
 
 // The text the data grid shows for Field's value in the record the field reads (the current one,
 // or a DbRecordScope's): the NullText setting for NULL (nothing for a NULL BLOB), "(BLOB)" for a

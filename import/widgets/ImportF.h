@@ -396,6 +396,9 @@ public:
     // Key columns.
     void FillKeyColumns(const QStringList &Names);
     QStringList SelectedKeyColumns() const;
+    // Says, under the key column lists, when the import mode finds rows by key columns and none
+    // is chosen (the run would stop with "Key columns are not defined").
+    void UpdateKeyColumnsNote();
     void buAllToRightClick(QObject *Sender);
     void buOneToRightClick(QObject *Sender);
     void buOneToLeftClick(QObject *Sender);
@@ -573,6 +576,7 @@ public:
     TRadioGroup *rgAddType = nullptr;
     QTreeWidget *lstAvailableColumns = nullptr;
     QTreeWidget *lstSelectedColumns = nullptr;
+    QLabel *laKeyColumnsNote = nullptr;
     QPushButton *buAllToRight = nullptr;
     QPushButton *buOneToRight = nullptr;
     QPushButton *buOneToLeft = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbField.h"
+#include "shell/LocalizedMessage.h"
 #include "shell/RegControls.h"
 
 #include <QCheckBox>
@@ -596,6 +597,7 @@ void TfmImportWizard::SetImportMode(int Value)
     ImportMode = Value;
     if (rgImportMode->ItemIndex() != Value)
         rgImportMode->SetItemIndex(Value);
+    UpdateKeyColumnsNote();
 }
 
 void TfmImportWizard::SetAddType(int Value)
@@ -668,6 +670,7 @@ void TfmImportWizard::rgImportModeClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
     ImportMode = rgImportMode->ItemIndex();
+    UpdateKeyColumnsNote();
 }
 
 void TfmImportWizard::rgAddTypeClick(QObject *Sender)
@@ -697,6 +700,23 @@ void TfmImportWizard::FillKeyColumns(const QStringList &Names)
     }
     FocusFirst(lstAvailableColumns);
     FocusFirst(lstSelectedColumns);
+    UpdateKeyColumnsNote();
+}
+
+void TfmImportWizard::UpdateKeyColumnsNote()
+{
+    // Every mode but Insert All locates the rows already in the destination by these columns,
+    // a table's own key or not.
+    const QStringList modes = rgImportMode->Items();
+    const bool needed = int(ImportMode) > int(zimInsertAll) && int(ImportMode) < modes.size();
+    const bool missing = needed && lstSelectedColumns->topLevelItemCount() == 0;
+    if (missing)
+        laKeyColumnsNote->setText(
+            FormatMessage(GetText(QStringLiteral("sKeyColumnsNeeded"),
+                                  QStringLiteral("The import mode \"%s\" finds the rows already in the table by key "
+                                                 "columns: move at least one to Selected Columns.")),
+                          {modes.value(int(ImportMode))}));
+    laKeyColumnsNote->setVisible(missing);
 }
 
 QStringList TfmImportWizard::SelectedKeyColumns() const
@@ -728,6 +748,7 @@ void TfmImportWizard::MoveKeyColumns(QTreeWidget *From, QTreeWidget *To, bool Al
             current->setSelected(true);
     }
     FocusItem(To, moved.constLast());
+    UpdateKeyColumnsNote();
 }
 
 void TfmImportWizard::buAllToRightClick(QObject *Sender)

@@ -544,11 +544,14 @@ QWidget *TfmImportWizard::CreateImportOptionsPage()
     rgAddType->SetItems({QStringLiteral("Append"), QStringLiteral("Insert")});
     QGroupBox *keys = Group(adv, "gbKeyColumns", QStringLiteral(" Key Columns "), 8, 150, 516, 206);
     Caption(keys, "laAvailableColumns", QStringLiteral(" Available Columns"), 10, 20, 200);
-    lstAvailableColumns = List(keys, "lstAvailableColumns", {QStringLiteral("Available Columns")}, 10, 38, 210, 158);
+    lstAvailableColumns = List(keys, "lstAvailableColumns", {QStringLiteral("Available Columns")}, 10, 38, 210, 128);
     lstAvailableColumns->setHeaderHidden(true);
     Caption(keys, "laSelectedColumns", QStringLiteral(" Selected Columns"), 296, 20, 200);
-    lstSelectedColumns = List(keys, "lstSelectedColumns", {QStringLiteral("Selected Columns")}, 296, 38, 210, 158);
+    lstSelectedColumns = List(keys, "lstSelectedColumns", {QStringLiteral("Selected Columns")}, 296, 38, 210, 128);
     lstSelectedColumns->setHeaderHidden(true);
+    laKeyColumnsNote = Put(new QLabel(keys), "laKeyColumnsNote", 10, 168, 496, 34);
+    laKeyColumnsNote->setWordWrap(true);
+    laKeyColumnsNote->hide();
     buAllToRight = Button(keys, "buAllToRight", QStringLiteral(">>"), 230, 50, 56);
     buOneToRight = Button(keys, "buOneToRight", QStringLiteral(">"), 230, 80, 56);
     buOneToLeft = Button(keys, "buOneToLeft", QStringLiteral("<"), 230, 110, 56);

@@ -402,8 +402,9 @@ void TfmImportWizard::FormShow()
             pcWizard->widget(i)->resize(pcWizard->size());
         m_anchors->Record(pcWizard->size());
         setMinimumSize(minimumSizeHint().expandedTo(size()));
+        // The size of the last time, as far as this screen holds it.
         if (m_storage)
-            resize(m_storage->RestoredSize(size()));
+            ResizeOnScreen(m_storage->RestoredSize(size()));
     }
 }
 

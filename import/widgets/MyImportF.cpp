@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScopeGuard>
+#include <functional>
 
 namespace {
 constexpr qsizetype kLogFlushBytes = 256 * 1024;
@@ -58,6 +59,7 @@ void TfmMyImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2
     // The database, and with it the quoting, may differ from the last run's.
     m_logDataSet = nullptr;
     m_sqlSaved = false;
+    m_runCommitted = false;
     if (auto *query = dynamic_cast<DbQueryDataSet *>(Component->DataSet())) {
         m_savedSQL = query->SQL();
         m_sqlSaved = true;
@@ -127,6 +129,7 @@ void TfmMyImportWizard::DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *
     if (DbSession *session = data ? data->Session() : nullptr; session && session->Connected()) {
         session->Commit();
         m_rowsUncommitted = false;
+        m_runCommitted = true;
     }
     // The rows imported so far are not kept by the data set.
     if (auto *query = dynamic_cast<DbQueryDataSet *>(data); query && Component->ImportMode() == zimInsertAll) {
@@ -144,28 +147,39 @@ void TfmMyImportWizard::DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *
 
 void TfmMyImportWizard::DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
-    TfmImportWizard::DoAfterImport(Progress, Component);
-    // Both steps are taken whatever the other did; the first error is passed on.
+    // Every step is taken whatever the others did; the first error is passed on.
     std::exception_ptr failure;
-    if (auto *query = dynamic_cast<DbQueryDataSet *>(Component->DataSet()); query && m_sqlSaved) {
-        m_sqlSaved = false;
+    const auto step = [&failure](const std::function<void()> &Step) {
         try {
+            Step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    DbDataSet *data = Component->DataSet();
+    if (auto *query = dynamic_cast<DbQueryDataSet *>(data); query && m_sqlSaved) {
+        m_sqlSaved = false;
+        step([&] {
             if (query->SQL() != m_savedSQL) {
                 query->Close();
                 query->SetSQL(m_savedSQL);
             }
             if (!query->Active())
                 query->Open();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        });
     }
-    try {
-        CloseLog();
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
+    // Reading the table after the run's last commit opened a transaction that would hold the table
+    // (other sessions' TRUNCATE and ALTER wait for it) as long as the wizard stays open: it ends
+    // with the run. Rows left uncommitted stay the user's.
+    if (m_runCommitted && !m_rowsUncommitted)
+        step([data] {
+            if (DbSession *session = data ? data->Session() : nullptr; session && session->Connected())
+                session->Commit();
+        });
+    step([this] { CloseLog(); });
+    // The progress window shows the end once the table is free.
+    step([&] { TfmImportWizard::DoAfterImport(Progress, Component); });
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -79,6 +79,9 @@ private:
     bool m_sqlSaved = false;
     bool m_ran = false;
     bool m_rowsUncommitted = false;
+    // A commit of the current run took its rows: what the session reads after it is no work of
+    // the user's, and its transaction ends with the run.
+    bool m_runCommitted = false;
 };
 
 // Opens the wizard modally for a data set of a table (the data view's query), with ImportDir as the

@@ -71,11 +71,11 @@ struct FormatPiece
     QStringView text; // of a marker or a literal
 };
 
-// What a field letter means: 'M' the month, 'm' the minute, otherwise the letter itself. M is
-// always the month and n the minute. A run of one or two m is the minute when the field before it
-// is an hour or the field after it the seconds ("hh:mm", "mm:ss"), the month otherwise
-// ("yyyy-mm-dd"); longer runs name the month. This is how spreadsheets read their formats, and it
-// keeps the formats with M for the month and m after an hour ("d MMM yyyy HH:mm:ss") as they were.
+// What a field letter means: 'M' the month, 'm' the minute, otherwise the letter itself. n is
+// always the minute. A run of one or two m or M is the minute when the field before it is an hour
+// or the field after it the seconds ("hh:mm", "HH:MM", "mm:ss"), the month otherwise
+// ("yyyy-mm-dd", "yyyy-MM-dd HH:mm"); longer runs name the month. This is how spreadsheets read
+// their formats: a time written "HH:MM" shows its minutes, not the month.
 using FormatPieces = QVarLengthArray<FormatPiece, 32>;
 
 QChar fieldMeaning(const FormatPieces &Pieces, qsizetype Index)
@@ -83,7 +83,7 @@ QChar fieldMeaning(const FormatPieces &Pieces, qsizetype Index)
     const FormatPiece &p = Pieces[Index];
     if (p.letter == QLatin1Char('n') || p.letter == QLatin1Char('N'))
         return QLatin1Char('m');
-    if (p.letter != QLatin1Char('m'))
+    if (p.letter != QLatin1Char('m') && p.letter != QLatin1Char('M'))
         return p.letter;
     if (p.count > 2)
         return QLatin1Char('M');

@@ -43,9 +43,9 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Result);
 
 // The locale's date and time conventions in the class library's shape. Formats use the letters
 // d M m n y h H s z, AP/ap (Qt) and am/pm, a/p, ampm (the morning/afternoon suffixes of the kit's
-// masks); text in quotes is literal. M is the month and n the minute; m is the minute right after
-// an hour or before the seconds ("hh:mm", "mm:ss") and the month elsewhere ("yyyy-mm-dd"), as
-// spreadsheets read it; mmm and longer name the month.
+// masks); text in quotes is literal. n is the minute; m or M, once or twice, is the minute right
+// after an hour or before the seconds ("hh:mm", "HH:MM", "mm:ss") and the month elsewhere
+// ("yyyy-mm-dd", "yyyy-MM-dd"), as spreadsheets read it; mmm, MMM and longer name the month.
 struct TFormatSettings {
     // The number separators (platform/classes/Locale.h gives the same for the locale in effect).
     QChar DecimalSeparator;

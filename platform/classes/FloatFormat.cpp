@@ -572,7 +572,56 @@ bool plainNumber(const QString &Format, const QString &Number, QString &Result)
     return true;
 }
 
+// Reads "[+|-]digits[.digits][(e|E)[+|-]digits]" into a sign and normalised digits.
+bool readNumberText(QStringView Text, bool &Negative, Decimal &D)
+{
+    qsizetype e = Text.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        e = Text.indexOf(QLatin1Char('E'));
+    if (e < 0)
+        return readDecimalText(Text.toString(), Negative, D);
+    bool ok = false;
+    const int power = Text.mid(e + 1).toInt(&ok);
+    if (!ok || !readDecimalText(Text.left(e).toString(), Negative, D))
+        return false;
+    if (!allZero(D.Digits))
+        D.Exponent += power;
+    return true;
+}
+
+// "d.dddE+x": every significant digit, the locale's decimal separator.
+QString exponentForm(bool Negative, Decimal D)
+{
+    while (D.Digits.size() > 1 && D.Digits.endsWith(QLatin1Char('0')))
+        D.Digits.chop(1);
+    QString text = Negative ? QStringLiteral("-") : QString();
+    text += D.Digits.at(0);
+    if (D.Digits.size() > 1)
+        text.append(DecimalSeparator()).append(QStringView(D.Digits).mid(1));
+    return text + QLatin1Char('E') + exponentText(D.Exponent - 1, 0, true);
+}
+
 } // namespace
+
+QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok)
+{
+    const QString t = Number.trimmed();
+    bool negative = false;
+    Decimal magnitude;
+    const bool ok = readNumberText(t, negative, magnitude);
+    if (Ok)
+        *Ok = ok;
+    if (!ok)
+        return QString();
+    if (Format.isEmpty())
+        return Number;
+    QString text;
+    if (!plainNumber(Format, t, text))
+        text = formatPicture(Format, negative, magnitude);
+    if (!allZero(magnitude.Digits) && (allZero(text) || (Width > 0 && text.size() > Width)))
+        return exponentForm(negative, magnitude);
+    return text;
+}
 
 QString FormatFloat(const QString &Format, double Value)
 {

@@ -32,3 +32,11 @@ QString FormatFloat(const QString &Format, double Value);
 // digits, without trailing fraction zeros. *Ok (when given) is false, and the result empty, for
 // text of another shape.
 QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok = nullptr);
+// A floating number as views show it by a picture (the data grid, the printed exports): the
+// picture's text of Number's own digits (the server's form, an exponent allowed), unless that text
+// would hide the number: a number other than zero shown with no digit other than 0 (1e-30 by
+// "0.000"), or a text wider than Width characters (when Width > 0: the largest DOUBLE by
+// "#,##0.00" takes 415). Such a number is written in exponent form with every significant digit it
+// has ("1E-30", "-1.7976931348623157E+308"). An empty picture gives Number as it stands. *Ok (when
+// given) is false, and the result empty, for text that is no number.
+QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok = nullptr);

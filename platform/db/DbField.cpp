@@ -555,6 +555,13 @@ QString DbField::DisplayText() const
         return AsString();
     if (DbIsNumericFieldType(m_type)) {
         bool ok = false;
+        if (m_type == DbFieldType::Float || m_type == DbFieldType::BCD) {
+            // From the value's own digits; a number its format would hide or spread past the
+            // column comes in exponent form (the printed exports show it by the same rule).
+            const QString text = FormatDisplayFloat(m_displayFormat, AsString(), m_displayWidth, &ok);
+            if (ok)
+                return text;
+        }
         const double d = AsFloat(&ok);
         return ok ? FormatFloat(m_displayFormat, d) : AsString();
     }

@@ -7,6 +7,7 @@
 #include "export/ZorbexHTML.h"
 #include "export/ZorbexRTF.h"
 #include "export/ZorbexXLS.h"
+#include "export/ZorbexXML.h"
 #include "import/Zorbin2Common.h"
 #include "import/Zorbin2Formats.h"
 #include "shell/OptClasses.h"
@@ -32,6 +33,10 @@ const LetterCase kCases[] = {
     {"dd/mm/yyyy hh:nn:ss", "dd/MM/yyyy HH:mm:ss", "dd/mm/yyyy", "hh:nn:ss"},
     {"hh:mm", "HH:mm", "dd/mm/yyyy", "hh:mm"},
     {"d MMM yyyy HH:mm:ss", "d MMM yyyy HH:mm:ss", "d MMM yyyy", "HH:mm:ss"},
+    // M beside an hour or the seconds is the minute, as m is there; elsewhere the month.
+    {"HH:MM", "HH:mm", "dd/MM/yyyy", "HH:MM"},
+    {"yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm", "yyyy-MM-dd", "HH:mm"},
+    {"dd.MM.yyyy HH:MM:ss", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy", "HH:MM:ss"},
 };
 
 // A value the workbook writes as a date cell and one before 1900, which it writes as text.
@@ -50,6 +55,17 @@ QStringList CsvValues(const QString &Path)
     QStringList values;
     for (const QStringList &row : ReadCsv(Path, QStringLiteral(","), QStringLiteral("\"")).mid(1))
         values << row.value(1);
+    return values;
+}
+
+// The value column of the program's XML packet, as xml.etree reads it.
+QStringList XmlValues(const QString &Path)
+{
+    QStringList values;
+    for (const QJsonValue &row : ReadXml(Path)[QStringLiteral("rows")].toArray())
+        for (const QString &pair : Pairs(row.toArray()))
+            if (pair.startsWith(QLatin1String("at=")))
+                values << pair.mid(3);
     return values;
 }
 
@@ -116,6 +132,11 @@ TEST(FormatLetters, EveryPlaceGivesOneResult)
         csv.SetExportType(etCSV);
         csv.SetCSVComma(QLatin1Char(','));
         EXPECT_EQ(CsvValues(run(csv, QStringLiteral("t.csv"))), expected) << "CSV";
+        TZorbexXML xml;
+        set.First();
+        xml.SetDataSet(&set);
+        xml.Formats()->SetDateTimeFormat(format);
+        EXPECT_EQ(XmlValues(ExportInto(xml, dir.path(), QStringLiteral("t.xml"))), expected) << "XML";
         TZorbexHTML html;
         EXPECT_EQ(HtmlValues(run(html, QStringLiteral("t.htm"))), expected) << "HTML";
         TZorbexRTF rtf;
@@ -152,12 +173,63 @@ TEST(FormatLetters, EveryPlaceGivesOneResult)
         EXPECT_EQ(FormatDateTime(format, read, formats.Settings()), expected[0]) << "import";
     }
 
-    // A format the workbook cannot show (the month beside an hour: its m would be the minute)
-    // comes out as text cells, still with the month.
+    // A format the workbook cannot show (the minute beside a day: its m would be the month)
+    // comes out as text cells, still with the minute.
     set.First();
     TZorbexXLS xls;
     xls.SetDataSet(&set);
-    xls.Formats()->SetDateTimeFormat(QStringLiteral("HH:MM"));
-    EXPECT_EQ(SheetValues(ExportInto(xls, dir.path(), QStringLiteral("hm.xls"))),
-              (QStringList{QStringLiteral("10:01"), QStringLiteral("08:03")}));
+    xls.Formats()->SetDateTimeFormat(QStringLiteral("d nn"));
+    EXPECT_EQ(SheetValues(ExportInto(xls, dir.path(), QStringLiteral("dn.xls"))),
+              (QStringList{QStringLiteral("15 30"), QStringLiteral("7 05")}));
+}
+
+// A time written by "HH:MM" or "hh:mm" shows its minutes in every data file, and the import
+// reads the same text back as the same time.
+TEST(FormatLetters, HourAndMinuteFormatsWriteMinutes)
+{
+    DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
+    set.AddFieldDef(QStringLiteral("at"), DbFieldType::Time);
+    set.Open();
+    set.AppendRecord({1, QTime(13, 45, 30)});
+    set.AppendRecord({2, QTime(0, 0, 0)});
+    set.AppendRecord({3, QTime(23, 59, 59)});
+    QTemporaryDir dir;
+    struct Case {
+        const char *format;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"HH:MM", {QStringLiteral("13:45"), QStringLiteral("00:00"), QStringLiteral("23:59")}},
+        {"hh:mm", {QStringLiteral("13:45"), QStringLiteral("00:00"), QStringLiteral("23:59")}},
+        {"H.MM", {QStringLiteral("13.45"), QStringLiteral("0.00"), QStringLiteral("23.59")}},
+    };
+    for (const Case &c : cases) {
+        const QString format = QString::fromLatin1(c.format);
+        SCOPED_TRACE(c.format);
+        const auto run = [&](TZorbexText &Export, TZorbexFormats &Formats, const QString &Name) {
+            set.First();
+            Export.SetDataSet(&set);
+            Formats.SetTimeFormat(format);
+            return ExportInto(Export, dir.path(), Name);
+        };
+        TZorbexASCII csv;
+        csv.SetExportType(etCSV);
+        csv.SetCSVComma(QLatin1Char(','));
+        EXPECT_EQ(CsvValues(run(csv, *csv.Formats(), QStringLiteral("t.csv"))), c.expected) << "CSV";
+        TZorbexXML xml;
+        EXPECT_EQ(XmlValues(run(xml, *xml.Formats(), QStringLiteral("t.xml"))), c.expected) << "XML";
+        TZorbexXLS xls;
+        EXPECT_EQ(SheetValues(run(xls, *xls.Formats(), QStringLiteral("t.xls"))), c.expected) << "workbook";
+
+        TZorbinFormats formats;
+        formats.SetLongTimeFormat(format);
+        for (int i = 0; i < c.expected.size(); ++i) {
+            TDateTime read = 0;
+            ASSERT_TRUE(TryStrToDateTime(c.expected[i], read, formats.Settings())) << c.expected[i].toStdString();
+            const QTime time = ValueToTime(read);
+            EXPECT_EQ(time.minute(), (QList<int>{45, 0, 59}).at(i)) << "import of " << c.expected[i].toStdString();
+            EXPECT_EQ(FormatDateTime(format, read, formats.Settings()), c.expected[i]) << "import";
+        }
+    }
 }

@@ -270,7 +270,7 @@ TEST_F(ExactValues, PresentationTargetsCarryEveryValueAfterTheirDisplayFormat)
     }
 
     // LaTeX: pdflatex compiles the file; its PDF holds the Latin and Cyrillic text; the file
-    // keeps the CJK and emoji characters, which the PDF shows by their code points.
+    // keeps the CJK and emoji characters, which the PDF shows as "?" and the run's notes name.
     {
         TZorbexLaTeX tex;
         const QString path = Run(tex, QStringLiteral("awk.tex"));
@@ -285,9 +285,11 @@ TEST_F(ExactValues, PresentationTargetsCarryEveryValueAfterTheirDisplayFormat)
         const ToolRun text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
                                                                     folder + QStringLiteral("/awk.pdf"), QStringLiteral("-")});
         const QString pdfText = QString::fromUtf8(text.out);
-        for (const QString &value : {QStringLiteral("Привет, мир"), QStringLiteral("007"), QStringLiteral("[U+4E2D]"),
-                                     QStringLiteral("[U+1F600]")})
+        for (const QString &value : {QStringLiteral("Привет, мир"), QStringLiteral("007"), QStringLiteral("??????"),
+                                     QStringLiteral("? emoji")})
             EXPECT_TRUE(pdfText.contains(value)) << value.toStdString() << "\n" << pdfText.toStdString();
+        ASSERT_EQ(tex.Notes().size(), 1);
+        EXPECT_TRUE(tex.Notes()[0].contains(QStringLiteral("7 characters of column \u201Ctxt\u201D"))) << tex.Notes()[0].toStdString();
     }
 
     // RTF: unrtf reads the texts back.

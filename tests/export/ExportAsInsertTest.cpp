@@ -10,6 +10,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbTableModel.h"
 #include "shell/RegControls.h"
 #include "sql/DataViews.h"
 #include "sql/EditFm.h"
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,6 +321,88 @@ TEST_F(ExportAsInsertServer, TheDataViewOpensTheWindowOnItsRows)
     EXPECT_EQ(columns, (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("born"), QStringLiteral("score")}));
     EXPECT_EQ(table, QStringLiteral("orders"));
     EXPECT_EQ(caption, QStringLiteral("Export Data as INSERT from [orders]"));
+}
+
+// A table's view holds one page of the table: Export As Insert writes the rows the view shows over
+// all its pages, filtered and sorted as the view is, as Export Data does; the script run on a
+// second database gives exactly those rows.
+TEST_F(ExportAsInsertServer, ATablesViewExportsTheRowsOfAllItsPages)
+{
+    InstallExportOpeners();
+    MakeTable(QStringLiteral("rows50"), 50);
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("rows50"));
+    f->OpenData();
+    f->edLimit->setText(QStringLiteral("10"));
+    f->ApplyLimitEdit();
+    ASSERT_EQ(f->Query()->RecordCount(), 10) << "the view holds one page of ten rows";
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    ASSERT_TRUE(views->aExportAsInsert->isEnabled());
+
+    // Right-click Export As Insert..., with CREATE TABLE, Export; the script replayed in a copy.
+    // The ids in the order the script writes them, and the copy's checksum.
+    struct Script {
+        QStringList ids;
+        QString checksum;
+    };
+    const auto exportView = [&](const QString &Name) {
+        Script out;
+        const QString file = dir.filePath(Name);
+        QFile::remove(file);
+        modaldriver::WhileModal<TfmExportAsInsert>(
+            [&](TfmExportAsInsert *Window) {
+                Window->edFileName->setText(file);
+                Window->chAddCreateTable->setChecked(true);
+                Window->edRecordsInBlock->setValue(7);
+                Window->aExport->trigger();
+            },
+            [&] { views->aExportAsInsert->trigger(); });
+        const QString text = QString::fromUtf8(ReadAll(file));
+        static const QRegularExpression row(QStringLiteral("\\(\\s*(\\d+),"));
+        for (auto m = row.globalMatch(text); m.hasNext();)
+            out.ids << m.next().captured(1);
+        TestDatabase copy;
+        Replay(file, copy.name());
+        out.checksum = db.rows(QStringLiteral("CHECKSUM TABLE `%1`.rows50").arg(copy.name())).value(0).section(QLatin1Char('|'), 1);
+        EXPECT_NE(out.checksum, QString()) << "the script made the table";
+        return out;
+    };
+    // The checksum of the rows a condition selects, in a table of the same definition.
+    const auto expected = [&](const QString &Where) {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS expected"));
+        db.exec(QStringLiteral("CREATE TABLE expected LIKE rows50"));
+        db.exec(QStringLiteral("INSERT INTO expected SELECT * FROM rows50 WHERE %1").arg(Where));
+        return db.rows(QStringLiteral("CHECKSUM TABLE expected")).value(0).section(QLatin1Char('|'), 1);
+    };
+
+    const Script all = exportView(QStringLiteral("all.sql"));
+    EXPECT_EQ(all.ids, db.column(QStringLiteral("SELECT id FROM rows50 ORDER BY id")));
+    EXPECT_EQ(all.checksum, expected(QStringLiteral("TRUE")));
+    EXPECT_EQ(f->Query()->RecordCount(), 10) << "the view keeps its page";
+
+    // Quick Filter "> Value" on the score of id 4 (1.0): more rows pass than a page holds.
+    DbQueryDataSet *q = f->Query();
+    ASSERT_TRUE(q->Locate(QStringLiteral("id"), 4));
+    const int column = f->DS->ColumnOf(q->FieldByName(QStringLiteral("score")).Index());
+    f->dgData->setCurrentIndex(f->DS->index(q->RecNo() - 1, column));
+    views->UpdateActions();
+    views->aQFilterGreater->trigger();
+    ASSERT_TRUE(q->Filtered());
+    views->UpdateActions();
+    const QStringList passing = db.column(QStringLiteral("SELECT id FROM rows50 WHERE score > 1 ORDER BY id"));
+    ASSERT_GT(passing.size(), 10);
+    const Script filtered = exportView(QStringLiteral("filtered.sql"));
+    EXPECT_EQ(filtered.ids, passing);
+    EXPECT_EQ(filtered.checksum, expected(QStringLiteral("score > 1")));
+
+    // Sorted by score, descending (two header clicks): the same rows in the view's order.
+    views->HeaderClick(column);
+    views->HeaderClick(column);
+    ASSERT_EQ(q->SortOrder(), DbSortOrder::Descending);
+    const Script sorted = exportView(QStringLiteral("sorted.sql"));
+    EXPECT_EQ(sorted.ids, db.column(QStringLiteral("SELECT id FROM rows50 WHERE score > 1 ORDER BY score DESC, id")));
+    EXPECT_EQ(sorted.checksum, filtered.checksum);
 }
 
 } // namespace

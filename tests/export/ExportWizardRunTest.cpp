@@ -753,6 +753,118 @@ TEST_F(ExportWizardRun, TheFieldsPageAndTheRunsEndNameTheTextAndBlobFieldsLeftOu
     EXPECT_TRUE(note->text().contains(QStringLiteral("leaves out: Notes."))) << note->text().toStdString();
 }
 
+// The box's OK pressed the moment it reads "Finished" or "Aborted" (a busy machine lets a timer
+// or a click come due inside the run's end): its log already names the fields left out, whether
+// the file is then opened or not.
+TEST_F(ExportWizardRun, TheLogIsFilledBeforeTheBoxCanBeClosed)
+{
+    struct Case {
+        const char *name;
+        bool showFile;
+        // Cancel pressed after the first row, and the abort confirmed.
+        bool abort;
+    };
+    const Case cases[] = {{"finished, file opened", true, false},
+                          {"finished", false, false},
+                          {"aborted", false, true},
+                          {"aborted, file not opened", true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = Open();
+        form->SetExportType(tgCSV);
+        UrlRecorder desktop;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+        form->ExportPages()->chShowFile->setChecked(c.showFile);
+        // No question whether to replace the file of the case before.
+        QFile::remove(form->ExpandFileName(form->Settings().FileName));
+        BoxAnswer yes("Yes");
+        if (c.abort) {
+            // A pass of the event loop after each row, as the wizard's own passes come on a long
+            // run, so that Cancel reaches the run while it writes.
+            TZorbex *exporter = form->ASCIIExp;
+            exporter->OnExportedRecord = [previous = exporter->OnExportedRecord](QObject *Sender, int RecNo) {
+                previous(Sender, RecNo);
+                QApplication::processEvents();
+            };
+        }
+        QString log, status;
+        bool logShown = false;
+        int closed = 0;
+        bool cancelled = false;
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&] {
+            TZorbexDialogProgressF *d = form->ProgressDialog();
+            if (!d || !d->isVisible())
+                return;
+            if (c.abort && !cancelled && d->Status() == TZorbexDialogProgressF::psExporting) {
+                cancelled = true;
+                d->bButton->click();
+            } else if (d->Status() == TZorbexDialogProgressF::psFinished
+                       || d->Status() == TZorbexDialogProgressF::psAborted) {
+                log = d->mmLog->toPlainText();
+                logShown = d->mmLog->isVisible();
+                status = d->laStatusValue->text();
+                ++closed;
+                d->bButton->click();
+            }
+        });
+        // Due at every pass of the event loop, the first one inside the run's end included.
+        ok.start(0);
+        form->aStartExportExecute();
+        ok.stop();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        EXPECT_EQ(closed, 1);
+        EXPECT_EQ(status, QLatin1String(c.abort ? "Aborted" : "Finished"));
+        EXPECT_TRUE(logShown);
+        EXPECT_TRUE(log.startsWith(QStringLiteral("Not exported: Notes "))) << log.toStdString();
+        EXPECT_EQ(yes.Count(), c.abort ? 1 : 0);
+        EXPECT_EQ(desktop.urls.size(), c.showFile && !c.abort ? 1 : 0);
+        EXPECT_EQ(form->ProgressDialog(), nullptr);
+    }
+}
+
+// Cancel pressed while the run begins stops it before it wrote anything and before its end was
+// announced: the box still turns to "Aborted" and its OK closes it (it kept reading
+// "Preparing..." with a Cancel that could not close it, and the wizard waited for ever).
+TEST_F(ExportWizardRun, CancelPressedAsTheRunBeginsEndsInAnAbortedBoxThatCloses)
+{
+    auto form = Open();
+    form->SetExportType(tgCSV);
+    form->ExportPages()->chShowFile->setChecked(false);
+    QStringList seen;
+    bool cancelled = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        TZorbexDialogProgressF *d = form->ProgressDialog();
+        if (!d || !d->isVisible())
+            return;
+        const QString status = d->laStatusValue->text();
+        if (seen.isEmpty() || seen.constLast() != status)
+            seen << status;
+        if (!cancelled) {
+            cancelled = true;
+            d->bButton->click();
+        } else if (d->Status() == TZorbexDialogProgressF::psAborted) {
+            d->bButton->click();
+        }
+    });
+    press.start(0);
+    // A second timer ends a run that would hang, so that the test fails instead.
+    bool hung = false;
+    QTimer::singleShot(10000, form.get(), [&] {
+        hung = true;
+        if (TZorbexDialogProgressF *d = form->ProgressDialog())
+            d->done(QDialog::Accepted);
+    });
+    form->aStartExportExecute();
+    press.stop();
+    EXPECT_FALSE(hung) << seen.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Preparing..."), QStringLiteral("Aborted")}));
+    EXPECT_TRUE(form->ASCIIExp->Aborted());
+    EXPECT_FALSE(ReadAll(form->ASCIIExp->FileName()).contains("apple"));
+    EXPECT_EQ(form->ProgressDialog(), nullptr);
+}
+
 TEST_F(ExportWizardRun, TheComponentGetsWhatThePagesSay)
 {
     // Clipboard: no file name needed, captions off reach it.

@@ -41,6 +41,19 @@ protected:
     }
 };
 
+// Start Export in the wizard, and the progress box's OK once it shows the run finished.
+void StartAndConfirm(TfmExport *Wizard)
+{
+    QTimer ok;
+    QObject::connect(&ok, &QTimer::timeout, [Wizard] {
+        TZorbexDialogProgressF *d = Wizard->ProgressDialog();
+        if (d && d->Status() == TZorbexDialogProgressF::psFinished)
+            d->bButton->click();
+    });
+    ok.start(10);
+    Wizard->aStartExport->trigger();
+}
+
 TEST_F(ExportWizardOpeners, TheDataViewsExportOpensTheWizardOnItsRowsAndKeepsTheRecord)
 {
     QTemporaryDir dir;
@@ -95,14 +108,7 @@ TEST_F(ExportWizardOpeners, ExportDataFromATablesViewWritesEveryRowOfTheTable)
             Wizard->SetExportType(tgCSV);
             path = Wizard->ExpandFileName(QStringLiteral("big.csv"));
             Wizard->ExportPages()->Write(Wizard->Settings().FileName, path);
-            QTimer ok;
-            QObject::connect(&ok, &QTimer::timeout, [Wizard] {
-                TZorbexDialogProgressF *d = Wizard->ProgressDialog();
-                if (d && d->Status() == TZorbexDialogProgressF::psFinished)
-                    d->bButton->click();
-            });
-            ok.start(10);
-            Wizard->aStartExport->trigger();
+            StartAndConfirm(Wizard);
             Wizard->buCancel->click();
         },
         [&] { views->aExportData->trigger(); });
@@ -225,6 +231,57 @@ TEST_F(ExportWizardOpeners, ExportDataWritesTheRowsThatPassTheViewsFilterInTheVi
     EXPECT_EQ(all.ids.size(), 2500);
     EXPECT_EQ(all.exported, 2500);
     EXPECT_EQ(all.proposed, 2500);
+}
+
+// Two runs in one wizard session: a run that went to the first record leaves the next run's
+// "Current record only" on the record the view shows, not on the first one.
+TEST_F(ExportWizardOpeners, CurrentRecordOnlyWritesTheViewsRecordInEveryRunOfTheWizard)
+{
+    QTemporaryDir dir;
+    MakeTable(QStringLiteral("orders"), 20);
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("orders"));
+    f->OpenData();
+    f->Query()->SetRecNo(7);
+    const QString current = f->Query()->FieldByName(QStringLiteral("id")).AsString();
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+
+    // Each run: first, current-record flags, then Start Export and the progress box's OK.
+    const struct {
+        const char *file;
+        bool goToFirst;
+        QStringList ids;
+    } runs[] = {
+        {"first.csv", true, {QStringLiteral("1")}},
+        {"current.csv", false, {current}},
+        {"again.csv", true, {QStringLiteral("1")}},
+        {"current-again.csv", false, {current}},
+    };
+    modaldriver::WhileModal<TfmExport>(
+        [&](TfmExport *Wizard) {
+            Wizard->SetExportType(tgCSV);
+            for (const auto &run : runs) {
+                Wizard->ExportPages()->Write(Wizard->Settings().FileName, dir.filePath(QLatin1String(run.file)));
+                Wizard->ExportPages()->Write(Wizard->Settings().GoToFirstRecord, run.goToFirst);
+                Wizard->ExportPages()->Write(Wizard->Settings().CurrentRecordOnly, true);
+                StartAndConfirm(Wizard);
+            }
+            Wizard->buCancel->click();
+        },
+        [&] { views->aExportData->trigger(); });
+    for (const auto &run : runs) {
+        QFile file(dir.filePath(QLatin1String(run.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << run.file;
+        file.readLine(); // the caption row
+        QStringList ids;
+        static const QRegularExpression first(QStringLiteral("^\"?(-?\\d+)\"?"));
+        while (!file.atEnd())
+            if (const QRegularExpressionMatch m = first.match(QString::fromUtf8(file.readLine())); m.hasMatch())
+                ids << m.captured(1);
+        EXPECT_EQ(ids, run.ids) << run.file;
+    }
+    EXPECT_EQ(f->Query()->RecNo(), 7) << "the grid keeps its record";
 }
 
 TEST_F(ExportWizardOpeners, CopyAllPutsEveryRowOnTheClipboardInFixedColumns)

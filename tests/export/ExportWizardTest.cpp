@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTabBar>
@@ -166,6 +167,45 @@ TEST_F(ExportWizard, OpensLargeEnoughForEveryTabAndKeepsTheUsersSize)
     auto second = Open();
     EXPECT_EQ(second->size(), chosen);
     second->close();
+}
+
+// A size kept from a larger screen opens within this one, the frame wholly on it; a size the
+// screen holds comes back as it was.
+TEST_F(ExportWizard, AKeptSizeOpensWithinTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QSize least, natural;
+    {
+        auto form = Open();
+        least = form->minimumSize();
+        form->resize(least);
+        form->close();
+    }
+    {
+        // The size its fonts and tabs give it.
+        auto form = Open();
+        natural = form->size();
+        form->close();
+    }
+    ASSERT_TRUE(area.width() >= natural.width() && area.height() >= natural.height()) << "the screen holds the window";
+    const QSize cases[] = {area.size() + QSize(300, 150), {natural.width(), area.height() + 60}, natural + QSize(20, 10)};
+    for (const QSize &kept : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(kept.width()).arg(kept.height()).toStdString());
+        {
+            auto form = Open();
+            form->resize(kept);
+            form->close();
+        }
+        auto form = Open();
+        // The screen holds the frame too.
+        const QSize frame = form->frameGeometry().size() - form->size();
+        EXPECT_EQ(form->size(), kept.boundedTo(area.size() - frame).expandedTo(natural));
+        EXPECT_TRUE(area.contains(form->frameGeometry()))
+            << form->frameGeometry().x() << "," << form->frameGeometry().y() << " " << form->frameGeometry().width()
+            << "x" << form->frameGeometry().height();
+        form->resize(least);
+        form->close();
+    }
 }
 
 TEST_F(ExportWizard, FileNamesAreJoinedToTheExportFolderUnlessAbsolute)

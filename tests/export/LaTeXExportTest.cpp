@@ -41,6 +41,17 @@ protected:
     QString path;
 };
 
+// pdflatex's log of a run tells of no box wider than its line by more than a point.
+void ExpectNoOverfullBox(const QString &LogPath)
+{
+    const QString log = QString::fromUtf8(ReadAll(LogPath));
+    static const QRegularExpression overfull(QStringLiteral("Overfull \\\\hbox \\(([\\d.]+)pt too wide\\)"));
+    for (auto m = overfull.globalMatch(log); m.hasNext();) {
+        const auto o = m.next();
+        EXPECT_LE(o.captured(1).toDouble(), 1.0) << o.captured(0).toStdString();
+    }
+}
+
 } // namespace
 
 TEST_F(LaTeXExport, TheDocumentOfTheDefaultsInCodePage1252)
@@ -239,24 +250,22 @@ TEST(LaTeXServerValues, TheAwkwardTableFitsTheLine)
                                    QStringLiteral("-no-shell-escape"), QStringLiteral("v.tex")},
                                   folder);
     ASSERT_EQ(latex.code, 0) << latex.out.right(3000).toStdString();
-    const QString log = QString::fromUtf8(ReadAll(folder + QStringLiteral("/v.log")));
-    static const QRegularExpression overfull(QStringLiteral("Overfull \\\\hbox \\(([\\d.]+)pt too wide\\)"));
-    for (auto m = overfull.globalMatch(log); m.hasNext();) {
-        const auto o = m.next();
-        EXPECT_LE(o.captured(1).toDouble(), 1.0) << o.captured(0).toStdString();
-    }
+    ExpectNoOverfullBox(folder + QStringLiteral("/v.log"));
     // In the order the file draws them: cell by cell.
     const ToolRun pdf = RunTool(QStringLiteral("pdftotext"),
                                 {QStringLiteral("-raw"), folder + QStringLiteral("/v.pdf"), QStringLiteral("-")});
     ASSERT_EQ(pdf.code, 0);
     const QString out = QString::fromUtf8(pdf.out);
     const QStringList words = out.simplified().split(QLatin1Char(' '));
+    // Numbers the float format would show as 0.00, or spread over hundreds of digits, in
+    // exponent form.
     for (const char *value : {"-9,223,372,036,854,775,808", "9,223,372,036,854,775,807", "-12,345,678,901,234,567,890.12",
-                              "0.00", "1850-03-07", "2024-02-29", "15/01/2024", "10:30:45", "31/12/1999", "23:59:59",
-                              "Жук", "Щука", "\"hi\"", "50%", "{x}", "short", "a_b", "(null)"})
+                              "1E-10", "-3.25E-10", "-2.2250738585072014E-308", "1850-03-07", "2024-02-29", "15/01/2024",
+                              "10:30:45", "31/12/1999", "23:59:59", "Жук", "Щука", "\"hi\"", "50%", "{x}", "short", "a_b",
+                              "(null)"})
         EXPECT_TRUE(words.contains(QString::fromUtf8(value))) << value;
     // The widest numbers stay whole words; the long word may break only as a last resort.
-    EXPECT_TRUE(words.contains(FormatFloat(QStringLiteral("#,###,##0.00"), 1.7976931348623157e308)));
+    EXPECT_TRUE(words.contains(QStringLiteral("1.7976931348623157E+308")));
     // The text's pieces in order: the words of its characters only (the other cells of its row
     // and the caption rows heading each page stand among them).
     QString pieces;
@@ -270,4 +279,71 @@ TEST(LaTeXServerValues, TheAwkwardTableFitsTheLine)
     QString squeezed = out;
     squeezed.remove(QRegularExpression(QStringLiteral("\\s")));
     EXPECT_TRUE(squeezed.contains(QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitaen")));
+}
+
+// The awkward table with every kind of text: NULL and '', quotes, tabs and line breaks, Cyrillic,
+// CJK and emoji, a 10,000-character text, number extremes and dates. pdflatex sets it without a
+// box wider than the line by more than a point; the characters its fonts lack are printed as "?",
+// kept in the file, and named once per column, with their count, in the run's notes.
+TEST(LaTeXServerValues, TheAwkwardTableOfEveryTextFitsAndNamesWhatItCannotPrint)
+{
+    TestDatabase db;
+    DbConnection connection;
+    ConfigureConnection(connection, db.name());
+    DbSession session{&connection};
+    DbQueryDataSet set{&session};
+    db.exec(QStringLiteral("CREATE TABLE v (id INT, txt TEXT, big BIGINT, de DECIMAL(30,10), fl FLOAT, dbl DOUBLE, "
+                           "dt DATETIME(6), t TIME(6), other VARCHAR(20)) DEFAULT CHARSET utf8mb4"));
+    db.exec(QStringLiteral("SET SESSION sql_mode = ''"));
+    db.exec(QStringLiteral(
+                "INSERT INTO v VALUES "
+                "(1, NULL, -9223372036854775808, 99999999999999999999.9999999999, 1e-30, 1.7976931348623157e308, "
+                "'9999-12-31 23:59:59.999999', '-838:59:59', '日本語'), "
+                "(2, '', 9223372036854775807, -0.0000000001, -3.40282e38, 2.2250738585072014e-308, "
+                "'1850-03-04 05:06:07', '00:00:00', 'ok'), "
+                "(3, 'say \"hi\", it''s', 0, 0, 0, 0, '0000-00-00 00:00:00', '12:34:56.5', NULL), "
+                "(4, CONCAT('tab', CHAR(9), 'here', CHAR(13), CHAR(10), 'line', CHAR(10), CHAR(10), 'two'), 1, 1, 1, 1, "
+                "NULL, NULL, '😀'), "
+                "(5, 'Привет, мир', NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                "(6, '中文テキスト 😀 emoji 中', NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
+                "(7, '%1', NULL, NULL, NULL, NULL, NULL, NULL, NULL)")
+                .arg(TenThousandCharacters()));
+    set.SetSQL(QStringLiteral("SELECT * FROM v ORDER BY id"));
+    set.Open();
+
+    TZorbexLaTeX tex;
+    tex.SetDataSet(&set);
+    TStringList all({"id", "txt", "big", "de", "fl", "dbl", "dt", "t", "other"});
+    tex.SetExportedFields(&all);
+    tex.Formats()->SetNullString(QStringLiteral("(null)"));
+    const QString folder = FreshDir(QStringLiteral("latex-every-text"));
+    const QString path = ExportInto(tex, folder, QStringLiteral("v.tex"));
+    const QString source = QString::fromUtf8(ReadAll(path));
+    for (const char *kept : {"中文テキスト", "😀", "日本語", "Привет"})
+        EXPECT_TRUE(source.contains(QString::fromUtf8(kept))) << kept;
+
+    // Once per column: how many characters, and each of them once.
+    const QStringList notes = tex.Notes();
+    ASSERT_EQ(notes.size(), 2) << notes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(notes[0], QString::fromUtf8("The LaTeX document's fonts cannot print 4 characters of column “other”: "
+                                          "“日” (U+65E5), “本” (U+672C), “語” (U+8A9E), “😀” (U+1F600). pdflatex prints “?” "
+                                          "for each."));
+    EXPECT_EQ(notes[1], QString::fromUtf8("The LaTeX document's fonts cannot print 8 characters of column “txt”: "
+                                          "“中” (U+4E2D) ×2, “文” (U+6587), “テ” (U+30C6), “キ” (U+30AD), “ス” (U+30B9), "
+                                          "“ト” (U+30C8), “😀” (U+1F600). pdflatex prints “?” for each."));
+
+    const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
+                                  {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                                   QStringLiteral("-no-shell-escape"), QStringLiteral("v.tex")},
+                                  folder);
+    ASSERT_EQ(latex.code, 0) << latex.out.right(3000).toStdString();
+    ExpectNoOverfullBox(folder + QStringLiteral("/v.log"));
+    const ToolRun pdf = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                             folder + QStringLiteral("/v.pdf"), QStringLiteral("-")});
+    ASSERT_EQ(pdf.code, 0);
+    const QString out = QString::fromUtf8(pdf.out);
+    EXPECT_FALSE(out.contains(QStringLiteral("[U+"))) << "no code point runs";
+    for (const char *value : {"??????", "Привет, мир", "\"hi\",", "-9,223,372,036,854,775,808", "1E-30",
+                              "1.7976931348623157E+308", "-3.40282E+38", "2.2250738585072014E-308", "(null)"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(value))) << value << "\n" << out.left(3000).toStdString();
 }

@@ -53,8 +53,9 @@ TEST(PdfServerValues, TableReadsBackComplete)
 }
 
 // A 10,000-character text goes on over the pages it needs, every character in order, its row's
-// other cells on the first of them; BIGINT extremes, DOUBLE's largest and a DECIMAL(30,10) stay
-// whole words in columns as wide as their widest value; no word lies below a page's margin.
+// other cells on the first of them; BIGINT extremes, DOUBLE's largest (in exponent form, as the
+// grid shows it) and a DECIMAL(30,10) stay whole words in columns as wide as their widest value;
+// no word lies below a page's margin.
 TEST(PdfServerValues, ALongTextGoesOnOverPagesAndNumbersStayWhole)
 {
     TestDatabase db;
@@ -85,10 +86,10 @@ TEST(PdfServerValues, ALongTextGoesOnOverPagesAndNumbersStayWhole)
     ASSERT_EQ(raw.code, 0) << raw.err.toStdString();
     const QStringList pages = QString::fromUtf8(raw.out).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 3);
-    // DOUBLE's largest, as wide as the page, has a page of its own beside each page of the others;
-    // each page begins with the caption row of its columns. The pages of the text's column hold
-    // it in order; pages of the other columns where the text only goes on are left out.
-    const QStringList groups = {QStringLiteral("id big"), QStringLiteral("dbl"), QStringLiteral("de txt")};
+    // The columns beyond the page's width stand on pages of their own beside each page of the
+    // others; each page begins with the caption row of its columns. The pages of the text's column
+    // hold it in order; pages of the other columns where the text only goes on are left out.
+    const QStringList groups = {QStringLiteral("id big dbl"), QStringLiteral("de txt")};
     QString all, ofText;
     for (const QString &page : pages) {
         QStringList lines = page.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -97,11 +98,11 @@ TEST(PdfServerValues, ALongTextGoesOnOverPagesAndNumbersStayWhole)
         if (lines.value(0) == groups.last())
             ofText += lines.mid(1).join(QLatin1Char(' ')) + QLatin1Char(' ');
     }
-    EXPECT_EQ(pages.filter(QRegularExpression(QStringLiteral("^id big\n"))).size(), 2) << "the first page and that of row 2";
+    EXPECT_EQ(pages.filter(QRegularExpression(QStringLiteral("^id big dbl\n"))).size(), 2) << "the first page and that of row 2";
     const QStringList words = all.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &number : {QStringLiteral("-9,223,372,036,854,775,808"), QStringLiteral("9,223,372,036,854,775,807"),
-                                  FormatFloat(QStringLiteral("#,###,##0.00"), 1.7976931348623157e308),
-                                  QStringLiteral("-12,345,678,901,234,567,890.12")})
+                                  QStringLiteral("1.7976931348623157E+308"), QStringLiteral("-3.25E-10"),
+                                  QStringLiteral("-12,345,678,901,234,567,890.12"), QStringLiteral("1E-10")})
         EXPECT_TRUE(words.contains(number)) << number.toStdString() << " in " << all.left(300).toStdString();
     QString squeezed = ofText;
     squeezed.remove(QRegularExpression(QStringLiteral("\\s")));

@@ -224,23 +224,19 @@ TEST_F(TextExport, CyrillicInTheChosenCodePageAndSYLKNumbersAsNumbers)
                 cells << QStringDecoder("windows-1251").decode(cell.toLatin1());
             rows << cells;
         }
-        // Numbers keep every digit; 9223372036854775807 passes through ssconvert's double.
-        ASSERT_EQ(rows.size(), expected.size());
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(rows[i].value(0), expected[i].value(0));
-            EXPECT_EQ(rows[i].value(2), expected[i].value(2));
-        }
-        EXPECT_EQ(rows[3].value(1), QStringLiteral("1"));
+        // Numbers keep every digit: the BIGINT extremes, which a double cannot hold, as text.
+        EXPECT_EQ(rows, expected);
     }
 
-    // SYLK: numbers as number cells, texts as text cells, in the file and in ssconvert's workbook.
+    // SYLK: numbers as number cells, texts (and numbers a double cannot hold) as text cells, in
+    // the file and in ssconvert's workbook.
     TZorbexASCII e;
     e.SetDataSet(&set);
     e.SetExportType(etSYLK);
     e.SetCodePage(1251);
     const QStringList lines = CrLfLines(QString::fromLatin1(Run(e)));
     EXPECT_EQ(lines.mid(4, 3), (QStringList{QStringLiteral("C;X1;Y2;K\"") + QString::fromLatin1(QStringEncoder("windows-1251").encode(QStringLiteral("Привет, мир;; «ёЁ»"))) + QStringLiteral("\""),
-                                           "C;X2;Y2;K-9223372036854775808", "C;X3;Y2;K-3.25e-10"}));
+                                           "C;X2;Y2;K\"-9223372036854775808\"", "C;X3;Y2;K-3.25e-10"}));
     const QString xls = path + QStringLiteral(".xls");
     ASSERT_EQ(RunTool(QStringLiteral("ssconvert"), {path, xls}).code, 0);
     const ToolRun read = RunTool(QStringLiteral("/usr/bin/python3"),
@@ -252,7 +248,7 @@ TEST_F(TextExport, CyrillicInTheChosenCodePageAndSYLKNumbersAsNumbers)
                                       .toArray())
         types << QStringLiteral("%1%2:%3").arg(cell.toArray()[0].toInt()).arg(cell.toArray()[1].toInt()).arg(cell.toArray()[2].toInt());
     // xlrd's types: 1 text, 2 number.
-    EXPECT_EQ(types.join(QLatin1Char(' ')), QStringLiteral("00:1 01:1 02:1 10:1 11:2 12:2 20:1 21:2 22:2 30:1 31:2 32:2"));
+    EXPECT_EQ(types.join(QLatin1Char(' ')), QStringLiteral("00:1 01:1 02:1 10:1 11:1 12:2 20:1 21:1 22:2 30:1 31:2 32:2"));
 }
 
 TEST_F(TextExport, NumbersOfServerColumnsKeepEveryDigitInDIF)
@@ -272,8 +268,11 @@ TEST_F(TextExport, NumbersOfServerColumnsKeepEveryDigitInDIF)
     e.SetAllowCaptions(false);
     const QStringList lines = RunLines(e);
     const QStringList tuple = lines.mid(12, 13);
-    EXPECT_EQ(tuple, (QStringList{"-1,0", "BOT", "0,18446744073709551615", "V", "0,-12345678901234567890.1234567890", "V",
-                                  "0,-1.5e20", "V", "0,0.1", "V", "1,0", "\"\"", "-1,0"}));
+    // A number a double cannot hold whole is a string of its digits, marked as text as typed
+    // input marks it; the others are numbers.
+    EXPECT_EQ(tuple, (QStringList{"-1,0", "BOT", "1,0", "\"'18446744073709551615\"", "1,0",
+                                  "\"'-12345678901234567890.1234567890\"", "0,-1.5e20", "V", "0,0.1", "V", "1,0", "\"\"",
+                                  "-1,0"}));
 }
 
 TEST_F(TextExport, EdgeCasesOfTheLayouts)

@@ -335,11 +335,12 @@ TEST(XlsRecords, ColumnFormatsInTheWorkbooksSyntax)
     for (const Case &c : cases)
         EXPECT_EQ(XlsFormatText(QString::fromUtf8(c.format), c.type), QString::fromUtf8(c.expected)) << c.format;
 
-    // The workbook tells its month and minute apart by place only: a month beside an hour or a
-    // minute away from hours and seconds has no form there (such cells are written as text).
+    // The workbook tells its month and minute apart by place only, as the program does: a minute
+    // away from hours and seconds (n) has no form there (such cells are written as text).
     const std::pair<const char *, bool> shown[] = {
         {"yyyy-mm-dd", true}, {"hh:mm", true}, {"mm:ss", true},  {"dd/mm/yyyy hh:nn:ss", true},
-        {"d MMM yyyy HH:mm:ss", true}, {"", true}, {"HH:MM", false}, {"yyyy nn", false}, {"MM:ss", false},
+        {"d MMM yyyy HH:mm:ss", true}, {"", true}, {"HH:MM", true}, {"yyyy nn", false}, {"MM:ss", true},
+        {"d nn", false},
     };
     for (const auto &[format, expected] : shown)
         EXPECT_EQ(XlsShowsDateFormat(QString::fromLatin1(format)), expected) << format;

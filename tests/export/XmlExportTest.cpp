@@ -73,6 +73,35 @@ TEST_F(XmlExport, ValuesReadBackAsExported)
     }
 }
 
+// Binary columns are declared "bin.hex" and their values written as hexadecimal digits, so that a
+// reader takes them back as bytes; an empty value is no bytes, NULL no attribute; TEXT stays text.
+TEST_F(XmlExport, BinaryColumnsAreDeclaredAndWrittenAsHexadecimalDigits)
+{
+    set.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
+    set.AddFieldDef(QStringLiteral("b"), DbFieldType::Blob);
+    set.AddFieldDef(QStringLiteral("vb"), DbFieldType::Bytes, 10);
+    set.AddFieldDef(QStringLiteral("memo"), DbFieldType::Memo);
+    set.Open();
+    set.AppendRecord({1, QByteArray("\x00\xFF\x10", 3), QByteArray("\x22\x3C\x0D\x0A", 4), QStringLiteral("0x00")});
+    set.AppendRecord({2, QByteArray(""), QVariant(), QString()});
+    set.AppendRecord({3, QVariant(), QVariant(), QVariant()});
+    set.First();
+    for (const char *name : {"id", "b", "vb", "memo"})
+        xml.ExportedFields()->Add(QLatin1String(name));
+    const QString path = Run();
+    ExpectLintClean(path, false);
+    const QJsonObject read = ReadXml(path);
+    QStringList types;
+    for (const QJsonValue &f : read[QStringLiteral("fields")].toArray())
+        types << f.toArray()[2].toArray()[1].toString();
+    EXPECT_EQ(types, QStringList({"Integer", "bin.hex", "bin.hex", "String"}));
+    const QJsonArray rows = read[QStringLiteral("rows")].toArray();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(Pairs(rows[0].toArray()), QStringList({"id=1", "b=00FF10", "vb=223C0D0A", "memo=0x00"}));
+    EXPECT_EQ(Pairs(rows[1].toArray()), QStringList({"id=2", "b=", "memo="}));
+    EXPECT_EQ(Pairs(rows[2].toArray()), QStringList({"id=3"}));
+}
+
 TEST_F(XmlExport, ColumnNamesBecomeValidNamesAlikeInFieldsAndRows)
 {
     const QStringList columns{"Unit Price", "a\"b", "2nd", "x:y", "id", "id", " padded ", "id_2"};

@@ -99,8 +99,9 @@ TEST_F(ExportValues, CellTextsByDefaultAndWithoutFormats)
     EXPECT_EQ(rows[0], QStringLiteral("1|-128|-2,147,483,648|4,294,967,295|-9,223,372,036,854,775,808|"
                                       "18,446,744,073,709,551,615|12,345,678,901,234,567,890.12|0.10|5/1/2024|"
                                       "5/1/2024 12:30 PM|-12:30:00| a|b|line1\r\nline2|{\"k\": 1}|0x00FF|0x0102|10"));
+    // A DOUBLE its float format would spread wider than its column: in exponent form.
     EXPECT_EQ(rows[1], QStringLiteral("2|127|2,147,483,647|2,147,483,648|9,223,372,036,854,775,807|0|-0.50|"
-                                      "-150,000,000,000,000,000,000.00|0000-00-00|0000-00-00 00:00:00.000000|100:00:00|b\t|a|c\r\n|[]|||0"));
+                                      "-1.5E+20|0000-00-00|0000-00-00 00:00:00.000000|100:00:00|b\t|a|c\r\n|[]|||0"));
     EXPECT_EQ(rows[2], QStringLiteral("3|NULL|NULL|NULL|NULL|NULL|NULL|NULL|2024-00-10|NULL|NULL|NULL|NULL|NULL|NULL|"
                                       "NULL|NULL|NULL"));
 

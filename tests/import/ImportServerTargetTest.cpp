@@ -214,9 +214,11 @@ TEST_F(ImportServerTarget, RefusedRowsOfABlockFailAlone)
     EXPECT_EQ(import.ErrorCount(), 2);
     EXPECT_EQ(import.ImportedCount(), 8);
     ASSERT_EQ(import.Errors().Count(), 2);
-    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral("Duplicate entry '4' for key 'PRIMARY'")))
+    // Each named by its place in the source.
+    EXPECT_TRUE(import.Errors()[0].endsWith(QStringLiteral(" - Record 4: Duplicate entry '4' for key 'PRIMARY'")))
         << import.Errors()[0].toStdString();
-    EXPECT_TRUE(import.Errors()[1].contains(QStringLiteral("'7'")));
+    EXPECT_TRUE(import.Errors()[1].endsWith(QStringLiteral(" - Record 7: Duplicate entry '7' for key 'PRIMARY'")))
+        << import.Errors()[1].toStdString();
     EXPECT_EQ(Rows(QStringLiteral("id")), QStringLiteral("1|r1,2|r2,3|r3,4|old4,5|r5,6|r6,7|old7,8|r8,10|r10"));
     EXPECT_EQ(import.Events, (QStringList{"row 1", "row 2", "row 3", "error 4", "row 5", "row 6", "error 7", "row 8",
                                           "row 9", "row 10"}));
@@ -226,6 +228,52 @@ TEST_F(ImportServerTarget, RefusedRowsOfABlockFailAlone)
     EXPECT_EQ(import.Actions[5], iaInsert);
     // The block, then each of its eight rows again.
     EXPECT_EQ(inserts, 1 + 9);
+}
+
+// A row the server refuses is logged by its place in the source, never by the server's "at row 1"
+// of the one-row statement it was sent in: from a block sent again row by row, from an UPDATE, and
+// from an INSERT of its own.
+TEST_F(ImportServerTarget, ARefusedRowIsLoggedByItsPlaceInTheSource)
+{
+    struct Case {
+        const char *name;
+        TZorbinMode mode;
+        std::vector<QStringList> rows;
+        QStringList logged;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"a block sent again", zimInsertAll,
+         {{"2", "ok"}, {"3", "too long"}, {"1", "dup"}, {"4", "ok"}},
+         {"Record 2: Data too long for column 'name'", "Record 3: Duplicate entry '1' for key 'PRIMARY'"},
+         "1|a,2|ok,4|ok"},
+        {"an update and an insert", zimUpdateOrInsert,
+         {{"1", "too long"}, {"5", "ok"}, {"6", "too long"}},
+         {"Record 1: Data too long for column 'name'", "Record 3: Data too long for column 'name'"},
+         "1|a,5|ok"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS t"));
+        db.exec(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(3) NOT NULL) ENGINE=InnoDB"));
+        db.exec(QStringLiteral("INSERT INTO t VALUES (1, 'a')"));
+        OpenSet(QStringLiteral("SELECT * FROM t"));
+        RowsImport run;
+        run.SetDataSet(&set);
+        run.MapColumns({QStringLiteral("id"), QStringLiteral("name")});
+        run.KeyColumns().Add(QStringLiteral("id"));
+        run.SetImportMode(c.mode);
+        run.SetErrorLog(true);
+        run.SetErrorLogFileName(QString());
+        run.Rows = c.rows;
+        run.OnCommit([&] { session.Commit(); });
+        run.Execute();
+        QStringList logged;
+        for (int i = 0; i < run.Errors().Count(); ++i)
+            logged << run.Errors()[i].section(QStringLiteral(" - "), 1, -1);
+        EXPECT_EQ(logged, c.logged);
+        EXPECT_EQ(Rows(QStringLiteral("id")), QLatin1String(c.after));
+    }
 }
 
 TEST_F(ImportServerTarget, ConfirmedCancelWritesTheRowsReadBefore)
@@ -522,7 +570,10 @@ TEST_F(ImportServerTarget, ATableWithoutAKeyTakesRows)
         } catch (const EZorbinError &e) {
             EXPECT_EQ(e.Message(), QStringLiteral("Table imp_target has no primary key, nor a unique key of NOT NULL "
                                                   "columns, which the import mode \"%1\" needs to name each row it "
-                                                  "updates or deletes. Insert All and Insert New need no key.")
+                                                  "updates or deletes. Insert All needs no key. Insert New needs no "
+                                                  "key of the table, but finds the rows already there by the key "
+                                                  "columns chosen for the import (Import Options, Advanced: Key "
+                                                  "Columns).")
                                        .arg(QString::fromLatin1(Zorbin2Consts::sImportModeNames[int(mode)])));
         }
         EXPECT_EQ(run.Events, QStringList()) << "nothing was read";

@@ -243,12 +243,15 @@ TEST(XlsFile, RefusesWhatItCannotRead)
         QString message;
         bool readerError;
     };
-    const QString invalid = QStringLiteral("Error reading Excel records. File invalid");
+    // Like the other messages about a file, it names the file.
+    const auto invalid = [](const char *Name) {
+        return QStringLiteral("Error reading Excel records. File invalid: %1").arg(Seed(Name));
+    };
     const QString noRecord = QStringLiteral("Error reading record");
     const Case cases[] = {
         {"ssconvert-biff7-book.xls", QStringLiteral("File %1 is not an Excel Workbook").arg(Seed("ssconvert-biff7-book.xls")), true},
-        {"chart-sheet.bin", invalid, true},
-        {"embedded-chart.bin", invalid, true},
+        {"chart-sheet.bin", invalid("chart-sheet.bin"), true},
+        {"embedded-chart.bin", invalid("embedded-chart.bin"), true},
         {"bof-0500.bin", QStringLiteral("File is saved with an invalid Excel version"), false},
         {"shrfmla-past-end.bin", QStringLiteral("Formula at Row 1, column 3 is not supported. Token Id: 0x00"), false},
         // Hostile length fields end with their message.
@@ -374,9 +377,11 @@ TEST(XlsFile, StreamStructureFailures)
     };
     Loader loader;
     for (const Case &c : cases) {
-        const auto failure = loader.StreamFailure(c.stream);
+        const QString path = loader.Write(c.stream);
+        const auto failure = loader.Failure(path);
         ASSERT_TRUE(failure.has_value()) << c.name;
-        EXPECT_EQ(failure->first, c.message) << c.name;
+        // The file's name follows the records' failure, as it does the file's other messages.
+        EXPECT_EQ(failure->first, c.message == invalid ? invalid + QStringLiteral(": ") + path : c.message) << c.name;
         EXPECT_EQ(failure->second, c.readerError) << c.name;
     }
     EXPECT_FALSE(loader.StreamFailure(stream).has_value());

@@ -1,4 +1,6 @@
 #include "import/Zorbin2XML.h"
+#include "platform/db/DbField.h"
+#include "platform/db/DbMemDataSet.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/TestSupport.h"
 #include "TestSourceDir.h"
@@ -514,6 +516,72 @@ TEST(XMLImport, TypedFieldsGiveValuesAndAttributesKeepTheirBlanks)
         xml.Execute();
         EXPECT_EQ(seen, values) << onTheFly;
         EXPECT_TRUE(seenKinds == kinds) << onTheFly;
+    }
+}
+
+// A binary field ("bin.hex") gives its hexadecimal digits as bytes, the empty value as no bytes;
+// a value that is no such digits stays a text, as a String field's "0x" text of an earlier packet
+// does; a missing attribute is no value. The bytes reach a binary field as they are.
+TEST(XMLImport, BinaryFieldsGiveBytes)
+{
+    const QString file = WriteFile(
+        QStringLiteral("binary.xml"),
+        kDeclaration + "<DATAPACKET><METADATA><FIELDS>"
+                       "<FIELD FieldName=\"b\" FieldType=\"bin.hex\"/><FIELD FieldName=\"s\" FieldType=\"String\"/>"
+                       "</FIELDS></METADATA><ROWDATA>"
+                       "<ROW b=\"00ff10\" s=\"0x00FF10\"/>"
+                       "<ROW b=\"\" s=\"\"/>"
+                       "<ROW b=\"0x00\" s=\"x\"/>"
+                       "<ROW b=\"ABC\"/>"
+                       "<ROW s=\"y\"/>"
+                       "</ROWDATA></DATAPACKET>");
+    using K = TZorbinValueKind;
+    const std::vector<QStringList> values = {
+        {"00ff10", "0x00FF10"}, {"", ""}, {"0x00", "x"}, {"ABC", ""}, {"", "y"}};
+    const std::vector<std::vector<K>> kinds = {
+        {K::Bytes, K::Text}, {K::Bytes, K::Text}, {K::Text, K::Text}, {K::Text, K::Empty}, {K::Empty, K::Text}};
+    for (const bool onTheFly : {false, true}) {
+        TZorbin2XML xml;
+        xml.SetFileName(file);
+        xml.SetImportDestination(zidUserDefined);
+        xml.SetWriteOnFly(onTheFly);
+        xml.Map().Add(QStringLiteral("b=b"));
+        xml.Map().Add(QStringLiteral("s=s"));
+        std::vector<QStringList> seen;
+        std::vector<std::vector<K>> seenKinds;
+        xml.OnUserDefinedImport = [&](TZorbin2 *, TZorbinRow &Row) {
+            seen.push_back({Row[0].Value, Row[1].Value});
+            seenKinds.push_back({Row[0].Kind, Row[1].Kind});
+        };
+        xml.Execute();
+        EXPECT_EQ(seen, values) << onTheFly;
+        EXPECT_TRUE(seenKinds == kinds) << onTheFly;
+    }
+
+    // Into fields: bytes as they are in a binary field, as text in a text field; digits that are
+    // no bytes as the text they are.
+    struct Case {
+        DbFieldType type;
+        QString text;
+        QByteArray stored;
+    };
+    const Case cases[] = {
+        {DbFieldType::Blob, QStringLiteral("00ff10"), QByteArray("\x00\xFF\x10", 3)},
+        {DbFieldType::Bytes, QStringLiteral("223C"), QByteArray("\x22\x3C")},
+        {DbFieldType::Blob, QString(), QByteArray("")},
+        {DbFieldType::Memo, QStringLiteral("C3A9"), QByteArray("\xC3\xA9")},
+        {DbFieldType::Blob, QStringLiteral("0x00"), QByteArray("0x00")},
+    };
+    for (const Case &c : cases) {
+        DbMemDataSet set;
+        set.AddFieldDef(QStringLiteral("f"), c.type, c.type == DbFieldType::Bytes ? 10 : 0);
+        set.Open();
+        set.Append();
+        TZorbin2XML xml;
+        EXPECT_TRUE(xml.SetFieldValue(set.Field(0), c.text, TZorbinValueKind::Bytes)) << c.text.toStdString();
+        EXPECT_FALSE(set.Field(0)->IsNull()) << c.text.toStdString();
+        EXPECT_EQ(set.Field(0)->AsBytes(), c.stored) << c.text.toStdString();
+        set.Cancel();
     }
 }
 

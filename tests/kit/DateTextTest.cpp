@@ -229,8 +229,8 @@ TEST(DateText, FormatsWithMarkersAndNames)
     }
 }
 
-// The month and minute letters: M is the month, n the minute; m the minute after an hour or before
-// the seconds and the month anywhere else; three m or more name the month. The walker hands every
+// The month and minute letters: n is the minute; m or M the minute after an hour or before the
+// seconds and the month anywhere else; three or more name the month. The walker hands every
 // caller the same reading ('M' month, 'm' minute).
 TEST(DateText, MonthAndMinuteLettersHaveOneMeaning)
 {
@@ -252,7 +252,14 @@ TEST(DateText, MonthAndMinuteLettersHaveOneMeaning)
         {"m/d/yy h:m", "1/15/24 10:30", "Mdyhm"},
         {"h 'h' mm", "10 h 30", "hm"},
         {"h:mm AP", "10:30 AM", "hm"},
-        {"HH:MM", "10:01", "HM"},
+        {"HH:MM", "10:30", "Hm"},
+        {"hh:MM:ss", "10:30:45", "hms"},
+        {"MM:ss", "30:45", "ms"},
+        {"H M", "10 30", "Hm"},
+        {"yyyy-MM-dd HH:MM", "2024-01-15 10:30", "yMdHm"},
+        {"dd.MM HH", "15.01 10", "dMH"},
+        {"HH:mm dd/MM", "10:30 15/01", "HmdM"},
+        {"HH:MMM", "10:Jan", "HM"},
         {"nn", "30", "m"},
         {"NN:ss", "30:45", "ms"},
         {"mmm d, yyyy", "Jan 15, 2024", "Mdy"},

@@ -38,15 +38,18 @@ protected:
         frame->OpenData();
     }
     // Imports two rows of a CSV file through the view's Import command by keys and mouse; the
-    // wizard's last page gets Options before Finish.
-    void Import(const std::function<void(TfmMyImportWizard *)> &Options)
+    // wizard's last page gets Options before Finish. AtEnd runs while the progress box shows the
+    // run's end, before its OK; AfterBox once the box is closed, with the wizard still open.
+    void Import(const std::function<void(TfmMyImportWizard *)> &Options,
+                const std::function<void(TfmMyImportWizard *)> &AtEnd = {},
+                const std::function<void(TfmMyImportWizard *)> &AfterBox = {})
     {
         const QString csv = dir.filePath(QStringLiteral("rows.csv"));
         QFile f(csv);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("1,one,2024-01-15,1.5\n2,two,,\n");
         f.close();
-        modaldriver::OnNextModal<TfmMyImportWizard>([csv, Options](TfmMyImportWizard *w) {
+        modaldriver::OnNextModal<TfmMyImportWizard>([csv, Options, AtEnd, AfterBox](TfmMyImportWizard *w) {
             QTest::mouseClick(w->raCSV, Qt::LeftButton, {}, QPoint(6, w->raCSV->height() / 2));
             w->edImportFile->clear();
             QTest::keyClicks(w->edImportFile, csv);
@@ -56,13 +59,19 @@ protected:
                 QTest::mouseClick(w->buNext, Qt::LeftButton);
             Options(w);
             QTimer close;
-            QObject::connect(&close, &QTimer::timeout, [w] {
+            QObject::connect(&close, &QTimer::timeout, [w, &close, AtEnd] {
                 TfmZorbin2ProgressDlg *progress = w->ProgressDlg();
-                if (progress && progress->bCancel->text() == QLatin1String("OK"))
+                if (progress && progress->bCancel->text() == QLatin1String("OK")) {
+                    close.stop();
+                    if (AtEnd)
+                        AtEnd(w);
                     QTest::mouseClick(progress->bCancel, Qt::LeftButton);
+                }
             });
             close.start(20);
             QTest::mouseClick(w->buFinish, Qt::LeftButton);
+            if (AfterBox)
+                AfterBox(w);
             w->close();
         });
         DataViewOpeners().ImportData(frame, QStringLiteral("items"));
@@ -94,6 +103,29 @@ TEST_F(ImportDataView, AfterACommittedImportTheViewHoldsNoTransaction)
     EXPECT_EQ(OtherCount(), QStringLiteral("2"));
     EXPECT_EQ(frame->FetchedCount(), 2) << "the view shows the rows";
     EXPECT_EQ(TruncateFromAnotherSession(), QStringLiteral("truncated"));
+}
+
+// The run's transaction ends with the run: while its "Import finished" box is open, and then while
+// the wizard waits for the user, another session's TRUNCATE gets the table at once (within its
+// lock wait of 2 seconds).
+TEST_F(ImportDataView, AfterTheRunTheTableIsFreeWhileTheBoxAndTheWizardAreOpen)
+{
+    QString countAtEnd, atEnd, afterBox;
+    bool wizardOpen = false;
+    Import([](TfmMyImportWizard *) {},
+           [&](TfmMyImportWizard *) {
+               countAtEnd = OtherCount();
+               atEnd = TruncateFromAnotherSession();
+           },
+           [&](TfmMyImportWizard *w) {
+               wizardOpen = w->isVisible();
+               afterBox = TruncateFromAnotherSession();
+           });
+    EXPECT_EQ(countAtEnd, QStringLiteral("2")) << "the run committed its rows";
+    EXPECT_EQ(atEnd, QStringLiteral("truncated"));
+    EXPECT_TRUE(wizardOpen);
+    EXPECT_EQ(afterBox, QStringLiteral("truncated"));
+    EXPECT_EQ(OtherCount(), QStringLiteral("0"));
 }
 
 TEST_F(ImportDataView, RowsLeftUncommittedAreToldOf)

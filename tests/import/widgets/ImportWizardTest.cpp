@@ -19,6 +19,7 @@
 #include "shell/RegControls.h"
 #include "shell/QLocal.h"
 #include <QHash>
+#include <QScreen>
 #include "platform/classes/Application.h"
 #include "platform/db/DbMemDataSet.h"
 #include "tests/support/AccessFixture.h"
@@ -605,10 +606,59 @@ TEST(ImportWizard, GrowsWithItsWindowAndKeepsItsSize)
     }
     TImportWizardFixture again({{"ID", DbFieldType::Integer}});
     settle();
-    EXPECT_EQ(again.W.size(), grown);
+    // As far as the screen holds it with its frame (AKeptSizeOpensWithinTheScreen).
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size() -
+                       (again.W.frameGeometry().size() - again.W.size());
+    EXPECT_EQ(again.W.size(), grown.boundedTo(room).expandedTo(again.W.minimumSize()));
     // The next tests' wizards open at the size of their fonts again.
     again.W.resize(again.W.minimumSize());
     again.W.close();
+}
+
+// A size kept from a larger screen (1100 x 750 on a screen of 1000 pixels, or more than this one
+// holds) opens within the screen, its frame wholly on it; a size the screen holds comes back.
+TEST(ImportWizard, AKeptSizeOpensWithinTheScreen)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QSize least;
+    {
+        TImportWizardFixture t({{"ID", DbFieldType::Integer}});
+        settle();
+        least = t.W.minimumSize();
+        t.W.close();
+    }
+    ASSERT_TRUE(area.width() >= least.width() && area.height() >= least.height()) << "the screen holds the window";
+    const QSize cases[] = {
+        {1100, 750},
+        area.size() + QSize(300, 150),
+        {least.width() + 10, area.height() + 40},
+        least + QSize(20, 10),
+    };
+    for (const QSize &kept : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(kept.width()).arg(kept.height()).toStdString());
+        {
+            TImportWizardFixture t({{"ID", DbFieldType::Integer}});
+            settle();
+            t.W.resize(kept);
+            t.W.close();
+        }
+        TImportWizardFixture t({{"ID", DbFieldType::Integer}});
+        settle();
+        // The screen holds the frame too.
+        const QSize frame = t.W.frameGeometry().size() - t.W.size();
+        EXPECT_EQ(t.W.size(), kept.boundedTo(area.size() - frame).expandedTo(least));
+        EXPECT_TRUE(area.contains(t.W.frameGeometry()))
+            << t.W.frameGeometry().x() << "," << t.W.frameGeometry().y() << " " << t.W.frameGeometry().width() << "x"
+            << t.W.frameGeometry().height();
+        t.W.resize(least);
+        t.W.close();
+    }
 }
 
 // A preview refuses what is no text in its encoding at the first control character no text holds;

@@ -321,6 +321,12 @@ TEST_F(MyImportRun, RefusedRowsGoToTheErrorLog)
     const QString errors = W.impASCII->Errors().Text();
     EXPECT_TRUE(errors.contains(QStringLiteral("Duplicate entry '1'"))) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("Data too long for column 'name'"))) << errors.toStdString();
+    // Each by the line of the file it came from, not by the server's "at row 1".
+    ASSERT_EQ(W.impASCII->Errors().Count(), 2) << errors.toStdString();
+    EXPECT_TRUE(W.impASCII->Errors()[0].endsWith(QStringLiteral(" - Line 2: Duplicate entry '1' for key 'PRIMARY'")))
+        << errors.toStdString();
+    EXPECT_TRUE(W.impASCII->Errors()[1].endsWith(QStringLiteral(" - Line 3: Data too long for column 'name'")))
+        << errors.toStdString();
     EXPECT_EQ(W.ProgressDlg(), nullptr);
     EXPECT_EQ(opened, QStringList{dir.filePath(QStringLiteral("error.log"))});
     ASSERT_TRUE(query.OnPostError);
@@ -564,13 +570,65 @@ TEST_F(MyImportRun, ATableWithoutAKeyTakesRowsAndRefusesKeyedModesBeforeTheRun)
         ASSERT_EQ(Errors.size(), 1);
         EXPECT_EQ(Errors[0], QStringLiteral("Table t has no primary key, nor a unique key of NOT NULL columns, which the "
                                             "import mode \"%1\" needs to name each row it updates or deletes. Insert "
-                                            "All and Insert New need no key.")
+                                            "All needs no key. Insert New needs no key of the table, but finds the "
+                                            "rows already there by the key columns chosen for the import (Import "
+                                            "Options, Advanced: Key Columns).")
                                  .arg(W.rgImportMode->Items()[int(mode)]));
         EXPECT_EQ(W.ProgressDlg(), nullptr);
         EXPECT_TRUE(W.paClient->isEnabled());
     }
     EXPECT_EQ(Checksum(), before);
     EXPECT_EQ(query.SQL(), kViewSQL);
+}
+
+// On a table without a key, Insert New finds the rows already there by the key columns chosen for
+// the import. While none is chosen the options page says so under the key column lists, for every
+// mode but Insert All, and Finish stops before a row is read with "Key columns are not defined";
+// with a column chosen (clicked in the list, then ">") the note goes, the row already there stays
+// as it is and the new one goes in.
+TEST_F(MyImportRun, InsertNewIntoATableWithoutAKeyAsksForKeyColumnsBeforeTheRun)
+{
+    query.Close();
+    session.Commit();
+    db.exec(QStringLiteral("ALTER TABLE t DROP PRIMARY KEY"));
+    db.exec(QStringLiteral("INSERT INTO t (id, name) VALUES (1, 'a')"));
+    query.Open();
+    PrepareCSV("1,a,,,,\n3,c,,,,\n");
+    W.FillKeyColumns({});
+    W.pcImportOptions->setCurrentWidget(W.findChild<QWidget *>(QStringLiteral("tsAdvanced")));
+    const QLabel *note = W.laKeyColumnsNote;
+    const QStringList modes = W.rgImportMode->Items();
+    for (int mode = 0; mode < modes.size(); ++mode) {
+        SCOPED_TRACE(mode);
+        W.rgImportMode->SetItemIndex(mode);
+        EXPECT_EQ(note->isVisible(), mode != zimInsertAll);
+        if (mode != zimInsertAll) {
+            EXPECT_EQ(note->text(), QStringLiteral("The import mode \"%1\" finds the rows already in the table by key "
+                                                   "columns: move at least one to Selected Columns.")
+                                        .arg(modes[mode]));
+        }
+    }
+    W.rgImportMode->SetItemIndex(zimInsertNew);
+    session.Commit();
+    const QString before = Checksum();
+    QTest::mouseClick(W.buFinish, Qt::LeftButton);
+    EXPECT_EQ(Errors, QStringList{QStringLiteral("Key columns are not defined")});
+    EXPECT_EQ(W.ProgressDlg(), nullptr);
+    EXPECT_EQ(Checksum(), before);
+
+    QTreeWidget *available = W.lstAvailableColumns;
+    const QList<QTreeWidgetItem *> id = available->findItems(QStringLiteral("id"), Qt::MatchExactly);
+    ASSERT_EQ(id.size(), 1);
+    QTest::mouseClick(available->viewport(), Qt::LeftButton, {}, available->visualItemRect(id[0]).center());
+    QTest::mouseClick(W.buOneToRight, Qt::LeftButton);
+    EXPECT_EQ(W.SelectedKeyColumns(), QStringList{QStringLiteral("id")});
+    EXPECT_FALSE(note->isVisible());
+    Errors.clear();
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(States, QStringList{QStringLiteral("Finished")});
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT_WS(':', id, name) ORDER BY id) FROM t")),
+              QStringLiteral("1:a,3:c"));
 }
 
 // A log folder that cannot be made ends the run before its first row with the file system's

@@ -1,0 +1,173 @@
+// The printed targets (PDF, RTF, HTML, LaTeX) of the data view's export show each number as the
+// data grid shows it, under each float format of the grid: a DECIMAL with every digit, a float
+// that the format would show as 0 or spread over hundreds of digits in exponent form, at the
+// document's own size.
+#include "export/ExportF.h"
+#include "export/ZorbexDialogProgress.h"
+#include "platform/bars/ActionList.h"
+#include "platform/db/DbTableModel.h"
+#include "platform/db/DbQueryDataSet.h"
+#include "sql/DataGrid.h"
+#include "sql/DataViews.h"
+#include "tests/export/MarkupExportFixtures.h"
+#include "tests/kit/ModalDriver.h"
+#include "tests/sql/DataViewFixtures.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace tidewell::test;
+
+namespace {
+
+class PrintedNumbers : public dataviewfixtures::DataViewTest
+{
+protected:
+    void SetUp() override
+    {
+        DataViewTest::SetUp();
+        InstallExportOpeners();
+        savedFloat = AppSettings().GetGridFloatFormat();
+    }
+    void TearDown() override
+    {
+        AppSettings().SetGridFloatFormat(savedFloat);
+        DataViewOpeners().ExportData = nullptr;
+        DataViewOpeners().CopyAllToClipboard = nullptr;
+        DataViewTest::TearDown();
+    }
+
+    // Runs the view's export wizard into Path with the target.
+    static void Export(TDataFrameViews *Views, int Target, const QString &Path)
+    {
+        modaldriver::WhileModal<TfmExport>(
+            [&](TfmExport *Wizard) {
+                Wizard->SetExportType(Target);
+                Wizard->ExportPages()->Write(Wizard->Settings().FileName, Path);
+                QTimer ok;
+                QObject::connect(&ok, &QTimer::timeout, [Wizard] {
+                    TZorbexDialogProgressF *d = Wizard->ProgressDialog();
+                    if (d && d->Status() == TZorbexDialogProgressF::psFinished)
+                        d->bButton->click();
+                });
+                ok.start(10);
+                Wizard->aStartExport->trigger();
+                Wizard->buCancel->click();
+            },
+            [&] { Views->aExportData->trigger(); });
+    }
+
+    QString savedFloat;
+};
+
+// The words of a document's text: pdftotext of a PDF (pdflatex's for a LaTeX file), unrtf's
+// text of an RTF file, html.parser's cells of an HTML page.
+QStringList DocumentWords(int Target, const QString &Path)
+{
+    QString text;
+    const QFileInfo info(Path);
+    QString pdf = Path;
+    if (Target == tgLaTeX) {
+        const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
+                                      {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                                       QStringLiteral("-no-shell-escape"), info.fileName()},
+                                      info.absolutePath());
+        EXPECT_EQ(latex.code, 0) << latex.out.right(2000).toStdString();
+        pdf = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".pdf");
+    }
+    if (Target == tgPDF || Target == tgLaTeX) {
+        const ToolRun r = RunTool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+        EXPECT_EQ(r.code, 0);
+        text = QString::fromUtf8(r.out);
+    } else if (Target == tgRTF) {
+        const ToolRun r = RunTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), Path});
+        EXPECT_EQ(r.code, 0);
+        text = QString::fromUtf8(r.out);
+    } else {
+        for (const QJsonValue &table : ReadHtml(Path)[QStringLiteral("tables")].toArray())
+            for (const QString &row : TableRows(table.toArray()))
+                text += row + QLatin1Char(' ');
+        text.replace(QLatin1Char('|'), QLatin1Char(' '));
+        static const QRegularExpression classes(QStringLiteral("(^| )[A-Za-z]*:"));
+        text.replace(classes, QStringLiteral(" "));
+    }
+    return text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST_F(PrintedNumbers, EachNumberAsTheGridShowsIt)
+{
+    db.exec(QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, de DECIMAL(30,10), dbl DOUBLE, fl FLOAT, big BIGINT, "
+                           "i INT) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO n VALUES "
+                           "(1, 99999999999999999999.9999999999, 2.2250738585072014e-308, 1e-30, -9223372036854775808, 1234567), "
+                           "(2, -12345678901234567890.1234567890, 1.7976931348623157e308, -3.40282e38, 9223372036854775807, -5), "
+                           "(3, 0.0000000001, 3.14159, 2.5, 0, 0)"));
+    const QStringList formats = {QStringLiteral("#,###,##0.000"), QStringLiteral("0.00"), QStringLiteral("#,##0.#####")};
+    const QList<int> targets = {tgPDF, tgRTF, tgHTML, tgLaTeX};
+    for (const QString &format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        AppSettings().SetGridFloatFormat(format);
+        TDataFrame *f = MakeFrame();
+        f->SetTableName(QStringLiteral("n"));
+        f->OpenData();
+        auto *views = static_cast<TDataFrameViews *>(f->Views());
+        views->UpdateActions();
+        // What the grid shows, cell by cell.
+        QStringList shown;
+        DbQueryDataSet *q = f->Query();
+        for (int row = 0; row < 3; ++row)
+            for (int column = 1; column < 6; ++column)
+                shown << GridCellText(f->DS, f->DS->index(row, column));
+        ASSERT_EQ(shown.size(), 15);
+        EXPECT_TRUE(shown.contains(QStringLiteral("99999999999999999999.9999999999")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("2.2250738585072014E-308")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("1E-30")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("1.7976931348623157E+308")));
+        EXPECT_TRUE(shown.contains(QStringLiteral("-9223372036854775808")));
+
+        const QString folder = FreshDir(QStringLiteral("printed-numbers"));
+        for (int target : targets) {
+            SCOPED_TRACE(target);
+            static const char *ext[] = {"xls", "mdb", "doc", "rtf", "htm", "pdf", "txt", "csv", "dif", "slk", "tex"};
+            const QString path = folder + QStringLiteral("/n.") + QLatin1String(ext[target]);
+            Export(views, target, path);
+            const QStringList words = DocumentWords(target, path);
+            for (const QString &text : shown)
+                EXPECT_TRUE(words.contains(text)) << text.toStdString() << " in " << words.join(QLatin1Char(' ')).left(1500).toStdString();
+        }
+        q->First();
+        FreeDataFrame(frame);
+        frame = nullptr;
+    }
+}
+
+// A number in exponent form is set at the document's size, not scaled down to fit.
+TEST_F(PrintedNumbers, ExponentFormStandsAtTheDocumentsSize)
+{
+    db.exec(QStringLiteral("CREATE TABLE n (id INT PRIMARY KEY, dbl DOUBLE) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO n VALUES (1, 1.7976931348623157e308), (2, 12.5)"));
+    AppSettings().SetGridFloatFormat(QStringLiteral("#,###,##0.000"));
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("n"));
+    f->OpenData();
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    const QString path = FreshDir(QStringLiteral("printed-size")) + QStringLiteral("/n.pdf");
+    Export(views, tgPDF, path);
+    const ToolRun boxes = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    ASSERT_EQ(boxes.code, 0);
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QMap<QString, double> heights;
+    for (auto m = word.globalMatch(QString::fromUtf8(boxes.out)); m.hasNext();) {
+        const auto w = m.next();
+        heights[w.captured(3)] = w.captured(2).toDouble() - w.captured(1).toDouble();
+    }
+    ASSERT_TRUE(heights.contains(QStringLiteral("1.7976931348623157E+308"))) << heights.keys().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(heights.contains(QStringLiteral("12.500")));
+    EXPECT_DOUBLE_EQ(heights[QStringLiteral("1.7976931348623157E+308")], heights[QStringLiteral("12.500")]);
+}
