@@ -91,12 +91,6 @@ const TColumnTypeRule &TypeRule(TMyFieldType Type)
 
 using localized::msg;
 
-QStringList Members(const QString &List)
-{
-    if (List.isEmpty())
-        return {};
-    return CommaListToLines(List).split(QStringLiteral("\r\n"));
-}
 
 // The known table types first, in the order the program has always listed them; the server's
 // other engines after them in its own order.
@@ -446,7 +440,7 @@ void TfmAddColumn::RebuildDefaultEditor()
     if (type == myftEnum) {
         auto *list = new QComboBox(tsField);
         list->addItem(QString());
-        list->addItems(Members(edValues->text()));
+        list->addItems(SplitValueList(edValues->text()));
         list->setCurrentIndex(std::max(0, list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive)));
         m_defaultEditor = list;
     } else {
@@ -488,7 +482,7 @@ void TfmAddColumn::EditValues()
         const QString current = list->currentText();
         list->clear();
         list->addItem(QString());
-        list->addItems(Members(result));
+        list->addItems(SplitValueList(result));
         list->setCurrentIndex(std::max(0, list->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive)));
     }
 }
@@ -873,6 +867,15 @@ void TfmAddColumn::WriteField(TMyField *Field)
 
 bool TfmAddColumn::Apply()
 {
+    // The server keeps a SET value as its members joined by commas, so no member can hold one.
+    if (m_mode != cdmTableProperties && cbType->currentIndex() == myftSet)
+        for (const QString &member : SplitValueList(edValues->text()))
+            if (member.contains(QLatin1Char(','))) {
+                ShowErrorBox(FormatMessage(msg("sSetValueComma", "The SET value '%s' contains a comma: a SET value cannot contain one."),
+                                           {member}));
+                edValues->setFocus();
+                return false;
+            }
     const QString oldName = m_mode == cdmTableProperties ? (m_editedTable ? m_editedTable->GetName() : QString())
                             : m_mode == cdmEditColumn    ? (m_editedField ? m_editedField->GetName() : QString())
                                                          : QString();

@@ -1,6 +1,7 @@
 #include "editors/ValuesEditorF.h"
 
 #include "kit/SohoBtns.h"
+#include "model/MySQLHelpers.h"
 #include "platform/classes/DragDrop.h"
 #include "shell/CommonFuncs.h"
 #include "shell/ImagesDm.h"
@@ -22,12 +23,6 @@ namespace {
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 
-QStringList SplitCommaList(const QString &Text)
-{
-    if (Text.isEmpty())
-        return {};
-    return CommaListToLines(Text).split(QStringLiteral("\r\n"));
-}
 
 } // namespace
 
@@ -215,7 +210,7 @@ QTreeWidgetItem *TValuesFrame::NewRow(const QString &Caption) const
 
 void TValuesFrame::LoadValues(const QString &Values)
 {
-    const QStringList members = SplitCommaList(Quoted ? UnquoteValueList(Values) : Values);
+    const QStringList members = SplitValueList(Quoted ? UnquoteValueList(Values) : Values);
     tlValues->clear();
     for (const QString &member : members)
         tlValues->addTopLevelItem(NewRow(member));
@@ -229,7 +224,8 @@ QString TValuesFrame::GetValues() const
     QStringList members;
     for (int i = 0; i < tlValues->topLevelItemCount(); ++i)
         members << tlValues->topLevelItem(i)->text(0);
-    const QString list = members.join(QLatin1Char(','));
+    // A member that holds a comma comes back in quotes, so that it stays one member.
+    const QString list = JoinValueList(members);
     return Quoted ? QuoteValueList(list) : list;
 }
 
@@ -357,7 +353,7 @@ bool ShowValuesEditor(const QString &Values, const QString &PickList, const QStr
     dialog->setWindowTitle(Caption);
     frame->Quoted = Quoted;
     frame->SetValueKind(ValueKind);
-    frame->SetPickList(SplitCommaList(PickList));
+    frame->SetPickList(SplitValueList(PickList));
     frame->ImageIndex = ImageIndex;
     frame->LoadValues(Values);
     if (dialog->ShowModal() == mrOk) {

@@ -284,48 +284,12 @@ bool TMyField::FlagAllowed(TMyFieldFlag flag) const
 
 QString TMyField::GetPureValues() const
 {
-    QString text = m_values.trimmed();
-    if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
-        text = text.mid(1, text.size() - 2);
-    // Pieces split at commas outside quotes; a quoted piece is its value with doubled quotes made
-    // single (what follows its closing quote is dropped).
-    QStringList pieces;
-    qsizetype i = 0;
-    while (i <= text.size()) {
-        QString piece;
-        while (i < text.size() && text.at(i).isSpace())
-            ++i;
-        if (i < text.size() && text.at(i) == QLatin1Char('\'')) {
-            for (++i; i < text.size(); ++i) {
-                const QChar c = text.at(i);
-                if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-                    piece += text.at(++i);
-                } else if (c == QLatin1Char('\'')) {
-                    if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\'')) {
-                        piece += c;
-                        ++i;
-                    } else {
-                        ++i;
-                        break;
-                    }
-                } else {
-                    piece += c;
-                }
-            }
-            while (i < text.size() && text.at(i) != QLatin1Char(','))
-                ++i;
-        } else {
-            const qsizetype comma = text.indexOf(QLatin1Char(','), i);
-            const qsizetype end = comma < 0 ? text.size() : comma;
-            piece = text.mid(i, end - i);
-            i = end;
-        }
-        pieces << piece.trimmed();
-        ++i; // past the comma
-    }
-    while (!pieces.isEmpty() && pieces.last().isEmpty())
-        pieces.removeLast();
-    return pieces.join(QLatin1Char(','));
+    // Trailing pieces left empty by a stray comma are dropped; an empty quoted member is one.
+    QList<bool> unquoted;
+    QStringList values = SQLValueList(m_values, &unquoted);
+    while (!values.isEmpty() && values.last().isEmpty() && unquoted.at(values.size() - 1))
+        values.removeLast();
+    return JoinValueList(values);
 }
 
 QString TMyField::TypeText(int version) const

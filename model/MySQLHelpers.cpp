@@ -263,6 +263,107 @@ QString ValuesFromTypeText(const QString &typeText)
     return open < 0 ? QString() : typeText.mid(open);
 }
 
+namespace {
+// The piece of text at From that runs to its closing quote: the index after that quote, or -1
+// when it is not closed. Backslash escapes count only in SQL text.
+qsizetype QuotedPieceEnd(const QString &text, qsizetype from, bool backslash)
+{
+    for (qsizetype i = from + 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (backslash && c == QLatin1Char('\\'))
+            ++i;
+        else if (c == QLatin1Char('\'') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\''))
+            ++i;
+        else if (c == QLatin1Char('\''))
+            return i + 1;
+    }
+    return -1;
+}
+} // namespace
+
+QStringList SplitValueList(const QString &list)
+{
+    QStringList members;
+    if (list.isEmpty())
+        return members;
+    qsizetype i = 0;
+    for (;;) {
+        // Blanks typed after a comma may stand before a quoted member.
+        qsizetype open = i;
+        while (open < list.size() && list.at(open) == QLatin1Char(' '))
+            ++open;
+        const qsizetype end = open < list.size() && list.at(open) == QLatin1Char('\'') ? QuotedPieceEnd(list, open, false) : -1;
+        if (end >= 0 && (end == list.size() || list.at(end) == QLatin1Char(','))) {
+            members << list.mid(open + 1, end - open - 2).replace(QLatin1String("''"), QLatin1String("'"));
+            i = end;
+        } else {
+            const qsizetype comma = list.indexOf(QLatin1Char(','), i);
+            const qsizetype stop = comma < 0 ? list.size() : comma;
+            members << list.mid(i, stop - i);
+            i = stop;
+        }
+        if (i >= list.size())
+            break;
+        if (++i == list.size())
+            break; // a trailing comma
+    }
+    return members;
+}
+
+QString JoinValueList(const QStringList &members)
+{
+    QStringList pieces;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        const QString &member = members.at(i);
+        // An empty member reads back between commas, but not at the end, where the comma is one
+        // that adds no member.
+        if ((member.isEmpty() && i == members.size() - 1) || member.contains(QLatin1Char(','))
+            || member.startsWith(QLatin1Char('\'')))
+            pieces << QLatin1Char('\'') + QString(member).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
+        else
+            pieces << member;
+    }
+    return pieces.join(QLatin1Char(','));
+}
+
+QStringList SQLValueList(const QString &text, QList<bool> *unquoted)
+{
+    QString s = text.trimmed();
+    if (s.startsWith(QLatin1Char('(')) && s.endsWith(QLatin1Char(')')))
+        s = s.mid(1, s.size() - 2);
+    QStringList values;
+    if (unquoted)
+        unquoted->clear();
+    if (s.trimmed().isEmpty())
+        return values;
+    qsizetype i = 0;
+    for (;;) {
+        while (i < s.size() && s.at(i).isSpace())
+            ++i;
+        const bool quoted = i < s.size() && s.at(i) == QLatin1Char('\'');
+        if (quoted) {
+            const qsizetype end = QuotedPieceEnd(s, i, true);
+            // An unclosed quote runs to the end.
+            values << DbUnescapeString(end < 0 ? QStringView(s).mid(i + 1) : QStringView(s).mid(i + 1, end - i - 2));
+            // What follows the closing quote up to the comma is no part of the value.
+            i = end < 0 ? s.size() : end;
+            while (i < s.size() && s.at(i) != QLatin1Char(','))
+                ++i;
+        } else {
+            const qsizetype comma = s.indexOf(QLatin1Char(','), i);
+            const qsizetype stop = comma < 0 ? s.size() : comma;
+            values << s.mid(i, stop - i).trimmed();
+            i = stop;
+        }
+        if (unquoted)
+            unquoted->append(!quoted);
+        if (i >= s.size())
+            break;
+        ++i; // past the comma
+    }
+    return values;
+}
+
 TMyFieldFlags FieldFlagsFromClientFlags(unsigned flags)
 {
     TMyFieldFlags out;

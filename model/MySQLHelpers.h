@@ -215,6 +215,19 @@ int DefaultFieldDecimals(TMyFieldType type);
 TMyFieldType FieldTypeFromText(const QString &typeText);
 // "('a','b')" of "enum('a','b')" or "set(...)"; empty for other types.
 QString ValuesFromTypeText(const QString &typeText);
+// The members of an ENUM or SET list as the user edits it: members split at commas, except that
+// a member written in single quotes (doubled quotes inside; blanks before the opening quote are
+// dropped) keeps its commas: a,'x,y',it's gives a / x,y / it's. A quote that does not close before
+// a comma or the end is text. A trailing comma adds no member.
+QStringList SplitValueList(const QString &list);
+// The members joined by commas in the form SplitValueList reads back: a member that holds a comma
+// or begins with a quote, and an empty last member, is written in single quotes with its quotes
+// doubled.
+QString JoinValueList(const QStringList &members);
+// The values of an SQL list of quoted literals, with or without its parentheses, as the server
+// writes one ("('x,y','it''s')"); blanks around a piece are dropped, escapes undone; a piece
+// that is not quoted is taken as it stands (trimmed) and marked in unquoted when asked.
+QStringList SQLValueList(const QString &text, QList<bool> *unquoted = nullptr);
 TMyFieldFlags FieldFlagsFromClientFlags(unsigned flags);
 
 // ---- tables -------------------------------------------------------------------------------

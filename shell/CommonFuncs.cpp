@@ -183,21 +183,10 @@ QString CommaListToLines(const QString &S)
     return out;
 }
 
-namespace {
-// The members of a comma list, as the lines of a string list given the list's lines: a trailing
-// comma ends the last line and adds none.
-QStringList CommaMembers(const QString &S)
-{
-    TStringList lines;
-    lines.SetText(CommaListToLines(S));
-    return lines.List();
-}
-} // namespace
-
 QString QuoteValueList(const QString &S, const TMyDatabase *Database)
 {
     QStringList quoted;
-    for (const QString &member : CommaMembers(S)) {
+    for (const QString &member : SplitValueList(S)) {
         if (Database) {
             quoted << DbQuoteString(member, &Database->Transaction());
         } else {
@@ -211,10 +200,15 @@ QString QuoteValueList(const QString &S, const TMyDatabase *Database)
 
 QString UnquoteValueList(const QString &S)
 {
-    QStringList plain;
-    for (const QString &piece : CommaMembers(S))
-        plain << ExtractQuotedString(piece, QLatin1Char('\''));
-    return plain.join(QLatin1Char(','));
+    QList<bool> unquoted;
+    QStringList plain = SQLValueList(S, &unquoted);
+    for (qsizetype i = 0; i < plain.size(); ++i)
+        if (unquoted.at(i))
+            plain[i].clear();
+    // The trailing comma of the list adds no member.
+    if (!plain.isEmpty() && plain.last().isEmpty() && unquoted.last())
+        plain.removeLast();
+    return JoinValueList(plain);
 }
 
 QString ExtractQuotedString(const QString &S, QChar Quote)

@@ -158,14 +158,14 @@ QString GetSubGroupCaption(int Index);
 QString LinesToCommaList(const QString &S);
 // Every comma replaced by CR LF.
 QString CommaListToLines(const QString &S);
-// The members of a comma list each in single quotes, joined by commas: a,b gives 'a','b'. A
-// trailing comma adds no member; a member that holds a comma cannot be written. Without a
-// database inner quotes are doubled; with one, each member is escaped by the client library
-// through the database's session (so a member ending in a backslash stays one member): SQL
-// builders pass the database.
+// The members of a value list (SplitValueList: a member in single quotes keeps its commas) each
+// in single quotes, joined by commas: a,b gives 'a','b' and a,'x,y' gives 'a','x,y'. A trailing
+// comma adds no member. Without a database inner quotes are doubled; with one, each member is
+// escaped by the client library through the database's session (so a member ending in a
+// backslash stays one member): SQL builders pass the database.
 QString QuoteValueList(const QString &S, const TMyDatabase *Database = nullptr);
-// The pieces of a comma list each taken through ExtractQuotedString with the single quote,
-// joined by commas; a piece that does not start with a quote becomes empty.
+// The values of a list of quoted literals ('a','x,y') as a value list (JoinValueList: a,'x,y');
+// a piece that does not start with a quote becomes empty.
 QString UnquoteValueList(const QString &S);
 // The text between the enclosing Quote characters of S, doubled quotes undone; a text that does
 // not start with Quote gives an empty text; without a closing quote the rest of S.

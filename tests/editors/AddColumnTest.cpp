@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,18 @@ protected:
         return db.scalar(QStringLiteral("SELECT %1 FROM information_schema.tables WHERE table_schema = DATABASE() "
                                         "AND table_name = '%2'")
                              .arg(QLatin1String(what), table));
+    }
+    // Opens the dialog's value list editor, adds the members one by one and closes it with OK.
+    static void AddInListEditor(TfmAddColumn *f, const QStringList &members)
+    {
+        modaldriver::OnNextModal<TfmValuesEditor>([&](TfmValuesEditor *v) {
+            for (const QString &m : members) {
+                v->fmValues->SetEditorText(m);
+                v->fmValues->buAdd->click();
+            }
+            v->fmButtons->buOK->click();
+        });
+        f->aValues->trigger();
     }
     static void Choose(QComboBox *box, const QString &text)
     {
@@ -274,14 +287,7 @@ TEST_F(ColumnDialogServer, EnumAndSetMembersRoundTripWithTheirDefaults)
         f->edColumn->setText("kind");
         Choose(f->cbType, "ENUM");
         // The members come from the list editor.
-        modaldriver::OnNextModal<TfmValuesEditor>([&](TfmValuesEditor *v) {
-            for (const QString &m : members.split(',')) {
-                v->fmValues->SetEditorText(m);
-                v->fmValues->buAdd->click();
-            }
-            v->fmButtons->buOK->click();
-        });
-        f->aValues->trigger();
+        AddInListEditor(f, members.split(','));
         EXPECT_EQ(f->edValues->text(), members);
         auto *list = qobject_cast<QComboBox *>(f->DefaultEditor());
         ASSERT_NE(list, nullptr);
@@ -323,6 +329,78 @@ TEST_F(ColumnDialogServer, EnumAndSetMembersRoundTripWithTheirDefaults)
     EXPECT_EQ(db.scalar("SELECT column_default FROM information_schema.columns WHERE table_schema = DATABASE() AND "
                         "table_name = 'e' AND column_name = 'tags'"),
               "'x,z'");
+}
+
+TEST_F(ColumnDialogServer, EnumMembersKeepTheirCommasAndSetRefusesThem)
+{
+    db.exec("CREATE TABLE v (id INT)");
+    const QStringList members{"x,y", "it's", "plain"};
+    // The list text of the dialog: a member with a comma in quotes, so that it stays one.
+    const QString listText = QStringLiteral("'x,y',it's,plain");
+    const auto showCreate = [&] { return db.rows("SHOW CREATE TABLE v").value(0); };
+    modaldriver::OnNextModal<TfmAddColumn>([&](TfmAddColumn *f) {
+        f->edColumn->setText("kind");
+        Choose(f->cbType, "ENUM");
+        AddInListEditor(f, members);
+        EXPECT_EQ(f->edValues->text(), listText);
+        auto *list = qobject_cast<QComboBox *>(f->DefaultEditor());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->itemText(1), "x,y");
+        list->setCurrentIndex(1);
+        f->buOK->click();
+    });
+    ASSERT_TRUE(AddTableField("v", database, -1));
+    EXPECT_TRUE(showCreate().contains("enum('x,y','it''s','plain') DEFAULT 'x,y'")) << showCreate().toStdString();
+
+    // Read back from the server, the dialog and its list editor show the members whole; a change
+    // of another property keeps them, and so does a member added to them.
+    QStringList rows;
+    modaldriver::OnNextModal<TfmAddColumn>([&](TfmAddColumn *f) {
+        EXPECT_EQ(f->edValues->text(), listText);
+        EXPECT_EQ(f->DefaultEditorText(), "x,y");
+        modaldriver::OnNextModal<TfmValuesEditor>([&](TfmValuesEditor *v) {
+            for (int i = 0; i < v->fmValues->tlValues->topLevelItemCount(); ++i)
+                rows << v->fmValues->tlValues->topLevelItem(i)->text(0);
+            v->fmButtons->buCancel->click();
+        });
+        f->aValues->trigger();
+        f->chNotNull->setChecked(true);
+        f->buOK->click();
+    });
+    ASSERT_TRUE(EditTableField("v", "kind", database));
+    EXPECT_EQ(rows, members);
+    EXPECT_TRUE(showCreate().contains("enum('x,y','it''s','plain') NOT NULL DEFAULT 'x,y'")) << showCreate().toStdString();
+    modaldriver::OnNextModal<TfmAddColumn>([&](TfmAddColumn *f) {
+        f->edValues->setText(f->edValues->text() + ",'a,b,c'");
+        f->buOK->click();
+    });
+    ASSERT_TRUE(EditTableField("v", "kind", database));
+    EXPECT_EQ(ColumnType("v", "kind"), "enum('x,y','it''s','plain','a,b,c')");
+
+    // A SET member cannot hold a comma: the dialog says which and stays open.
+    QStringList errors;
+    bool stillOpen = false;
+    modaldriver::OnNextModal<TfmAddColumn>([&](TfmAddColumn *f) {
+        f->edColumn->setText("tags");
+        Choose(f->cbType, "SET");
+        f->edValues->setText("red,'x,y',blue");
+        modaldriver::ModalAnswerer<TMessageForm> boxes([&](TMessageForm *box) {
+            if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+                errors << label->text();
+            box->done(mrOk);
+        });
+        f->buOK->click();
+        EXPECT_TRUE(modaldriver::WaitUntil([&] { return !errors.isEmpty(); }));
+        QTest::qWait(50);
+        stillOpen = f->isVisible();
+        f->buCancel->click();
+    });
+    EXPECT_FALSE(AddTableField("v", database, -1));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains("'x,y'")) << errors.first().toStdString();
+    EXPECT_TRUE(errors.first().contains("SET")) << errors.first().toStdString();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(Columns("v"), (QStringList{"id", "kind"}));
 }
 
 TEST_F(ColumnDialogServer, CreateTableInTwoStepsOpensItsEditor)

@@ -161,7 +161,8 @@ TEST_F(FieldTexts, PureValues)
         const char *pure;
     } cases[] = {
         {"('a','b c')", "a,b c"}, {"('x')", "x"},     {"", ""},
-        {"('it''s','a,b')", "it's,a,b"}, {"(a, b,)", "a,b"},
+        // A member with a comma comes back in quotes, so that it stays one member.
+        {"('it''s','a,b')", "it's,'a,b'"}, {"(a, b,)", "a,b"}, {"('a','')", "a,''"},
     };
     TMyField *f = Column(Table(101106), {"e", myftEnum});
     for (const auto &c : cases) {

@@ -296,6 +296,49 @@ TEST(MySQLTypes, TypeTextsNamesAndFlags)
     EXPECT_STREQ(QMetaEnum::fromType<TMyFieldType>().valueToKey(myftSet), "myftSet");
 }
 
+TEST(MySQLTypes, ValueListsKeepMembersWithCommasAndQuotes)
+{
+    // The list as the user edits it: members split at commas unless written in quotes.
+    const struct {
+        const char *list;
+        QStringList members;
+    } lists[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"'x,y',it's", {"x,y", "it's"}},
+        {"a,'x,y'", {"a", "x,y"}},
+        {"a, 'x,y', b", {"a", "x,y", " b"}}, // blanks before a quote are no part of the member
+        {"'''q',b", {"'q", "b"}},
+        {"a,''", {"a", ""}},
+        {"a,b,", {"a", "b"}},
+        {"a,,b", {"a", "", "b"}},
+        {"'open,b", {"'open", "b"}}, // not closed: the quote is text
+        {"'a'b,c", {"'a'b", "c"}},   // text after the closing quote: the quote is text
+        {"c\\,\u00fc", {"c\\", "\u00fc"}}, // a backslash is text
+        {"", {}},
+    };
+    for (const auto &l : lists) {
+        SCOPED_TRACE(l.list);
+        EXPECT_EQ(SplitValueList(QString::fromUtf8(l.list)), l.members);
+        // Written back, the members read back the same.
+        EXPECT_EQ(SplitValueList(JoinValueList(l.members)), l.members);
+    }
+    EXPECT_EQ(JoinValueList({"x,y", "it's", "'q", "", "plain", ""}), "'x,y',it's,'''q',,plain,''");
+
+    // The server's lists of literals.
+    const struct {
+        const char *text;
+        QStringList values;
+    } sql[] = {
+        {"('x,y','it''s')", {"x,y", "it's"}},
+        {"( 'a' , 'b\\'c' )", {"a", "b'c"}},
+        {"('c\\\\','\u00fc')", {"c\\", "\u00fc"}},
+        {"('a','')", {"a", ""}},
+        {"()", {}},
+    };
+    for (const auto &c : sql)
+        EXPECT_EQ(SQLValueList(QString::fromUtf8(c.text)), c.values) << c.text;
+}
+
 TEST(MySQLTables, NamesOptionsAndVersionGates)
 {
     EXPECT_EQ(TableTypeName(myttMerge), QStringLiteral("MRG_MyISAM"));

@@ -44,6 +44,8 @@ TEST(ShellText, HelpersTable)
         {"unquote", UnquoteValueList, "'x','y'", "x,y"},
         {"unquote undoes doubling; a bare piece becomes empty", UnquoteValueList, "'it''s',b,'c'", "it's,,c"},
         {"unquote, a comma inside a member splits it", UnquoteValueList, QuoteValueList("a,b"), "a,b"},
+        {"quote keeps a member written in quotes whole", [](const QString &s) { return QuoteValueList(s); }, "a,'x,y'", "'a','x,y'"},
+        {"unquote keeps a comma inside a member", UnquoteValueList, "'x,y','it''s','a\\'b'", "'x,y',it's,a'b"},
         {"extract quoted", [](const QString &s) { return ExtractQuotedString(s, '\''); }, "'a''b'c", "a'b"},
         {"extract quoted, no opening quote", [](const QString &s) { return ExtractQuotedString(s, '\''); }, "ab'", ""},
         {"extract quoted, no closing quote", [](const QString &s) { return ExtractQuotedString(s, '\''); }, "'open", "open"},
