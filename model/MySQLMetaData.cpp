@@ -525,6 +525,7 @@ void TMyMetaData::Run::Script()
 {
     m.Aborted = false;
     m.m_leftOut.clear();
+    m.m_definers.clear();
     const TDatabaseConnectScope connection(db);
     // One session for the whole run; a transaction over all reads where the server has them, ended
     // when the run ends.
@@ -546,7 +547,14 @@ void TMyMetaData::Run::Script()
         QString piece;
         if (m.DropDatabase)
             piece += QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(Quote(db.GetName())) + kTwoBreaks;
-        piece += db.GetCreateSQL() + kTwoBreaks;
+        QString create = db.GetCreateSQL();
+        const QString charset = DatabaseCharsetClause(db, scope.Session());
+        if (!charset.isEmpty()) {
+            if (create.endsWith(QLatin1Char(';')))
+                create.chop(1);
+            create += QStringLiteral(" /*!40100 %1 */;").arg(charset);
+        }
+        piece += create + kTwoBreaks;
         out.Append(piece);
     }
     if (m.UseDatabase)
@@ -579,6 +587,32 @@ void TMyMetaData::Run::Script()
     go = go && WriteViews(viewsAfterFunctions);
     WriteTail();
     out.Flush();
+}
+
+QString DatabaseCharsetClause(TMyDatabase &db, DbSession &session)
+{
+    const int version = db.ServerVersion();
+    if (version < MyVersion::Collations)
+        return QString();
+    DbQuery query(&session, DbQuery::ErrorMode::Quiet);
+    if (version >= MyVersion::InformationSchema) {
+        if (!query.Open(QStringLiteral("SELECT DEFAULT_CHARACTER_SET_NAME, DEFAULT_COLLATION_NAME FROM "
+                                       "information_schema.SCHEMATA WHERE SCHEMA_NAME = %1")
+                            .arg(DbQuoteString(db.GetName(), &session)))
+            || query.Eof() || query.IsNull(0) || query.AsString(0).isEmpty())
+            return QString();
+        QString clause = QStringLiteral("DEFAULT CHARACTER SET %1").arg(query.AsString(0));
+        if (!query.IsNull(1) && !query.AsString(1).isEmpty())
+            clause += QStringLiteral(" COLLATE %1").arg(query.AsString(1));
+        return clause;
+    }
+    // 4.1 shows them only in its own CREATE text, in the version comment.
+    if (!query.Open(QStringLiteral("SHOW CREATE DATABASE %1").arg(QuoteName(db.GetName(), &db))) || query.Eof())
+        return QString();
+    const QString text = query.AsString(1);
+    const qsizetype open = text.indexOf(QLatin1String("/*!40100 "));
+    const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1String("*/"), open);
+    return close < 0 ? QString() : text.mid(open + 9, close - open - 9).trimmed();
 }
 
 void TMyMetaData::Run::TakeObjects(DbSession &listing)
@@ -680,6 +714,9 @@ bool TMyMetaData::Run::WriteObject(const TMyDatabaseObject &object, const TMyObj
         piece += kCRLF;
     }
     out.Append(piece);
+    const QString definer = ObjectDefiner(definition.Create);
+    if (!definer.isEmpty())
+        m.m_definers << TMyObjectDefiner{object, definer};
     return true;
 }
 

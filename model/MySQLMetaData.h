@@ -13,6 +13,7 @@
 
 class QIODevice;
 class DbDataSet;
+class DbSession;
 class TMyDatabase;
 class TMyMetaData;
 
@@ -52,6 +53,18 @@ public:
     int IndexOf(const QString &tableName) const;
 };
 
+// A view, routine, trigger or event the script makes, and the account it names as its DEFINER as
+// the server writes it (`user`@`host`).
+struct TMyObjectDefiner {
+    TMyDatabaseObject Object;
+    QString Definer;
+};
+
+// The database's default character set and collation as a clause of CREATE DATABASE
+// ("DEFAULT CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"), read on the session; empty where
+// the server has none (before 4.1) or does not show them.
+QString DatabaseCharsetClause(TMyDatabase &db, DbSession &session);
+
 // Before each data row: the table's name (empty for a data set), the row's number; set abort to stop.
 using TMyDataProgressEvent =
     std::function<void(TMyMetaData *sender, const QString &tableName, qint64 rowNo, bool &abort)>;
@@ -59,7 +72,9 @@ using TMyDataProgressEvent =
 // tells which).
 using TMyProgressEvent = std::function<void(TMyMetaData *sender, const QString &objectName, bool &abort)>;
 
-// Texts are written with CRLF line breaks in UTF-8. A script that turns the foreign-key checks off,
+// Texts are written with CRLF line breaks in UTF-8. The database's CREATE carries its default
+// character set and collation in a version comment, so that the database made from the script has
+// the source's defaults whatever the loading server's are. A script that turns the foreign-key checks off,
 // or that carries rows, saves the session settings it changes at its head and restores them at its
 // end (an aborted run too): FOREIGN_KEY_CHECKS; and, for rows, the connection's character set (the
 // script is UTF-8) and the SQL mode (rows keep a 0 in an AUTO_INCREMENT column; backslash escapes
@@ -143,6 +158,9 @@ public:
     // After a run of WriteScript: the database's objects that the script does not carry, by
     // DatabaseObjects (a kind the server would not list is an entry without a name).
     const QList<TMyDatabaseObject> &LeftOut() const { return m_leftOut; }
+    // After a run of WriteScript: the views, routines, triggers and events the script makes, each
+    // with the account its DEFINER names, in the script's order.
+    const QList<TMyObjectDefiner> &Definers() const { return m_definers; }
     // Inside OnProgress: the object the event is raised for.
     const TMyDatabaseObject &ProgressObject() const { return m_progressObject; }
 
@@ -156,5 +174,6 @@ private:
     TMyDataTables m_dataTables;
     TStringList m_nameMap;
     QList<TMyDatabaseObject> m_leftOut;
+    QList<TMyObjectDefiner> m_definers;
     TMyDatabaseObject m_progressObject;
 };

@@ -9,6 +9,7 @@
 #include "platform/db/DbText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <functional>
@@ -135,6 +136,17 @@ QList<TMyDatabaseObject> ListDatabaseObjects(TMyDatabase &db, DbSession &session
         list(TMyObjectKind::Event, QStringLiteral("SHOW EVENTS FROM %1").arg(from),
              [&] { out << TMyDatabaseObject{TMyObjectKind::Event, q.AsString(1), QString(), QString()}; });
     return out;
+}
+
+QString ObjectDefiner(const QString &createText)
+{
+    // The clause stands in the head, before the object's name and body; each part of the account
+    // is a quoted name (its quote doubled inside) or a bare word.
+    static const QRegularExpression definer(QStringLiteral(
+        R"(^\s*CREATE\b[^`'"]*?\bDEFINER\s*=\s*((?:`(?:[^`]|``)*`|'(?:[^']|'')*'|[\w$.%-]+)(?:\s*@\s*(?:`(?:[^`]|``)*`|'(?:[^']|'')*'|[\w$.%-]+))?))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = definer.match(createText);
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 TMyObjectDefinition ReadObjectDefinition(TMyDatabase &db, DbSession &session, const TMyDatabaseObject &object)

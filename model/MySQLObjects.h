@@ -45,6 +45,10 @@ QList<TMyDatabaseObject> ListDatabaseObjects(TMyDatabase &db, DbSession &session
 // it can be made in a database of another name.
 TMyObjectDefinition ReadObjectDefinition(TMyDatabase &db, DbSession &session, const TMyDatabaseObject &object);
 
+// The account a CREATE text names after DEFINER= as it is written there (`shop`@`localhost`, a
+// role's `name` alone); empty when the text names none.
+QString ObjectDefiner(const QString &createText);
+
 // The views in an order in which each comes after the views its text reads (a view's text lists
 // the names it reads in backticks); a cycle, which only names that are no references can make,
 // keeps the given order. Texts holds the definition of each view, by index.

@@ -369,7 +369,7 @@ void TfmExtractMeta::PrepareActivePage()
     QWidget *page = pcWizard->currentWidget();
     const bool meta = chExtractMeta->isChecked();
     if (page == tsDataObjects) {
-        fmSelectDataTables->SetObjectType(TSelectObjectsFrame::otTables);
+        listDataTables();
     } else if (page == tsExtractOptions) {
         chAddCreate->setEnabled(meta);
         chAddCreate->setChecked(meta);
@@ -405,6 +405,38 @@ void TfmExtractMeta::aExtractUpdate()
                        chSelAll->isChecked();
     aExtract->setEnabled(target && picks);
     buFinish->setEnabled(aExtract->isEnabled());
+}
+
+void TfmExtractMeta::listDataTables()
+{
+    // The database's tables come picked at their first listing, as in the transfer: a script of
+    // data without rows is one the user asks for by taking them out.
+    const bool first = fmSelectDataTables->ObjectType() != TSelectObjectsFrame::otTables;
+    fmSelectDataTables->SetObjectType(TSelectObjectsFrame::otTables);
+    if (first)
+        fmSelectDataTables->buSelectAllClick();
+    aExtractUpdate();
+}
+
+bool TfmExtractMeta::confirmDataTables()
+{
+    if (!chExtractData->isChecked())
+        return true;
+    // The tables' page may not have been shown: its picks are then every table.
+    listDataTables();
+    if (fmSelectDataTables->SelectedCount() > 0)
+        return true;
+    if (!chExtractMeta->isChecked()) {
+        SohoMessageDlg(msg("sExtractNoDataTables", "Extract Data is on, but no table is picked on the \"Select Data "
+                                                   "Tables\" page: the script would hold nothing."),
+                       mtWarning, TMsgDlgButtons{mbOK}, 0);
+        return false;
+    }
+    return SohoMessageDlg(msg("sExtractNoDataTablesAsk", "Extract Data is on, but no table is picked on the \"Select "
+                                                         "Data Tables\" page: the script will hold no rows.\n"
+                                                         "Extract the definitions without rows?"),
+                          mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0)
+           == mrYes;
 }
 
 bool TfmExtractMeta::stopRequested() const
@@ -463,6 +495,8 @@ void TfmExtractMeta::aExtractExecute()
 
 bool TfmExtractMeta::extract()
 {
+    if (!confirmDataTables())
+        return false;
     const bool toFile = ScriptOption() == 1;
     QString fileName;
     if (toFile) {
@@ -580,11 +614,11 @@ bool TfmExtractMeta::extract()
         SohoMessageDlg(IncompleteMessage(msg("sExtractIncomplete", "Extracting completed, but the script is incomplete: "
                                                                    "%d of the database's objects are not in it."),
                                          meta.LeftOut())
-                           + FunctionLibrariesNote(*Database, meta.UDFNames().List()),
+                           + FunctionLibrariesNote(*Database, meta.UDFNames().List()) + DefinersNote(meta.Definers()),
                        mtWarning, TMsgDlgButtons{mbOK}, 0);
     else
         ShowInfoBox(msg("sSuccess", "Extracting completed successfully!")
-                    + FunctionLibrariesNote(*Database, meta.UDFNames().List()));
+                    + FunctionLibrariesNote(*Database, meta.UDFNames().List()) + DefinersNote(meta.Definers()));
     finish();
     if (chLoadToEditor->isChecked() || !toFile)
         ShowSQLScriptFile(fileName, !toFile);

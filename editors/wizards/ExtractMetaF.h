@@ -114,6 +114,10 @@ private:
     void buildPages();
     void buildLeftPanel();
     void clearProgress();
+    // Lists the tables on the data page, every one picked at the first listing.
+    void listDataTables();
+    // With Extract Data on and no table picked for it, says so: False when the run does not go on.
+    bool confirmDataTables();
     void pumpEvents(bool Force);
     bool stopRequested() const;
     // The extraction itself; False when it did not get to the end message (an error or a refused

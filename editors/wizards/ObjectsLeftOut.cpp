@@ -55,6 +55,65 @@ QString RefusedLine(const TMyDatabaseObject &Object, const QString &Error)
     return FormatMessage(msg("sObjectRefused", "Refused by the destination: %s: %s"), {DatabaseObjectCaption(Object), Error});
 }
 
+QString DefinerMissingLine(const TMyDatabaseObject &Object)
+{
+    return FormatMessage(msg("sObjectDefinerMissing", "Definer missing on the destination: %s: %s"),
+                         {DatabaseObjectCaption(Object), Object.Reason});
+}
+
+namespace {
+// The lines after the first Shown, as "... and %d more".
+QString LinesShown(const QStringList &Lines, int Shown)
+{
+    QString text;
+    for (qsizetype i = 0; i < Lines.size() && i < Shown; ++i)
+        text += QLatin1Char('\n') + Lines.at(i);
+    if (Lines.size() > Shown)
+        text += QLatin1Char('\n') + FormatMessage(msg("sObjectsMore", "... and %d more"), {QString::number(Lines.size() - Shown)});
+    return text;
+}
+} // namespace
+
+QString DefinerMissingMessage(const QList<TMyDatabaseObject> &Objects, int Shown)
+{
+    if (Objects.isEmpty())
+        return QString();
+    QStringList lines;
+    for (const TMyDatabaseObject &object : Objects)
+        lines << DefinerMissingLine(object);
+    return FormatMessage(msg("sTransferDefinersMissing",
+                             "%d of the objects name a DEFINER account that the destination server lacks: each fails "
+                             "when it is used until that account is made there."),
+                         {QString::number(Objects.size())})
+           + LinesShown(lines, Shown);
+}
+
+QString DefinersNote(const QList<TMyObjectDefiner> &Definers)
+{
+    // One entry per account, in the order first met, with its objects.
+    QStringList accounts;
+    QList<QStringList> objects;
+    for (const TMyObjectDefiner &definer : Definers) {
+        qsizetype at = accounts.indexOf(definer.Definer);
+        if (at < 0) {
+            accounts << definer.Definer;
+            objects << QStringList();
+            at = accounts.size() - 1;
+        }
+        objects[at] << DatabaseObjectCaption(definer.Object);
+    }
+    if (accounts.isEmpty())
+        return QString();
+    QStringList entries;
+    for (qsizetype i = 0; i < accounts.size(); ++i)
+        entries << accounts.at(i) + QStringLiteral(" (") + objects.at(i).join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("\n\n")
+           + FormatMessage(msg("sExtractDefiners",
+                               "The script's objects name these DEFINER accounts, which the server that loads it must "
+                               "have (an object whose definer is missing fails when it is used): %s."),
+                           {entries.join(QStringLiteral("; "))});
+}
+
 QString IncompleteMessage(const QString &Pattern, const QList<TMyDatabaseObject> &LeftOut,
                           const QList<TMyDatabaseObject> &Refused, int Shown)
 {
@@ -63,10 +122,5 @@ QString IncompleteMessage(const QString &Pattern, const QList<TMyDatabaseObject>
         lines << LeftOutLine(object);
     for (const TMyDatabaseObject &object : Refused)
         lines << RefusedLine(object, object.Reason);
-    QString text = FormatMessage(Pattern, {QString::number(lines.size())});
-    for (qsizetype i = 0; i < lines.size() && i < Shown; ++i)
-        text += QLatin1Char('\n') + lines.at(i);
-    if (lines.size() > Shown)
-        text += QLatin1Char('\n') + FormatMessage(msg("sObjectsMore", "... and %d more"), {QString::number(lines.size() - Shown)});
-    return text;
+    return FormatMessage(Pattern, {QString::number(lines.size())}) + LinesShown(lines, Shown);
 }

@@ -3,6 +3,7 @@
 // How the extract and transfer wizards name the database's objects that a run leaves out, or that
 // the destination refuses: one line each, in the user's language.
 
+#include "model/MySQLMetaData.h"
 #include "model/MySQLObjects.h"
 
 #include <QList>
@@ -18,3 +19,12 @@ QString RefusedLine(const TMyDatabaseObject &Object, const QString &Error);
 // object left out and each refused (the first Shown of them, then how many more).
 QString IncompleteMessage(const QString &Pattern, const QList<TMyDatabaseObject> &LeftOut,
                           const QList<TMyDatabaseObject> &Refused = {}, int Shown = 20);
+
+// "Definer missing on the destination: procedure `p`: " and the server's note (the object's Reason).
+QString DefinerMissingLine(const TMyDatabaseObject &Object);
+// The end of a run whose destination lacks the DEFINER account of some objects: a line with their
+// count, then a line for each (the first Shown, then how many more); empty for none.
+QString DefinerMissingMessage(const QList<TMyDatabaseObject> &Objects, int Shown = 20);
+// The accounts the script's objects name as their DEFINER, each with its objects, as a paragraph
+// for the end of a run (starting with an empty line); empty for none.
+QString DefinersNote(const QList<TMyObjectDefiner> &Definers);

@@ -496,12 +496,38 @@ DbSession *TfmTransferDB::openDestination()
     m_typedHostConnected = true;
     CheckDestinationIsNotSource(*SourceDatabase, NewTransact(), name);
     if (chCreateNew->isChecked())
-        DbQuery(&NewTransact()).Execute(QStringLiteral("CREATE DATABASE %1").arg(DbQuoteIdentifier(name)));
+        createNewDatabase(name);
     connection.Disconnect();
     connection.SetDatabase(name);
     connection.SetClientFlag(dbcfConnectWithDb, true);
     NewTransact().Connect();
     return &NewTransact();
+}
+
+void TfmTransferDB::createNewDatabase(const QString &Name)
+{
+    // The new database takes the source's defaults, so that its tables and columns made without a
+    // character set of their own get the source's, whatever the destination server's default is.
+    const QString create = QStringLiteral("CREATE DATABASE %1").arg(DbQuoteIdentifier(Name));
+    const QString charset =
+        SourceDatabase->GetConnected() ? DatabaseCharsetClause(*SourceDatabase, SourceDatabase->Transaction()) : QString();
+    if (charset.isEmpty()) {
+        DbQuery(&NewTransact()).Execute(create);
+        return;
+    }
+    try {
+        DbQuery(&NewTransact()).Execute(create + QStringLiteral(" /*!40100 %1 */").arg(charset));
+    } catch (const EDatabaseError &e) {
+        // A server of another kind or age may lack the source's collation (1273) or character set
+        // (1115): the database is made with the server's default, and the log says so.
+        if (e.ErrorCode() != 1273 && e.ErrorCode() != 1115)
+            throw;
+        DbQuery(&NewTransact()).Execute(create);
+        mmOutput->appendPlainText(FormatMessage(msg("sTransferDefaultCharset",
+                                                    "The new database has the destination server's default character "
+                                                    "set: %s"),
+                                                {e.Message()}));
+    }
 }
 
 void TfmTransferDB::closeDestination()
@@ -593,8 +619,13 @@ void TfmTransferDB::aTransferExecute()
         else if (engine.Incomplete())
             SohoMessageDlg(IncompleteMessage(msg("sTransferIncomplete",
                                                  "Incomplete: %d of the database's objects were left out or refused!"),
-                                             engine.LeftOut(), engine.Refused()),
+                                             engine.LeftOut(), engine.Refused())
+                               + (engine.DefinerMissing().isEmpty()
+                                      ? QString()
+                                      : QStringLiteral("\n\n") + DefinerMissingMessage(engine.DefinerMissing())),
                            mtWarning, TMsgDlgButtons{mbOK}, 0);
+        else if (!engine.DefinerMissing().isEmpty())
+            SohoMessageDlg(DefinerMissingMessage(engine.DefinerMissing()), mtWarning, TMsgDlgButtons{mbOK}, 0);
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         mmOutput->appendPlainText(FormatMessage(msg("sFailedEx", "Failed: %s"), {text}));

@@ -125,6 +125,8 @@ private:
     // first when it is not (m_connectedDestination remembers so).
     DbSession *openDestination();
     void closeDestination();
+    // CREATE DATABASE on the typed host with the source's character set and collation.
+    void createNewDatabase(const QString &Name);
     void offerCloseOnly();
 
     std::unique_ptr<DbConnection> m_newDatabase;

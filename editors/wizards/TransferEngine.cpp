@@ -19,6 +19,8 @@ using localized::msg;
 namespace {
 // Rows read between two looks at the destination's answer.
 constexpr qint64 kRowsPerPoll = 64;
+// The server's note for an object made with a DEFINER account it does not have.
+constexpr int kNoSuchDefiner = 1449;
 
 // Anything but a table and its rows: the destination may refuse a user-defined function (a library
 // it lacks), a view, routine, trigger or event (a definer it lacks, a name taken) without the rest
@@ -200,8 +202,33 @@ void TTransferEngine::runBuffer(bool Overlap)
             m_refused << object;
             log(RefusedLine(object, Error.Message()));
         };
+    // A definer the destination lacks is no refusal: the server makes the object and notes it.
+    m_script.AfterStatement = nullptr;
+    if (refusable)
+        m_script.AfterStatement = [this](DbScript &, const DbStatementSpan &, int) { takeDefinerNote(); };
     m_script.Execute();
     m_script.OnError = nullptr;
+    m_script.AfterStatement = nullptr;
+}
+
+void TTransferEngine::takeDefinerNote()
+{
+    if (!Destination->Handle() || mysql_warning_count(Destination->Handle()) == 0)
+        return;
+    if (!m_definerMissing.isEmpty() && m_definerMissing.last().Kind == m_bufferObject.Kind
+        && m_definerMissing.last().Name == m_bufferObject.Name && m_definerMissing.last().Table == m_bufferObject.Table)
+        return;
+    DbQuery warnings(Destination, DbQuery::ErrorMode::Quiet);
+    if (!warnings.Open(QStringLiteral("SHOW WARNINGS")))
+        return;
+    for (; !warnings.Eof(); warnings.Next())
+        if (warnings.AsString(1).toInt() == kNoSuchDefiner) {
+            TMyDatabaseObject object = m_bufferObject;
+            object.Reason = warnings.AsString(2);
+            m_definerMissing << object;
+            log(DefinerMissingLine(object));
+            return;
+        }
 }
 
 void TTransferEngine::checkAbort(bool &Abort)
@@ -259,6 +286,7 @@ void TTransferEngine::Execute()
     m_bufferObject = TMyDatabaseObject();
     m_leftOut.clear();
     m_refused.clear();
+    m_definerMissing.clear();
     clearBuffer();
     struct Clear {
         TTransferEngine *e;
@@ -329,6 +357,8 @@ void TTransferEngine::Execute()
     m_leftOut = meta.LeftOut();
     for (const TMyDatabaseObject &object : std::as_const(m_leftOut))
         log(LeftOutLine(object));
+    if (!m_definerMissing.isEmpty())
+        log(DefinerMissingMessage(m_definerMissing, 0).section(QLatin1Char('\n'), 0, 0));
     if (Incomplete() && !m_aborted)
         log(FormatMessage(msg("sTransferIncomplete", "Incomplete: %d of the database's objects were left out or refused!"),
                           {QString::number(m_leftOut.size() + m_refused.size())}));

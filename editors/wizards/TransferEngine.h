@@ -30,7 +30,9 @@ class TMyDatabase;
 // The database's views, stored routines, triggers and events follow DatabaseObjects. Those left
 // out, and each object but a table that the destination refuses (a function whose library it
 // lacks, a view, routine, trigger or event; the rest of the run goes on), are logged one by one,
-// and the run ends with a line that says it is incomplete in place of "Done!".
+// and the run ends with a line that says it is incomplete in place of "Done!". A view, routine,
+// trigger or event whose DEFINER account the destination lacks is made there with a note (1449),
+// and fails when used: each such note is logged with its object.
 //
 // No widgets: the window follows the run through OnLog (the operation log's lines), OnStatus (the
 // three progress lines) and StopRequested (asked at each event; true ends the extraction, what is
@@ -74,6 +76,9 @@ public:
     // server's text as Reason), and whether there were any.
     const QList<TMyDatabaseObject> &LeftOut() const { return m_leftOut; }
     const QList<TMyDatabaseObject> &Refused() const { return m_refused; }
+    // Of the last run: the views, routines, triggers and events that the destination made although
+    // it lacks the account their DEFINER names (its note as Reason): they fail when used.
+    const QList<TMyDatabaseObject> &DefinerMissing() const { return m_definerMissing; }
     bool Incomplete() const { return !m_leftOut.isEmpty() || !m_refused.isEmpty(); }
 
     QBuffer &ScriptBuffer() { return m_buffer; }
@@ -93,6 +98,8 @@ private:
     void runBuffer(bool Overlap = false);
     void clearBuffer();
     void checkAbort(bool &Abort);
+    // After a statement of the buffer's object: its DEFINER note, when the destination gave one.
+    void takeDefinerNote();
 
     class TPendingScript;
 
@@ -104,6 +111,7 @@ private:
     TMyDatabaseObject m_bufferObject;
     QList<TMyDatabaseObject> m_leftOut;
     QList<TMyDatabaseObject> m_refused;
+    QList<TMyDatabaseObject> m_definerMissing;
     qint64 m_rowsSincePoll = 0;
     int m_logLines = 0;
     bool m_aborted = false;

@@ -342,12 +342,17 @@ TEST_F(Extractor, NamesMapFunctionsAndOptionsShapeTheScript)
         progress << name;
     };
     const QString dbName = DbQuoteIdentifier(db.name());
+    // The database's own defaults, as the server holds them.
+    const QString charset = db.scalar(QStringLiteral("SELECT CONCAT('DEFAULT CHARACTER SET ', DEFAULT_CHARACTER_SET_NAME, "
+                                                     "' COLLATE ', DEFAULT_COLLATION_NAME) FROM information_schema.SCHEMATA "
+                                                     "WHERE SCHEMA_NAME = DATABASE()"));
+    ASSERT_FALSE(charset.isEmpty());
     const QString expected =
         QStringLiteral("SET @saved_character_set_client=@@CHARACTER_SET_CLIENT, "
                        "@saved_character_set_results=@@CHARACTER_SET_RESULTS, "
                        "@saved_collation_connection=@@COLLATION_CONNECTION, @saved_sql_mode=@@SQL_MODE;\r\n"
                        "SET NAMES utf8mb4;\r\nSET SQL_MODE='NO_AUTO_VALUE_ON_ZERO';\r\n\r\n"
-                       "DROP DATABASE IF EXISTS %1;\r\n\r\nCREATE DATABASE %1;\r\n\r\nUSE %1;\r\n\r\n"
+                       "DROP DATABASE IF EXISTS %1;\r\n\r\nCREATE DATABASE %1 /*!40100 %3 */;\r\n\r\nUSE %1;\r\n\r\n"
                        "#\r\n# Structure for the `dst` table : \r\n#\r\n\r\n"
                        "DROP TABLE IF EXISTS `dst`;\r\n\r\n"
                        "CREATE TABLE `dst` (\r\n  `id` int(11) NOT NULL,\r\n  PRIMARY KEY (`id`)\r\n) ENGINE=InnoDB "
@@ -361,7 +366,7 @@ TEST_F(Extractor, NamesMapFunctionsAndOptionsShapeTheScript)
                        "SET CHARACTER_SET_CLIENT=@saved_character_set_client, "
                        "CHARACTER_SET_RESULTS=@saved_character_set_results, "
                        "COLLATION_CONNECTION=@saved_collation_connection;\r\n")
-            .arg(dbName, fn);
+            .arg(dbName, fn, charset);
     EXPECT_EQ(Script(), expected);
     EXPECT_EQ(progress, (QStringList{"src", fn}));
 

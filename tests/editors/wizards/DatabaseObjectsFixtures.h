@@ -53,6 +53,46 @@ private:
     QString m_name;
 };
 
+// A procedure, a view, a trigger and an event made under an account of their own, which only the
+// source's server has (a second server lacks it); the account is dropped at the end.
+class ForeignDefinerObjects
+{
+public:
+    explicit ForeignDefinerObjects(tidewell::test::TestDatabase &Db)
+        : m_db(Db), m_user(QStringLiteral("own_") + Db.name()), m_account(QStringLiteral("'%1'@'localhost'").arg(m_user))
+    {
+        m_db.exec(QStringLiteral("CREATE USER %1").arg(m_account));
+        m_db.exec(QStringLiteral("GRANT ALL ON `%1`.* TO %2").arg(m_db.name(), m_account));
+        m_db.exec("CREATE TABLE stock (id INT PRIMARY KEY, qty INT) ENGINE=InnoDB");
+        m_db.exec("INSERT INTO stock VALUES (1, 5), (2, 50)");
+        m_db.exec(QStringLiteral("CREATE DEFINER=%1 PROCEDURE restock(IN n INT) UPDATE stock SET qty = qty + n").arg(m_account));
+        m_db.exec(QStringLiteral("CREATE DEFINER=%1 VIEW low_stock AS SELECT id FROM stock WHERE qty < 10").arg(m_account));
+        m_db.exec(QStringLiteral("CREATE DEFINER=%1 TRIGGER stock_guard BEFORE UPDATE ON stock FOR EACH ROW "
+                                 "SET NEW.qty = GREATEST(NEW.qty, 0)")
+                      .arg(m_account));
+        m_db.exec(QStringLiteral("CREATE DEFINER=%1 EVENT stock_count ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 00:00:00' "
+                                 "DISABLE DO DELETE FROM stock WHERE qty < 0")
+                      .arg(m_account));
+    }
+    ~ForeignDefinerObjects() { m_db.exec(QStringLiteral("DROP USER IF EXISTS %1").arg(m_account)); }
+    ForeignDefinerObjects(const ForeignDefinerObjects &) = delete;
+    ForeignDefinerObjects &operator=(const ForeignDefinerObjects &) = delete;
+
+    const QString &User() const { return m_user; }
+    // The account as a CREATE text names it.
+    QString Definer() const { return QStringLiteral("`%1`@`localhost`").arg(m_user); }
+    // The objects made under it, as the wizards name them.
+    static QStringList Objects()
+    {
+        return {"procedure `restock`", "view `low_stock`", "trigger `stock_guard`", "event `stock_count`"};
+    }
+
+private:
+    tidewell::test::TestDatabase &m_db;
+    QString m_user;
+    QString m_account;
+};
+
 // The lines that name the objects beside the tables as left out, sorted.
 inline QStringList LeftOutLines()
 {

@@ -80,6 +80,13 @@ protected:
             Frame->buSelectClick();
         }
     }
+    // The picks of a picker made exactly the named entries (the data page starts with every table
+    // picked).
+    static void PickOnly(TSelectObjectsFrame *Frame, const QStringList &Names)
+    {
+        Frame->buRemoveAllClick();
+        Pick(Frame, Names);
+    }
     // Lets the 400 ms timer list the objects.
     void WaitForObjects()
     {
@@ -124,6 +131,38 @@ QByteArray ReadAll(const QString &Path)
     QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
+
+// The accounts an end message names as DEFINERs, each as "account: objects" with its objects sorted.
+QStringList DefinerAccountsOf(const QString &Message)
+{
+    static const QRegularExpression paragraph(
+        QStringLiteral("\n\nThe script's objects name these DEFINER accounts, which the server that loads it must have \\(an "
+                       "object whose definer is missing fails when it is used\\): (.*)\\.$"));
+    const QRegularExpressionMatch m = paragraph.match(Message);
+    if (!m.hasMatch())
+        return {QStringLiteral("<no paragraph>")};
+    QStringList out;
+    for (const QString &entry : m.captured(1).split(QStringLiteral("; "))) {
+        QStringList objects = entry.section(QStringLiteral(" ("), 1).chopped(1).split(QStringLiteral(", "));
+        objects.sort();
+        out << entry.section(QStringLiteral(" ("), 0, 0) + QStringLiteral(": ") + objects.join(QStringLiteral(", "));
+    }
+    out.sort();
+    return out;
+}
+
+// The account the test's session makes objects under, as a CREATE text names it.
+QString SessionAccount(tidewell::test::TestDatabase &Db)
+{
+    const QString user = Db.scalar(QStringLiteral("SELECT CURRENT_USER()"));
+    const qsizetype at = user.lastIndexOf(QLatin1Char('@'));
+    return QStringLiteral("`%1`@`%2`").arg(user.left(at), user.mid(at + 1));
+}
+
+
+// The objects of databaseobjects::Create as the end message names them, sorted.
+const QString kFixtureObjects = QStringLiteral("event `purge_audit`, function `doubled`, procedure `add_order`, "
+                                               "trigger `orders_audit`, view `all_big`, view `big_orders`");
 
 // A table's row count and checksum on the server.
 QString Checksum(const QString &Database, const QString &Table)
@@ -230,7 +269,7 @@ TEST_F(ExtractMetaTest, DataOnlyScriptHasNoDatabaseOrDropStatements)
     }
     form->buBack->click();
     ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
-    Pick(form->fmSelectDataTables, {QStringLiteral("t")});
+    PickOnly(form->fmSelectDataTables, {QStringLiteral("t")});
     EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
     const QString script = QString::fromUtf8(ReadAll(ToFile(QStringLiteral("data.sql"))));
     EXPECT_TRUE(script.contains(QStringLiteral("INSERT INTO `t`"))) << script.toStdString();
@@ -264,7 +303,7 @@ TEST_F(ExtractMetaTest, ScriptRunByTheClientRebuildsTheDatabase)
     form->buNext->click();
     WaitForObjects();
     ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
-    Pick(form->fmSelectDataTables, tables);
+    PickOnly(form->fmSelectDataTables, tables);
     form->buBack->click();
     // Everything, as the server has it when the run starts: a table made after the lists were filled
     // is in the script.
@@ -315,7 +354,10 @@ TEST_F(ExtractMetaTest, EveryObjectLoadsByTheClientIntoADatabaseOfAnotherNameOnA
     const QString file = ToFile(QStringLiteral("objects.sql"));
     ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
     form->chAddCreate->setChecked(false);
-    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
+    const QStringList texts = Extract();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Extracting completed successfully!\n\n"))) << texts.first().toStdString();
+    EXPECT_EQ(DefinerAccountsOf(texts.first()), QStringList{SessionAccount(db) + QStringLiteral(": ") + kFixtureObjects});
 
     const QString script = QString::fromUtf8(ReadAll(file));
     EXPECT_EQ(script.count(db.name()), 1) << "only the header names the database";
@@ -339,9 +381,13 @@ TEST_F(ExtractMetaTest, AScriptRunOnAServerWithoutAFunctionsLibraryLosesOnlyTheF
     const QString file = ToFile(QStringLiteral("udf.sql"));
     ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
     form->chAddCreate->setChecked(false);
-    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!\n\nThe script creates user-defined "
-                                                    "functions whose libraries the target server must have in its plugin "
-                                                    "folder: `twudf_one` (twtestudf.so).")});
+    const QStringList texts = Extract();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Extracting completed successfully!\n\nThe script creates user-defined "
+                                                        "functions whose libraries the target server must have in its plugin "
+                                                        "folder: `twudf_one` (twtestudf.so).\n\n")))
+        << texts.first().toStdString();
+    EXPECT_EQ(DefinerAccountsOf(texts.first()), QStringList{SessionAccount(db) + QStringLiteral(": ") + kFixtureObjects});
 
     const QString script = QString::fromUtf8(ReadAll(file));
     tidewell::test::TestDatabase copy(peer.Settings());
@@ -458,7 +504,7 @@ TEST_F(ExtractMetaTest, CancelDuringRowsInterruptsAndTheTemporaryScriptStaysPriv
     form->chExtractData->click();
     form->buNext->click();
     form->buNext->click();
-    Pick(form->fmSelectDataTables, {QStringLiteral("big")});
+    PickOnly(form->fmSelectDataTables, {QStringLiteral("big")});
     // The user presses Cancel while the rows are read.
     int cancels = 0;
     const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
@@ -503,7 +549,7 @@ TEST_F(ExtractMetaTest, ExistingFileIsReplacedOnlyAfterYesAndAFailedRunKeepsIt)
     form->chExtractData->click();
     form->chExtractMeta->click();
     form->buNext->click();
-    Pick(form->fmSelectDataTables, {QStringLiteral("t")});
+    PickOnly(form->fmSelectDataTables, {QStringLiteral("t")});
 
     // No: nothing is written and the wizard stays.
     EXPECT_EQ(Extract(mrNo), QStringList{QStringLiteral("The file \"%1\" already exists.\nDo you want to replace it?").arg(file)});
@@ -544,7 +590,7 @@ TEST_F(ExtractMetaTest, TemplateKeysAndExactCaseLoading)
     WaitForObjects();
     Pick(form->fmSelectExtractObjects, {QStringLiteral("beta"), QStringLiteral("Alpha")});
     form->buNext->click();
-    Pick(form->fmSelectDataTables, {QStringLiteral("gamma")});
+    PickOnly(form->fmSelectDataTables, {QStringLiteral("gamma")});
     form->buNext->click();
     form->edRecsInBlock->setValue(77);
     form->chUseDropObjects->setChecked(true);
@@ -608,3 +654,129 @@ TEST_F(ExtractMetaTest, TemplateKeysAndExactCaseLoading)
 }
 
 } // namespace
+
+// The end message names each account the script's objects are made under, with its objects: the
+// server that loads the script must have them.
+TEST_F(ExtractMetaTest, TheEndNamesTheDefinerAccountsTheScriptsObjectsNeed)
+{
+    const databaseobjects::ForeignDefinerObjects owned(db);
+    db.exec("CREATE VIEW mine AS SELECT id FROM stock");
+    const QString file = ToFile(QStringLiteral("definers.sql"));
+    ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
+    const QStringList texts = Extract();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("Extracting completed successfully!\n\n"))) << texts.first().toStdString();
+    QStringList objects = databaseobjects::ForeignDefinerObjects::Objects();
+    objects.sort();
+    QStringList expected{owned.Definer() + QStringLiteral(": ") + objects.join(QStringLiteral(", ")),
+                         SessionAccount(db) + QStringLiteral(": view `mine`")};
+    expected.sort();
+    EXPECT_EQ(DefinerAccountsOf(texts.first()), expected) << texts.first().toStdString();
+    const QString script = QString::fromUtf8(ReadAll(file));
+    EXPECT_EQ(script.count(QStringLiteral("DEFINER=") + owned.Definer()), 4) << script.toStdString();
+
+    // Picked tables carry no such object: no paragraph.
+    form.reset();
+    form = std::make_unique<TfmExtractMeta>();
+    form->Create();
+    form->edFileName->setText(ToFile(QStringLiteral("tables.sql")));
+    form->chLoadToEditor->setChecked(false);
+    form->buNext->click();
+    WaitForObjects();
+    Pick(form->fmSelectExtractObjects, {QStringLiteral("stock")});
+    const QStringList picked = Extract();
+    ASSERT_EQ(picked.size(), 1);
+    EXPECT_FALSE(picked.first().contains(QLatin1String("DEFINER"))) << picked.first().toStdString();
+}
+
+// With Extract Data on, every table's rows are in the script unless the user takes tables out; the
+// data page need not even be shown. None picked is said before anything is written.
+TEST_F(ExtractMetaTest, EveryTablesRowsByDefaultAndNonePickedIsSaidBeforeTheRun)
+{
+    db.exec("CREATE TABLE one (id INT PRIMARY KEY)");
+    db.exec("CREATE TABLE two (id INT PRIMARY KEY, v VARCHAR(5))");
+    db.exec("INSERT INTO one VALUES (1), (2)");
+    db.exec("INSERT INTO two VALUES (7, 'x')");
+    const QString file = ToFile(QStringLiteral("rows.sql"));
+    form->edFileName->setText(file);
+    form->chLoadToEditor->setChecked(false);
+    form->chExtractData->click();
+    form->buNext->click();
+    WaitForObjects();
+    Pick(form->fmSelectExtractObjects, {QStringLiteral("one"), QStringLiteral("two")});
+    form->buNext->click();
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsDataObjects);
+    QStringList picks;
+    form->fmSelectDataTables->GetSelectedObjects(TSelectObjectsFrame::otTables, &picks);
+    picks.sort();
+    EXPECT_EQ(picks, (QStringList{"one", "two"}));
+    EXPECT_EQ(form->fmSelectDataTables->tlAvailable->topLevelItemCount(), 0);
+
+    // None picked: the run is asked about before it starts; No writes nothing and keeps the wizard.
+    form->fmSelectDataTables->buRemoveAllClick();
+    form->buNext->click();
+    const QString ask = QStringLiteral("Extract Data is on, but no table is picked on the \"Select Data Tables\" page: the "
+                                       "script will hold no rows.\nExtract the definitions without rows?");
+    EXPECT_EQ(Extract(mrNo), QStringList{ask});
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    // Without the definitions there is nothing to write: said, and nothing runs.
+    form->chExtractMeta->click();
+    ASSERT_FALSE(form->chExtractMeta->isChecked());
+    form->ExpertTree->SetItemIndex(form->ExpertTree->Items()->Count() - 1);
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsExtractOptions);
+    form->fmSelectDataTables->buRemoveAllClick();
+    form->chSelAll->setChecked(true); // keeps Extract enabled
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extract Data is on, but no table is picked on the \"Select Data "
+                                                    "Tables\" page: the script would hold nothing.")});
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+
+    // A fresh wizard, straight to its last step without showing the data page: every table's rows.
+    form.reset();
+    form = std::make_unique<TfmExtractMeta>();
+    form->Create();
+    form->edFileName->setText(file);
+    form->chLoadToEditor->setChecked(false);
+    form->chExtractData->click();
+    form->chSelAll->setChecked(true);
+    form->ExpertTree->SetItemIndex(form->ExpertTree->Items()->Count() - 1);
+    ASSERT_EQ(form->pcWizard->currentWidget(), form->tsExtractOptions);
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
+    const QString script = QString::fromUtf8(ReadAll(file));
+    EXPECT_TRUE(script.contains(QStringLiteral("INSERT INTO `one` (`id`) VALUES \r\n  (1),\r\n  (2);"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("INSERT INTO `two` (`id`, `v`) VALUES \r\n  (7,'x');"))) << script.toStdString();
+}
+
+// The script's CREATE DATABASE carries the database's character set and collation: loaded into a
+// server whose default differs, the database has the source's.
+TEST_F(ExtractMetaTest, CreateDatabaseCarriesTheSourcesCharacterSetAndCollation)
+{
+    db.exec(QStringLiteral("ALTER DATABASE `%1` CHARACTER SET latin1 COLLATE latin1_german2_ci").arg(db.name()));
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    db.exec("INSERT INTO t VALUES (1, 'a')");
+    const QString defaults = QStringLiteral("SELECT CONCAT(DEFAULT_CHARACTER_SET_NAME, ' ', DEFAULT_COLLATION_NAME) FROM "
+                                            "information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'");
+    const QString source = db.scalar(defaults.arg(db.name()));
+    ASSERT_EQ(source, QStringLiteral("latin1 latin1_german2_ci"));
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase probe(peer.Settings());
+    ASSERT_NE(probe.scalar(QStringLiteral("SELECT CONCAT(@@character_set_server, ' ', @@collation_server)")), source)
+        << "the second server's default must differ";
+
+    const QString file = ToFile(QStringLiteral("charset.sql"));
+    ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
+    EXPECT_TRUE(form->chAddCreate->isChecked());
+    EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
+    const QString script = QString::fromUtf8(ReadAll(file));
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE DATABASE `%1` /*!40100 DEFAULT CHARACTER SET latin1 COLLATE "
+                                               "latin1_german2_ci */;\r\n")
+                                    .arg(db.name())))
+        << script.toStdString();
+
+    ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file), QString());
+    EXPECT_EQ(probe.scalar(defaults.arg(db.name())), source);
+    EXPECT_EQ(probe.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.name())), QStringLiteral("1"));
+    probe.exec(QStringLiteral("DROP DATABASE `%1`").arg(db.name()));
+}

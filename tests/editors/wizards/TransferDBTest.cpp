@@ -779,3 +779,94 @@ TEST_F(TransferDBTest, AViewCallingARefusedFunctionComesAfterItAndIsRefusedInTur
     EXPECT_EQ(copy.column(QStringLiteral("SHOW FULL TABLES")), (QStringList{"c_plain", "t"}));
     EXPECT_EQ(tidewell::test::TableChecksums(copy), tidewell::test::TableChecksums(db));
 }
+
+namespace {
+
+// The lines of a text that begin with Prefix, sorted.
+QStringList LinesStartingWith(const QString &Text, const QString &Prefix)
+{
+    QStringList out;
+    for (const QString &line : Text.split(QLatin1Char('\n')))
+        if (line.startsWith(Prefix))
+            out << line;
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// A procedure, a view, a trigger and an event whose DEFINER only the source's server has: the
+// second server makes each with its note, and the log and the end box name every one of them with
+// the server's text; the objects are there and fail when used.
+TEST_F(TransferDBTest, ObjectsWhoseDefinerTheDestinationLacksAreNamedInTheLogAndTheEndBox)
+{
+    const databaseobjects::ForeignDefinerObjects owned(db);
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase copy(peer.Settings());
+    ToTypedDatabaseOn(peer, copy);
+    const QStringList texts = Transfer();
+    const QStringList log = Log();
+
+    const QString prefix = QStringLiteral("Definer missing on the destination: ");
+    const QString note = QStringLiteral("The user specified as a definer ('%1'@'localhost') does not exist").arg(owned.User());
+    QStringList expected;
+    for (const QString &object : databaseobjects::ForeignDefinerObjects::Objects())
+        expected << prefix + object + QStringLiteral(": ") + note;
+    expected.sort();
+    EXPECT_EQ(LinesStartingWith(log.join('\n'), prefix), expected) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("4 of the objects name a DEFINER account that the destination server lacks: each "
+                                            "fails when it is used until that account is made there.")))
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("Done!"));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("4 of the objects name a DEFINER account")))
+        << texts.first().toStdString();
+    EXPECT_EQ(LinesStartingWith(texts.first(), prefix), expected);
+
+    // Everything arrived, and what runs under the missing account fails as the note said. (A view
+    // whose definer is missing is shown with its tables named with their database.)
+    QStringList arrived = tidewell::test::ObjectDefinitions(copy);
+    arrived.replaceInStrings(Quoted(copy.name()) + QLatin1Char('.'), QString());
+    EXPECT_EQ(arrived, tidewell::test::ObjectDefinitions(db));
+    EXPECT_EQ(tidewell::test::TableChecksums(copy), tidewell::test::TableChecksums(db));
+    EXPECT_EQ(Cell(copy, QStringLiteral("CALL restock(1)"), 0), QStringLiteral("<error> ") + note);
+
+    // The same objects into a database of the source's own server, which has the account: no word.
+    form.reset();
+    Make();
+    form->buNext->click();
+    ToOptions();
+    const QStringList again = Transfer();
+    EXPECT_EQ(again, QStringList{});
+    EXPECT_EQ(LinesStartingWith(Log().join('\n'), prefix), QStringList{});
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Done!"));
+}
+
+// "Create new database" gives the new database the source's character set and collation, on a
+// server whose default differs.
+TEST_F(TransferDBTest, ANewDatabaseTakesTheSourcesCharacterSetAndCollation)
+{
+    db.exec(QStringLiteral("ALTER DATABASE %1 CHARACTER SET latin1 COLLATE latin1_german2_ci").arg(Quoted(db.name())));
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
+    db.exec("INSERT INTO t VALUES (1, 'a')");
+    const tidewell::test::OwnServer peer;
+    ASSERT_TRUE(peer.Running());
+    tidewell::test::TestDatabase probe(peer.Settings());
+    const QString defaults = QStringLiteral("SELECT CONCAT(DEFAULT_CHARACTER_SET_NAME, ' ', DEFAULT_COLLATION_NAME) FROM "
+                                            "information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'");
+    const QString source = db.scalar(defaults.arg(db.name()));
+    ASSERT_EQ(source, QStringLiteral("latin1 latin1_german2_ci"));
+    ASSERT_NE(probe.scalar(QStringLiteral("SELECT CONCAT(@@character_set_server, ' ', @@collation_server)")), source)
+        << "the second server's default must differ";
+
+    const QString name = db.name() + QStringLiteral("_new");
+    Make();
+    TypeDestination(name, peer.password, peer.Settings());
+    form->chCreateNew->setChecked(true);
+    form->buNext->click();
+    ToOptions();
+    EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
+    EXPECT_EQ(probe.scalar(defaults.arg(name)), source);
+    EXPECT_EQ(Cell(probe, QStringLiteral("CHECKSUM TABLE %1.t EXTENDED").arg(Quoted(name)), 1), Checksum(db, QStringLiteral("t")));
+}
