@@ -134,6 +134,10 @@ TDailyTip::TDailyTip(TTips *Tips, QWidget *Owner)
     connect(CloseButton, &QPushButton::clicked, this, [Tips] { Tips->CloseButtonClick(); });
     connect(HelpButton, &QPushButton::clicked, this, [Tips] { Tips->HelpButtonClick(); });
     NextButton->setFocus();
+    // Enter closes the window wherever the focus is; Space still presses the focused button.
+    CloseButton->setDefault(true);
+    // F1 opens the topic the Help button opens.
+    SetHelpContext(this, Tips->HelpContext());
 
     const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->geometry() : QRect();
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
@@ -203,6 +207,13 @@ void TTips::SetGlyphStyle(TGlyphStyle Value)
     m_glyphStyle = Value;
     if (m_window)
         m_window->PaintBox->update();
+}
+
+void TTips::SetHelpContext(int Value)
+{
+    m_helpContext = Value;
+    if (m_window)
+        ::SetHelpContext(m_window, Value);
 }
 
 void TTips::SetRegParentKey(const QString &Value)

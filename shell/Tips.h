@@ -105,7 +105,8 @@ public:
     bool UseRegistry() const { return m_useRegistry; }
     void SetUseRegistry(bool Value);
     int HelpContext() const { return m_helpContext; }
-    void SetHelpContext(int Value) { m_helpContext = Value; }
+    // An open window's F1 follows.
+    void SetHelpContext(int Value);
 
     // The tip at CurrentTip; empty for an index that names no tip.
     QString CurrentTipText() const;

@@ -1,16 +1,20 @@
 // The tip-of-the-day component and window, and the main window's use of it.
 #include "TestSourceDir.h"
+#include "platform/classes/Application.h"
 #include "platform/registry/Registry.h"
 #include "shell/MainInfoServices.h"
 #include "shell/NetDetector.h"
 #include "shell/Tips.h"
 #include "tests/shell/FormFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using shellfixtures::SettingsScope;
@@ -18,6 +22,12 @@ using shellfixtures::SettingsScope;
 namespace {
 
 const QStringList kTips = {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")};
+
+// A tips file of three tips, "one" to "three", in Dir.
+QString ThreeTipsFile(const QTemporaryDir &Dir)
+{
+    return tidewell::test::WriteFile(Dir.filePath(QStringLiteral("tips.tps")), "one\ntwo\nthree\n");
+}
 
 QString ShownText(const TTips &Tips)
 {
@@ -147,11 +157,7 @@ TEST(TipsTest, MainWindowShowsTipsBySettingOrForce)
 {
     SettingsScope scope;
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("tips.tps"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("one\ntwo\nthree\n");
-    f.close();
+    const QString file = ThreeTipsFile(dir);
 
     TMainInfoServices services(nullptr, file);
     EXPECT_EQ(services.Tips->HelpContext(), 740);
@@ -179,6 +185,73 @@ TEST(TipsTest, MainWindowShowsTipsBySettingOrForce)
     TMainInfoServices empty(nullptr, dir.filePath(QStringLiteral("none.tps")));
     empty.ShowTips(true);
     EXPECT_EQ(empty.Tips->Window(), nullptr) << "no tips file: nothing";
+}
+
+// The keys of the window as the user presses them: F1 opens the topic its Help button opens, Enter
+// (either key) closes it as Close does, whichever button has the focus; Space presses the
+// focused button.
+TEST(TipsTest, F1OpensTheTopicAndEnterCloses)
+{
+    SettingsScope scope;
+    QTemporaryDir dir;
+    const QString file = ThreeTipsFile(dir);
+    QList<int> topics;
+    SetApplicationHelpHandler([&](int Command, int Topic) {
+        if (Command == HELP_CONTEXT)
+            topics << Topic;
+        return true;
+    });
+    TMainInfoServices services(nullptr, file);
+
+    const auto open = [&]() -> TDailyTip * {
+        scope.settings.LastTip = -1;
+        services.TipsDayClick();
+        TDailyTip *window = services.Tips->Window();
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+        return window;
+    };
+
+    TDailyTip *window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->CloseButton->isDefault());
+    EXPECT_TRUE(window->NextButton->hasFocus());
+    QTest::keyClick(window->windowHandle(), Qt::Key_F1);
+    EXPECT_EQ(topics, QList<int>({740})) << "F1 with the focus on Next";
+    window->HelpButton->click();
+    EXPECT_EQ(topics, QList<int>({740, 740})) << "the Help button opens the same topic";
+    QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(window->TipLabel->text(), QStringLiteral("two")) << "Space presses Next, which has the focus";
+    window->CloseButton->click();
+    EXPECT_EQ(services.Tips->Window(), nullptr);
+
+    struct {
+        const char *key;
+        Qt::Key code;
+        Qt::KeyboardModifiers modifiers;
+    } const enters[] = {{"Return", Qt::Key_Return, Qt::NoModifier}, {"Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &e : enters) {
+        for (const char *focus : {"NextButton", "CheckBox", "HelpButton"}) {
+            window = open();
+            ASSERT_NE(window, nullptr) << e.key;
+            QPointer<TDailyTip> alive(window);
+            auto *control = window->findChild<QWidget *>(QLatin1String(focus));
+            ASSERT_TRUE(control);
+            control->setFocus();
+            window->CheckBox->setChecked(false);
+            QTest::keyClick(window->windowHandle(), e.code, e.modifiers);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(services.Tips->Window(), nullptr) << e.key << " with the focus on " << focus;
+            EXPECT_FALSE(alive) << e.key << " with the focus on " << focus << ": the window is released";
+            EXPECT_FALSE(scope.settings.ShowTipsOnStartup) << e.key << ": closed the way of Close, the state kept";
+            EXPECT_EQ(scope.settings.LastTip, 0) << e.key;
+            if (services.Tips->Window())
+                services.Tips->Window()->CloseButton->click();
+        }
+    }
+    EXPECT_EQ(topics.size(), 2) << "Enter opened no help";
+    SetApplicationHelpHandler(nullptr);
 }
 
 TEST(TipsTest, NewsPollIsDueOnlyOnLineWithAutoPollAfterTheInterval)
