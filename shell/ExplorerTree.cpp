@@ -1,16 +1,20 @@
 #include "shell/ExplorerTree.h"
 
 #include "kit/KitImages.h"
+#include "platform/bars/ActionList.h"
 #include "shell/ExplorerDrag.h"
 #include "shell/ImagesDm.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolBar>
 
 namespace {
 
@@ -76,6 +80,10 @@ TExplorerTree::TExplorerTree(QWidget *Parent) : QTreeWidget(Parent)
     connect(model(), &QAbstractItemModel::layoutChanged, this, &TExplorerTree::CancelRename);
     connect(model(), &QAbstractItemModel::rowsInserted, this, &TExplorerTree::CancelRename);
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &TExplorerTree::CancelRename);
+    // A command, of whichever window, by key, menu or button, acts on the node as it stands: a
+    // caption being edited in place ends without its text (only Enter or a click elsewhere in
+    // the tree takes it), before the command moves the focus and the focus change would take it.
+    AddCommandStartHandler(this, [this] { CancelEdit(); });
     // The focused node stands out in yellow, the whole row alike.
     QPalette colors = palette();
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
@@ -279,17 +287,37 @@ void TExplorerTree::dropEvent(QDropEvent *Event)
     OnDragDrop(source, target);
 }
 
+namespace {
+
+// Whether the pointer is over a menu bar or a toolbar: a click there gives a command.
+bool PointerOnCommandBar()
+{
+    for (QWidget *w = QApplication::widgetAt(QCursor::pos()); w; w = w->parentWidget())
+        if (qobject_cast<QMenuBar *>(w) || qobject_cast<QToolBar *>(w))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool TExplorerNodeDelegate::eventFilter(QObject *Object, QEvent *Event)
 {
-    // A right click elsewhere in the tree takes the focus from the caption's editor before its
-    // menu opens: the edit ends without its text, as the command then chosen acts on the node
-    // as it stands (a left click elsewhere keeps the usual rule and takes the text).
     auto *editor = qobject_cast<QWidget *>(Object);
-    if (editor && Event->type() == QEvent::FocusOut
-        && static_cast<QFocusEvent *>(Event)->reason() == Qt::MouseFocusReason
-        && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
-        emit closeEditor(editor, NoHint);
-        return true;
+    if (editor && Event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+        // A right click elsewhere in the tree takes the focus from the caption's editor before its
+        // menu opens: the edit ends without its text, as the command then chosen acts on the node
+        // as it stands (a left click elsewhere keeps the usual rule and takes the text).
+        if (reason == Qt::MouseFocusReason && QGuiApplication::mouseButtons().testFlag(Qt::RightButton)) {
+            emit closeEditor(editor, NoHint);
+            return true;
+        }
+        // A click on a menu bar or toolbar (of this window, or of another one that the click
+        // activates: the main window's, in the floating style) may take the focus before the
+        // command it gives: the edit stays until that command ends it without its text (a click
+        // into another window's work takes the text).
+        if ((reason == Qt::ActiveWindowFocusReason || reason == Qt::MouseFocusReason) && PointerOnCommandBar())
+            return true;
     }
     return QStyledItemDelegate::eventFilter(Object, Event);
 }

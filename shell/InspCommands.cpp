@@ -38,7 +38,7 @@ void TfmDBExplorer::CreateObjectCommands()
 {
     connect(miDuplicate, &QAction::triggered, this, [this] {
         RunGuarded([this] {
-            CancelInPlaceEdits();
+            NotifyCommandStart();
             DuplicateObjectExecute();
         });
     });

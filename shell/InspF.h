@@ -208,8 +208,6 @@ public:
     QString ConnectionHint(TMyDatabase *Database) const;
     // Ends an in-place rename of Node's table; the Project tree's folders only change caption.
     void tlObjectsEdited(TExplorerNode *Node, const QString &NewText);
-    // Ends the in-place edits of both trees without taking their text (before every command).
-    void CancelInPlaceEdits();
     void aRenameObjectExecute();
     void aRenameFolderExecute();
     // Whether a drag may drop on Target of Tree, and the drop (Source: the dragging tree).

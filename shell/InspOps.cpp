@@ -712,11 +712,18 @@ void TfmDBExplorer::NewFolder(bool SubFolder)
 
 void TfmDBExplorer::aEditItemExecute()
 {
-    TExplorerNode *node = tlProjects->FocusedNode();
-    if (!node || (node->ImageIndex() != IMAGE_FOLDER && node->ImageIndex() != 9))
+    // The caption of the focused node of the tree the commands act on: a table's name in the
+    // Databases tree (its editing rule refuses other nodes), a folder or user item in the Project tree.
+    TExplorerTree *tree = m_currentTree;
+    TExplorerNode *node = tree ? tree->FocusedNode() : nullptr;
+    if (!node || (tree != tlObjects && tree != tlProjects))
         return;
-    node->setFlags(node->flags() | Qt::ItemIsEditable);
-    tlProjects->editItem(node);
+    if (tree == tlProjects) {
+        if (node->ImageIndex() != IMAGE_FOLDER && node->ImageIndex() != 9)
+            return;
+        node->setFlags(node->flags() | Qt::ItemIsEditable);
+    }
+    tree->editItem(node);
 }
 
 void TfmDBExplorer::aDeleteObjectExecute()
@@ -964,22 +971,12 @@ void TfmDBExplorer::CreateActions()
         });
     });
 
-    // A command acts on the selected node as it stands: a caption being edited in place is left
-    // as it was, and its text is not taken for the object's new name.
-    alDBExplorer->OnExecute = [this](TAction *, bool &) { CancelInPlaceEdits(); };
-
     // One pass sets every state; the list calls its handler once per action.
     alDBExplorer->OnUpdate = [this](TAction *Action, bool &Handled) {
         if (Action == aEditObject)
             ActionListUpdate();
         Handled = true;
     };
-}
-
-void TfmDBExplorer::CancelInPlaceEdits()
-{
-    for (TExplorerTree *tree : {tlObjects, tlProjects})
-        tree->CancelEdit();
 }
 
 void TfmDBExplorer::CreateMenus()

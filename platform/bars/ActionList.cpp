@@ -36,6 +36,17 @@ void hookIdle()
     });
 }
 
+struct TCommandStartHandler {
+    QPointer<QObject> owner;
+    std::function<void()> handler;
+};
+
+QList<TCommandStartHandler> &commandStartHandlers()
+{
+    static QList<TCommandStartHandler> handlers;
+    return handlers;
+}
+
 QWidget *ownerWidget(const QObject *List)
 {
     for (QObject *o = List ? List->parent() : nullptr; o; o = o->parent())
@@ -96,6 +107,7 @@ bool TAction::Execute()
 {
     if (!isEnabled() || (m_list && m_list->Suspended()))
         return false;
+    NotifyCommandStart();
     return runHandlers(m_list ? m_list->OnExecute : TListHandler(), OnExecute);
 }
 
@@ -171,6 +183,23 @@ void UpdateActionListsNow()
     for (const QPointer<TActionList> &list : lists)
         if (list && list->WindowVisible())
             list->UpdateActions();
+}
+
+void AddCommandStartHandler(QObject *Owner, std::function<void()> Handler)
+{
+    if (Owner && Handler)
+        commandStartHandlers().append({Owner, std::move(Handler)});
+}
+
+void NotifyCommandStart()
+{
+    QList<TCommandStartHandler> &handlers = commandStartHandlers();
+    handlers.removeIf([](const TCommandStartHandler &H) { return !H.owner; });
+    // A handler may add others: walk a copy.
+    const QList<TCommandStartHandler> current = handlers;
+    for (const TCommandStartHandler &h : current)
+        if (h.owner)
+            h.handler();
 }
 
 bool HandleAmbiguousShortcut(QAction *Receiver, QEvent *Event)

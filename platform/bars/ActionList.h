@@ -104,6 +104,13 @@ private:
 // Runs the update handlers of every action list of a visible window, as the idle pass does.
 void UpdateActionListsNow();
 
+// Every command the user gives (an action or a bar item, by its key, a menu or a button) calls
+// the handlers added here before it runs, so that a control can end what the user was doing in it
+// (an edit in place) before the command acts. A handler lives as long as its Owner.
+void AddCommandStartHandler(QObject *Owner, std::function<void()> Handler);
+// Runs those handlers (actions and bar items do it when they are triggered).
+void NotifyCommandStart();
+
 // A key that several windows take (a child window inside the main window and the main window
 // both have Ctrl+F4): the action of the window nearest the focus runs, as the class library lets
 // the active child window answer before its frame. Answers whether one ran; actions and bar items

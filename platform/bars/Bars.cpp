@@ -543,7 +543,10 @@ TBarItem::TBarItem(TBarManager *Manager, const QString &Name) : QWidgetAction(Ma
     // Shortcuts work wherever the focus is in the form (a child window's own only in it).
     if (Manager->Form())
         Manager->Form()->addAction(this);
-    connect(this, &QAction::triggered, this, [this] { Click(); });
+    connect(this, &QAction::triggered, this, [this] {
+        NotifyCommandStart();
+        Click();
+    });
     RefreshImage();
 }
 

@@ -1,8 +1,11 @@
 // A command of the explorer's menu given while a table's caption is being edited in place, as a
 // user does it with real clicks in the floating style: the command acts on the selected table, the
-// edit ends without renaming anything, and the table's window survives.
+// edit ends without renaming anything, and the table's window survives. Every other way to end
+// the edit, in both window styles: only Enter and a click elsewhere in the tree rename the table.
 #include "app/ProgramParts.h"
 #include "model/MySQLDatabase.h"
+#include "platform/bars/ActionList.h"
+#include "platform/bars/Bars.h"
 #include "shell/AppStart.h"
 #include "shell/DBDependF.h"
 #include "shell/GlobalDm.h"
@@ -16,9 +19,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -27,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -38,9 +47,37 @@ void settle()
     }
 }
 
+// Takes the desktop's opening of web and mail addresses while it lives: a command that opens one
+// opens no browser.
+class AddressCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    AddressCatcher()
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~AddressCatcher() override
+    {
+        for (const char *scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QStringList opened;
+
+public slots:
+    void open(const QUrl &Url) { opened << Url.toString(); }
+
+private:
+    static constexpr const char *kSchemes[] = {"http", "https", "mailto", "file"};
+};
+
 class ExplorerRenameCommandTest : public ::testing::Test
 {
 protected:
+    // The window style the program starts in: floating unless a test says otherwise.
+    virtual bool MDIStyle() const { return false; }
+
     void SetUp() override
     {
         ASSERT_TRUE(tidewell::test::HaveServer());
@@ -49,7 +86,7 @@ protected:
         m_db.exec(QStringLiteral("INSERT INTO products VALUES (1, 'Product 1'), (2, 'Product 2')"));
         shellfixtures::PrepareProgramStart(m_languages.path());
         InstallProgramParts();
-        AppSettings().SetMDIStyle(false);
+        AppSettings().SetMDIStyle(MDIStyle());
         ASSERT_TRUE(AppSettings().Save());
         m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
         ASSERT_TRUE(m_database);
@@ -222,4 +259,288 @@ TEST_F(ExplorerRenameCommandTest, AnEditEndedByAClickIntoTheTablesWindowRenamesI
     EXPECT_EQ(WindowsManager->Count(), 0);
 }
 
+// ---- every way to end the edit ------------------------------------------------------------------
+
+class CaptionEditEndTest : public ExplorerRenameCommandTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    bool MDIStyle() const override { return GetParam(); }
+
+    void SetUp() override
+    {
+        ExplorerRenameCommandTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Each question a command asks is asked, and answered No or Cancel by the watcher.
+        TEnvConfirmations all;
+        for (auto c : {encSaveObject, encExitEditor, encDropObject, encAppExit, encSuccessCompile})
+            all.include(c);
+        AppSettings().SetConfirmations(all);
+        if (TExplorerNode *group = m_explorer->FindGroupNode(m_database, otTable))
+            group->setExpanded(true);
+        settle();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_shownAtStart << w;
+    }
+
+    // The window the keys go to: the one with the focus.
+    static QWindow *keyWindow()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus->window()->windowHandle() : nullptr;
+    }
+
+    // Closes what a command left open: menus, new windows; shows the explorer, its Databases page
+    // and the connected database again.
+    void tidyUp()
+    {
+        m_closePopups = true;
+        QTest::qWait(60);
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        shellfixtures::CloseProgramWindows();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !m_shownAtStart.contains(w) && !qobject_cast<QMenu *>(w)
+                && w->windowType() != Qt::ToolTip)
+                w->close();
+        settle();
+        if (!fmMain->aDBExplorer->isChecked())
+            fmMain->aDBExplorer->trigger();
+        if (m_explorer->PageMode() != 0)
+            m_explorer->SetPageMode(0);
+        m_explorer->pcMain->setCurrentIndex(0);
+        if (!m_database->GetConnected())
+            m_explorer->ConnectDatabase(m_database);
+        if (TExplorerNode *group = m_explorer->FindGroupNode(m_database, otTable))
+            group->setExpanded(true);
+        settle();
+        m_closePopups = false;
+    }
+
+    // The edit of products' caption, started by F2 on its selected node, with the new name typed
+    // and not yet confirmed: the editor, or nullptr (the failure said).
+    QLineEdit *editProducts(const std::string &Case)
+    {
+        tidyUp();
+        TExplorerNode *products = tableNode(QStringLiteral("products"));
+        if (!products) {
+            ADD_FAILURE() << Case << ": no node of products";
+            return nullptr;
+        }
+        // A click on the node brings the explorer's window up and selects it.
+        RealClick(tree()->viewport(), picturePoint(products));
+        tree()->FocusNode(products);
+        tree()->setFocus();
+        settle();
+        if (!tree()->hasFocus())
+            ADD_FAILURE() << Case << ": the tree did not take the focus; explorer shown " << m_explorer->isVisible()
+                          << ", its window " << m_explorer->window()->isVisible() << ", checked " << fmMain->aDBExplorer->isChecked();
+        QTest::keyClick(keyWindow(), Qt::Key_F2);
+        if (!QTest::qWaitFor([this] { return tree()->Editing(); }, 2000)) {
+            ADD_FAILURE() << Case << ": F2 started no edit";
+            return nullptr;
+        }
+        auto *edit = qobject_cast<QLineEdit *>(tree()->indexWidget(tree()->currentIndex()));
+        if (!edit || edit->text() != QStringLiteral("products") || !edit->hasFocus()) {
+            QWidget *focus = QApplication::focusWidget();
+            ADD_FAILURE() << Case << ": the edit has no editor of products with the focus: "
+                          << (edit ? edit->text().toStdString() : "no editor") << ", the focus in "
+                          << (focus ? focus->metaObject()->className() + (" " + focus->objectName().toStdString()) : "none")
+                          << ", active window " << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none");
+            return nullptr;
+        }
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("zz_a1"));
+        return edit->text() == QStringLiteral("zz_a1") ? edit : nullptr;
+    }
+
+    // After a way of ending the edit: whether the server renamed the table as expected; a rename
+    // is taken back for the next case.
+    void checkServer(const std::string &Case, bool Renames)
+    {
+        settle();
+        QTest::qWait(20);
+        if (tree()->Editing()) {
+            // The editor took the key as its own (Ctrl+A, Ctrl+C...): the edit goes on.
+            QTest::keyClick(keyWindow(), Qt::Key_Escape);
+            settle();
+            m_keptByEditor << QString::fromStdString(Case);
+        }
+        const QStringList tables = m_db.column(QStringLiteral("SHOW TABLES"));
+        m_seen << QString::fromStdString(Case) + QStringLiteral(": ") + tables.join(QLatin1Char(' '));
+        EXPECT_EQ(tables.contains(QStringLiteral("zz_a1")), Renames) << Case << ": SHOW TABLES " << tables.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(tables.contains(QStringLiteral("products")), !Renames) << Case << ": SHOW TABLES " << tables.join(QLatin1Char(' ')).toStdString();
+        if (tables.contains(QStringLiteral("zz_a1"))) {
+            tidyUp();
+            m_db.exec(QStringLiteral("RENAME TABLE zz_a1 TO products"));
+            m_explorer->LoadObjectGroup(otTable, m_database, true);
+            settle();
+        }
+    }
+
+    // The toolbar button of Action (or of the bar item bound to it) in Bar.
+    static QToolButton *toolButton(TBar *Bar, QAction *Action)
+    {
+        QToolBar *bar = Bar ? Bar->ToolBar() : nullptr;
+        for (QAction *item : bar ? bar->actions() : QList<QAction *>()) {
+            auto *button = qobject_cast<TBarButton *>(item);
+            if (item == Action || (button && button->Action() == Action))
+                return qobject_cast<QToolButton *>(bar->widgetForAction(item));
+        }
+        return nullptr;
+    }
+
+    QList<QWidget *> m_shownAtStart;
+    QStringList m_keptByEditor;
+    QStringList m_seen;
+    bool m_closePopups = false;
+};
+
+TEST_P(CaptionEditEndTest, OnlyEnterAndAClickInTheTreeRenameTheTable)
+{
+    AddressCatcher addresses;
+    QObject::connect(&m_modal, &QTimer::timeout, [this] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+        if (m_closePopups)
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+    });
+    m_modal.start(40);
+
+    // The slow second click starts the edit as F2 does.
+    {
+        tidyUp();
+        TExplorerNode *products = tableNode(QStringLiteral("products"));
+        ASSERT_TRUE(products);
+        RealClick(tree()->viewport(), captionPoint(products));
+        QLineEdit *edit = startEdit(products);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->text(), QStringLiteral("products"));
+        QTest::keyClick(keyWindow(), Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(tree()->Editing());
+    }
+
+    struct Way {
+        const char *what;
+        std::function<void(QLineEdit *)> end;
+        bool renames;
+    };
+    const auto otherNode = [this] { return tableNode(QStringLiteral("customers")); };
+    const Way ways[] = {
+        {"Enter", [](QLineEdit *) { QTest::keyClick(keyWindow(), Qt::Key_Return); }, true},
+        {"Escape", [](QLineEdit *) { QTest::keyClick(keyWindow(), Qt::Key_Escape); }, false},
+        {"a click on another node", [&](QLineEdit *) { RealClick(tree()->viewport(), captionPoint(otherNode())); }, true},
+        {"a right click on another node",
+         [&](QLineEdit *) {
+             RealClick(tree()->viewport(), captionPoint(otherNode()), Qt::RightButton);
+             EXPECT_TRUE(QTest::qWaitFor([] { return openMenu() != nullptr; }, 2000)) << "the menu of the node";
+         },
+         false},
+        {"the explorer toolbar's Refresh",
+         [this](QLineEdit *) {
+             QToolButton *button = toolButton(m_explorer->bmDBExplorer->BarByName(QStringLiteral("Tool Bar")), m_explorer->aRefresh);
+             ASSERT_TRUE(button && button->isVisible());
+             RealClick(button, button->rect().center());
+         },
+         false},
+        {"the main toolbar's SQL Monitor",
+         [](QLineEdit *) {
+             QToolButton *button = toolButton(fmMain->GetBar(QStringLiteral("Tools")), fmMain->aSQLMonitor);
+             ASSERT_TRUE(button);
+             RealClick(button, button->rect().center());
+         },
+         false},
+        {"Tools > SQL Script with the mouse",
+         [](QLineEdit *) {
+             QMenuBar *menuBar = fmMain->findChild<QMenuBar *>();
+             ASSERT_TRUE(menuBar);
+             QAction *tools = nullptr;
+             for (QAction *a : menuBar->actions())
+                 if (a->text().remove(QLatin1Char('&')) == QStringLiteral("Tools"))
+                     tools = a;
+             ASSERT_TRUE(tools);
+             RealClick(menuBar, menuBar->actionGeometry(tools).center());
+             ASSERT_TRUE(QTest::qWaitFor([] { return openMenu() != nullptr; }, 2000));
+             clickMenuItem(openMenu(), QStringLiteral("SQL Script"));
+         },
+         false},
+    };
+    for (const Way &way : ways) {
+        // In the one-main-window style the explorer has no toolbar of its own (the main
+        // toolbar's button stands for toolbars there).
+        if (MDIStyle() && way.what == std::string("the explorer toolbar's Refresh"))
+            continue;
+        QLineEdit *edit = editProducts(way.what);
+        if (!edit)
+            continue;
+        way.end(edit);
+        checkServer(way.what, way.renames);
+    }
+
+    // Every command of the main window and of the explorer: by its key, and as a menu gives it.
+    QList<QAction *> commands;
+    for (TActionList *list : {fmMain->alMain, fmMain->alObjectView, m_explorer->alDBExplorer})
+        for (TAction *a : list->Actions())
+            commands << a;
+    for (TBarManager *bars : {fmMain->bmMain, m_explorer->bmDBExplorer})
+        for (TBarItem *item : bars->Items())
+            if (auto *button = qobject_cast<TBarButton *>(item); button && !commands.contains(button->Action()))
+                commands << button;
+    QStringList given;
+    for (QAction *command : commands) {
+        const std::string name = command->objectName().toStdString();
+        // In the floating style DB Explorer hides the explorer's window, which the offscreen
+        // platform does not make the active window again when it is shown: the cases after it
+        // could not type into the tree. (Under a window manager it ends the edit as the others.)
+        if (!MDIStyle() && command == fmMain->aDBExplorer)
+            continue;
+        for (const QKeySequence &key : command->shortcuts()) {
+            if (key.isEmpty())
+                continue;
+            const std::string what = name + " by " + key.toString().toStdString();
+            if (!editProducts(what))
+                continue;
+            if (!command->isEnabled()) {
+                // A key of a disabled command is no command: it is the editor's or nothing.
+                QTest::keyClick(keyWindow(), Qt::Key_Escape);
+                settle();
+                continue;
+            }
+            QTest::keyClick(keyWindow(), key[0].key(), key[0].keyboardModifiers());
+            given << QString::fromStdString(what);
+            checkServer(what, false);
+        }
+        const std::string what = name + " from its menu";
+        if (!editProducts(what))
+            continue;
+        if (command->isEnabled() && command->isVisible()) {
+            command->trigger();
+            given << QString::fromStdString(what);
+        } else {
+            QTest::keyClick(keyWindow(), Qt::Key_Escape);
+        }
+        checkServer(what, false);
+    }
+    // The keys and commands that renamed the table before were among them.
+    for (const char *key : {"aSQLMonitor by Ctrl+Shift+M", "aSQLEditor by F12", "aSQLScript from its menu",
+                            "aDisconnectFromDB by Ctrl+Shift+D", "aRefresh from its menu"})
+        EXPECT_TRUE(given.contains(QLatin1String(key))) << key << " was not given";
+    tidyUp();
+    for (const QString &line : m_seen)
+        std::cout << line.toStdString() << "\n";
+    std::cout << "kept by the editor: " << m_keptByEditor.join(QStringLiteral(", ")).toStdString() << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowStyles, CaptionEditEndTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &Info) { return Info.param ? "MDI" : "Floating"; });
+
 } // namespace
+
+#include "ExplorerRenameCommandTest.moc"
