@@ -57,23 +57,26 @@ TfmMain *fmMain = nullptr;
 namespace {
 
 // A window whose frame (title bar and borders, once the window system knows them) would reach
-// out of the work area is made smaller and moved inside it; a maximised one is the window
-// system's business.
-void keepFrameInWorkArea(QWidget *Window)
+// out of Area is made smaller and moved inside it; a maximised one is the window system's business.
+void keepFrameIn(QWidget *Window, const QRect &Area)
 {
     if (Window->isMaximized() || Window->isFullScreen())
         return;
-    const QRect work = WorkArea();
     const QRect frame = Window->frameGeometry();
-    if (work.isEmpty() || work.contains(frame))
+    if (Area.isEmpty() || Area.contains(frame))
         return;
     const QSize border = frame.size() - Window->size();
-    const QSize size(std::min(Window->width(), work.width() - border.width()),
-                     std::min(Window->height(), work.height() - border.height()));
+    const QSize size(std::min(Window->width(), Area.width() - border.width()),
+                     std::min(Window->height(), Area.height() - border.height()));
     Window->resize(size);
     const QSize outer = size + border;
-    Window->move(std::max(work.x(), std::min(frame.x(), work.x() + work.width() - outer.width())),
-                 std::max(work.y(), std::min(frame.y(), work.y() + work.height() - outer.height())));
+    Window->move(std::max(Area.x(), std::min(frame.x(), Area.x() + Area.width() - outer.width())),
+                 std::max(Area.y(), std::min(frame.y(), Area.y() + Area.height() - outer.height())));
+}
+
+void keepFrameInWorkArea(QWidget *Window)
+{
+    keepFrameIn(Window, WorkArea());
 }
 
 } // namespace
@@ -85,6 +88,8 @@ constexpr int kExplorerWidth = 250;
 constexpr int kMainHelpContext = 670;
 constexpr int kWhatsNewTopic = 1220;
 constexpr char kPlacementSection[] = "MainForm";
+// The floating style's strip has a placement of its own: the frame's size is not the strip's.
+constexpr char kFloatingPlacementSection[] = "MainFormFloating";
 constexpr char kApplicationTitle[] = "Korvane Tidewell";
 constexpr char kAdditionalHelpFolder[] = "Additional Help Files";
 
@@ -297,13 +302,9 @@ void TfmMain::createActions()
 
     aSelectLanguage->OnUpdate = [](TAction *Sender) { Sender->setEnabled(AppSettings().GetLanguages()->Count() > 0); };
 
-    // The arrangements: the frame's own in the MDI style, the window manager's in the floating one.
-    aCascade = add("aCascade", QStringLiteral("Cascade"), {}, [this](TAction *) {
-        if (MdiArea())
-            m_mdiArea->cascadeSubWindows();
-        else
-            WindowsManager->Cascade();
-    });
+    // The cascade is the window manager's in both styles (the frame's own kept each window's
+    // size); the tilings are the frame's in the MDI style, the window manager's in the floating one.
+    aCascade = add("aCascade", QStringLiteral("Cascade"), {}, [](TAction *) { WindowsManager->Cascade(); });
     aMinimize = add("aMinimize", QStringLiteral("Minimize All"), {}, [](TAction *) { WindowsManager->MinimizeAll(); });
     // The frame has one tiling only: rows (horizontal) and columns (vertical) are laid out here.
     const auto tile = [this](bool Rows) {
@@ -642,8 +643,16 @@ void TfmMain::TimerTimer()
     ApplyEnvironmentOptions(this, nullptr);
     if (TBar *explorer = GetExplorerBar())
         explorer->SetVisible(bbDBInspector->Down());
-    else if (QWidget *window = ExplorerHost() ? ExplorerHost()->ExplorerWindow() : nullptr)
+    else if (QWidget *window = ExplorerHost() ? ExplorerHost()->ExplorerWindow() : nullptr) {
         window->setVisible(bbDBInspector->Down());
+        // The floating explorer was placed before the main window had its frame (or where it was
+        // stored): its caption stays clear of the main window's menu and toolbars.
+        if (window->isWindow() && window != this) {
+            QRect below = WorkArea();
+            below.setTop(FrameRect(this).bottom() + 3);
+            keepFrameIn(window, below);
+        }
+    }
     setWindowTitle(dmGlobal ? dmGlobal->MainCaption() : QString::fromLatin1(kApplicationTitle));
     // From now on the caption names the current database.
     if (dmGlobal)
@@ -774,7 +783,8 @@ void TfmMain::SaveSettings()
 void TfmMain::LoadBars()
 {
     FormStorage->SetIniFileName(QLatin1String(FORMS_KEY));
-    FormStorage->SetIniSection(QLatin1String(kPlacementSection));
+    FormStorage->SetIniSection(QLatin1String(RunningMDIStyle() ? kPlacementSection : kFloatingPlacementSection));
+    // Without a placement of this style the window keeps the work area (ApplyEnvironmentStyle).
     FormStorage->RestoreFormPlacement();
     // A layout stored by another build of the program does not fit its bars: the designed one stays.
     if (!IsBarLayoutStale(barsKey(), QLatin1String(BAR_AGE_VALUE)))

@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QStyle>
 
+#include <algorithm>
+
 TqdWindowsManager *WindowsManager = nullptr;
 
 TqdWindowsManager::TqdWindowsManager(QObject *Owner) : QObject(Owner)
@@ -144,14 +146,66 @@ int CascadeStep()
     return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
+QList<QRect> CascadeBounds(const QRect &Area, int Count, int Step, const QSize &Least)
+{
+    QList<QRect> bounds;
+    if (Count <= 0 || Area.isEmpty())
+        return bounds;
+    Step = std::max(Step, 1);
+    const QSize floor = QSize(std::max(Area.width() / 2, Least.width()), std::max(Area.height() / 2, Least.height()))
+                            .boundedTo(Area.size());
+    const auto room = [&](int Windows) {
+        return QSize(Area.width() - (Windows - 1) * Step, Area.height() - (Windows - 1) * Step);
+    };
+    int perRun = Count;
+    while (perRun > 1 && (room(perRun).width() < floor.width() || room(perRun).height() < floor.height()))
+        --perRun;
+    const QSize size = room(perRun);
+    for (int k = 0; k < Count; ++k) {
+        const int offset = (k % perRun) * Step;
+        bounds << QRect(Area.topLeft() + QPoint(offset, offset), size);
+    }
+    return bounds;
+}
+
 void TqdWindowsManager::Cascade()
 {
-    const ArrangeArea area = arrangeArea();
-    const int step = CascadeStep();
-    for (int k = 0; k < Count(); ++k) {
-        TfmChild *window = Items(k);
-        const QRect bounds = window->Bounds();
-        window->SetBounds(area.work.x() + k * step, area.top + k * step, bounds.width(), bounds.height());
+    // In the MDI style every window of the frame, in the list's order first; minimised windows
+    // stay where they are, a maximised one comes back into the cascade.
+    QMdiArea *frame = RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
+    QList<TBaseForm *> forms;
+    for (int k = 0; k < Count(); ++k)
+        forms << Items(k);
+    if (frame)
+        for (QMdiSubWindow *sub : frame->subWindowList())
+            if (auto *form = qobject_cast<TBaseForm *>(sub->widget()); form && !forms.contains(form))
+                forms << form;
+    QList<TBaseForm *> windows;
+    for (TBaseForm *form : forms) {
+        if (form->WindowState() == wsMinimized || !form->Frame()->isVisible())
+            continue;
+        if (form->WindowState() == wsMaximized)
+            form->SetWindowState(wsNormal);
+        windows << form;
+    }
+    if (windows.isEmpty())
+        return;
+    QRect area;
+    if (frame) {
+        area = frame->viewport()->rect();
+    } else {
+        const ArrangeArea arrange = arrangeArea();
+        area = QRect(QPoint(arrange.work.x(), arrange.top), arrange.work.bottomRight());
+    }
+    // The largest of the windows' least sizes, with their frames.
+    QSize least;
+    for (TBaseForm *window : windows)
+        least = least.expandedTo(window->minimumSize() + (window->Bounds().size() - window->size()));
+    const QList<QRect> bounds = CascadeBounds(area, int(windows.size()), CascadeStep(), least);
+    for (int k = 0; k < windows.size(); ++k) {
+        windows[k]->SetBounds(bounds[k]);
+        // Each one before the one before it, so that every caption shows.
+        windows[k]->Frame()->raise();
     }
 }
 

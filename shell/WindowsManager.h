@@ -42,8 +42,9 @@ public:
     void NextWindow();
 
     // Arrangements of the floating style, below the main window on the screen's work area.
-    // Cascade: each window one title-bar height further right and down. The tilings need at least
-    // one window.
+    // Cascade: each window one title-bar height further right and down, all of one size that
+    // keeps the last one on the work area (in the MDI style: in the main window's client area).
+    // The tilings need at least one window.
     void Cascade();
     void MinimizeAll();
     void TileHorizontal();
@@ -102,6 +103,12 @@ private:
 
 // How far each window of a cascade stands right of and below the one before: a caption's height.
 int CascadeStep();
+
+// The frames of Count windows cascaded in Area, each Step right of and below the one before, all
+// of one size: the area less the offsets, so the last window ends at its right and bottom edges.
+// The size stays at least half the area and at least Least (as far as the area holds it); where
+// that leaves no room for every step, the cascade starts again at the top left.
+QList<QRect> CascadeBounds(const QRect &Area, int Count, int Step, const QSize &Least = QSize());
 
 // The program's window manager; nullptr before the main window makes it.
 extern TqdWindowsManager *WindowsManager;

@@ -1,6 +1,12 @@
 // New floating windows of the whole program at the desktop's fonts: the first SQL Editor, two more
 // by New SQL Editor and the SQL Monitor each come up on the screen, below the main window strip,
 // each one a step right of and below the one opened before it.
+// Windows > Tile, then Windows > Cascade, in both window styles on the screens users have: every
+// window ends wholly on the screen below the main window strip (in the one-main-window style in
+// the main window's client area), all of one size, each a caption's height from the one before.
+// A screen other than the one this program runs on is tried in a run of this program on it.
+// Each style keeps its own main window placement; the floating explorer stands below the strip.
+#include "TestSourceDir.h"
 #include "app/ProgramParts.h"
 #include "model/MySQLDatabase.h"
 #include "platform/bars/ActionList.h"
@@ -17,10 +23,16 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QPointer>
+#include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -124,5 +136,243 @@ TEST_P(FloatingWindowPlacementTest, NewWindowsCascadeOnTheScreenBelowTheMainStri
 
 INSTANTIATE_TEST_SUITE_P(DesktopFonts, FloatingWindowPlacementTest, ::testing::Values(8, 10),
                          [](const ::testing::TestParamInfo<int> &Info) { return std::to_string(Info.param) + "pt"; });
+
+// (MDI style, screen width, screen height)
+using Arrangement = std::tuple<bool, int, int>;
+
+class WindowArrangementTest : public ::testing::TestWithParam<Arrangement>
+{
+protected:
+    bool mdi() const { return std::get<0>(GetParam()); }
+    QSize screen() const { return QSize(std::get<1>(GetParam()), std::get<2>(GetParam())); }
+
+    // Whether this program runs on the screen the case asks for.
+    bool onItsScreen() const
+    {
+        return QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->size() == screen();
+    }
+
+    // Runs this one case in this program on a screen of the case's size; its output on failure.
+    void runOnItsScreen()
+    {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Its own registry, passwords and folders: the child's settings are not this run's.
+        for (const char *name : {"TIDEWELL_REGISTRY", "TIDEWELL_SECRETS_FILE", "TIDEWELL_TEST_SCRATCH", "XDG_DATA_HOME",
+                                 "XDG_CONFIG_HOME"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   QStringLiteral("offscreen:configfile=%1/tests/app/desktop-%2x%3.json")
+                       .arg(QStringLiteral(TIDEWELL_SOURCE_DIR))
+                       .arg(screen().width())
+                       .arg(screen().height()));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(tidewell::test::TestProgram(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+        ASSERT_TRUE(child.waitForFinished(120000)) << "the run on the other screen did not end";
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+
+    void startProgram()
+    {
+        ASSERT_TRUE(tidewell::test::HaveServer());
+        shellfixtures::PrepareProgramStart(m_languages.path());
+        InstallProgramParts();
+        AppSettings().SetMDIStyle(mdi());
+        ASSERT_TRUE(AppSettings().Save());
+        m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
+        ASSERT_TRUE(m_database);
+        dmGlobal->SetCurrentDatabase(m_database);
+        m_started = true;
+        settle();
+    }
+
+    void TearDown() override
+    {
+        if (!m_started)
+            return;
+        shellfixtures::CloseProgramWindows();
+        shellfixtures::EndProgram();
+    }
+
+    // Runs a main window command and answers the child window it brought up.
+    TfmChild *open(TAction *Action)
+    {
+        const int before = WindowsManager->Count();
+        Action->trigger();
+        if (!QTest::qWaitFor([&] { return WindowsManager->Count() > before; }, 5000))
+            return nullptr;
+        TfmChild *made = WindowsManager->Items(WindowsManager->Count() - 1);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made->Frame()->window()));
+        settle();
+        return made;
+    }
+
+    QTemporaryDir m_languages;
+    tidewell::test::TestDatabase m_db;
+    TMyDatabase *m_database = nullptr;
+    bool m_started = false;
+};
+
+TEST_P(WindowArrangementTest, CascadeAfterTileKeepsEveryWindowOnTheScreenInOneSize)
+{
+    if (!onItsScreen()) {
+        runOnItsScreen();
+        return;
+    }
+    startProgram();
+    ASSERT_TRUE(m_started);
+
+    // Windows of their own sizes: three SQL Editors and a small SQL Monitor beside them.
+    QList<QPointer<TfmChild>> windows;
+    for (TAction *command : {fmMain->aSQLEditor, fmMain->aNewSQLEditor, fmMain->aNewSQLEditor, fmMain->aSQLMonitor}) {
+        TfmChild *window = open(command);
+        ASSERT_TRUE(window) << command->objectName().toStdString();
+        windows << window;
+    }
+    const QSize sizes[] = {{600, 700}, {500, 400}, {640, 480}, {260, 240}};
+    for (int k = 0; k < windows.size(); ++k)
+        windows[k]->SetBounds(QRect(windows[k]->Bounds().topLeft(), sizes[k]));
+    settle();
+
+    // Where the windows must stay: the screen below the strip, or the main window's client area.
+    QRect area;
+    if (mdi()) {
+        ASSERT_TRUE(fmMain->MdiArea());
+        area = fmMain->MdiArea()->viewport()->rect();
+    } else {
+        const QRect work = WorkArea();
+        // Two pixels below the strip.
+        area = QRect(QPoint(work.x(), FrameRect(fmMain).bottom() + 3), work.bottomRight());
+    }
+    ASSERT_EQ(WorkArea().size(), screen());
+    const int step = CascadeStep();
+
+    for (TAction *tiling : {fmMain->aTileHor, fmMain->aTileVert}) {
+        const std::string tiled = tiling->objectName().toStdString() + " then aCascade";
+        ASSERT_TRUE(tiling->isEnabled()) << tiled;
+        tiling->trigger();
+        settle();
+        ASSERT_TRUE(fmMain->aCascade->isEnabled()) << tiled;
+        fmMain->aCascade->trigger();
+        settle();
+        QTest::qWait(20);
+        settle();
+
+        QList<QRect> frames;
+        for (const QPointer<TfmChild> &window : windows) {
+            ASSERT_TRUE(window) << tiled;
+            frames << FrameRect(window);
+        }
+        std::sort(frames.begin(), frames.end(), [](const QRect &A, const QRect &B) { return A.x() < B.x(); });
+        for (int k = 0; k < frames.size(); ++k) {
+            const std::string where = tiled + ": window at " + describe(frames[k]).toStdString() + " in " +
+                                      describe(area).toStdString();
+            EXPECT_TRUE(area.contains(frames[k])) << where;
+            EXPECT_EQ(frames[k].size(), frames[0].size()) << where << ": one size";
+            if (k > 0) {
+                EXPECT_EQ(frames[k].topLeft(), frames[k - 1].topLeft() + QPoint(step, step)) << where;
+            }
+        }
+        EXPECT_EQ(frames.first().topLeft(), area.topLeft()) << tiled;
+        EXPECT_EQ(frames.last().bottomRight(), area.bottomRight()) << tiled << ": the cascade fills the area";
+    }
+}
+
+// Starts and ends the program in each style in turn on one registry, as a user who switches
+// styles does: the main window of each style comes back as that style left it, the work area
+// the first time; the floating explorer stands below the main window strip, also where it was
+// stored over it.
+class StyleSwitchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tidewell::test::HaveServer());
+        shellfixtures::PrepareProgramStart(m_languages.path());
+        InstallProgramParts();
+    }
+    void TearDown() override
+    {
+        end();
+        shellfixtures::EndProgram();
+    }
+
+    void start(bool MDI)
+    {
+        AppSettings().SetMDIStyle(MDI);
+        ASSERT_TRUE(AppSettings().Save());
+        CreateApplicationForms();
+        ASSERT_TRUE(fmMain && QTest::qWaitForWindowExposed(fmMain));
+        ASSERT_TRUE(QTest::qWaitFor([] { return !fmMain->Timer->isActive(); }, 10000));
+        settle();
+    }
+    // Ends the program by closing its main window, which stores its placement; the registry stays.
+    void end()
+    {
+        if (fmMain) {
+            fmMain->close();
+            QTest::qWait(5);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        FreeApplicationForms();
+        QTest::qWait(5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QTemporaryDir m_languages;
+};
+
+TEST_F(StyleSwitchTest, EachStyleKeepsItsOwnMainWindowAndTheExplorerStandsBelowTheStrip)
+{
+    const QRect work = WorkArea();
+
+    // Floating first: the strip, and the explorer dragged up over it.
+    start(false);
+    const int stripHeight = fmMain->height();
+    EXPECT_LT(stripHeight, work.height() / 3) << "the floating style's main window is a strip";
+    QWidget *explorer = ExplorerHost() ? ExplorerHost()->ExplorerWindow() : nullptr;
+    ASSERT_TRUE(explorer);
+    EXPECT_GT(FrameRect(explorer).top(), FrameRect(fmMain).bottom()) << "below the strip at the first start";
+    explorer->move(work.x() + 40, work.y() + 10);
+    end();
+
+    // The one-main-window style has no placement of its own yet: the work area.
+    start(true);
+    const QRect full = FrameRect(fmMain);
+    EXPECT_TRUE(work.contains(full)) << describe(full).toStdString();
+    EXPECT_GE(full.width(), work.width() - 4) << describe(full).toStdString() << ": the work area";
+    EXPECT_GE(full.height(), work.height() - 4) << describe(full).toStdString() << ": not the floating strip";
+    fmMain->setGeometry(work.x() + 30, work.y() + 20, 1000, 600);
+    settle();
+    end();
+
+    // Floating again: its own strip; the explorer stored over the strip comes down below it.
+    start(false);
+    EXPECT_EQ(fmMain->height(), stripHeight);
+    explorer = ExplorerHost() ? ExplorerHost()->ExplorerWindow() : nullptr;
+    ASSERT_TRUE(explorer);
+    EXPECT_GT(FrameRect(explorer).top(), FrameRect(fmMain).bottom())
+        << "explorer at " << FrameRect(explorer).top() << ", strip ends at " << FrameRect(fmMain).bottom();
+    EXPECT_TRUE(work.contains(FrameRect(explorer)));
+    end();
+
+    // And the one-main-window style as it was left.
+    start(true);
+    EXPECT_EQ(fmMain->geometry(), QRect(work.x() + 30, work.y() + 20, 1000, 600));
+}
+
+INSTANTIATE_TEST_SUITE_P(StylesAndScreens, WindowArrangementTest,
+                         ::testing::Values(Arrangement{false, 1280, 800}, Arrangement{true, 1280, 800},
+                                           Arrangement{false, 1600, 1000}, Arrangement{true, 1600, 1000}),
+                         [](const ::testing::TestParamInfo<Arrangement> &Info) {
+                             return std::string(std::get<0>(Info.param) ? "MDI_" : "Floating_") +
+                                    std::to_string(std::get<1>(Info.param)) + "x" + std::to_string(std::get<2>(Info.param));
+                         });
 
 } // namespace

@@ -145,8 +145,10 @@ TEST_F(WindowsManagerTest, ArrangementsPlaceWindowsBelowTheMainWindow)
     manager.Cascade();
     const int step = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
     ASSERT_GT(step, 0);
+    // One size for all: the last window ends at the work area's right and bottom edges.
+    const QSize cascaded(work.width() - 2 * step, work.y() + work.height() - top - 2 * step);
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(manager.Items(k)->Bounds(), QRect(work.x() + k * step, top + k * step, 200, 150)) << k;
+        EXPECT_EQ(manager.Items(k)->Bounds(), QRect(QPoint(work.x() + k * step, top + k * step), cascaded)) << k;
 
     manager.TileHorizontal();
     const int h = (work.height() - strip.height() - 2) / 3 - 2;
@@ -162,6 +164,51 @@ TEST_F(WindowsManagerTest, ArrangementsPlaceWindowsBelowTheMainWindow)
     manager.MinimizeAll();
     for (PlainChild *window : w)
         EXPECT_EQ(window->WindowState(), wsMinimized);
+}
+
+// Cascades on the screens users have, below a main window strip, of few and of many windows,
+// with windows that need more room than half the area: every frame on the area, one size, each a
+// step from the one before or back at the top left.
+TEST(CascadeBoundsTest, OneSizeOnTheAreaAStepApart)
+{
+    struct {
+        const char *what;
+        QRect area;
+        int count;
+        QSize least;
+    } const cases[] = {
+        {"1280x800, one window", QRect(0, 62, 1280, 738), 1, {}},
+        {"1280x800, after a tiling of three", QRect(0, 62, 1280, 738), 3, {}},
+        {"1600x1000, six", QRect(0, 70, 1600, 930), 6, {}},
+        {"1600x1000, forty", QRect(0, 70, 1600, 930), 40, {}},
+        {"1280x800, twelve that need 900x500", QRect(0, 62, 1280, 738), 12, QSize(900, 500)},
+        {"MDI client 1000x600, five", QRect(0, 0, 1000, 600), 5, {}},
+        {"a window larger than the area", QRect(10, 20, 400, 300), 3, QSize(800, 800)},
+    };
+    const int step = 24;
+    for (const auto &c : cases) {
+        const QList<QRect> bounds = CascadeBounds(c.area, c.count, step, c.least);
+        ASSERT_EQ(bounds.size(), c.count) << c.what;
+        const QSize size = bounds.first().size();
+        EXPECT_GE(size.width(), std::min(c.area.width(), std::max(c.area.width() / 2, c.least.width()))) << c.what;
+        EXPECT_GE(size.height(), std::min(c.area.height(), std::max(c.area.height() / 2, c.least.height()))) << c.what;
+        bool reachesCorner = false;
+        for (int k = 0; k < c.count; ++k) {
+            const QRect r = bounds[k];
+            EXPECT_EQ(r.size(), size) << c.what << ": window " << k;
+            EXPECT_TRUE(c.area.contains(r)) << c.what << ": window " << k << " off the area";
+            if (k == 0) {
+                EXPECT_EQ(r.topLeft(), c.area.topLeft()) << c.what;
+            } else if (r.topLeft() != c.area.topLeft()) {
+                EXPECT_EQ(r.topLeft(), bounds[k - 1].topLeft() + QPoint(step, step)) << c.what << ": window " << k;
+            }
+            reachesCorner = reachesCorner || r.bottomRight() == c.area.bottomRight();
+        }
+        if (c.count > 1 && c.least.isEmpty()) {
+            EXPECT_TRUE(reachesCorner) << c.what << ": the cascade uses the area";
+        }
+    }
+    EXPECT_TRUE(CascadeBounds(QRect(0, 0, 800, 600), 0, step).isEmpty());
 }
 
 TEST_F(WindowsManagerTest, CloseLoopsCloseTheirWindowsAndKeepTheOthers)
