@@ -5,6 +5,7 @@
 #include "shell/CommonFuncs.h"
 #include "shell/GlobalDm.h"
 #include "sql/DataFm.h"
+#include "tests/editors/MessageBoxes.h"
 #include "tests/shell/ExplorerFixtures.h"
 #include "tests/sql/DataViewFixtures.h"
 
@@ -45,7 +46,10 @@ TEST_F(TableEditorFromExplorer, DoubleClickOpensTheEditorOnFieldsAndClosingCommi
     DbQueryDataSet *q = w->DataFrame->Query();
     ASSERT_TRUE(q->Edit());
     q->FieldByName("name").SetAsString("changed");
+    // The row is still in edit: closing asks first, and the user's Yes posts it before the commit.
+    MessageBoxes boxes(mrYes);
     EXPECT_TRUE(w->close());
+    EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(db.scalar("SELECT name FROM items WHERE id = 1"), "changed");
 }
 

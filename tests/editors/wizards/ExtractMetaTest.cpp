@@ -659,6 +659,8 @@ TEST_F(ExtractMetaTest, TemplateKeysAndExactCaseLoading)
 // server that loads the script must have them.
 TEST_F(ExtractMetaTest, TheEndNamesTheDefinerAccountsTheScriptsObjectsNeed)
 {
+    // Every function of the server goes into the script: no other test's function may be there meanwhile.
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
     const databaseobjects::ForeignDefinerObjects owned(db);
     db.exec("CREATE VIEW mine AS SELECT id FROM stock");
     const QString file = ToFile(QStringLiteral("definers.sql"));
@@ -693,6 +695,8 @@ TEST_F(ExtractMetaTest, TheEndNamesTheDefinerAccountsTheScriptsObjectsNeed)
 // data page need not even be shown. None picked is said before anything is written.
 TEST_F(ExtractMetaTest, EveryTablesRowsByDefaultAndNonePickedIsSaidBeforeTheRun)
 {
+    // Every function of the server goes into the script: no other test's function may be there meanwhile.
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
     db.exec("CREATE TABLE one (id INT PRIMARY KEY)");
     db.exec("CREATE TABLE two (id INT PRIMARY KEY, v VARCHAR(5))");
     db.exec("INSERT INTO one VALUES (1), (2)");
@@ -752,6 +756,8 @@ TEST_F(ExtractMetaTest, EveryTablesRowsByDefaultAndNonePickedIsSaidBeforeTheRun)
 // server whose default differs, the database has the source's.
 TEST_F(ExtractMetaTest, CreateDatabaseCarriesTheSourcesCharacterSetAndCollation)
 {
+    // Every function of the server goes into the script: no other test's function may be there meanwhile.
+    const tidewell::test::ServerFunctionsLock everyFunction(tidewell::test::ServerFunctionsLock::Mode::Exclusive);
     db.exec(QStringLiteral("ALTER DATABASE `%1` CHARACTER SET latin1 COLLATE latin1_german2_ci").arg(db.name()));
     db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10))");
     db.exec("INSERT INTO t VALUES (1, 'a')");
