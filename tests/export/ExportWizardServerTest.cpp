@@ -3,13 +3,13 @@
 #include "editors/FieldsAddFr.h"
 #include "export/ExportF.h"
 #include "export/ZorbexDialogProgress.h"
-#include "platform/bars/ActionList.h"
 #include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbTableModel.h"
 #include "shell/ShellOpeners.h"
 #include "sql/DataViews.h"
+#include "tests/export/ExportWizardDriver.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/sql/DataViewFixtures.h"
 
@@ -40,19 +40,6 @@ protected:
         DataViewTest::TearDown();
     }
 };
-
-// Start Export in the wizard, and the progress box's OK once it shows the run finished.
-void StartAndConfirm(TfmExport *Wizard)
-{
-    QTimer ok;
-    QObject::connect(&ok, &QTimer::timeout, [Wizard] {
-        TZorbexDialogProgressF *d = Wizard->ProgressDialog();
-        if (d && d->Status() == TZorbexDialogProgressF::psFinished)
-            d->bButton->click();
-    });
-    ok.start(10);
-    Wizard->aStartExport->trigger();
-}
 
 TEST_F(ExportWizardOpeners, TheDataViewsExportOpensTheWizardOnItsRowsAndKeepsTheRecord)
 {

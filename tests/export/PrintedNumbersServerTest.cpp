@@ -9,6 +9,7 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "sql/DataGrid.h"
 #include "sql/DataViews.h"
+#include "tests/export/ExportWizardDriver.h"
 #include "tests/export/MarkupExportFixtures.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/sql/DataViewFixtures.h"
@@ -45,14 +46,7 @@ protected:
             [&](TfmExport *Wizard) {
                 Wizard->SetExportType(Target);
                 Wizard->ExportPages()->Write(Wizard->Settings().FileName, Path);
-                QTimer ok;
-                QObject::connect(&ok, &QTimer::timeout, [Wizard] {
-                    TZorbexDialogProgressF *d = Wizard->ProgressDialog();
-                    if (d && d->Status() == TZorbexDialogProgressF::psFinished)
-                        d->bButton->click();
-                });
-                ok.start(10);
-                Wizard->aStartExport->trigger();
+                StartAndConfirm(Wizard);
                 Wizard->buCancel->click();
             },
             [&] { Views->aExportData->trigger(); });
