@@ -7,6 +7,8 @@
 #include "visual/designer/VQDSchema.h"
 #include "visual/designer/VQDTable.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -318,6 +320,9 @@ TEST(DiagramArrange, APassWhoseForcesNearlyCancelMovesAsThePlainPass)
         {{{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 5}, {1, 6}}, {{5, 1}, {1, -1}, {6, -3}, {3, 3}, {1, 1}, {2, 1}, {5, 0}}},
         {{{0, 1}, {1, 2}, {2, 3}, {2, 4}}, {{7, 2}, {2, 0}, {-1, 0}, {3, 0}, {-2, 1}}},
         {{{0, 1}, {1, 2}}, {{0, 0}, {1, 0}, {2, 0}}}, // one row: every vertical force is 0
+        // Cells further apart than single precision sums them exactly, and just close enough.
+        {{{0, 1}, {1, 2}, {2, 3}}, {{-1500, 0}, {0, 3}, {1, 3}, {1700, -2}}},
+        {{{0, 1}, {1, 2}, {2, 3}}, {{-1000, 0}, {0, 3}, {1, 3}, {1043, -2}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cells.size());
@@ -344,36 +349,47 @@ TEST(DiagramArrange, APassWhoseForcesNearlyCancelMovesAsThePlainPass)
 
 TEST(DiagramArrange, TheCellMapAgreesWithAPlainMapThroughInsertsAndRemovals)
 {
-    // Cells crowded into a small area, so that runs of taken slots form and removals must close
-    // them up without losing a later entry.
+    // Crowded cells around 0 and now and then one far off on either side, so that the map grows
+    // left, right, up and down and must keep what it holds each time.
     std::mt19937 rng(77);
     std::vector<std::unique_ptr<TvArrTable>> nodes;
     for (int k = 0; k < 64; ++k)
         nodes.push_back(std::make_unique<TvArrTable>(nullptr, QList<TvArrLink>{}));
     TvArrCellMap cells;
-    std::map<qint64, TvArrTable *> plain;
+    std::map<std::pair<int, int>, TvArrTable *> plain;
+    const int far[] = {-700, -97, -33, -32, -31, 31, 32, 33, 95, 640};
     for (int step = 0; step < 20000; ++step) {
-        const qint64 key = (qint64(int(rng() % 13) - 6) << 32) | quint32(int(rng() % 9) - 4);
+        int col = int(rng() % 13) - 6, row = int(rng() % 9) - 4;
+        if (rng() % 50 == 0)
+            col = far[rng() % std::size(far)];
+        if (rng() % 50 == 0)
+            row = far[rng() % std::size(far)];
         if (rng() % 3 == 0) {
-            cells.Remove(key);
-            plain.erase(key);
+            cells.Remove(col, row);
+            plain.erase({col, row});
         } else {
             TvArrTable *node = nodes[rng() % nodes.size()].get();
-            cells.Insert(key, node);
-            plain[key] = node;
+            cells.Insert(col, row, node);
+            plain[{col, row}] = node;
         }
         if (step % 997 == 0) {
             cells.Clear();
             plain.clear();
         }
-        for (qint64 col = -7; col <= 7; ++col)
-            for (qint64 row = -5; row <= 5; ++row) {
-                const qint64 probe = (col << 32) | quint32(int(row));
-                const auto it = plain.find(probe);
-                ASSERT_EQ(cells.Value(probe), it == plain.end() ? nullptr : it->second)
-                    << "step " << step << " cell " << col << ", " << row;
+        for (int c = -7; c <= 7; ++c)
+            for (int r = -5; r <= 5; ++r) {
+                const auto it = plain.find({c, r});
+                ASSERT_EQ(cells.Value(c, r), it == plain.end() ? nullptr : it->second)
+                    << "step " << step << " cell " << c << ", " << r;
             }
+        if (step % 101 == 0) {
+            for (const auto &[cell, node] : plain) {
+                ASSERT_EQ(cells.Value(cell.first, cell.second), node)
+                    << "step " << step << " cell " << cell.first << ", " << cell.second;
+            }
+        }
     }
+    EXPECT_EQ(cells.Value(100000, -100000), nullptr) << "a cell far outside every tile";
 }
 
 TEST(DiagramArrange, AbortLeavesEveryBoxWhereItWas)
@@ -443,6 +459,35 @@ TEST(DiagramArrange, TheWorkAreaArrangesAndZoomsToFit)
         EXPECT_EQ(s.wa.DiagramWidth(), 300 + (a->Left() == 300 ? a->Width() : b->Width()))
             << "the extent follows the boxes";
     }
+}
+
+TEST(DiagramArrange, ABoxRemovedWhileTheArrangementRunsIsLeftAloneAndTheRestArePlaced)
+{
+    // Long enough a layout that pending events run between its passes; one of them removes a box.
+    Sheet s(800, 600);
+    const int count = 300;
+    std::vector<TvQDTable *> boxes;
+    for (int i = 0; i < count; ++i)
+        boxes.push_back(s.Add(QStringLiteral("t%1").arg(i), i ? QStringLiteral("t%1").arg(i / 2) : QString()));
+    for (TvQDTable *box : boxes)
+        box->SetLeft(7);
+    TvQDTable *gone = boxes[size_t(count / 2)];
+    bool removed = false;
+    QTimer::singleShot(0, &s.wa, [&] {
+        s.wa.RemoveTable(gone);
+        removed = true;
+    });
+    s.wa.Arrange();
+    ASSERT_TRUE(removed) << "the arrangement let pending events run";
+    EXPECT_FALSE(s.wa.Tables.contains(gone));
+    EXPECT_EQ(s.wa.Tables.size(), count - 1);
+    std::set<std::pair<int, int>> cells;
+    for (TvQDPlotObject *box : std::as_const(s.wa.Tables)) {
+        EXPECT_EQ(box->Left() % TvArrGroup::CellSize, 0) << qPrintable(box->Name());
+        EXPECT_EQ(box->Top() % TvArrGroup::CellSize, 0) << qPrintable(box->Name());
+        cells.insert({box->Left(), box->Top()});
+    }
+    EXPECT_EQ(int(cells.size()), count - 1) << "every box placed in a cell of its own";
 }
 
 TEST(DiagramArrange, OneTableOrNoneMovesNothing)

@@ -68,10 +68,10 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
         const int row = Row + sr * k;
         TvArrTable *taken = Group->At(col, row);
         if (!taken) {
-            Group->m_cells.Remove(TvArrTables::Key(Col, Row));
+            Group->m_cells.Remove(Col, Row);
             Col = col;
             Row = row;
-            Group->m_cells.Insert(TvArrTables::Key(Col, Row), this);
+            Group->m_cells.Insert(Col, Row, this);
             Changed = true;
             return;
         }
@@ -83,74 +83,77 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
 
 // ---- cells ----
 
-TvArrTable *TvArrCellMap::Value(qint64 Key) const
+qint64 TvArrCellMap::Slot(int Col, int Row) const
 {
-    if (m_count == 0)
+    // Tile numbers by arithmetic shift: cells left of or above 0 fall in tiles below 0.
+    const int across = (Col >> TileBits) - m_left;
+    const int down = (Row >> TileBits) - m_top;
+    if (across < 0 || across >= m_across || down < 0 || down >= m_down)
+        return -1;
+    return qint64(down) * m_across + across;
+}
+
+TvArrTable *TvArrCellMap::Value(int Col, int Row) const
+{
+    const qint64 slot = Slot(Col, Row);
+    if (slot < 0 || !m_tiles[size_t(slot)])
         return nullptr;
-    const size_t mask = m_keys.size() - 1;
-    for (size_t i = Slot(Key);; i = (i + 1) & mask) {
-        if (!m_nodes[i])
-            return nullptr;
-        if (m_keys[i] == Key)
-            return m_nodes[i];
-    }
+    return m_tiles[size_t(slot)][Within(Col, Row)];
 }
 
-void TvArrCellMap::Insert(qint64 Key, TvArrTable *Node)
+void TvArrCellMap::Insert(int Col, int Row, TvArrTable *Node)
 {
-    if (2 * (m_count + 1) > m_keys.size())
-        Grow();
-    const size_t mask = m_keys.size() - 1;
-    size_t i = Slot(Key);
-    while (m_nodes[i] && m_keys[i] != Key)
-        i = (i + 1) & mask;
-    if (!m_nodes[i])
-        ++m_count;
-    m_keys[i] = Key;
-    m_nodes[i] = Node;
-}
-
-void TvArrCellMap::Remove(qint64 Key)
-{
-    if (m_count == 0)
-        return;
-    const size_t mask = m_keys.size() - 1;
-    size_t i = Slot(Key);
-    while (m_nodes[i] && m_keys[i] != Key)
-        i = (i + 1) & mask;
-    if (!m_nodes[i])
-        return;
-    // Moves back every later entry of the run that the freed slot would cut off from its home.
-    for (size_t j = (i + 1) & mask; m_nodes[j]; j = (j + 1) & mask) {
-        const size_t home = Slot(m_keys[j]);
-        if (((j - home) & mask) >= ((j - i) & mask)) {
-            m_keys[i] = m_keys[j];
-            m_nodes[i] = m_nodes[j];
-            i = j;
+    qint64 slot = Slot(Col, Row);
+    if (slot < 0) {
+        // The directory grows to take the tile in, with as much room again on the side it grows
+        // on, so that a layout drifting one way grows it only now and then.
+        const int tileCol = Col >> TileBits;
+        const int tileRow = Row >> TileBits;
+        int left = m_left, top = m_top, right = m_left + m_across, bottom = m_top + m_down;
+        if (m_tiles.empty()) {
+            left = tileCol;
+            top = tileRow;
+            right = tileCol + 1;
+            bottom = tileRow + 1;
         }
+        if (tileCol < left)
+            left = tileCol - (right - tileCol);
+        if (tileCol >= right)
+            right = tileCol + 1 + (tileCol + 1 - left);
+        if (tileRow < top)
+            top = tileRow - (bottom - tileRow);
+        if (tileRow >= bottom)
+            bottom = tileRow + 1 + (tileRow + 1 - top);
+        std::vector<std::unique_ptr<TvArrTable *[]>> tiles(size_t(right - left) * size_t(bottom - top));
+        for (int down = 0; down < m_down; ++down)
+            for (int across = 0; across < m_across; ++across)
+                tiles[size_t(down + m_top - top) * size_t(right - left) + size_t(across + m_left - left)] =
+                    std::move(m_tiles[size_t(down) * size_t(m_across) + size_t(across)]);
+        m_tiles = std::move(tiles);
+        m_left = left;
+        m_top = top;
+        m_across = right - left;
+        m_down = bottom - top;
+        slot = Slot(Col, Row);
     }
-    m_nodes[i] = nullptr;
-    --m_count;
+    std::unique_ptr<TvArrTable *[]> &tile = m_tiles[size_t(slot)];
+    if (!tile)
+        tile = std::make_unique<TvArrTable *[]>(size_t(TileSize * TileSize)); // all nullptr
+    tile[Within(Col, Row)] = Node;
+}
+
+void TvArrCellMap::Remove(int Col, int Row)
+{
+    const qint64 slot = Slot(Col, Row);
+    if (slot >= 0 && m_tiles[size_t(slot)])
+        m_tiles[size_t(slot)][Within(Col, Row)] = nullptr;
 }
 
 void TvArrCellMap::Clear()
 {
-    std::fill(m_nodes.begin(), m_nodes.end(), nullptr);
-    m_count = 0;
-}
-
-void TvArrCellMap::Grow()
-{
-    std::vector<qint64> keys = std::move(m_keys);
-    std::vector<TvArrTable *> nodes = std::move(m_nodes);
-    const size_t size = std::max<size_t>(16, 2 * keys.size());
-    m_keys.assign(size, 0);
-    m_nodes.assign(size, nullptr);
-    m_shift = 64 - std::countr_zero(size);
-    m_count = 0;
-    for (size_t k = 0; k < nodes.size(); ++k)
-        if (nodes[k])
-            Insert(keys[k], nodes[k]);
+    for (auto &tile : m_tiles)
+        if (tile)
+            std::fill_n(tile.get(), TileSize * TileSize, nullptr);
 }
 
 // ---- node lists ----
@@ -171,8 +174,8 @@ TvArrTable *TvArrTables::GetItem(int Index) const
 void TvArrTables::Remove(TvArrTable *Node)
 {
     m_items.removeOne(Node);
-    if (m_cells.Value(Key(Node->Col, Node->Row)) == Node)
-        m_cells.Remove(Key(Node->Col, Node->Row));
+    if (m_cells.Value(Node->Col, Node->Row) == Node)
+        m_cells.Remove(Node->Col, Node->Row);
 }
 
 void TvArrTables::Append(TvArrTable *Node)
@@ -198,7 +201,7 @@ void TvArrTables::PlaceCells()
 {
     m_cells.Clear();
     for (TvArrTable *node : std::as_const(m_items))
-        m_cells.Insert(Key(node->Col, node->Row), node);
+        m_cells.Insert(node->Col, node->Row, node);
 }
 
 // ---- groups ----
@@ -243,7 +246,7 @@ TvArrGroup::TvArrGroup(TvArrTables &Pool)
     }
 }
 
-const TvArrGroup::Term &TvArrGroup::TermAt(int DX, int DY)
+const TvArrGroup::Term &TvArrGroup::MakeTerm(int DX, int DY)
 {
     // Rows spread far less than columns, so the table grows in each direction on its own and
     // stays small enough to live in the cache.
@@ -292,23 +295,23 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 RepulsionSum SumRepulsion(const double *Cols, const double *Rows, int N, double Col, double Row)
 {
-    using v8d = double __attribute__((vector_size(64)));
+    using v4d = double __attribute__((vector_size(32)));
     constexpr double force = TvArrGroup::Force;
     constexpr double tiny = 1e-300;
-    v8d sx = {}, sy = {};
+    v4d sx = {}, sy = {};
     int j = 0;
-    for (; j + 8 <= N; j += 8) {
-        v8d c, r;
+    for (; j + 4 <= N; j += 4) {
+        v4d c, r;
         std::memcpy(&c, Cols + j, sizeof c);
         std::memcpy(&r, Rows + j, sizeof r);
-        const v8d dx = c - Col;
-        const v8d dy = r - Row;
-        const v8d w = force / (dx * dx + dy * dy + tiny);
+        const v4d dx = c - Col;
+        const v4d dy = r - Row;
+        const v4d w = force / (dx * dx + dy * dy + tiny);
         sx += dx * w;
         sy += dy * w;
     }
     RepulsionSum s;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 4; ++k) {
         s.X += sx[k];
         s.Y += sy[k];
     }
@@ -319,6 +322,65 @@ RepulsionSum SumRepulsion(const double *Cols, const double *Rows, int N, double 
         s.X += dx * w;
         s.Y += dy * w;
     }
+    return s;
+}
+
+// The same sums in single precision, sixteen cells at a time, each term dx / r² (Force applied to
+// the sums), with Error bounding the distance of X and Y from the exact sums of the terms. The
+// cells must lie less than MaxReach apart on each axis, so that dx, dy and r² are exact. The arrays
+// run on to a multiple of 16 with Far, whose r² is infinite and whose terms are exactly 0.
+struct RoughRepulsion {
+    double X = 0;
+    double Y = 0;
+    double Error = 0;
+};
+constexpr int MaxReach = 2048;
+constexpr float Far = 1e30f;
+int RoughLength(int N)
+{
+    return (N + 15) / 16 * 16;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+RoughRepulsion SumRepulsionRoughly(const float *Cols, const float *Rows, int N, float Col, float Row)
+{
+    // Eight lanes: native with AVX, two registers without, and no wider vectors, which the
+    // compiler would take through memory where the processor lacks them.
+    using v8f = float __attribute__((vector_size(32)));
+    constexpr float tiny = 1e-30f;
+    // Two sums a side, so that one addition need not wait for the last.
+    v8f sx[2] = {}, sy[2] = {};
+    auto add = [&](int S, const float *C, const float *R) {
+        v8f c, r;
+        std::memcpy(&c, C, sizeof c);
+        std::memcpy(&r, R, sizeof r);
+        const v8f dx = c - Col;
+        const v8f dy = r - Row;
+        const v8f w = 1.0f / (dx * dx + dy * dy + tiny);
+        sx[S] += dx * w;
+        sy[S] += dy * w;
+    };
+    for (int j = 0; j < N; j += 16) {
+        add(0, Cols + j, Rows + j);
+        add(1, Cols + j + 8, Rows + j + 8);
+    }
+    // The lanes by halves: three more additions for every term.
+    auto total = [](const v8f &V) {
+        const float q0 = V[0] + V[4], q1 = V[1] + V[5], q2 = V[2] + V[6], q3 = V[3] + V[7];
+        return double((q0 + q2) + (q1 + q3));
+    };
+    const double x = total(sx[0] + sx[1]), y = total(sy[0] + sy[1]);
+    // No term is larger than 1 (|dx| / r² <= 1 / |dx|), nor off by more than 2u (u = 2^-24) of
+    // itself, and each of the at most N / 16 + 1 additions in a lane, one between the two sums and
+    // three between lanes adds at most u of the absolute sum of the terms, at most 2N: with room
+    // to spare, (N / 16 + 8) 2N u.
+    constexpr double u = std::numeric_limits<float>::epsilon() / 2;
+    RoughRepulsion s;
+    s.X = TvArrGroup::Force * x;
+    s.Y = TvArrGroup::Force * y;
+    s.Error = TvArrGroup::Force * 1.25 * (double(N) / 16 + 8) * 2 * double(N) * u;
     return s;
 }
 
@@ -358,6 +420,8 @@ void TvArrGroup::Prepare()
     m_rows.resize(size_t(n));
     m_colsD.resize(size_t(n));
     m_rowsD.resize(size_t(n));
+    m_colsF.assign(size_t(RoughLength(n)), Far);
+    m_rowsF.assign(size_t(RoughLength(n)), Far);
 }
 
 bool TvArrGroup::Relax()
@@ -365,6 +429,7 @@ bool TvArrGroup::Relax()
     const int n = Members.Count();
     Prepare();
     // The cells in plain arrays for the inner loops; only the node whose turn it is moves.
+    int lowCol = 0, highCol = 0, lowRow = 0, highRow = 0;
     for (int k = 0; k < n; ++k) {
         TvArrTable *node = m_slotNodes[size_t(k)];
         node->ForceX = 0;
@@ -373,7 +438,19 @@ bool TvArrGroup::Relax()
         m_rows[size_t(k)] = node->Row;
         m_colsD[size_t(k)] = node->Col;
         m_rowsD[size_t(k)] = node->Row;
+        lowCol = k ? std::min(lowCol, node->Col) : node->Col;
+        highCol = k ? std::max(highCol, node->Col) : node->Col;
+        lowRow = k ? std::min(lowRow, node->Row) : node->Row;
+        highRow = k ? std::max(highRow, node->Row) : node->Row;
     }
+    // Single precision holds the cells exactly, counted from the lowest, while they stay well
+    // within its reach (a pass moves a member by one cell at most).
+    const bool rough = qint64(highCol) - lowCol + 2 < MaxReach && qint64(highRow) - lowRow + 2 < MaxReach;
+    if (rough)
+        for (int k = 0; k < n; ++k) {
+            m_colsF[size_t(k)] = float(m_cols[size_t(k)] - lowCol);
+            m_rowsF[size_t(k)] = float(m_rows[size_t(k)] - lowRow);
+        }
     const int *cols = m_cols.data();
     const int *rows = m_rows.data();
     constexpr double u = std::numeric_limits<double>::epsilon() / 2;
@@ -387,42 +464,61 @@ bool TvArrGroup::Relax()
 
         // The estimate: every other member pushes; a linked one's push is taken back and its pull
         // (the very term of the in-order sum) added.
-        const RepulsionSum push = SumRepulsion(m_colsD.data(), m_rowsD.data(), n, ci, ri);
-        double ax = -push.X;
-        double ay = -push.Y;
+        double pullsX = 0, pullsY = 0;
         double pullX = 0, pullY = 0;
+        double reach = 0;
         for (int e = 0; e < linkedCount; ++e) {
             const int dx = cols[linked[e]] - ci;
             const int dy = rows[linked[e]] - ri;
             if (dx == 0 && dy == 0)
                 continue;
-            const Term &t = TermAt(dx, dy);
-            const double tx = t.Fx * dx * dx;
-            const double ty = t.Fy * dy * dy;
-            const double w = Force / double(dx * dx + dy * dy);
-            ax += tx + dx * w;
-            ay += ty + dy * w;
+            // By one division rather than from the table of terms, which linked members far apart
+            // would read all over: Force dx³ / r² for the pull, Force dx / r² for the push.
+            const double w = Force / (double(dx) * dx + double(dy) * dy);
+            const double px = w * dx;
+            const double py = w * dy;
+            const double tx = px * dx * dx;
+            const double ty = py * dy * dy;
+            pullsX += tx + px;
+            pullsY += ty + py;
             pullX += std::abs(tx);
             pullY += std::abs(ty);
+            reach += std::abs(dx) + std::abs(dy);
         }
         // How far the estimate can be from the in-order sum: the rounding of either sum (at most k
-        // addends; a push at most 1001, a pull's correction at most the pull plus 1001) and the
-        // gap between a push here and the same push by the given expressions (under 10^4 u each,
-        // their 1 - c of a near-horizontal offset losing most); doubled to cover the rounding of
-        // the comparisons themselves.
+        // addends; a push at most 1001, a pull's correction at most the pull plus 1001), the gap
+        // between a push here and the same push by the given expressions (under 10^4 u each,
+        // their 1 - c of a near-horizontal offset losing most), and the gap between a pull here
+        // and the given one (under 12 u of the pull, and 10^4 u for each cell of the offset, its
+        // 1 - c times dy² losing most); doubled to cover the rounding of the comparisons themselves.
         const double k = double(n + 2 * linkedCount + 2);
         auto bound = [&](double Pulls) {
-            return 2 * (2.02 * k * u * (1001 * k + 3 * Pulls) + 1e4 * u * k + u * Pulls);
+            return 2 * (2.02 * k * u * (1001 * k + 3 * Pulls) + 1e4 * u * k + 13 * u * Pulls + 1e4 * u * reach);
         };
-        const double bx = bound(pullX);
-        const double by = bound(pullY);
-        double fx = ax;
-        double fy = ay;
         // Every decision below compares with -1, 0 or 1; only near one of them is the exact sum
         // needed, summed as given: in member order, each term by the given expressions.
-        const bool sure = std::abs(ax - 1) > bx && std::abs(ax + 1) > bx && std::abs(ay - 1) > by &&
-                          std::abs(ay + 1) > by && std::abs(ay) > by;
-        if (!sure) {
+        auto sure = [](double AX, double AY, double BX, double BY) {
+            return std::abs(AX - 1) > BX && std::abs(AX + 1) > BX && std::abs(AY - 1) > BY &&
+                   std::abs(AY + 1) > BY && std::abs(AY) > BY;
+        };
+        double fx = 0, fy = 0;
+        bool known = false;
+        if (rough) {
+            // Most sums lie far from every threshold: single precision, with its error added to
+            // the bound, settles them at twice the speed.
+            const RoughRepulsion push = SumRepulsionRoughly(m_colsF.data(), m_rowsF.data(), n,
+                                                            float(ci - lowCol), float(ri - lowRow));
+            fx = pullsX - push.X;
+            fy = pullsY - push.Y;
+            known = sure(fx, fy, bound(pullX) + push.Error, bound(pullY) + push.Error);
+        }
+        if (!known) {
+            const RepulsionSum push = SumRepulsion(m_colsD.data(), m_rowsD.data(), n, ci, ri);
+            fx = pullsX - push.X;
+            fy = pullsY - push.Y;
+            known = sure(fx, fy, bound(pullX), bound(pullY));
+        }
+        if (!known) {
             ++m_stamp;
             for (int e = 0; e < linkedCount; ++e)
                 m_linkStamp[size_t(linked[e])] = m_stamp;
@@ -464,6 +560,10 @@ bool TvArrGroup::Relax()
         m_rows[size_t(i)] = me->Row;
         m_colsD[size_t(i)] = me->Col;
         m_rowsD[size_t(i)] = me->Row;
+        if (rough) {
+            m_colsF[size_t(i)] = float(me->Col - lowCol);
+            m_rowsF[size_t(i)] = float(me->Row - lowRow);
+        }
     }
     return result;
 }
@@ -793,14 +893,38 @@ bool TvQDArrange::Execute(QRect &Result)
 
 namespace {
 
+// The boxes still on the diagram by serial number, taken anew once pending events have run (they
+// run between passes and may remove a box), so that placing every box costs one look each.
+class LiveBoxes
+{
+public:
+    explicit LiveBoxes(const TvQDWorkArea *WorkArea) : m_workArea(WorkArea) {}
+    void EventsRan() { m_stale = true; }
+    bool Holds(quint64 Serial, const TvQDPlotObject *Box)
+    {
+        if (m_stale) {
+            m_bySerial.clear();
+            for (const TvQDPlotObject *box : std::as_const(m_workArea->Tables))
+                m_bySerial.insert(box->Serial(), box);
+            m_stale = false;
+        }
+        return m_bySerial.value(Serial, nullptr) == Box;
+    }
+
+private:
+    const TvQDWorkArea *m_workArea;
+    QHash<quint64, const TvQDPlotObject *> m_bySerial;
+    bool m_stale = true;
+};
+
 // A box as the engine sees it. Its size is taken once; moves reach the box only while it is still
-// on the diagram, since pending events run between passes.
+// on the diagram (its address alone is not read before that is known: the box may be gone).
 class BoxAdapter : public IvArrBox
 {
 public:
-    explicit BoxAdapter(TvQDPlotObject *Box)
-        : m_box(Box), m_serial(Box->Serial()), m_left(Box->Left()), m_top(Box->Top()), m_width(Box->Width()),
-          m_height(Box->GetHeight())
+    BoxAdapter(TvQDPlotObject *Box, LiveBoxes &Live)
+        : m_box(Box), m_live(Live), m_serial(Box->Serial()), m_left(Box->Left()), m_top(Box->Top()),
+          m_width(Box->Width()), m_height(Box->GetHeight())
     {
     }
     int Left() const override { return m_left; }
@@ -810,22 +934,19 @@ public:
     void SetLeft(int X) override
     {
         m_left = X;
-        if (TvQDPlotObject *box = Alive())
-            box->SetLeft(X);
+        if (m_live.Holds(m_serial, m_box))
+            m_box->SetLeft(X);
     }
     void SetTop(int Y) override
     {
         m_top = Y;
-        if (TvQDPlotObject *box = Alive())
-            box->SetTop(Y);
+        if (m_live.Holds(m_serial, m_box))
+            m_box->SetTop(Y);
     }
 
 private:
-    TvQDPlotObject *Alive() const
-    {
-        return m_box->WorkArea()->FindBySerial(m_serial) == m_box ? m_box : nullptr;
-    }
     TvQDPlotObject *m_box;
+    LiveBoxes &m_live;
     quint64 m_serial;
     int m_left, m_top, m_width, m_height;
 };
@@ -834,11 +955,12 @@ private:
 
 void TvQDWorkArea::Arrange()
 {
+    LiveBoxes live(this);
     std::vector<std::unique_ptr<BoxAdapter>> adapters;
     QHash<const TvQDFloatObject *, IvArrBox *> byBox;
     QList<IvArrBox *> boxes;
     for (TvQDPlotObject *box : std::as_const(Tables)) {
-        adapters.push_back(std::make_unique<BoxAdapter>(box));
+        adapters.push_back(std::make_unique<BoxAdapter>(box, live));
         boxes.append(adapters.back().get());
         byBox.insert(box, adapters.back().get());
     }
@@ -865,6 +987,7 @@ void TvQDWorkArea::Arrange()
         if (now - lastEvents < 50)
             return;
         lastEvents = now;
+        live.EventsRan();
         if (!progress && now >= 500) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Arranging the diagram..."),
                                                          QStringLiteral("Abort"), 0, Total, this);

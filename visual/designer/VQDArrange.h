@@ -22,6 +22,8 @@
 #include <QList>
 #include <QRect>
 
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -48,23 +50,34 @@ struct TvArrLink {
 class TvArrTables;
 class TvArrTable;
 
-// The nodes of a list by cell: open addressing, as a pass looks cells up for every move.
+// The nodes of a list by cell: square tiles of cells, made as the nodes first reach them, found
+// through a directory of tiles that grows to cover them. A pass looks cells up for every move, and
+// the tiles keep that to two reads.
 class TvArrCellMap
 {
 public:
-    TvArrTable *Value(qint64 Key) const;
-    void Insert(qint64 Key, TvArrTable *Node);
-    void Remove(qint64 Key);
+    TvArrCellMap() = default;
+    TvArrCellMap(const TvArrCellMap &) = delete;
+    TvArrCellMap &operator=(const TvArrCellMap &) = delete;
+
+    TvArrTable *Value(int Col, int Row) const;
+    void Insert(int Col, int Row, TvArrTable *Node);
+    void Remove(int Col, int Row);
     void Clear();
 
 private:
-    size_t Slot(qint64 Key) const { return size_t((quint64(Key) * 0x9E3779B97F4A7C15ull) >> m_shift); }
-    void Grow();
+    static constexpr int TileBits = 5;
+    static constexpr int TileSize = 1 << TileBits;
+    // The directory's slot of the tile holding a cell, -1 outside the directory.
+    qint64 Slot(int Col, int Row) const;
+    static int Within(int Col, int Row) { return ((Row & (TileSize - 1)) << TileBits) | (Col & (TileSize - 1)); }
 
-    std::vector<qint64> m_keys;
-    std::vector<TvArrTable *> m_nodes; // nullptr: the slot is free
-    size_t m_count = 0;
-    int m_shift = 64;
+    // Tiles by tile column and row from (m_left, m_top), m_across a row; nullptr: none made yet.
+    std::vector<std::unique_ptr<TvArrTable *[]>> m_tiles;
+    int m_left = 0;
+    int m_top = 0;
+    int m_across = 0;
+    int m_down = 0;
 };
 
 class TvArrTable
@@ -116,12 +129,11 @@ public:
     void ResolveLinks();
 
     // The node at a cell, nullptr when the cell is free (kept up to date by the nodes' moves).
-    TvArrTable *At(int Col, int Row) const { return m_cells.Value(Key(Col, Row)); }
+    TvArrTable *At(int Col, int Row) const { return m_cells.Value(Col, Row); }
     void PlaceCells();
 
 private:
     friend class TvArrTable;
-    static qint64 Key(int Col, int Row) { return (qint64(Col) << 32) | quint32(Row); }
     void Remove(TvArrTable *Node);
     void Append(TvArrTable *Node);
 
@@ -165,7 +177,17 @@ private:
         double Fx;
         double Fy;
     };
-    const Term &TermAt(int DX, int DY);
+    // The term of a cell offset: found in the table, or else made there first.
+    const Term &TermAt(int DX, int DY)
+    {
+        if (std::abs(DX) <= m_reachX && std::abs(DY) <= m_reachY) {
+            const Term &t = m_terms[size_t(DY + m_reachY) * size_t(2 * m_reachX + 1) + size_t(DX + m_reachX)];
+            if (!std::isnan(t.Fx))
+                return t;
+        }
+        return MakeTerm(DX, DY);
+    }
+    const Term &MakeTerm(int DX, int DY);
     void CloseEmptyLines();
 
     // The members by slot and each one's linked slots, rebuilt when the members change.
@@ -182,6 +204,8 @@ private:
     std::vector<int> m_rows;
     std::vector<double> m_colsD;
     std::vector<double> m_rowsD;
+    std::vector<float> m_colsF;
+    std::vector<float> m_rowsF;
     std::vector<int> m_linkStamp;
     int m_stamp = 0;
 };
