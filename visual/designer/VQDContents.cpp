@@ -203,7 +203,7 @@ void TvQDWorkArea::RefreshLinks(TvQDTable *Box)
     QList<TvQDLink *> own;
     QList<TvQDTable *> neighbours;
     for (TvQDFloatObject *obj : std::as_const(Links)) {
-        auto *link = dynamic_cast<TvQDLink *>(obj);
+        TvQDLink *link = obj->AsLink();
         if (!link || (link->FromTable != Box && link->ToTable != Box))
             continue;
         own.append(link);
@@ -214,7 +214,7 @@ void TvQDWorkArea::RefreshLinks(TvQDTable *Box)
     QList<TvQDLink *> routed = own;
     if (!m_dragOutline)
         for (TvQDFloatObject *obj : std::as_const(Links)) {
-            auto *link = dynamic_cast<TvQDLink *>(obj);
+            TvQDLink *link = obj->AsLink();
             if (!link || routed.contains(link) || link->Dragging)
                 continue;
             if (neighbours.contains(link->FromTable) || neighbours.contains(link->ToTable))

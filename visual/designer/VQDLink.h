@@ -24,6 +24,7 @@ public:
     TvQDLink(TvQDWorkArea *WorkArea, const QString &Name, TvQDTable *FromTable, TvQDTable *ToTable,
              const QString &KeyFields, const QString &RefFields, bool ReadOnly);
     ~TvQDLink() override;
+    TvQDLink *AsLink() override { return this; }
 
     // Null once the box has been freed.
     TvQDTable *FromTable = nullptr;

@@ -27,6 +27,7 @@ class QMenu;
 class QPainter;
 class QWidget;
 class TvQDEditorWatch;
+class TvQDLink;
 class TvQDList;
 class TvQDWorkArea;
 struct TvQDPicture;
@@ -98,6 +99,9 @@ public:
     // Raises the work area's OnEditObject with the object.
     virtual void Edit();
     virtual void Refresh() {}
+    // The object as a link, nullptr for anything else: cheaper than a dynamic_cast where every
+    // link of a large diagram is looked at for each box moved.
+    virtual TvQDLink *AsLink() { return nullptr; }
     // The hit code of the diagram point P, 0 when not hit.
     virtual int HitTest(const QPoint &P) = 0;
     virtual void DblClick(TvQDMouseMsg &Msg, int Hit);
