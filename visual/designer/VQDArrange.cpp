@@ -83,25 +83,7 @@ void TvArrTable::Move(int DCol, int DRow, bool &Changed)
 
 // ---- cells ----
 
-qint64 TvArrCellMap::Slot(int Col, int Row) const
-{
-    // Tile numbers by arithmetic shift: cells left of or above 0 fall in tiles below 0.
-    const int across = (Col >> TileBits) - m_left;
-    const int down = (Row >> TileBits) - m_top;
-    if (across < 0 || across >= m_across || down < 0 || down >= m_down)
-        return -1;
-    return qint64(down) * m_across + across;
-}
-
-TvArrTable *TvArrCellMap::Value(int Col, int Row) const
-{
-    const qint64 slot = Slot(Col, Row);
-    if (slot < 0 || !m_tiles[size_t(slot)])
-        return nullptr;
-    return m_tiles[size_t(slot)][Within(Col, Row)];
-}
-
-void TvArrCellMap::Insert(int Col, int Row, TvArrTable *Node)
+void TvArrCellMap::InsertMaking(int Col, int Row, TvArrTable *Node)
 {
     qint64 slot = Slot(Col, Row);
     if (slot < 0) {
@@ -140,13 +122,6 @@ void TvArrCellMap::Insert(int Col, int Row, TvArrTable *Node)
     if (!tile)
         tile = std::make_unique<TvArrTable *[]>(size_t(TileSize * TileSize)); // all nullptr
     tile[Within(Col, Row)] = Node;
-}
-
-void TvArrCellMap::Remove(int Col, int Row)
-{
-    const qint64 slot = Slot(Col, Row);
-    if (slot >= 0 && m_tiles[size_t(slot)])
-        m_tiles[size_t(slot)][Within(Col, Row)] = nullptr;
 }
 
 void TvArrCellMap::Clear()

@@ -60,17 +60,43 @@ public:
     TvArrCellMap(const TvArrCellMap &) = delete;
     TvArrCellMap &operator=(const TvArrCellMap &) = delete;
 
-    TvArrTable *Value(int Col, int Row) const;
-    void Insert(int Col, int Row, TvArrTable *Node);
-    void Remove(int Col, int Row);
+    TvArrTable *Value(int Col, int Row) const
+    {
+        const qint64 slot = Slot(Col, Row);
+        return slot >= 0 && m_tiles[size_t(slot)] ? m_tiles[size_t(slot)][Within(Col, Row)] : nullptr;
+    }
+    void Insert(int Col, int Row, TvArrTable *Node)
+    {
+        const qint64 slot = Slot(Col, Row);
+        if (slot >= 0 && m_tiles[size_t(slot)])
+            m_tiles[size_t(slot)][Within(Col, Row)] = Node;
+        else
+            InsertMaking(Col, Row, Node);
+    }
+    void Remove(int Col, int Row)
+    {
+        const qint64 slot = Slot(Col, Row);
+        if (slot >= 0 && m_tiles[size_t(slot)])
+            m_tiles[size_t(slot)][Within(Col, Row)] = nullptr;
+    }
     void Clear();
 
 private:
     static constexpr int TileBits = 5;
     static constexpr int TileSize = 1 << TileBits;
-    // The directory's slot of the tile holding a cell, -1 outside the directory.
-    qint64 Slot(int Col, int Row) const;
+    // The directory's slot of the tile holding a cell, -1 outside the directory. Tile numbers by
+    // arithmetic shift: cells left of or above 0 fall in tiles below 0.
+    qint64 Slot(int Col, int Row) const
+    {
+        const int across = (Col >> TileBits) - m_left;
+        const int down = (Row >> TileBits) - m_top;
+        if (across < 0 || across >= m_across || down < 0 || down >= m_down)
+            return -1;
+        return qint64(down) * m_across + across;
+    }
     static int Within(int Col, int Row) { return ((Row & (TileSize - 1)) << TileBits) | (Col & (TileSize - 1)); }
+    // Insert where the tile is still to be made, and the directory perhaps to grow.
+    void InsertMaking(int Col, int Row, TvArrTable *Node);
 
     // Tiles by tile column and row from (m_left, m_top), m_across a row; nullptr: none made yet.
     std::vector<std::unique_ptr<TvArrTable *[]>> m_tiles;
