@@ -11,9 +11,11 @@
 //
 // A pass computes a force term for every ordered pair of a group's members, and each member's sum
 // only decides whether it moves: by comparing with -1, 0 and 1. So the sum is first estimated in
-// vector registers, in any order, with a bound on its distance from the sum as given; only when a
-// threshold lies within that bound is the sum taken in member order, each term by the given
-// expressions (cached per cell offset, on which a term depends), which keeps every move as given.
+// vector registers, in any order and in single precision, with a bound on its distance from the
+// sum as given; when a threshold lies within that bound, again in double precision with a tighter
+// one; only when a threshold lies within that too is the sum taken in member order, each term by
+// the given expressions (cached per cell offset, on which a term depends). Every move stays as
+// given.
 // Since a pass depends only on the cells up to a common shift, a layout that comes back to an
 // earlier one (shifted or not) repeats from there, and the state after the last pass follows
 // without running the rest.
