@@ -10,7 +10,6 @@
 #include <QProgressDialog>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -438,10 +437,10 @@ bool TvArrGroup::Relax()
         const int linkedCount = m_linkStart[size_t(i) + 1] - m_linkStart[size_t(i)];
 
         // The estimate: every other member pushes; a linked one's push is taken back and its pull
-        // (the very term of the in-order sum) added.
+        // added.
         double pullsX = 0, pullsY = 0;
         double pullX = 0, pullY = 0;
-        double reach = 0;
+        double spans = 0;
         for (int e = 0; e < linkedCount; ++e) {
             const int dx = cols[linked[e]] - ci;
             const int dy = rows[linked[e]] - ri;
@@ -458,7 +457,7 @@ bool TvArrGroup::Relax()
             pullsY += ty + py;
             pullX += std::abs(tx);
             pullY += std::abs(ty);
-            reach += std::abs(dx) + std::abs(dy);
+            spans += std::abs(dx) + std::abs(dy);
         }
         // How far the estimate can be from the in-order sum: the rounding of either sum (at most k
         // addends; a push at most 1001, a pull's correction at most the pull plus 1001), the gap
@@ -468,7 +467,7 @@ bool TvArrGroup::Relax()
         // 1 - c times dy² losing most); doubled to cover the rounding of the comparisons themselves.
         const double k = double(n + 2 * linkedCount + 2);
         auto bound = [&](double Pulls) {
-            return 2 * (2.02 * k * u * (1001 * k + 3 * Pulls) + 1e4 * u * k + 13 * u * Pulls + 1e4 * u * reach);
+            return 2 * (2.02 * k * u * (1001 * k + 3 * Pulls) + 1e4 * u * k + 13 * u * Pulls + 1e4 * u * spans);
         };
         // Every decision below compares with -1, 0 or 1; only near one of them is the exact sum
         // needed, summed as given: in member order, each term by the given expressions.
@@ -480,7 +479,7 @@ bool TvArrGroup::Relax()
         bool known = false;
         if (rough) {
             // Most sums lie far from every threshold: single precision, with its error added to
-            // the bound, settles them at twice the speed.
+            // the bound, settles them with half the width per cell.
             const RoughRepulsion push = SumRepulsionRoughly(m_colsF.data(), m_rowsF.data(), n,
                                                             float(ci - lowCol), float(ri - lowRow));
             fx = pullsX - push.X;
