@@ -1,5 +1,7 @@
 #include "export/ExportAsInsertF.h"
 
+#include <mysql.h>
+
 #include "editors/FieldsAddFr.h"
 #include "export/ExportF.h"
 #include "kit/MyDualList.h"
@@ -16,6 +18,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbScanner.h"
+#include "platform/db/DbText.h"
 #include "platform/help/TW_Help.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/RegControls.h"
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -102,40 +106,259 @@ QString StripKeyOptions(const QString &Definition)
     return RemoveWords(text, {QStringLiteral("UNIQUE"), QStringLiteral("KEY")}, true);
 }
 
+namespace {
+
+// The bytes a column of the result holds per character of its character set (1 for binary).
+unsigned CharacterBytes(const DbColumn &C)
+{
+    const MARIADB_CHARSET_INFO *cs = C.CharsetNr ? mariadb_get_charset_by_nr(C.CharsetNr) : nullptr;
+    return cs && cs->char_maxlen > 0 ? cs->char_maxlen : 1;
+}
+
+// " CHARACTER SET ... COLLATE ..." of a text column of the result: the values came in it, so a
+// column declared with it holds every one of them whatever the new table's default.
+QString ResultCharsetClause(const DbColumn &C)
+{
+    if (C.IsBinary())
+        return QString();
+    const MARIADB_CHARSET_INFO *cs = C.CharsetNr ? mariadb_get_charset_by_nr(C.CharsetNr) : nullptr;
+    if (!cs || !cs->csname || !cs->name)
+        return QString();
+    return QStringLiteral(" CHARACTER SET %1 COLLATE %2").arg(QString::fromLatin1(cs->csname), QString::fromLatin1(cs->name));
+}
+
+// TINYTEXT to LONGTEXT (or the BLOBs) by the most bytes a value of the column holds.
+QString LongType(unsigned long Bytes, bool Binary)
+{
+    const QString kind = Binary ? QStringLiteral("BLOB") : QStringLiteral("TEXT");
+    if (Bytes <= 255)
+        return QStringLiteral("TINY") + kind;
+    if (Bytes <= 65535)
+        return kind;
+    if (Bytes <= 16777215)
+        return QStringLiteral("MEDIUM") + kind;
+    return QStringLiteral("LONG") + kind;
+}
+
+// The family of a client library field type, and of a type name as the server writes a column's
+// type ("datetime(6)", "int(10) unsigned"): a table column taken for a query's column must be of
+// the query column's family.
+enum class TTypeFamily { Integer, Real, Decimal, Date, Time, DateTime, Year, Bit, Text };
+
+TTypeFamily FamilyOf(int Type)
+{
+    switch (Type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+        return TTypeFamily::Integer;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+        return TTypeFamily::Real;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return TTypeFamily::Decimal;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        return TTypeFamily::Date;
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+        return TTypeFamily::Time;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+        return TTypeFamily::DateTime;
+    case MYSQL_TYPE_YEAR:
+        return TTypeFamily::Year;
+    case MYSQL_TYPE_BIT:
+        return TTypeFamily::Bit;
+    default:
+        return TTypeFamily::Text;
+    }
+}
+
+TTypeFamily FamilyOf(const QString &ColumnType)
+{
+    static const QRegularExpression word(QStringLiteral("^[a-z0-9_]+"));
+    const QString name = word.match(ColumnType.toLower()).captured();
+    static const QHash<QString, TTypeFamily> families = {
+        {QStringLiteral("tinyint"), TTypeFamily::Integer},   {QStringLiteral("smallint"), TTypeFamily::Integer},
+        {QStringLiteral("mediumint"), TTypeFamily::Integer}, {QStringLiteral("int"), TTypeFamily::Integer},
+        {QStringLiteral("integer"), TTypeFamily::Integer},   {QStringLiteral("bigint"), TTypeFamily::Integer},
+        {QStringLiteral("float"), TTypeFamily::Real},        {QStringLiteral("double"), TTypeFamily::Real},
+        {QStringLiteral("real"), TTypeFamily::Real},         {QStringLiteral("decimal"), TTypeFamily::Decimal},
+        {QStringLiteral("numeric"), TTypeFamily::Decimal},   {QStringLiteral("date"), TTypeFamily::Date},
+        {QStringLiteral("time"), TTypeFamily::Time},         {QStringLiteral("datetime"), TTypeFamily::DateTime},
+        {QStringLiteral("timestamp"), TTypeFamily::DateTime}, {QStringLiteral("year"), TTypeFamily::Year},
+        {QStringLiteral("bit"), TTypeFamily::Bit},
+    };
+    return families.value(name, TTypeFamily::Text);
+}
+
+bool IsTimestampType(const QString &TypeText)
+{
+    return TypeText.startsWith(QLatin1String("timestamp"), Qt::CaseInsensitive);
+}
+
+// A TIMESTAMP column declared without NULL becomes NOT NULL with the current time as its default
+// where the server gives timestamps implicit defaults: the script's NULLs would come in as the
+// time it ran.
+QString WithTimestampNull(const QString &TypeText)
+{
+    return IsTimestampType(TypeText) ? TypeText + QStringLiteral(" NULL") : TypeText;
+}
+
+} // namespace
+
 QString QueryFieldTypeText(const DbField *Field)
 {
     const DbColumn &c = Field->Column();
-    switch (Field->DataType()) {
-    case DbFieldType::String:
-        return QStringLiteral("VARCHAR(%1)").arg(std::max<qint64>(Field->Size(), 1));
-    case DbFieldType::Smallint:
-        return QStringLiteral("SMALLINT");
-    case DbFieldType::Largeint:
-        // INTEGER would refuse the upper half of BIGINT and of INT UNSIGNED.
-        return c.IsUnsigned() ? QStringLiteral("BIGINT UNSIGNED") : QStringLiteral("BIGINT");
-    case DbFieldType::Float:
-        return QStringLiteral("DOUBLE");
-    case DbFieldType::BCD: {
-        // DOUBLE would round exact decimals; the display length counts the point and the sign.
-        const int scale = int(c.Decimals);
+    const bool binary = c.IsBinary();
+    const QString sign = c.IsUnsigned() ? QStringLiteral(" UNSIGNED") : QString();
+    const auto integer = [&](const char *Name) {
+        // A display width matters only to ZEROFILL, which pads the values' text to it.
+        if (c.Flags & ZEROFILL_FLAG)
+            return QStringLiteral("%1(%2)%3 ZEROFILL").arg(QLatin1String(Name)).arg(c.Length).arg(sign);
+        return QLatin1String(Name) + sign;
+    };
+    // The digits of a fraction of the seconds; a result of unknown fraction keeps all six.
+    const auto fraction = [&](const char *Name) {
+        const unsigned digits = std::min(c.Decimals, 6U);
+        return digits > 0 ? QStringLiteral("%1(%2)").arg(QLatin1String(Name)).arg(digits) : QString::fromLatin1(Name);
+    };
+    const qint64 characters = std::max<qint64>(qint64(c.Length / CharacterBytes(c)), 1);
+    QString type;
+    switch (c.Type) {
+    case MYSQL_TYPE_TINY:
+        return integer("TINYINT");
+    case MYSQL_TYPE_SHORT:
+        return integer("SMALLINT");
+    case MYSQL_TYPE_INT24:
+        return integer("MEDIUMINT");
+    case MYSQL_TYPE_LONG:
+        return integer("INT");
+    case MYSQL_TYPE_LONGLONG:
+        return integer("BIGINT");
+    case MYSQL_TYPE_YEAR:
+        return QStringLiteral("YEAR");
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: {
+        // FLOAT stays FLOAT: as DOUBLE its values would read back with digits they never had.
+        const QString name = c.Type == MYSQL_TYPE_FLOAT ? QStringLiteral("FLOAT") : QStringLiteral("DOUBLE");
+        // Fixed decimals of its own (FLOAT(7,3)); 31 and above mean none.
+        if (c.Decimals < 31 && c.Length > c.Decimals)
+            return QStringLiteral("%1(%2,%3)%4").arg(name).arg(c.Length).arg(c.Decimals).arg(sign);
+        return name + sign;
+    }
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: {
+        // The display length counts the point and the sign.
+        const int scale = int(std::min(c.Decimals, 30U));
         int precision = int(c.Length) - (scale > 0 ? 1 : 0) - (c.IsUnsigned() ? 0 : 1);
         precision = std::clamp(precision, std::max(scale, 1), 65);
-        return QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(std::min(scale, 30));
+        return QStringLiteral("DECIMAL(%1,%2)%3").arg(precision).arg(scale).arg(sign);
     }
-    case DbFieldType::Date:
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
         return QStringLiteral("DATE");
-    case DbFieldType::Time:
-        return QStringLiteral("TIME");
-    case DbFieldType::DateTime:
-        return QStringLiteral("DATETIME");
-    case DbFieldType::Memo:
-    case DbFieldType::Blob:
-        return QStringLiteral("BLOB");
-    case DbFieldType::Bytes:
-        return QStringLiteral("VARBINARY(%1)").arg(std::max<qint64>(Field->Size(), 1));
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+        return fraction("TIME");
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+        return fraction("DATETIME");
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+        return WithTimestampNull(fraction("TIMESTAMP"));
+    case MYSQL_TYPE_BIT:
+        return QStringLiteral("BIT(%1)").arg(std::clamp<unsigned long>(c.Length, 1, 64));
+    case MYSQL_TYPE_NULL:
+        // Only NULLs: the server's own choice for such a column.
+        return QStringLiteral("BINARY(0)");
+    case MYSQL_TYPE_GEOMETRY:
+        return QStringLiteral("GEOMETRY");
+    case MYSQL_TYPE_STRING:
+        // ENUM and SET values come as their text, without the value list.
+        if (c.Flags & (ENUM_FLAG | SET_FLAG))
+            type = QStringLiteral("VARCHAR(%1)").arg(characters);
+        else
+            type = binary ? QStringLiteral("BINARY(%1)").arg(c.Length) : QStringLiteral("CHAR(%1)").arg(characters);
+        break;
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+        type = binary ? QStringLiteral("VARBINARY(%1)").arg(std::max<unsigned long>(c.Length, 1))
+                      : QStringLiteral("VARCHAR(%1)").arg(characters);
+        break;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_JSON:
+        type = LongType(c.Length, binary);
+        break;
     default:
-        return QStringLiteral("INTEGER");
+        // A kind this program does not know: its values as text.
+        type = QStringLiteral("LONGTEXT");
+        break;
     }
+    return type + ResultCharsetClause(c);
+}
+
+QStringList QueryFieldTypeTexts(TMyDatabase *Database, const QList<const DbField *> &Fields)
+{
+    QStringList types;
+    for (const DbField *field : Fields)
+        types << QueryFieldTypeText(field);
+    if (!Database || !Database->GetConnected() || Database->ServerVersion() < MyVersion::InformationSchema)
+        return types;
+    // A field that is a table's column takes that column's own type: an ENUM's values, the
+    // column's character set (a result comes in the connection's).
+    DbSession *session = &Database->Transaction();
+    QStringList tables;
+    for (const DbField *field : Fields) {
+        const DbColumn &c = field->Column();
+        if (c.OrgName.isEmpty() || c.OrgTable.isEmpty() || c.Database.isEmpty())
+            continue;
+        const QString where = QStringLiteral("(TABLE_SCHEMA = %1 AND TABLE_NAME = %2)")
+                                  .arg(DbQuoteString(c.Database, session), DbQuoteString(c.OrgTable, session));
+        if (!tables.contains(where))
+            tables << where;
+    }
+    if (tables.isEmpty())
+        return types;
+    // A failure (the session busy with a result still being read) leaves the result's own types.
+    DbQuery query(session, DbQuery::ErrorMode::Quiet);
+    if (!query.Open(QStringLiteral("SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, CHARACTER_SET_NAME, "
+                                   "COLLATION_NAME FROM information_schema.COLUMNS WHERE ")
+                    + tables.join(QStringLiteral(" OR "))))
+        return types;
+    QHash<QString, QString> origin;
+    const QChar sep(0);
+    for (; !query.Eof(); query.Next()) {
+        QString type = query.AsString(3);
+        if (!query.IsNull(4) && !query.IsNull(5))
+            type += QStringLiteral(" CHARACTER SET %1 COLLATE %2").arg(query.AsString(4), query.AsString(5));
+        origin.insert(query.AsString(0) + sep + query.AsString(1) + sep + query.AsString(2).toLower(), type);
+    }
+    for (int i = 0; i < Fields.size(); ++i) {
+        const DbColumn &c = Fields.at(i)->Column();
+        const auto it = origin.constFind(c.Database + sep + c.OrgTable + sep + c.OrgName.toLower());
+        if (it == origin.constEnd())
+            continue;
+        // Of the query column's family and as binary as it: a derived table's alias that names a
+        // table of the database too is no way to that table.
+        const bool originBinary = !it->contains(QLatin1String(" CHARACTER SET "));
+        if (FamilyOf(*it) != FamilyOf(c.Type) ||
+            (FamilyOf(c.Type) == TTypeFamily::Text && originBinary != c.IsBinary()))
+            continue;
+        types[i] = WithTimestampNull(*it);
+    }
+    return types;
 }
 
 TExportAsInsertHooks &ExportAsInsertHooks()
@@ -375,10 +598,14 @@ void TfmExportAsInsert::BuildCreateTable()
                 text += QStringLiteral("  ") + index->GetCreateSQL() + QLatin1Char(',') + kCRLF;
         }
     } else {
+        QList<const DbField *> fields;
         for (const QString &name : columns)
             if (const DbField *field = m_dataSet->FindField(name))
-                text += QStringLiteral("  ") + QuoteName(name, m_database) + QLatin1Char(' ') + QueryFieldTypeText(field)
-                        + QLatin1Char(',') + kCRLF;
+                fields << field;
+        const QStringList types = QueryFieldTypeTexts(m_database, fields);
+        for (int i = 0; i < fields.size(); ++i)
+            text += QStringLiteral("  ") + QuoteName(fields.at(i)->FieldName(), m_database) + QLatin1Char(' ') + types.at(i)
+                    + QLatin1Char(',') + kCRLF;
     }
     if (const qsizetype comma = text.lastIndexOf(QLatin1Char(',')); comma >= 0)
         text.remove(comma, 1);

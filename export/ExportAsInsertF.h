@@ -98,8 +98,12 @@ private:
     QString m_tableName;
 };
 
-// The CREATE TABLE column type of a field of a query result.
+// The CREATE TABLE column type of a field of a query result, as the server describes the result's
+// column: its size, scale, fraction of seconds, sign, binary or text and character set.
 QString QueryFieldTypeText(const DbField *Field);
+// The same for fields of one query, where a field that is a table's column (as the server says
+// where it comes from) takes that column's own type and character set from the server.
+QStringList QueryFieldTypeTexts(TMyDatabase *Database, const QList<const DbField *> &Fields);
 // A column definition without its inline PRIMARY KEY and UNIQUE [KEY] options (the first of each,
 // found as words outside names, strings and comments).
 QString StripKeyOptions(const QString &Definition);

@@ -208,6 +208,9 @@ private:
     // Steps of a run.
     // Asks before a file is written under a name whose extension another target's files carry.
     bool confirmExtension(TZorbex *Exporter);
+    // False, with the formats page and the format shown and the refusal said, when a date or time
+    // format of the page cannot be read (it would write its letters into every value).
+    bool formatsReadable();
     bool confirmReplace(TZorbex *Exporter);
     void prepareExporter(TZorbex *Exporter);
     void setUpTarget(TZorbex *Exporter);

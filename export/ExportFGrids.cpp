@@ -1,6 +1,7 @@
 // The captions grid and the user formats grid of the export wizard, with their in-place editors.
 
 #include "export/ExportFPages.h"
+#include "export/ZorbexSources.h"
 
 #include "kit/SoGrids.h"
 #include "platform/classes/DateTime.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -234,7 +236,7 @@ void TExportPages::LayoutCaptionsGrid()
             }
         }
         if (widthCol >= 0)
-            sgCaptions->SetCells(widthCol, row, QString::number(field->DisplayWidth()));
+            sgCaptions->SetCells(widthCol, row, QString::number(FieldTextWidth(field)));
     }
 }
 
@@ -299,6 +301,75 @@ void TExportPages::leaveFormat()
     sgUserFormats->SetCells(2, sgUserFormats->Row(), cbUserFormat->currentText());
     cbUserFormat->hide();
     sgUserFormats->setFocus(Qt::OtherFocusReason);
+    ShowFormatRefusal();
+}
+
+// ---- unreadable formats -------------------------------------------------------------------------
+
+QString TExportPages::FormatRefusal(const QString &Format, const QString &What)
+{
+    if (Format.isEmpty())
+        return QString();
+    const QString letters = UnreadableFormatLetters(Format);
+    if (!letters.isEmpty()) {
+        QStringList each;
+        for (QChar c : letters)
+            each << QString(c);
+        return FormatMessage(msg("sExportFormatLetters",
+                                 "%s \"%s\" cannot be read: %s means nothing in a date or time format. Put text "
+                                 "that is to be written as it stands in quotes ('text')."),
+                             {What, Format,
+                              each.size() == 1 ? FormatMessage(msg("sExportFormatLetter", "the letter %s"), {each.first()})
+                                               : FormatMessage(msg("sExportFormatLettersList", "the letters %s"),
+                                                               {each.join(QStringLiteral(", "))})});
+    }
+    bool fields = false;
+    WalkDateTimeFormat(
+        Format, [&](QChar, int) { fields = true; }, [](char, const QString &) {}, [](const QString &) {});
+    if (!fields)
+        return FormatMessage(msg("sExportFormatNoField", "%s \"%s\" shows nothing of the value: it has no day, "
+                                                          "month, year, hour, minute or second."),
+                             {What, Format});
+    return QString();
+}
+
+QString TExportPages::UnreadableFormat(QLineEdit *&Edit, int &Row) const
+{
+    Edit = nullptr;
+    Row = -1;
+    const struct {
+        QLineEdit *Edit;
+        QString What;
+    } fields[] = {{edDateFormat, msg("sExportTheDateFormat", "The date format")},
+                  {edTimeFormat, msg("sExportTheTimeFormat", "The time format")},
+                  {edDateTimeFormat, msg("sExportTheDateTimeFormat", "The date and time format")}};
+    for (const auto &f : fields)
+        if (const QString why = FormatRefusal(f.Edit->text(), f.What); !why.isEmpty()) {
+            Edit = f.Edit;
+            return why;
+        }
+    for (int row = 1; row < sgUserFormats->RowCount(); ++row) {
+        if (sgUserFormats->Cells(1, row) != QLatin1String("Date/Time"))
+            continue;
+        const QString what = FormatMessage(msg("sExportTheFieldFormat", "The format of the field \"%s\""),
+                                           {sgUserFormats->Cells(0, row)});
+        if (const QString why = FormatRefusal(sgUserFormats->Cells(2, row), what); !why.isEmpty()) {
+            Row = row;
+            return why;
+        }
+    }
+    return QString();
+}
+
+void TExportPages::ShowFormatRefusal()
+{
+    if (!laFormatRefusal)
+        return;
+    QLineEdit *edit = nullptr;
+    int row = -1;
+    const QString why = UnreadableFormat(edit, row);
+    laFormatRefusal->setText(why);
+    laFormatRefusal->setVisible(!why.isEmpty());
 }
 
 bool TExportPages::eventFilter(QObject *Watched, QEvent *Event)
@@ -427,4 +498,5 @@ void TExportPages::FillUserFormatsGrid()
         sgUserFormats->SetCells(3, i + 1, rows.at(i).Sample);
     }
     pcFormats->setTabVisible(pcFormats->indexOf(tsUserFormats), !rows.isEmpty());
+    ShowFormatRefusal();
 }

@@ -285,6 +285,15 @@ void TExportPages::buildFormats()
         form->addRow(tr(f.Caption), *f.Edit);
         bindText(*f.Edit, *f.Field);
     }
+    laFormatRefusal = Named(new QLabel(tsFormats), "laFormatRefusal");
+    laFormatRefusal->setWordWrap(true);
+    QPalette warning = laFormatRefusal->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    laFormatRefusal->setPalette(warning);
+    laFormatRefusal->hide();
+    tsFormats->layout()->addWidget(laFormatRefusal);
+    for (QLineEdit *edit : {edDateFormat, edTimeFormat, edDateTimeFormat})
+        connect(edit, &QLineEdit::textChanged, this, &TExportPages::ShowFormatRefusal);
 
     sgUserFormats = Named(new TsohoStringGrid(tsUserFormats), "sgUserFormats");
     sgUserFormats->SetColCount(4);

@@ -125,6 +125,8 @@ public:
     QLineEdit *edNullString = nullptr;
     TsohoStringGrid *sgUserFormats = nullptr;
     QComboBox *cbUserFormat = nullptr;
+    // Why a date or time format of the page cannot be read, shown below both tabs while one is.
+    QLabel *laFormatRefusal = nullptr;
 
     // Captions
     QCheckBox *chAllowCaptions = nullptr;
@@ -258,6 +260,18 @@ public:
     // a data-exchange target (Exact), else the data grid's display formats.
     void ShowFormatDefaults(bool Exact);
     void FillUserFormatsGrid();
+    // ---- unreadable formats ----
+    // Why a date or time format cannot be read: letters that mean nothing in the format language
+    // (it would write them as they stand into every value), or nothing of the value at all. What
+    // names the format in the text ("The time format"). Empty when it reads.
+    static QString FormatRefusal(const QString &Format, const QString &What);
+    // The first date or time format of the page that cannot be read, and why: the three fields
+    // of the standard formats, then the formats of date and time fields in the user formats grid.
+    // Edit is the field, or nullptr for the grid's row Row. Empty when every one reads.
+    QString UnreadableFormat(QLineEdit *&Edit, int &Row) const;
+    // Shows or hides laFormatRefusal by the page's formats.
+    void ShowFormatRefusal();
+
     // The application settings' recent formats of a type text ("Integer", "Float", "Currency",
     // "Date/Time").
     QStringList FormatsOfType(const QString &TypeText) const;

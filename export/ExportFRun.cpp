@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -255,6 +256,33 @@ bool TfmExport::confirmExtension(TZorbex *Exporter)
                                                    "this name anyway?"),
                       {QDir::toNativeSeparators(text->FileName()), QFileInfo(text->FileName()).suffix(),
                        targets.value(named), targets.value(chosen)}));
+}
+
+bool TfmExport::formatsReadable()
+{
+    TExportPages &p = *m_pages;
+    // A target without the page writes none of its formats.
+    if (!ExportPageVisible(TExportPage::Formats, Settings().ExportType))
+        return true;
+    QLineEdit *edit = nullptr;
+    int row = -1;
+    const QString why = p.UnreadableFormat(edit, row);
+    if (why.isEmpty())
+        return true;
+    Pages->setCurrentWidget(p.tsFormats);
+    if (edit) {
+        p.pcFormats->setCurrentWidget(p.tsStdFormats);
+        edit->setFocus(Qt::OtherFocusReason);
+        edit->selectAll();
+    } else {
+        p.pcFormats->setCurrentWidget(p.tsUserFormats);
+        p.sgUserFormats->SetRow(row);
+        p.sgUserFormats->SetCol(2);
+        p.sgUserFormats->setFocus(Qt::OtherFocusReason);
+    }
+    p.ShowFormatRefusal();
+    ShowErrorBox(why);
+    return false;
 }
 
 bool TfmExport::confirmReplace(TZorbex *Exporter)
@@ -556,7 +584,7 @@ void TfmExport::aStartExportExecute()
     const TExportSettings &s = Settings();
     const int target = s.ExportType;
     TZorbex *exporter = ExporterOf(target);
-    if (!exporter)
+    if (!exporter || !formatsReadable())
         return;
     if (target >= tgText && target <= tgSYLK)
         ASCIIExp->SetExportType(TZorbexASCIIType(etTXT + (target - tgText)));

@@ -204,8 +204,9 @@ TZorbexColType ColTypeOfField(const DbField *Field)
     case DbFieldType::DateTime:
         return ctDateTime;
     case DbFieldType::Bytes:
-        // A BIT value is a number (its text is the number, SourceGetValue).
-        return IsBitField(Field) ? ctLargeInt : ctUnknown;
+        // A BIT value is a number (its text is the number, SourceGetValue); a binary string is
+        // text of its bytes ("0x" and hexadecimal digits), as a BLOB's is.
+        return IsBitField(Field) ? ctLargeInt : ctString;
     default:
         return ctUnknown;
     }
@@ -462,7 +463,7 @@ void TZorbexColumns::SetupColumn(TZorbexColumn &C) const
         int pixels = 0, perChar = 0;
         switch (s.Kind) {
         case esDataSet:
-            C.Width = field->DisplayWidth();
+            C.Width = FieldTextWidth(field);
             break;
         case esDBGrid:
             pixels = s.DBGrid->horizontalHeader()->sectionSize(GridModelColumn(s.DBGrid, C.ColumnIndex));
@@ -535,7 +536,7 @@ void TZorbexColumns::SetupColumn(TZorbexColumn &C) const
                 C.Length = ok ? n : 254;
             }
         } else if (field) {
-            C.Length = int(std::min<qint64>(field->Size(), 254));
+            C.Length = int(std::min<qint64>(FieldTextSize(field), 254));
         }
     }
     C.IsNumericOrDate = C.ColType < ctString;
@@ -927,6 +928,14 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
                 return Converted(ConvertText, Value);
             throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(Value));
         }
+        // The fraction of the seconds the source holds goes after the seconds, as the data grid
+        // shows it, where the format shows seconds and no milliseconds of its own.
+        QString fraction;
+        if (const qsizetype dot = t.lastIndexOf(QLatin1Char('.')); dot > 0 && t.indexOf(QLatin1Char(':')) >= 0) {
+            fraction = t.mid(dot + 1);
+            if (fraction.isEmpty() || !std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c.isDigit(); }))
+                fraction.clear();
+        }
         const TFormatSettings &settings = CurrentSettings();
         QString format = Format;
         if (format.isEmpty()) {
@@ -936,7 +945,7 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
             if (TimePart(dt) != 0 || DatePart(dt) == 0)
                 format += (format.isEmpty() ? QString() : QStringLiteral(" ")) + settings.LongTimeFormat;
         }
-        return Converted(ConvertText, FormatDateTime(format, dt, settings));
+        return Converted(ConvertText, FormatDateTime(format, dt, settings, fraction));
     }
     case ctString:
         return Converted(ConvertText, Value);
@@ -1025,6 +1034,19 @@ bool ExactCellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kin
     Value = serverForm ? t.toDouble(&ok) : QLocale().toDouble(t, &ok);
     // A number cell is a double: a value it cannot hold whole (a long DECIMAL) stays text.
     return ok && std::isfinite(Value) && (!serverForm || HoldsEveryDigit(t, Value));
+}
+
+bool SpreadsheetDateSerial(TDateTime Value, double TimeOfDay, double &Serial)
+{
+    // A sheet counts its days from 1 January 1900 and has a 29 February 1900 that never was;
+    // readers differ on every day before 1 March 1900 (one shows 30 December 1899 where another
+    // shows 1 January 1900), so only from that day on is a serial the same day to all of them.
+    constexpr double kFirstSharedDay = 61; // 1 March 1900, in days from 30 December 1899
+    const double day = DatePart(Value);
+    if (!(day >= kFirstSharedDay))
+        return false;
+    Serial = day + TimeOfDay;
+    return true;
 }
 
 bool CellSkipsConversion(const TZorbexCol &Cell)

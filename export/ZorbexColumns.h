@@ -277,6 +277,12 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
 // such a number goes out as a text cell of its digits.
 bool ExactCellNumber(const QString &Text, TZorbexColType Type, TZorbexSource Kind, double &Value);
 
+// The number a spreadsheet's date cell (days from 1 January 1900, the 1900 date system) holds
+// for the date of Value and a time of day (a fraction of a day): false for a day before
+// 1 March 1900, which readers of that system show as different days; such a date goes out as
+// text, as times and zero dates do.
+bool SpreadsheetDateSerial(TDateTime Value, double TimeOfDay, double &Serial);
+
 // Whether the cell's text skipped the format's ConvertText: a non-null Boolean or unknown-type
 // value goes out as the source gave it, which markup formats still have to escape.
 bool CellSkipsConversion(const TZorbexCol &Cell);

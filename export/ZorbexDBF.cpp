@@ -344,7 +344,7 @@ void TZorbexDBF::AddFieldFor(int Index, QList<QByteArray> &Names)
         case ctString: {
             // Longer text than a character field holds goes to the memo file whole; a field
             // holds the bytes of its characters in the code page.
-            const qint64 bytes = (field ? field->Size() : Column.Length) * MaxBytesPerCharacter(m_codePage);
+            const qint64 bytes = (field ? FieldTextSize(field) : Column.Length) * MaxBytesPerCharacter(m_codePage);
             if (bytes > kMaxCharLength)
                 type = 'M';
             else

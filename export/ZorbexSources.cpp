@@ -258,6 +258,22 @@ bool IsBytesField(const DbField *Field)
     return Field && DbIsBinaryFieldType(Field->DataType()) && !IsBitField(Field);
 }
 
+qint64 FieldTextSize(const DbField *Field)
+{
+    if (!Field)
+        return 0;
+    return IsBytesField(Field) ? 2 + 2 * Field->Size() : Field->Size();
+}
+
+int FieldTextWidth(const DbField *Field)
+{
+    if (!Field)
+        return 0;
+    // A BLOB keeps its display width: its values are laid out as far as the column shows them.
+    const bool bytes = Field->DataType() == DbFieldType::Bytes && !IsBitField(Field);
+    return bytes ? int(std::min<qint64>(FieldTextSize(Field), 1 << 20)) : Field->DisplayWidth();
+}
+
 DbField *SourceField(const TZorbexSourceRefs &Source, const TZorbexColumn &Column)
 {
     if (Source.Kind == esDataSet)

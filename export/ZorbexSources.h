@@ -41,6 +41,12 @@ bool IsBitField(const DbField *Field);
 // A field whose values are bytes exported as "0x" and hexadecimal digits: binary strings and
 // BLOBs (not BIT).
 bool IsBytesField(const DbField *Field);
+// The most characters of a field's exported text: for bytes "0x" and two hexadecimal digits a
+// byte, else the field's size in characters.
+qint64 FieldTextSize(const DbField *Field);
+// A field's width in characters where the export lays its texts out: the width of a binary
+// string's text, else the field's display width.
+int FieldTextWidth(const DbField *Field);
 
 // "DataSet", "ListView", "DBGrid" or "StringGrid"; empty for another value.
 QString SourceKindName(TZorbexSource Kind);

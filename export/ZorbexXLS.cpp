@@ -625,25 +625,20 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
         case ctTime:
         case ctDateTime: {
             // A zero date, a time beyond a day or any other text that is no date stays as it is;
-            // times, days before 1900 and a format the workbook cannot show are written as text.
+            // times, days the sheet cannot hold and a format the workbook cannot show are written
+            // as text.
             TDateTime d = 0;
+            double serial = 0;
             if (!ZorbexTextToDateTime(text, d)) {
                 WriteLabelCell(Sheet, r, col, xf, text);
-            } else if (d <= 1.0 || Sheet.m_datesAsText[size_t(i)]) {
+            } else if (!SpreadsheetDateSerial(d, ShownTimeOfDay(d, column.Format), serial) || Sheet.m_datesAsText[size_t(i)]) {
                 WriteLabelCell(Sheet, r, col, xf, FormatValue(text, column.Format, column.ColType, {}));
             } else {
-                // The sheet's days count from 1 January 1900 with a 29 February 1900 that never
-                // was: the days before it are one less.
-                const double day = DatePart(d);
-                const double serial = (day <= 60.0 ? day - 1 : day) + ShownTimeOfDay(d, column.Format);
                 m_xlsWriter->WriteNumber(r, col, xf, serial);
                 numbers.Add(serial);
             }
             break;
         }
-        case ctString:
-            WriteLabelCell(Sheet, r, col, xf, text);
-            break;
         case ctBoolean: {
             // A data set gives booleans as 1 and 0.
             double n = 0;
@@ -653,6 +648,9 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
             break;
         }
         default:
+            // Strings, and the text of a value of a kind the export does not know, as every
+            // other target writes it: a value is never left out.
+            WriteLabelCell(Sheet, r, col, xf, text);
             break;
         }
     }

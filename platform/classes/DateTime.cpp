@@ -52,10 +52,24 @@ int markerAt(const QString &Format, qsizetype I, char &Kind)
 bool isFieldLetter(QChar c)
 {
     switch (c.unicode()) {
-    case 'd': case 'M': case 'm': case 'n': case 'N': case 'y': case 'h': case 'H': case 's': case 'z':
+    case 'd': case 'D': case 'M': case 'm': case 'n': case 'N': case 'y': case 'Y': case 'h': case 'H':
+    case 's': case 'S': case 'z': case 'Z':
         return true;
     default:
         return false;
+    }
+}
+
+// A field letter whose case means nothing, in its small form: DD is the day, YYYY the year, SS the
+// seconds, ZZZ the milliseconds, NN the minute. M and m (month or minute by their place) and H
+// and h (the 24-hour clock whatever the marker) keep their case.
+QChar foldedLetter(QChar c)
+{
+    switch (c.unicode()) {
+    case 'D': case 'N': case 'Y': case 'S': case 'Z':
+        return c.toLower();
+    default:
+        return c;
     }
 }
 
@@ -65,10 +79,11 @@ struct FormatPiece
 {
     enum Kind : quint8 { Field, Marker, Literal };
     Kind kind;
-    QChar letter;     // of a field
+    QChar letter;     // of a field, in its folded form
     int count = 0;    // its run length
     char marker = 0;  // the kind of a marker
     QStringView text; // of a marker or a literal
+    bool quoted = false; // a literal written in quotes
 };
 
 // What a field letter means: 'M' the month, 'm' the minute, otherwise the letter itself. n is
@@ -81,7 +96,7 @@ using FormatPieces = QVarLengthArray<FormatPiece, 32>;
 QChar fieldMeaning(const FormatPieces &Pieces, qsizetype Index)
 {
     const FormatPiece &p = Pieces[Index];
-    if (p.letter == QLatin1Char('n') || p.letter == QLatin1Char('N'))
+    if (p.letter == QLatin1Char('n'))
         return QLatin1Char('m');
     if (p.letter != QLatin1Char('m') && p.letter != QLatin1Char('M'))
         return p.letter;
@@ -102,10 +117,9 @@ QChar fieldMeaning(const FormatPieces &Pieces, qsizetype Index)
 // Walks a format: Field(letter, run length) for each field, with 'M' for a month and 'm' for a
 // minute whatever letter the format used (fieldMeaning), Marker(kind, text) for each
 // morning/afternoon marker, Literal(text) for everything else; time zones are left out.
-template <class Field, class Marker, class Literal>
-void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &&literal)
+// Format read into its pieces, fields grouped by their folded letter; time zones are left out.
+void readPieces(const QString &Format, FormatPieces &pieces)
 {
-    FormatPieces pieces;
     qsizetype i = 0;
     const qsizetype n = Format.size();
     while (i < n) {
@@ -113,20 +127,21 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             const qsizetype close = Format.indexOf(c, i + 1);
             if (close == i + 1 && c == QLatin1Char('\'')) {
-                pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(u"'")});
+                pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(u"'"), true});
                 i += 2;
                 continue;
             }
             const qsizetype end = close < 0 ? n : close;
-            pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(Format).mid(i + 1, end - i - 1)});
+            pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(Format).mid(i + 1, end - i - 1), true});
             i = end + 1;
             continue;
         }
         if (isFieldLetter(c)) {
+            const QChar letter = foldedLetter(c);
             qsizetype j = i;
-            while (j < n && Format.at(j) == c)
+            while (j < n && foldedLetter(Format.at(j)) == letter)
                 ++j;
-            pieces.push_back({FormatPiece::Field, c, int(j - i), 0, {}});
+            pieces.push_back({FormatPiece::Field, letter, int(j - i), 0, {}});
             i = j;
             continue;
         }
@@ -140,6 +155,13 @@ void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &
             pieces.push_back({FormatPiece::Literal, {}, 0, 0, QStringView(Format).mid(i, 1)});
         ++i;
     }
+}
+
+template <class Field, class Marker, class Literal>
+void walkFormat(const QString &Format, Field &&field, Marker &&marker, Literal &&literal)
+{
+    FormatPieces pieces;
+    readPieces(Format, pieces);
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         const FormatPiece &p = pieces[k];
         switch (p.kind) {
@@ -573,6 +595,19 @@ void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, i
     walkFormat(
         Format, Field, [&](char Kind, QStringView Text) { Marker(Kind, Text.toString()); },
         [&](QStringView Text) { Literal(Text.toString()); });
+}
+
+QString UnreadableFormatLetters(const QString &Format)
+{
+    FormatPieces pieces;
+    readPieces(Format, pieces);
+    QString letters;
+    for (const FormatPiece &p : pieces)
+        if (p.kind == FormatPiece::Literal && !p.quoted)
+            for (QChar c : p.text)
+                if (c.isLetter() && !letters.contains(c))
+                    letters += c;
+    return letters;
 }
 
 // ---- Reading ----

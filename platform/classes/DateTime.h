@@ -43,9 +43,11 @@ bool TryEncodeTime(int Hour, int Min, int Sec, int MSec, TDateTime &Result);
 
 // The locale's date and time conventions in the class library's shape. Formats use the letters
 // d M m n y h H s z, AP/ap (Qt) and am/pm, a/p, ampm (the morning/afternoon suffixes of the kit's
-// masks); text in quotes is literal. n is the minute; m or M, once or twice, is the minute right
-// after an hour or before the seconds ("hh:mm", "HH:MM", "mm:ss") and the month elsewhere
-// ("yyyy-mm-dd", "yyyy-MM-dd"), as spreadsheets read it; mmm, MMM and longer name the month.
+// masks); text in quotes is literal. d, n, y, s and z are read in either case (DD/MM/YYYY,
+// HH:NN:SS). n is the minute; m or M, once or twice, is the minute right after an hour or before
+// the seconds ("hh:mm", "HH:MM", "mm:ss") and the month elsewhere ("yyyy-mm-dd", "yyyy-MM-dd"),
+// as spreadsheets read it; mmm, MMM and longer name the month. h is the hour by the clock a
+// marker asks for, H always the 24-hour clock.
 struct TFormatSettings {
     // The number separators (platform/classes/Locale.h gives the same for the locale in effect).
     QChar DecimalSeparator;
@@ -101,6 +103,11 @@ QString FormatDateTime(const QString &Format, TDateTime Value,
 void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar Letter, int Count)> &Field,
                         const std::function<void(char Kind, const QString &Text)> &Marker,
                         const std::function<void(const QString &Text)> &Literal);
+
+// The letters of Format (each once, in order) that mean nothing in the format language: outside
+// quotes, neither a field, nor a morning/afternoon marker, nor a time zone (t). A format would
+// write them as they stand into every value. Empty when the format reads whole.
+QString UnreadableFormatLetters(const QString &Format);
 
 // The month (1 to 12) that Word names by its short name, or by its long name in full or by a
 // start only one month's long name has; any case, a trailing abbreviation dot aside, the forms

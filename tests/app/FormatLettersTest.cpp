@@ -9,10 +9,13 @@
 #include "export/ZorbexXLS.h"
 #include "export/ZorbexXML.h"
 #include "import/Zorbin2Common.h"
+#include "kit/SoGrids.h"
 #include "import/Zorbin2Formats.h"
 #include "shell/OptClasses.h"
 #include "tests/export/MarkupExportFixtures.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -105,6 +108,34 @@ QStringList SheetValues(const QString &Path)
     return CsvValues(csv);
 }
 
+// CSV, XML, the workbook and, with Markup, HTML and RTF write Expected for the value column of Set
+// with Format set by Setter (the time format, or the date and time format).
+void ExpectEveryTargetWrites(DbMemDataSet &Set, const QString &Folder, void (TZorbexFormats::*Setter)(const QString &),
+                             const QString &Format, const QStringList &Expected, bool Markup)
+{
+    const auto run = [&](TZorbexText &Export, TZorbexFormats &Formats, const QString &Name) {
+        Set.First();
+        Export.SetDataSet(&Set);
+        (Formats.*Setter)(Format);
+        return ExportInto(Export, Folder, Name);
+    };
+    TZorbexASCII csv;
+    csv.SetExportType(etCSV);
+    csv.SetCSVComma(QLatin1Char(','));
+    EXPECT_EQ(CsvValues(run(csv, *csv.Formats(), QStringLiteral("t.csv"))), Expected) << "CSV";
+    TZorbexXML xml;
+    EXPECT_EQ(XmlValues(run(xml, *xml.Formats(), QStringLiteral("t.xml"))), Expected) << "XML";
+    if (Markup) {
+        TZorbexHTML html;
+        EXPECT_EQ(HtmlValues(run(html, *html.Formats(), QStringLiteral("t.htm"))), Expected) << "HTML";
+        TZorbexRTF rtf;
+        EXPECT_EQ(RtfValues(run(rtf, *rtf.Formats(), QStringLiteral("t.rtf"))), Expected) << "RTF";
+    }
+    // A date cell under the number format made of the same letters, or a text cell.
+    TZorbexXLS xls;
+    EXPECT_EQ(SheetValues(run(xls, *xls.Formats(), QStringLiteral("t.xls"))), Expected) << "workbook";
+}
+
 } // namespace
 
 TEST(FormatLetters, EveryPlaceGivesOneResult)
@@ -122,28 +153,9 @@ TEST(FormatLetters, EveryPlaceGivesOneResult)
         SCOPED_TRACE(c.format);
         const QStringList expected = {Expected(c, kValues[0]), Expected(c, kValues[1])};
 
-        const auto run = [&](TZorbexFormatText &Export, const QString &Name) {
-            set.First();
-            Export.SetDataSet(&set);
-            Export.Formats()->SetDateTimeFormat(format);
-            return ExportInto(Export, dir.path(), Name);
-        };
-        TZorbexASCII csv;
-        csv.SetExportType(etCSV);
-        csv.SetCSVComma(QLatin1Char(','));
-        EXPECT_EQ(CsvValues(run(csv, QStringLiteral("t.csv"))), expected) << "CSV";
-        TZorbexXML xml;
-        set.First();
-        xml.SetDataSet(&set);
-        xml.Formats()->SetDateTimeFormat(format);
-        EXPECT_EQ(XmlValues(ExportInto(xml, dir.path(), QStringLiteral("t.xml"))), expected) << "XML";
-        TZorbexHTML html;
-        EXPECT_EQ(HtmlValues(run(html, QStringLiteral("t.htm"))), expected) << "HTML";
-        TZorbexRTF rtf;
-        EXPECT_EQ(RtfValues(run(rtf, QStringLiteral("t.rtf"))), expected) << "RTF";
-        // The first value is a date cell under the column's number format, the second a text cell.
-        TZorbexXLS xls;
-        EXPECT_EQ(SheetValues(run(xls, QStringLiteral("t.xls"))), expected) << "workbook";
+        // In the workbook the first value is a date cell under the column's number format, the
+        // second a text cell.
+        ExpectEveryTargetWrites(set, dir.path(), &TZorbexFormats::SetDateTimeFormat, format, expected, true);
 
         // The data grid shows a field by its display format.
         set.First();
@@ -207,20 +219,7 @@ TEST(FormatLetters, HourAndMinuteFormatsWriteMinutes)
     for (const Case &c : cases) {
         const QString format = QString::fromLatin1(c.format);
         SCOPED_TRACE(c.format);
-        const auto run = [&](TZorbexText &Export, TZorbexFormats &Formats, const QString &Name) {
-            set.First();
-            Export.SetDataSet(&set);
-            Formats.SetTimeFormat(format);
-            return ExportInto(Export, dir.path(), Name);
-        };
-        TZorbexASCII csv;
-        csv.SetExportType(etCSV);
-        csv.SetCSVComma(QLatin1Char(','));
-        EXPECT_EQ(CsvValues(run(csv, *csv.Formats(), QStringLiteral("t.csv"))), c.expected) << "CSV";
-        TZorbexXML xml;
-        EXPECT_EQ(XmlValues(run(xml, *xml.Formats(), QStringLiteral("t.xml"))), c.expected) << "XML";
-        TZorbexXLS xls;
-        EXPECT_EQ(SheetValues(run(xls, *xls.Formats(), QStringLiteral("t.xls"))), c.expected) << "workbook";
+        ExpectEveryTargetWrites(set, dir.path(), &TZorbexFormats::SetTimeFormat, format, c.expected, false);
 
         TZorbinFormats formats;
         formats.SetLongTimeFormat(format);
@@ -232,4 +231,76 @@ TEST(FormatLetters, HourAndMinuteFormatsWriteMinutes)
             EXPECT_EQ(FormatDateTime(format, read, formats.Settings()), c.expected[i]) << "import";
         }
     }
+}
+
+// A table of formats and what every target writes with each for 13:45:30 on 4 July 2025: the
+// letters of the format language in either case where the language allows it (DD, YYYY, SS, NN),
+// M beside an hour or the seconds the minute, elsewhere the month. A format with a letter that
+// means nothing is refused, never written into every value.
+TEST(FormatLetters, EveryTargetWritesEachFormatAndALetterThatMeansNothingIsRefused)
+{
+    struct Case {
+        const char *format;
+        const char *written; // for 2025-07-04 13:45:30
+    };
+    const Case cases[] = {
+        {"HH:MM:SS", "13:45:30"},
+        {"hh:nn:ss", "13:45:30"},
+        {"HH:mm", "13:45"},
+        {"yyyy-MM-dd HH:MM:SS", "2025-07-04 13:45:30"},
+        {"dd/mm/yyyy", "04/07/2025"},
+        {"DD/MM/YYYY", "04/07/2025"},
+        {"YYYY-MM-DD", "2025-07-04"},
+        {"HH:NN:SS.ZZZ", "13:45:30.000"},
+    };
+    DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
+    set.AddFieldDef(QStringLiteral("at"), DbFieldType::DateTime);
+    set.Open();
+    set.AppendRecord({1, QDateTime(QDate(2025, 7, 4), QTime(13, 45, 30))});
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const QString format = QString::fromLatin1(c.format);
+        const QStringList expected{QString::fromLatin1(c.written)};
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(UnreadableFormatLetters(format), QString());
+        EXPECT_EQ(TExportPages::FormatRefusal(format, QStringLiteral("The format")), QString());
+        ExpectEveryTargetWrites(set, dir.path(), &TZorbexFormats::SetDateTimeFormat, format, expected, true);
+        set.First();
+        set.Field(1)->SetDisplayFormat(format);
+        EXPECT_EQ(set.Field(1)->DisplayText(), expected[0]) << "data grid";
+        set.Field(1)->SetDisplayFormat(QString());
+    }
+
+    // Letters the language gives no meaning: named, on the formats page and at the start.
+    const struct {
+        const char *format, *letters;
+    } refused[] = {{"HH:MM:QQ", "Q"}, {"yyyy-MM-ddTHH:mm", "T"}, {"HH:mm Uhr", "Ur"}, {"dd 'de' MMMM", ""}};
+    for (const auto &r : refused)
+        EXPECT_EQ(UnreadableFormatLetters(QString::fromLatin1(r.format)), QString::fromLatin1(r.letters)) << r.format;
+    EXPECT_TRUE(TExportPages::FormatRefusal(QStringLiteral("HH:MM:QQ"), QStringLiteral("The time format"))
+                    .startsWith(QStringLiteral("The time format \"HH:MM:QQ\" cannot be read: the letter Q means nothing")));
+    EXPECT_TRUE(TExportPages::FormatRefusal(QStringLiteral("--"), QStringLiteral("The time format"))
+                    .contains(QStringLiteral("shows nothing of the value")));
+
+    TAppSettings app;
+    TExportPages pages(app);
+    pages.BindDataSet(&set);
+    pages.FillUserFormatsGrid();
+    EXPECT_TRUE(pages.laFormatRefusal->isHidden());
+    pages.edTimeFormat->setText(QStringLiteral("HH:MM:QQ"));
+    EXPECT_FALSE(pages.laFormatRefusal->isHidden());
+    EXPECT_TRUE(pages.laFormatRefusal->text().contains(QStringLiteral("\"HH:MM:QQ\""))) << pages.laFormatRefusal->text().toStdString();
+    QLineEdit *edit = nullptr;
+    int row = -1;
+    EXPECT_FALSE(pages.UnreadableFormat(edit, row).isEmpty());
+    EXPECT_EQ(edit, pages.edTimeFormat);
+    pages.edTimeFormat->setText(QStringLiteral("HH:MM:SS"));
+    EXPECT_TRUE(pages.laFormatRefusal->isHidden());
+    // A field's own format in the user formats grid.
+    ASSERT_EQ(pages.sgUserFormats->Cells(0, 2), QStringLiteral("at"));
+    pages.sgUserFormats->SetCells(2, 2, QStringLiteral("DD.MM.YYYY xx"));
+    EXPECT_TRUE(pages.UnreadableFormat(edit, row).contains(QStringLiteral("\"at\""))) << pages.UnreadableFormat(edit, row).toStdString();
+    EXPECT_EQ(edit, nullptr);
+    EXPECT_EQ(row, 2);
 }

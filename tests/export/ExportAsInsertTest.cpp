@@ -117,10 +117,58 @@ TEST_F(ExportAsInsertServer, AQueryResultGetsColumnsFromItsFieldTypes)
                                             "CAST(1.5 AS DECIMAL(30,10)) AS d, CAST(x'00' AS BINARY(4)) AS b")));
     form->chAddCreateTable->setChecked(true);
     const QString text = form->frCreateTable->GetEditorText();
-    EXPECT_EQ(text, QStringLiteral("CREATE TABLE `Query_Result` (\r\n  `s` VARCHAR(30),\r\n  `n` INTEGER,\r\n"
-                                   "  `big` BIGINT UNSIGNED,\r\n  `d` DECIMAL(30,10),\r\n  `b` VARBINARY(4)\r\n);\r\n\r\nCOMMIT;\r\n"))
+    // As the server describes the results of these expressions (a CAST to BINARY(4) is VARBINARY
+    // to it), the text in the connection's character set.
+    EXPECT_EQ(text, QStringLiteral("CREATE TABLE `Query_Result` (\r\n  `s` VARCHAR(30) CHARACTER SET utf8mb4 COLLATE "
+                                   "utf8mb4_general_ci,\r\n  `n` INT,\r\n  `big` INT UNSIGNED,\r\n  `d` DECIMAL(30,10),\r\n"
+                                   "  `b` VARBINARY(4)\r\n);\r\n\r\nCOMMIT;\r\n"))
         << text.toStdString();
     EXPECT_TRUE(form->tsCreateTable->isVisibleTo(form.get()) || form->pcMain->isTabVisible(form->pcMain->indexOf(form->tsCreateTable)));
+}
+
+// A query's columns keep the types the server reports for them: a table's column its own type and
+// character set (an ENUM its values), an expression its size, scale, fraction of seconds, sign
+// and binary kind; the script made from it brings every value back, microseconds included.
+TEST_F(ExportAsInsertServer, AQueryResultKeepsEveryColumnsFullType)
+{
+    db.exec(QStringLiteral(
+        "CREATE TABLE src (id INT PRIMARY KEY, dt6 DATETIME(6), t3 TIME(3), ts6 TIMESTAMP(6) NULL, b4 BINARY(4), "
+        "vb VARBINARY(16), fl FLOAT, dbl DOUBLE, de DECIMAL(12,4) UNSIGNED, ti TINYINT UNSIGNED, "
+        "l1 VARCHAR(20) CHARACTER SET latin1, ch CHAR(3) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin, "
+        "en ENUM('a','b c'), tx TEXT, bl BLOB, bits BIT(5), y YEAR) DEFAULT CHARSET=utf8mb4"));
+    db.exec(QStringLiteral("INSERT INTO src VALUES "
+                           "(1, '2024-01-02 03:04:05.123456', '12:34:56.789', '2024-01-02 03:04:05.654321', X'00010203', "
+                           "X'00FF3C26', 0.1, 0.1, 12345678.1234, 255, 'café', 'Ab', 'b c', 'text', X'0A0D', b'10101', 1999),"
+                           "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    const QStringList columns{"id", "dt6", "t3", "ts6", "b4", "vb", "fl", "dbl", "de", "ti", "l1", "ch", "en", "tx", "bl",
+                              "bits", "y"};
+    auto form = Window(QStringLiteral("Query_Result"),
+                       Query(QStringLiteral("SELECT src.*, CAST(dt6 AS DATETIME(3)) AS e_dt3, CAST(de AS DECIMAL(20,6)) AS e_de, "
+                                            "CAST(b4 AS BINARY(6)) AS e_b6, -ti AS e_neg FROM src ORDER BY id")));
+    form->chAddCreateTable->setChecked(true);
+    form->chLoadScript->setChecked(false);
+    const QString text = form->frCreateTable->GetEditorText();
+    for (const char *line : {"`dt6` datetime(6)", "`t3` time(3)", "`ts6` timestamp(6) NULL", "`b4` binary(4)",
+                             "`vb` varbinary(16)", "`fl` float", "`dbl` double", "`de` decimal(12,4) unsigned",
+                             "`ti` tinyint(3) unsigned", "`l1` varchar(20) CHARACTER SET latin1 COLLATE latin1_swedish_ci",
+                             "`ch` char(3) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin", "`en` enum('a','b c')",
+                             "`bl` blob", "`bits` bit(5)", "`y` year(4)", "`e_dt3` DATETIME(3)", "`e_de` DECIMAL(20,6)",
+                             "`e_b6` VARBINARY(6)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    form->aExport->trigger();
+    TestDatabase copy;
+    Replay(form->edFileName->text(), copy.name());
+    const auto types = [this](const QString &Db, const QString &Table) {
+        return db.scalar(QStringLiteral("SELECT GROUP_CONCAT(CONCAT(COLUMN_NAME, ' ', COLUMN_TYPE, ' ', IFNULL(COLLATION_NAME, '-')) "
+                                        "ORDER BY ORDINAL_POSITION SEPARATOR '; ') FROM information_schema.COLUMNS "
+                                        "WHERE TABLE_SCHEMA = '%1' AND TABLE_NAME = '%2' AND COLUMN_NAME NOT LIKE 'e\\_%'")
+                             .arg(Db, Table));
+    };
+    EXPECT_EQ(types(copy.name(), QStringLiteral("Query_Result")), types(db.name(), QStringLiteral("src")));
+    EXPECT_EQ(Digest(copy.name(), QStringLiteral("Query_Result"), columns), Digest(db.name(), QStringLiteral("src"), columns));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT_WS('|', e_dt3, e_de, HEX(e_b6), e_neg) FROM `%1`.Query_Result WHERE id = 1")
+                            .arg(copy.name())),
+              QStringLiteral("2024-01-02 03:04:05.123|12345678.123400|000102030000|-255"));
 }
 
 TEST_F(ExportAsInsertServer, ATablesDefinitionKeepsOnlyTheIndicesOfChosenColumns)

@@ -260,7 +260,8 @@ TEST(XlsExport, CasesThroughTheRecordsAndTheReaders)
              EXPECT_EQ(functions, (std::vector<quint16>{5, 6, 7, 5}));
          }},
 
-        {"dates count from 1900 with its leap day; texts that are no number or date stay texts",
+        {"dates from 1 March 1900 are date cells, days before it (which readers show apart) texts; texts that "
+         "are no number or date stay texts",
          [](TZorbexXLS &x, DbMemDataSet &a, DbMemDataSet &, Seen &seen) {
              Define(a, {{"d", DbFieldType::Date}, {"t", DbFieldType::Time}, {"dt", DbFieldType::DateTime},
                         {"n", DbFieldType::Float}, {"big", DbFieldType::Largeint}, {"b", DbFieldType::Boolean}});
@@ -287,12 +288,13 @@ TEST(XlsExport, CasesThroughTheRecordsAndTheReaders)
          },
          [](const Workbook &, const QJsonObject &book, const Seen &) {
              EXPECT_EQ(CellTexts(SheetOf(book, 0)),
-                       QStringLiteral("R0C0:15 R0C1:12:30:00 R0C2:61.25 R0C3:2.5 R0C4:9.00719925474099e+15 R0C5:TRUE "
-                                      "R1C0:59 R1C1:00:00:01 R1C2:45351.75 R1C3:-0.125 R1C4:9007199254740993 R1C5:FALSE "
+                       QStringLiteral("R0C0:1/15/1900 R0C1:12:30:00 R0C2:61.25 R0C3:2.5 R0C4:9.00719925474099e+15 R0C5:TRUE "
+                                      "R1C0:2/28/1900 R1C1:00:00:01 R1C2:45351.75 R1C3:-0.125 R1C4:9007199254740993 R1C5:FALSE "
                                       "R2C0:not a date R2C1:NULL R2C2:NULL R2C3:NULL R2C4:n/a R2C5:TRUE"));
              const QJsonObject sheet = SheetOf(book, 0);
-             EXPECT_EQ(CellAt(sheet, 0, 0)[2].toInt(), 3) << "a date by its format";
-             EXPECT_EQ(CellAt(sheet, 1, 0)[2].toInt(), 3);
+             EXPECT_EQ(CellAt(sheet, 0, 0)[2].toInt(), 1) << "a day before 1 March 1900 is text";
+             EXPECT_EQ(CellAt(sheet, 1, 0)[2].toInt(), 1);
+             EXPECT_EQ(CellAt(sheet, 0, 2)[2].toInt(), 3) << "1 March 1900 is a date by its format";
              EXPECT_EQ(CellAt(sheet, 0, 2)[5].toArray(), (QJsonArray{1900, 3, 1, 6, 0, 0}));
              EXPECT_EQ(CellAt(sheet, 1, 4)[2].toInt(), 1) << "2^53 + 1 is a text";
          }},
@@ -791,7 +793,7 @@ TEST(XlsExport, GridTextsConvertByTheLocale)
     x.Execute();
     const QJsonObject sheet = SheetOf(Xlrd(path), 0);
     // Numbers and dates in the user's form; texts that are neither stay texts.
-    EXPECT_EQ(CellTexts(sheet), QStringLiteral("R0C0:n R0C1:d R0C2:i R1C0:4.5 R1C1:45413 R1C2:7 R2C0:-1234.25 R2C1:15 "
+    EXPECT_EQ(CellTexts(sheet), QStringLiteral("R0C0:n R0C1:d R0C2:i R1C0:4.5 R1C1:45413 R1C2:7 R2C0:-1234.25 R2C1:1/15/1900 "
                                                "R2C2:-3 R3C0:kein R3C1:bald R3C2:x"));
     EXPECT_EQ(CellAt(sheet, 1, 1)[2].toInt(), 3);
     ExpectReadersAgree(path);

@@ -42,12 +42,13 @@ TEST(XlsServerValues, EveryKindReadsTheSameInBothReaders)
                      c[3].isString() ? c[3].toString() : QString::number(c[3].toDouble(), 'g', 17));
     }
     // Type:value as xlrd reads it (1 text, 2 number, 3 date, 6 blank): an integer a double cannot
-    // hold, a zero date and times outside a day stay texts; 15 January 1900 is day 15.
+    // hold, a zero date, times outside a day and 15 January 1900 (a day readers of the 1900 date
+    // system show differently) stay texts.
     EXPECT_EQ(cells.join(QLatin1Char(' ')),
               QString::fromUtf8("R0C0:1:id R0C1:1:bu R0C2:1:de R0C3:1:d R0C4:1:t R0C5:1:dt R0C6:1:s "
                                 "R1C0:2:-7 R1C1:1:18446744073709551615 R1C2:2:-1234.5678 R1C3:3:45413 R1C4:1:25:00:00 "
                                 "R1C5:3:45413.521354166667 R1C6:1:say \"hi\" it's "
-                                "R2C0:2:2 R2C1:2:0 R2C2:2:0.0001 R2C3:1:0000-00-00 R2C4:1:-01:30:00 R2C5:3:15.25 "
+                                "R2C0:2:2 R2C1:2:0 R2C2:2:0.0001 R2C3:1:0000-00-00 R2C4:1:-01:30:00 R2C5:1:1/15/1900 6:00 AM "
                                 "R2C6:1:zł 中 😀 "
                                 "R3C0:2:3 R3C1:6: R3C2:6: R3C3:6: R3C4:6: R3C5:6: R3C6:6:"));
     ExpectReadersAgree(path);

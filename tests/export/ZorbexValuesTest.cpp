@@ -77,7 +77,7 @@ TEST_F(ExportValues, TypesOfServerColumns)
     EXPECT_EQ(types.join(QLatin1Char(' ')),
               QStringLiteral("id=Integer ti=Integer i=Integer iu=Integer64 bi=Integer64 bu=Integer64 de=Float db=Float "
                              "d=Date dt=DateTime tm=Time vc=String/40 en=String/1 tx=String/memo/254 js=String/memo/254 "
-                             "bl=String/blob/254 vb=Unknown bt=Integer64 bk=Integer64 ak=Integer"));
+                             "bl=String/blob/254 vb=String/18 bt=Integer64 bk=Integer64 ak=Integer"));
     // Without names the TEXT, JSON and BLOB columns stay out.
     e.SetExportedFields(nullptr);
     e.Columns().Fill(false);
