@@ -287,9 +287,6 @@ void TExportPages::buildFormats()
     }
     laFormatRefusal = Named(new QLabel(tsFormats), "laFormatRefusal");
     laFormatRefusal->setWordWrap(true);
-    QPalette warning = laFormatRefusal->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
-    laFormatRefusal->setPalette(warning);
     laFormatRefusal->hide();
     tsFormats->layout()->addWidget(laFormatRefusal);
     for (QLineEdit *edit : {edDateFormat, edTimeFormat, edDateTimeFormat})
