@@ -4,6 +4,7 @@
 
 #include "editors/FieldsAddFr.h"
 #include "export/ExportF.h"
+#include "export/ZorbexFiles.h"
 #include "kit/MyDualList.h"
 #include "kit/SohoBtns.h"
 #include "model/MySQLTables.h"
@@ -30,6 +31,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,7 +40,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -636,49 +637,55 @@ void TfmExportAsInsert::aExportExecute()
         const QDir folder = info.absoluteDir();
         if (!folder.exists() && !QDir().mkdir(folder.absolutePath()))
             throw Exception(QStringLiteral("Cannot create the folder \"%1\"").arg(QDir::toNativeSeparators(folder.absolutePath())));
-        // The script replaces the file only when it was written whole.
-        QSaveFile file(info.absoluteFilePath());
-        if (!file.open(QIODevice::WriteOnly))
-            throw Exception(QStringLiteral("Cannot create the file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
-        // The rows go back as they were whatever the server's mode: a strict mode would refuse an
-        // ENUM's '' or a zero date, NO_AUTO_VALUE_ON_ZERO keeps an AUTO_INCREMENT 0. The
-        // session's own mode comes back at the end.
-        if (file.write(kSqlModeStart.toUtf8()) < 0)
-            throw Exception(file.errorString());
-        if (chAddCreateTable->isChecked()) {
-            QStringList lines = frCreateTable->GetEditorText().split(QLatin1Char('\n'));
-            for (QString &line : lines)
-                if (line.endsWith(QLatin1Char('\r')))
-                    line.chop(1);
-            QString text;
-            for (const QString &line : lines)
-                text += line + kCRLF;
-            if (file.write(text.toUtf8()) < 0)
+        // The script replaces the file only when it was written whole: a failed run leaves the
+        // file that was there, and its message says so.
+        const bool existed = info.exists();
+        TExportFiles files;
+        try {
+            QFileDevice &file = *files.Open(info.absoluteFilePath());
+            // The rows go back as they were whatever the server's mode: a strict mode would refuse an
+            // ENUM's '' or a zero date, NO_AUTO_VALUE_ON_ZERO keeps an AUTO_INCREMENT 0. The
+            // session's own mode comes back at the end.
+            if (file.write(kSqlModeStart.toUtf8()) < 0)
                 throw Exception(file.errorString());
+            if (chAddCreateTable->isChecked()) {
+                QStringList lines = frCreateTable->GetEditorText().split(QLatin1Char('\n'));
+                for (QString &line : lines)
+                    if (line.endsWith(QLatin1Char('\r')))
+                        line.chop(1);
+                QString text;
+                for (const QString &line : lines)
+                    text += line + kCRLF;
+                if (file.write(text.toUtf8()) < 0)
+                    throw Exception(file.errorString());
+            }
+            TMyMetaData extractor;
+            extractor.Database = m_database;
+            extractor.Comments = false;
+            extractor.BlockSize = edRecordsInBlock->value();
+            extractor.AddCommit = chInsertCommit->isChecked();
+            extractor.ReplaceNonPrintChars = chReplaceNonPrint->isChecked();
+            qint64 lastPaint = 0;
+            extractor.OnDataProgress = [this, &lastPaint](TMyMetaData *, const QString &, qint64 RowNo, bool &) {
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                if (now - lastPaint < kRepaintIntervalMs)
+                    return;
+                lastPaint = now;
+                paCounter->setText(QString::number(RowNo + 1));
+                paCounter->repaint();
+            };
+            TStringList names;
+            for (const QString &name : ExportedColumns())
+                names.Add(name);
+            extractor.ExportDataSet(&file, m_dataSet, edTableName->text().trimmed(), &names);
+            if (file.write(kSqlModeEnd.toUtf8()) < 0)
+                throw Exception(file.errorString());
+            files.Commit();
+        } catch (Exception &E) {
+            files.Discard();
+            E.SetMessage(E.Message() + QStringLiteral("\n\n") + ExportFileNotWritten(info.absoluteFilePath(), existed, false));
+            throw;
         }
-        TMyMetaData extractor;
-        extractor.Database = m_database;
-        extractor.Comments = false;
-        extractor.BlockSize = edRecordsInBlock->value();
-        extractor.AddCommit = chInsertCommit->isChecked();
-        extractor.ReplaceNonPrintChars = chReplaceNonPrint->isChecked();
-        qint64 lastPaint = 0;
-        extractor.OnDataProgress = [this, &lastPaint](TMyMetaData *, const QString &, qint64 RowNo, bool &) {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            if (now - lastPaint < kRepaintIntervalMs)
-                return;
-            lastPaint = now;
-            paCounter->setText(QString::number(RowNo + 1));
-            paCounter->repaint();
-        };
-        TStringList names;
-        for (const QString &name : ExportedColumns())
-            names.Add(name);
-        extractor.ExportDataSet(&file, m_dataSet, edTableName->text().trimmed(), &names);
-        if (file.write(kSqlModeEnd.toUtf8()) < 0)
-            throw Exception(file.errorString());
-        if (!file.commit())
-            throw Exception(QStringLiteral("Cannot write the file \"%1\": %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
         paCounter->setText(QString::number(m_dataSet->RecordCount()));
         scriptFile = info.absoluteFilePath();
     }

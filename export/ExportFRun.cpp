@@ -8,6 +8,7 @@
 #include "export/ZorbexClipboard.h"
 #include "export/ZorbexDBF.h"
 #include "export/ZorbexDialogProgress.h"
+#include "export/ZorbexFiles.h"
 #include "export/ZorbexHTML.h"
 #include "export/ZorbexLaTeX.h"
 #include "export/ZorbexPDF.h"
@@ -176,9 +177,14 @@ void TfmExport::ExpStopExport(QObject *Sender, bool &CanContinue)
         return;
     postProgress(5, true);
     CanContinue = !AskYesNoDefaultNo(QStringLiteral("Are you sure?"), QStringLiteral("Do you want to abort export?"));
-    // "Aborted" turns the button into OK, which closes the dialog: the log is filled first.
-    if (!CanContinue)
-        showRunNotes(Sender);
+    // "Aborted" turns the button into OK, which closes the dialog: the log is filled first, with
+    // what the stop means for the file.
+    if (!CanContinue && m_progress) {
+        QStringList notes = runNotes(qobject_cast<TZorbex *>(Sender));
+        if (const auto *exporter = qobject_cast<TZorbex *>(Sender); exporter && !exporter->AbortNote().isEmpty())
+            notes << exporter->AbortNote();
+        m_progress->ShowNotes(notes);
+    }
     postProgress(CanContinue ? 6 : 7, true);
 }
 
@@ -597,6 +603,8 @@ void TfmExport::aStartExportExecute()
         return;
     prepareExporter(exporter);
 
+    auto *file = qobject_cast<TZorbexText *>(exporter);
+    const bool existed = file && QFileInfo::exists(file->FileName());
     auto dialog = std::make_unique<TZorbexDialogProgressF>(this, exporter);
     m_progress = dialog.get();
     m_lastPump = 0;
@@ -634,6 +642,12 @@ void TfmExport::aStartExportExecute()
             connect(dialog.get(), &QDialog::finished, &loop, &QEventLoop::quit);
             loop.exec();
         }
+    } catch (Exception &E) {
+        // The error box says what the failure did to the file: nothing.
+        if (file)
+            E.SetMessage(E.Message() + QStringLiteral("\n\n") + ExportFileNotWritten(file->FileName(), existed, false));
+        finish();
+        throw;
     } catch (...) {
         finish();
         throw;

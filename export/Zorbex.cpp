@@ -1,5 +1,6 @@
 #include "export/Zorbex.h"
 
+#include "export/ZorbexFiles.h"
 #include "kit/SoClass.h"
 #include "platform/ini/IniFile.h"
 
@@ -10,7 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -337,6 +338,7 @@ TZorbexText::TZorbexText(QObject *Owner) : TZorbex(Owner)
 
 void TZorbexText::Execute()
 {
+    m_targetExisted = QFileInfo::exists(m_fileName);
     // The folder the file is created in: a name without one lands in the current folder.
     const QString folder = QFileInfo(m_fileName).absolutePath();
     if (!IsExistingDirectory(folder)) {
@@ -344,20 +346,32 @@ void TZorbexText::Execute()
         if (!IsExistingDirectory(folder))
             throw Exception(QStringLiteral("Directory '%1' not found and cannot be created").arg(QDir::toNativeSeparators(folder)));
     }
-    // A temporary file beside the target replaces it only when the run ends without an error, so
-    // a failed export neither leaves a partial file nor spoils the one that was there.
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
-    ExportToStream(&file);
-    CommitCompanionFiles();
-    if (!KeepFileName()) {
-        file.cancelWriting();
-        if (QFileInfo::exists(m_fileName) && !QFile::remove(m_fileName))
-            throw Exception(QStringLiteral("Cannot delete file \"%1\"").arg(QDir::toNativeSeparators(m_fileName)));
-    } else if (!file.commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString()));
+    TExportFiles files;
+    m_files = &files;
+    const auto detach = qScopeGuard([this] { m_files = nullptr; });
+    try {
+        ExportToFile(files.Open(m_fileName));
+        if (Aborted()) {
+            files.Discard();
+            AddNote(AbortNote());
+            return;
+        }
+        files.Commit();
+    } catch (...) {
+        files.Discard();
+        throw;
+    }
     ShowResult();
+}
+
+void TZorbexText::ExportToFile(QFileDevice *File)
+{
+    ExportToStream(File);
+}
+
+QString TZorbexText::AbortNote() const
+{
+    return ExportFileNotWritten(m_fileName, m_targetExisted, true);
 }
 
 void TZorbexText::ShowResult()

@@ -45,7 +45,9 @@
 #include <QTreeWidget>
 #include <memory>
 
+class QFileDevice;
 class QIODevice;
+class TExportFiles;
 class TMemIniFile;
 
 class TZorbex : public TComponent
@@ -204,6 +206,9 @@ public:
     // ...), one line each; emptied when a run starts.
     const QStringList &Notes() const { return m_notes; }
     void AddNote(const QString &Note) { m_notes << Note; }
+    // What the run notes when an abort that is being confirmed stops it (a file target: that its
+    // file is not written); the run adds it to Notes as it ends.
+    virtual QString AbortNote() const { return QString(); }
     // The encoding the writer starts with; UTF-8 unless a format says otherwise.
     virtual QByteArray TextEncoding() const { return QByteArrayLiteral("UTF-8"); }
 
@@ -313,8 +318,10 @@ private:
     QStringList m_notes;
 };
 
-// A file target. The file is written to a temporary file in its folder, which replaces FileName
-// only when the run ends without an error (an aborted run included).
+// A file target. The file (and any file a format writes beside it) is written to a temporary file
+// in its folder, which replaces FileName only when the run ends without an error and without an
+// abort: a failed or aborted run leaves the file that was there as it was (an aborted one says so
+// in its notes; ExportFileNotWritten gives the words for a failure's message).
 class TZorbexText : public TZorbex
 {
     Q_OBJECT
@@ -335,8 +342,10 @@ public:
     void SetPrintFile(bool Value) { m_printFile = Value; }
 
     // Checks (creating when missing) the target folder, raising "Directory '%s' not found and
-    // cannot be created" before any event; writes the file; then ShowResult.
+    // cannot be created" before any event; writes the file (ExportToFile); puts it in place when
+    // the run was neither aborted nor failed; then ShowResult.
     void Execute() override;
+    QString AbortNote() const override;
     // Nothing when aborted; else opens (ShowFile) and prints (PrintFile) the file. The results
     // are ignored.
     virtual void ShowResult();
@@ -348,17 +357,19 @@ public:
     void LoadProperties(const TMemIniFile &Ini) override;
 
 protected:
-    // Called when the run wrote the file without an error, just before it replaces FileName: a
-    // format that writes further files beside it puts them in place here.
-    virtual void CommitCompanionFiles() {}
-    // False when a run wrote everything into companion files: FileName is then not written, and
-    // a file of that name left from before is removed.
-    virtual bool KeepFileName() const { return true; }
+    // Runs the export into File, the temporary file of FileName; base: ExportToStream.
+    virtual void ExportToFile(QFileDevice *File);
+    // The files of the run in progress, for a format that writes further files beside FileName
+    // (they are put in place with it); nullptr outside Execute.
+    TExportFiles *Files() const { return m_files; }
 
 private:
     QString m_fileName;
     bool m_showFile = false;
     bool m_printFile = false;
+    TExportFiles *m_files = nullptr;
+    // FileName named a file when the run began.
+    bool m_targetExisted = false;
 };
 
 class TZorbexAdvancedText : public TZorbexText

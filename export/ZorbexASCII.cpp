@@ -72,14 +72,73 @@ void TZorbexASCII::WriteLines(const TStrings &Lines, const QString &Suffix, cons
 
 void TZorbexASCII::WriteDIFItem(const QString &Topic, const QString &Number, const QString &Text)
 {
-    WriteText(Topic + kCRLF + QStringLiteral("0,") + Number + kCRLF + QLatin1Char('"') + OneLine(Text) +
+    WriteText(Topic + kCRLF + QStringLiteral("0,") + Number + kCRLF + QLatin1Char('"') + OneLine(Text, -1, false) +
                   QLatin1Char('"') + kCRLF,
               QStringLiteral("the title"));
 }
 
-QString TZorbexASCII::OneLine(const QString &Text)
+QString TZorbexASCII::OneLine(const QString &Text, int Column, bool Caption)
 {
-    return OneLineText(Text, false);
+    const bool tabs = m_exportType == etTXT;
+    const QString line = OneLineText(Text, tabs);
+    if (line.size() == Text.size() && line == Text)
+        return line;
+    if (Column < 0) {
+        m_titleFlattened = true;
+        return line;
+    }
+    auto it = std::find_if(m_flattened.begin(), m_flattened.end(), [Column](const TFlattened &F) { return F.Column == Column; });
+    if (it == m_flattened.end())
+        it = m_flattened.insert(m_flattened.end(), TFlattened{Column, {}, 0});
+    ++it->Count;
+    // The first rows are named; the count says how many there were in all.
+    constexpr int kNamedRows = 10;
+    if (it->Rows.size() < kNamedRows)
+        it->Rows << (Caption ? 0 : RecordCounter() + 1);
+    return line;
+}
+
+QString TZorbexASCII::SylkText(const QString &Text)
+{
+    // Line breaks as the escape spreadsheets write and read for a line break inside a cell.
+    QString s;
+    s.reserve(Text.size() + 4);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            s += QStringLiteral("\x1b :");
+        } else if (c == QLatin1Char(';')) {
+            s += QStringLiteral(";;");
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+void TZorbexASCII::NoteFlattened()
+{
+    const QString what = m_exportType == etTXT ? QStringLiteral("A fixed-width text cannot hold a line break or tab inside a value")
+                                               : QStringLiteral("DIF cannot hold a line break inside a text");
+    const QString blank = m_exportType == etTXT ? QStringLiteral("a blank for each line break and tab")
+                                                : QStringLiteral("a blank for each line break");
+    if (m_titleFlattened)
+        AddNote(QStringLiteral("%1: the title is written with %2.").arg(what, blank));
+    for (const TFlattened &f : std::as_const(m_flattened)) {
+        QStringList rows;
+        for (int row : f.Rows)
+            rows << (row == 0 ? QStringLiteral("the caption") : QStringLiteral("row %1").arg(row));
+        if (f.Count > f.Rows.size())
+            rows << QStringLiteral("%1 more").arg(f.Count - f.Rows.size());
+        const QString name = f.Column < Columns().Count() ? Columns().Items(f.Column)->Name : QString::number(f.Column);
+        AddNote(QStringLiteral("%1: %2 of column \u201C%3\u201D (%4) %5 written with %6.")
+                    .arg(what, f.Count == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(f.Count), name,
+                         rows.join(QStringLiteral(", ")), f.Count == 1 ? QStringLiteral("is") : QStringLiteral("are"), blank));
+    }
+    m_flattened.clear();
+    m_titleFlattened = false;
 }
 
 QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
@@ -208,6 +267,8 @@ int TZorbexASCII::CountRecords()
 
 void TZorbexASCII::BeginExport()
 {
+    m_flattened.clear();
+    m_titleFlattened = false;
     TZorbexFormatText::BeginExport();
     SetAutoCalcColWidth(AutoCalcColWidth() && m_exportType == etTXT);
     switch (m_exportType) {
@@ -261,6 +322,7 @@ void TZorbexASCII::EndExport()
         Writer()->WriteLn(QStringLiteral("E"));
         break;
     }
+    NoteFlattened();
     TZorbexFormatText::EndExport();
 }
 
@@ -279,17 +341,17 @@ void TZorbexASCII::GetColCaption(int Index, QString &Text)
     TZorbexFormatText::GetColCaption(Index, Text);
     switch (m_exportType) {
     case etTXT:
-        Text = Padded(OneLineText(Text, true), *Columns().Items(Index));
+        Text = Padded(OneLine(Text, Index, true), *Columns().Items(Index));
         break;
     case etCSV:
         Text = CSVCell(Text);
         break;
     case etDIF:
         Text = (Index == 0 ? QStringLiteral("-1,0\r\nBOT\r\n") : QString()) + QStringLiteral("1,0\r\n\"") +
-               OneLine(Text) + QStringLiteral("\"\r\n");
+               OneLine(Text, Index, true) + QStringLiteral("\"\r\n");
         break;
     case etSYLK:
-        Text = QStringLiteral("C;X%1;Y1;K\"%2\"\r\n").arg(Index + 1).arg(OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")));
+        Text = QStringLiteral("C;X%1;Y1;K\"%2\"\r\n").arg(Index + 1).arg(SylkText(Text));
         break;
     }
 }
@@ -300,7 +362,7 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
     switch (m_exportType) {
     case etTXT:
         // One row stays one line, its columns in line.
-        Text = Padded(OneLineText(Text, true), *Columns().Items(Cell.ColumnIndex));
+        Text = Padded(OneLine(Text, Cell.ColumnIndex, false), *Columns().Items(Cell.ColumnIndex));
         break;
     case etCSV:
         Text = CSVCell(Text);
@@ -315,9 +377,9 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
         else if (NumberAsText(Cell))
             // Spreadsheets read a DIF string as typed input, so a string of digits would become a
             // number again; the apostrophe that marks typed input as text keeps it a text.
-            Text = start + QStringLiteral("1,0\r\n\"'") + OneLine(Text) + QStringLiteral("\"\r\n");
+            Text = start + QStringLiteral("1,0\r\n\"'") + OneLine(Text, Cell.ColumnIndex, false) + QStringLiteral("\"\r\n");
         else
-            Text = start + QStringLiteral("1,0\r\n\"") + OneLine(Text) + QStringLiteral("\"\r\n");
+            Text = start + QStringLiteral("1,0\r\n\"") + OneLine(Text, Cell.ColumnIndex, false) + QStringLiteral("\"\r\n");
         break;
     }
     case etSYLK: {
@@ -328,8 +390,7 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
         if (!number.isEmpty())
             Text = cell + number + kCRLF;
         else
-            Text = cell + QLatin1Char('"') + OneLine(Text).replace(QLatin1Char(';'), QStringLiteral(";;")) +
-                   QLatin1Char('"') + kCRLF;
+            Text = cell + QLatin1Char('"') + SylkText(Text) + QLatin1Char('"') + kCRLF;
         break;
     }
     }

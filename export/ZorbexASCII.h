@@ -90,8 +90,13 @@ private:
     QString CSVCell(const QString &Text) const;
     void AppendCSVCell(QString &Out, const QString &Text) const;
     QString Padded(const QString &Text, const TZorbexColumn &Column) const;
-    // A string as one DIF or SYLK line holds it.
-    static QString OneLine(const QString &Text);
+    // A string as one DIF line or one fixed-width row holds it: a line break (and in the fixed
+    // width a tab) becomes a blank, the cell counted for the run's log (Column -1: the title).
+    QString OneLine(const QString &Text, int Column, bool Caption);
+    // A string as a SYLK cell holds it: ";" doubled, a line break as the format's escape.
+    static QString SylkText(const QString &Text);
+    // The run's log names the cells whose text OneLine changed.
+    void NoteFlattened();
     // The DIF number of a raw value of a number column.
     static QString PlainNumber(const QString &Value, TZorbexColType Type);
     // The raw value of the cell when DIF or SYLK writes it as a number cell; empty when the cell
@@ -111,4 +116,13 @@ private:
     QStringList m_raw;
     // The text of the current data row, one buffer for the whole run.
     QString m_rowText;
+    // The cells OneLine changed in this run: per column, the rows (0: the caption row) and their
+    // count; the title apart.
+    struct TFlattened {
+        int Column = -1;
+        QList<int> Rows;
+        int Count = 0;
+    };
+    QList<TFlattened> m_flattened;
+    bool m_titleFlattened = false;
 };

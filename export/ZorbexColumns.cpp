@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -609,13 +610,14 @@ QString TZorbexColumns::ScannedValue(const TZorbexColumn &Column) const
     return SourceGetValue(m_source, Column, m_skipRecCount, m_counter);
 }
 
-QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QString &Word)> &Measure)
+QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QString &Word)> &Measure, int ShortChars,
+                                             bool Converted)
 {
     QStringList widest(Count());
     QList<double> widths(Count(), -1);
     QList<int> measured;
     for (int i = 0; i < Count(); ++i)
-        if (Items(i)->IsNumericOrDate)
+        if (Items(i)->IsNumericOrDate || ShortChars > 0)
             measured << i;
     if (measured.isEmpty())
         return widest;
@@ -625,8 +627,14 @@ QStringList TZorbexColumns::WidestValueWords(const std::function<double(const QS
             if (IsNull(i))
                 continue;
             const TZorbexColumn &column = *Items(i);
-            const QString text = FormattedValue(column, ScannedValue(column));
+            const QString text = Converted ? FormattedValue(column, ScannedValue(column))
+                                           : FormatValue(ScannedValue(column), column.Format, column.ColType, {},
+                                                         m_formats && !m_formats->Exact() ? std::max(0, column.Width) : -1);
+            // A number never breaks; another value's long words can.
+            const int most = column.IsNumericOrDate ? INT_MAX : ShortChars;
             const auto measure = [&](const QString &Word) {
+                if (CharCount(Word) > most)
+                    return;
                 if (const double w = Measure(Word); w > widths[i]) {
                     widths[i] = w;
                     widest[i] = Word;

@@ -153,9 +153,12 @@ public:
     // not Exact) shows its floats as views show them, within the column's width.
     QString FormattedValue(const TZorbexColumn &Column, const QString &Value) const;
     // Per column, the widest word (text between blanks and line breaks) by Measure of the
-    // formatted and converted values of the number, date and time columns in the records the
-    // export will write (ScanRecords); empty for the other columns and without records.
-    QStringList WidestValueWords(const std::function<double(const QString &Word)> &Measure);
+    // formatted values of the number, date and time columns in the records the export will write
+    // (ScanRecords), and with ShortChars > 0 of the other columns' words of at most that many
+    // characters (the words a document cannot break); empty for the other columns and without
+    // records. Converted: the words as the format's conversion writes them, else as they read.
+    QStringList WidestValueWords(const std::function<double(const QString &Word)> &Measure, int ShortChars = 0,
+                                 bool Converted = true);
 
     // The settings the last Fill read.
     const TZorbexSourceRefs &Source() const { return m_source; }

@@ -2,6 +2,7 @@
 
 #include "export/ZorbexCodePage.h"
 #include "export/ZorbexCommon.h"
+#include "export/ZorbexFiles.h"
 #include "platform/Exception.h"
 #include "platform/classes/DateTime.h"
 #include "platform/classes/TextEncodings.h"
@@ -260,25 +261,6 @@ TZorbexDBFWriter &TZorbexDBF::DBFWriter() const
     return *w;
 }
 
-void TZorbexDBF::Execute()
-{
-    // The memo file is committed with the table (CommitCompanionFiles); any other end drops it.
-    try {
-        TZorbexText::Execute();
-    } catch (...) {
-        m_memoFile.reset();
-        throw;
-    }
-    m_memoFile.reset();
-}
-
-void TZorbexDBF::CommitCompanionFiles()
-{
-    if (m_memoFile && !m_memoFile->commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(m_memoFile->fileName()), m_memoFile->errorString()));
-}
-
 QByteArray TZorbexDBF::Encoded(const QString &Text, const TZorbexColumn &Column)
 {
     return EncodeFor(*Writer(), Text, m_codePage, ColumnPlace(Column));
@@ -445,13 +427,10 @@ void TZorbexDBF::BeginExport()
                             .arg(w.Fields().size())
                             .arg(w.RecordLength() - 1));
     if (w.HasMemoFields()) {
-        if (!qobject_cast<QFileDevice *>(w.Stream()))
+        // The memo file goes in place with the table, or not at all.
+        if (!Files())
             throw Exception(QStringLiteral("A table with memo fields can only be written to a file"));
-        m_memoFile = std::make_unique<QSaveFile>(MemoFileName());
-        if (!m_memoFile->open(QIODevice::WriteOnly))
-            throw Exception(QStringLiteral("Cannot create file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(MemoFileName()), m_memoFile->errorString()));
-        w.SetMemoStream(m_memoFile.get());
+        w.SetMemoStream(Files()->Open(MemoFileName()));
     }
     w.WriteHeader(driver);
 }

@@ -13,7 +13,6 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
-#include <QSaveFile>
 #include <memory>
 #include <vector>
 
@@ -92,15 +91,11 @@ public:
 
     QByteArray TextEncoding() const override;
     TZorbexWriterClass GetWriterClass() const override;
-    void Execute() override;
     void BeginExport() override;
     void WriteDataRow() override;
     void EndExport() override;
     void SaveProperties(TMemIniFile &Ini) override;
     void LoadProperties(const TMemIniFile &Ini) override;
-
-protected:
-    void CommitCompanionFiles() override;
 
 private:
     // How a float column is written: its field's length and decimals, and the decimals of the
@@ -125,6 +120,5 @@ private:
     QByteArray Encoded(const QString &Text, const TZorbexColumn &Column);
 
     int m_codePage = 1252;
-    std::unique_ptr<QSaveFile> m_memoFile;
     QHash<int, TFloatLayout> m_floats;
 };

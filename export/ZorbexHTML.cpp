@@ -1,15 +1,12 @@
 #include "export/ZorbexHTML.h"
 
 #include "export/ZorbexCommon.h"
+#include "export/ZorbexFiles.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 // ---- options --------------------------------------------------------------------------------
 
@@ -318,7 +315,8 @@ void TZorbexHTML::BeginExport()
 {
     TZorbexFormatText::BeginExport();
     m_baseStream = Writer()->Stream();
-    m_toFile = qobject_cast<QFileDevice *>(m_baseStream) != nullptr;
+    // Pages and an external style sheet go beside a file, with it.
+    m_toFile = Files() != nullptr;
     DiscardPages();
     m_pages.clear();
     m_written = 0;
@@ -352,12 +350,13 @@ void TZorbexHTML::WriteStyleOrLink(TZorbexWriter &W)
     W.WriteLn(QStringLiteral(" <link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(RelativeUrl(PageFolder(), css)));
     if (m_cssWritten || (QFileInfo::exists(css) && !m_overwriteCSSFile))
         return;
-    QSaveFile file(css);
+    // Put in place with the pages, or not at all.
+    QFileDevice *file = Files()->Open(css);
     QByteArray bytes;
     for (const QString &line : std::as_const(m_css))
         bytes += (line + kCrLf).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(css), file.errorString()));
+    if (file->write(bytes) != bytes.size())
+        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(css), file->errorString()));
     m_cssWritten = true;
 }
 
@@ -367,9 +366,9 @@ void TZorbexHTML::WritePageHead()
         if (m_pageOpen)
             WritePageTail();
         const QString name = PageFileName(int(m_pages.size()) + 1);
-        // Written beside its target and put in place when the whole run succeeded.
-        auto page = std::make_unique<QTemporaryFile>(QFileInfo(name).absolutePath() + QStringLiteral("/.") +
-                                                     QFileInfo(name).fileName() + QStringLiteral(".XXXXXX"));
+        // A draft, which gets its navigation once every page is known and then goes to the
+        // page's file (PlacePages).
+        auto page = std::make_unique<QTemporaryFile>();
         if (!page->open())
             throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(name), page->errorString()));
         HTMLWriter().SetStream(page.get());
@@ -529,6 +528,9 @@ void TZorbexHTML::EndExport()
         if ((m_navigation->OnTop || m_navigation->OnBottom) && m_pages.size() > 1)
             InsertNavigation();
     }
+    // An aborted run writes no file at all.
+    if (Split() && m_finished && !Aborted())
+        PlacePages();
     HTMLWriter().SetStream(m_baseStream);
     TZorbexFormatText::EndExport();
 }
@@ -613,27 +615,25 @@ void TZorbexHTML::InsertNavigation()
     }
 }
 
-void TZorbexHTML::CommitCompanionFiles()
+void TZorbexHTML::PlacePages()
 {
     for (size_t i = 0; i < m_pageFiles.size(); ++i) {
-        QTemporaryFile &file = *m_pageFiles[i];
-        file.close();
-        // Pages are meant to be read by others, as files the program writes elsewhere are.
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                            QFileDevice::ReadOther);
-        const QString target = m_pages[i].FileName;
-        if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            throw Exception(QStringLiteral("Cannot write file \"%1\". %2")
-                                .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(errno))));
-        file.setAutoRemove(false);
+        QTemporaryFile &draft = *m_pageFiles[i];
+        const QString name = m_pages[i].FileName;
+        draft.close();
+        if (!draft.open())
+            throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(name), draft.errorString()));
+        QFileDevice *page = Files()->Open(name);
+        while (!draft.atEnd()) {
+            const QByteArray chunk = draft.read(1 << 20);
+            if (chunk.isEmpty() || page->write(chunk) != chunk.size())
+                throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(name), page->errorString()));
+        }
     }
-    m_pageFiles.clear();
-}
-
-bool TZorbexHTML::KeepFileName() const
-{
-    // A split export without an index writes all into its pages: an empty base file is no use.
-    return !(m_maxRecords > 0 && !(m_generateIndex && m_toFile));
+    // A split export without an index writes all into its pages: an empty base file is no use,
+    // and one left from before goes.
+    if (!m_generateIndex)
+        Files()->Withdraw(FileName());
 }
 
 void TZorbexHTML::DiscardPages()

@@ -251,10 +251,6 @@ public:
     void GetShowFileName(QString &Name) override;
     void GetPrintFileName(QString &Name) override;
 
-protected:
-    void CommitCompanionFiles() override;
-    bool KeepFileName() const override;
-
 private:
     TZorbexHTMLWriter &HTMLWriter() const;
     bool Split() const { return m_maxRecords > 0 && m_toFile; }
@@ -269,6 +265,8 @@ private:
     void WritePageTail();
     void WriteIndex();
     void InsertNavigation();
+    // The drafts of the pages into their files, which the run puts in place with FileName.
+    void PlacePages();
     QStringList NavigationBar(int Page, bool Bottom) const;
     // The tail of the open page, after a whole page when no row was written.
     void FinishPages();
@@ -295,6 +293,6 @@ private:
     int m_written = 0;
     QIODevice *m_baseStream = nullptr;
     std::vector<THTMLPageOption> m_pages;
-    // The pages as they are written, each put in place of its file when the run succeeds.
+    // The drafts of the pages, each copied into its file when the run succeeds.
     std::vector<std::unique_ptr<QTemporaryFile>> m_pageFiles;
 };

@@ -81,31 +81,28 @@ void TZorbexLaTeXWriter::UsePackage(const QString &Name, const QString &Params)
 namespace {
 const QString kCellEnd = QStringLiteral(" & ");
 
-// About how wide the document's font sets a number or date word, in thousandths of an em: the
-// widest of a column's values is the one the document measures, and "+" or "E" are wider than a
-// digit, a point or "-" narrower.
-double NumberWordWidth(const QString &Word)
+// About how wide the document's font sets a word, in thousandths of an em: enough to pick the
+// widest of a column's words, which the document then measures itself. "+" or capitals are wider
+// than a digit, a point or "-" narrower.
+double WordWidth(const QString &Word)
 {
     double width = 0;
     for (QChar c : Word) {
         switch (c.unicode()) {
-        case '.': case ',': case ':': case ';':
+        case '.': case ',': case ':': case ';': case 'i': case 'l': case 'j': case 't': case 'f': case '\'': case '!': case '|':
             width += 278;
             break;
         case '-':
             width += 333;
             break;
-        case '+': case '=':
+        case '+': case '=': case 'm': case 'w':
             width += 778;
-            break;
-        case 'E': case 'M': case 'W':
-            width += 700;
             break;
         case ' ':
             width += 333;
             break;
         default:
-            width += 500;
+            width += c.isUpper() ? 720 : 500;
             break;
         }
     }
@@ -215,6 +212,7 @@ void TZorbexLaTeX::BeginExport()
     w.WriteLn(QStringLiteral("\\newcommand{\\twr}{\\raggedleft\\arraybackslash}"));
     w.WriteLn(QStringLiteral("\\newcommand{\\twbr}{\\penalty5000\\hskip0pt\\relax}"));
     w.WriteLn(QStringLiteral("\\newlength{\\twrest}"));
+    w.WriteLn(QStringLiteral("\\newlength{\\twspare}"));
     w.WriteLn(QStringLiteral("\\newcommand{\\twmax}[2]{\\settowidth{\\twrest}{#2}\\ifdim\\twrest>#1\\edef#1{\\the\\twrest}\\fi}"));
     w.WriteLn(QStringLiteral("\\newcommand{\\twcap}[1]{\\setlength{\\twrest}{\\dimexpr\\linewidth-2\\tabcolsep-2\\arrayrulewidth\\relax}"
                              "\\ifdim#1>\\twrest\\edef#1{\\the\\twrest}\\fi}"));
@@ -290,35 +288,46 @@ void TZorbexLaTeX::LayOutTables()
 {
     m_tables.clear();
     const int count = Columns().Count();
-    QStringList widest = Columns().WidestValueWords([](const QString &Word) { return NumberWordWidth(WithoutBreaks(Word)); });
+    QStringList widest =
+        Columns().WidestValueWords([](const QString &Word) { return WordWidth(WithoutBreaks(Word)); }, kBreakableWord);
     for (QString &word : widest)
         word = WithoutBreaks(word);
-    m_numberWords = QList<QStringList>(count);
-    // NULL's text stands in number columns too.
+    m_measuredWords = QList<QStringList>(count);
+    // NULL's text stands in every column.
     QString nullText;
     ConvertText(Formats()->NullString(), nullText);
     QList<double> ems(count), natural(count);
+    // A word the code page lacks is left to the row that writes it, which names its column.
+    const QByteArray encoding = TextEncoding();
+    const auto writable = [&encoding](const QString &Word) { return FirstUnencodable(encoding, Word).isEmpty(); };
     for (int i = 0; i < count; ++i) {
         const TZorbexColumn &column = *Columns().Items(i);
         QString caption;
-        TZorbexFormatText::GetColCaption(i, caption);
+        if (AllowCaptions())
+            TZorbexFormatText::GetColCaption(i, caption);
         int captionWord = 0;
         for (const QString &word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             captionWord = std::max<int>(captionWord, CharCount(word));
+        // The words that cannot break are measured in the document: the widest value of a
+        // number or date column, the widest short word of a text column's values, and the
+        // words of the caption and of NULL's text.
+        if (!widest.value(i).isEmpty() && writable(widest.value(i)))
+            m_measuredWords[i] << widest.value(i);
+        double least = 0;
+        for (const QString &word : (caption + QLatin1Char(' ') + nullText).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (CharCount(word) <= kBreakableWord && writable(word)) {
+                m_measuredWords[i] << word;
+                least = std::max(least, WordWidth(word) / 1000);
+            }
         if (column.IsNumericOrDate) {
-            // A number or date column: its widest value and the words of its caption and of NULL's
-            // text that cannot break are measured in the document.
-            m_numberWords[i] << widest.value(i);
-            for (const QString &word : (caption + QLatin1Char(' ') + nullText).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                if (CharCount(word) <= kBreakableWord)
-                    m_numberWords[i] << word;
             natural[i] = std::min(kWidestNumber,
                                   std::max<int>(CharCount(widest.value(i)), std::min(captionWord, kBreakableWord)));
             ems[i] = natural[i] * kCharEm;
         } else {
             // A long text field's display width says little: its length counts too.
             natural[i] = std::clamp(std::max({column.Width, column.Length, captionWord}), 1, 60);
-            ems[i] = std::min<double>(natural[i], kTextMinChars) * kCharEm;
+            least = std::max(least, WordWidth(widest.value(i)) / 1000);
+            ems[i] = std::max(std::min<double>(natural[i], kTextMinChars) * kCharEm, least);
         }
     }
     TTable table;
@@ -361,28 +370,31 @@ void TZorbexLaTeX::LayOutTables()
 QString TZorbexLaTeX::TableStart(int Table) const
 {
     const TTable &t = m_tables.at(Table);
-    QString out, spec = QStringLiteral("|"), numbers;
+    QString out, spec = QStringLiteral("|"), numbers, texts;
     int letter = 0;
     for (int k = 0; k < t.Columns.size(); ++k) {
         const int i = t.Columns.at(k);
-        if (Columns().Items(i)->IsNumericOrDate) {
-            // A number or date column is as wide as its widest word.
-            QString name;
-            for (int n = letter++; ; n = n / 26 - 1) {
-                name.prepend(QChar(u'A' + n % 26));
-                if (n < 26)
-                    break;
-            }
-            name = QStringLiteral("\\twn") + name;
-            out += QStringLiteral("\\def%1{0pt}").arg(name);
-            for (const QString &word : m_numberWords.value(i))
-                out += QStringLiteral("\\twmax%1{%2}").arg(name, word);
-            // No wider than the line: a number wider than that is set smaller (\\twfit).
-            out += QStringLiteral("\\twcap%1\r\n").arg(name);
+        // A number or date column is as wide as its widest word, a text column at least as
+        // wide as its widest word that cannot break; no column wider than the line (a number
+        // wider than that is set smaller, \\twfit).
+        const bool number = Columns().Items(i)->IsNumericOrDate;
+        QString name;
+        for (int n = letter++; ; n = n / 26 - 1) {
+            name.prepend(QChar(u'A' + n % 26));
+            if (n < 26)
+                break;
+        }
+        name = (number ? QStringLiteral("\\twn") : QStringLiteral("\\twt")) + name;
+        out += QStringLiteral("\\def%1{0pt}").arg(name);
+        for (const QString &word : m_measuredWords.value(i))
+            out += QStringLiteral("\\twmax%1{%2}").arg(name, word);
+        out += QStringLiteral("\\twcap%1\r\n").arg(name);
+        if (number) {
             numbers += QLatin1Char('-') + name;
             spec += QStringLiteral("p{%1}|").arg(name);
         } else {
-            spec += QStringLiteral("p{\\dimexpr\\twrest*%1/1000\\relax}|").arg(t.Shares.at(k));
+            texts += QLatin1Char('-') + name;
+            spec += QStringLiteral("p{\\dimexpr%1+\\twspare*%2/1000\\relax}|").arg(name).arg(t.Shares.at(k));
         }
     }
     const qsizetype columns = t.Columns.size();
@@ -391,6 +403,9 @@ QString TZorbexLaTeX::TableStart(int Table) const
                .arg(numbers)
                .arg(2 * columns)
                .arg(columns + 1);
+    // What the text columns share beyond their least widths.
+    out += QStringLiteral("\\setlength{\\twspare}{\\dimexpr\\twrest%1\\relax}\\ifdim\\twspare<0pt\\setlength{\\twspare}{0pt}\\fi\r\n")
+               .arg(texts);
     // A tabular stands in a paragraph: without its indent it is as wide as the line.
     if (m_options->LaTeXVersion() != LaTeX2e)
         out += QStringLiteral("\\noindent");

@@ -117,9 +117,9 @@ public:
     void ConvertText(const QString &Text, QString &Result) override;
 
 private:
-    // The columns of one table, and for each the thousandths of the room the numbers leave that
-    // a text column takes (0 for a number column) and the characters a cell of it holds in one
-    // table row (0: any number).
+    // The columns of one table, and for each the thousandths of the room the numbers and the
+    // text columns' least widths leave that a text column takes beyond its least width (0 for a
+    // number column) and the characters a cell of it holds in one table row (0: any number).
     struct TTable {
         QList<int> Columns;
         QList<int> Shares;
@@ -151,8 +151,9 @@ private:
     std::unique_ptr<TStringList> m_preambula;
     QString m_specialChars;
     QList<TTable> m_tables;
-    // Per column: the words a number column's width is measured by.
-    QList<QStringList> m_numberWords;
+    // Per column: the words its width is measured by in the document: a number column is as
+    // wide as the widest of them, a text column at least so wide (the words that cannot break).
+    QList<QStringList> m_measuredWords;
     // The tables after the first, written as far as the run has come.
     QList<QByteArray> m_pending;
     // Characters the document's fonts lack, per place in the order met: the place, then each

@@ -3,8 +3,10 @@
 #include "export/ZorbexCommon.h"
 #include "platform/Exception.h"
 
+#include <QFontMetricsF>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 // ---- escaping -------------------------------------------------------------------------------
@@ -225,6 +227,18 @@ void TZorbexRTFWriter::Finish()
     }
 }
 
+void TZorbexRTFWriter::AppendPart(QIODevice *Part)
+{
+    if (!Part->seek(0))
+        throw Exception(QStringLiteral("Cannot read the RTF export back. %1").arg(Part->errorString()));
+    while (!Part->atEnd()) {
+        const QByteArray chunk = Part->read(1 << 20);
+        if (chunk.isEmpty())
+            throw Exception(QStringLiteral("Cannot read the RTF export back. %1").arg(Part->errorString()));
+        WriteBytes(chunk);
+    }
+}
+
 // ---- options --------------------------------------------------------------------------------
 
 TRTFOptions::TRTFOptions()
@@ -307,17 +321,139 @@ void TZorbexRTF::BeginExport()
         w.WriteParagraph();
     }
     w.WriteParagraph();
-    w.WriteLn(QStringLiteral("\\trowd\\trql\\trgaph0\\trleft36"));
-    const qint64 pixels = TextExtentOnScreen(QStringLiteral("X"), headerFont);
-    qint64 x = 36;
-    for (int i = 0; i < Columns().Count(); ++i) {
-        x += qint64(Columns().Items(i)->Width) * pixels * 15 + 10;
-        w.WriteLn(QStringLiteral("\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth"));
-        w.WriteLn(QStringLiteral("\\cellx%1").arg(x));
+    LayOutTables();
+    // The first table's rows follow here; the others' go aside, each after a paragraph of its
+    // own, and join the document at its end.
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        TTable &table = m_tables[t];
+        if (t > 0) {
+            table.Rows = std::make_unique<QTemporaryFile>();
+            if (!table.Rows->open())
+                throw Exception(QStringLiteral("Cannot create a temporary file for the RTF export. %1").arg(table.Rows->errorString()));
+            w.BeginPart(table.Rows.get());
+            w.WriteLn(QStringLiteral("\\pard"));
+            w.WriteParagraph();
+        }
+        w.WriteLn(QStringLiteral("\\trowd\\trql\\trgaph0\\trleft36"));
+        for (qint64 x : std::as_const(table.Right)) {
+            w.WriteLn(QStringLiteral("\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth"));
+            w.WriteLn(QStringLiteral("\\cellx%1").arg(x));
+        }
+        if (t > 0)
+            w.EndPart();
     }
     // A run aborted by OnBeginExport ends here without EndExport; the file is still whole.
     if (Aborted())
         CloseDocument();
+}
+
+int TZorbexRTF::PrintableWidth() const
+{
+    constexpr int kMargins = 2 * 1800, kIndent = 36;
+    return (m_options->PageOrientation() == poLandscape ? 16838 : 11906) - kMargins - kIndent;
+}
+
+void TZorbexRTF::LayOutTables()
+{
+    m_tables.clear();
+    const int count = Columns().Count();
+    const TFont &defaultFont = m_options->DefaultFontRef();
+    const TFont &headerFont = m_options->HeaderFontRef();
+    // A column's width in characters at the width of the caption font's "X" (15 twips a pixel).
+    const qint64 pixels = TextExtentOnScreen(QStringLiteral("X"), headerFont);
+    // The least width: the widest word of the caption, of NULL's text, the widest number and
+    // the widest short word of a text (the words a reader should not break) in its font, the cell's insets
+    // (\\li30\\ri30) and a tenth more for a reader's own measure of the font.
+    const QFontMetricsF header(ZorbexQFont(headerFont)), data(ZorbexQFont(defaultFont));
+    const auto twips = [](const QFontMetricsF &Metrics, const QString &Word) {
+        return Metrics.horizontalAdvance(Word) * 1440.0 / std::max<qreal>(1, Metrics.fontDpi());
+    };
+    constexpr int kShortWord = 12;
+    const QStringList widest =
+        Columns().WidestValueWords([&](const QString &Word) { return data.horizontalAdvance(Word); }, kShortWord, false);
+    const QStringList nullWords = Formats()->NullString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int printable = PrintableWidth();
+    QList<double> least(count), natural(count);
+    for (int i = 0; i < count; ++i) {
+        double words = twips(data, widest.value(i));
+        for (const QString &word : Columns().Items(i)->Caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            words = std::max(words, twips(header, word));
+        for (const QString &word : nullWords)
+            words = std::max(words, twips(data, word));
+        least[i] = std::min<double>(printable, std::ceil(words * 1.1) + 60);
+        natural[i] = std::max(least[i], double(qint64(Columns().Items(i)->Width) * pixels * 15 + 10));
+    }
+    // Columns side by side while their least widths fit the page.
+    TTable table;
+    double used = 0;
+    const auto close = [&] {
+        // Wider than the page: the columns are scaled to it, none below its least width.
+        QList<double> width;
+        double total = 0;
+        for (int i : std::as_const(table.Columns)) {
+            width << natural[i];
+            total += natural[i];
+        }
+        if (total > printable) {
+            QList<bool> fixed(width.size(), false);
+            for (bool again = true; again;) {
+                again = false;
+                double room = printable, share = 0;
+                for (int k = 0; k < width.size(); ++k) {
+                    if (fixed[k])
+                        room -= least[table.Columns[k]];
+                    else
+                        share += natural[table.Columns[k]];
+                }
+                for (int k = 0; k < width.size(); ++k) {
+                    const int i = table.Columns[k];
+                    if (fixed[k])
+                        continue;
+                    width[k] = share > 0 ? natural[i] * room / share : least[i];
+                    if (width[k] < least[i]) {
+                        fixed[k] = true;
+                        width[k] = least[i];
+                        again = true;
+                    }
+                }
+            }
+        }
+        qint64 x = 36;
+        for (double w : std::as_const(width)) {
+            x += qint64(std::floor(w));
+            table.Right << x;
+        }
+        m_tables.push_back(std::move(table));
+        table = TTable();
+        used = 0;
+    };
+    for (int i = 0; i < count; ++i) {
+        if (!table.Columns.isEmpty() && used + least[i] > printable)
+            close();
+        table.Columns << i;
+        used += least[i];
+    }
+    if (!table.Columns.isEmpty() || m_tables.empty())
+        close();
+}
+
+void TZorbexRTF::WriteTableRows(const QStringList &Cells, const QString &Before)
+{
+    TZorbexRTFWriter &w = RTFWriter();
+    for (size_t t = 0; t < m_tables.size(); ++t) {
+        const TTable &table = m_tables[t];
+        m_rowText.resize(0);
+        for (int i : table.Columns)
+            m_rowText += Cells.value(i);
+        m_rowText += QStringLiteral("\\row");
+        if (t > 0)
+            w.BeginPart(table.Rows.get());
+        if (!Before.isEmpty())
+            w.WriteLn(Before);
+        w.WriteLn(m_rowText);
+        if (t > 0)
+            w.EndPart();
+    }
 }
 
 void TZorbexRTF::BeforeExport()
@@ -328,10 +464,27 @@ void TZorbexRTF::BeforeExport()
 
 void TZorbexRTF::WriteCaptionRow()
 {
-    QString text;
-    RTFWriter().FontToRTF(m_options->HeaderFontRef(), true, text);
-    GetCaptionRowText(text);
-    RTFWriter().WriteLn(text + QStringLiteral("\\row"));
+    QString font;
+    RTFWriter().FontToRTF(m_options->HeaderFontRef(), false, font);
+    QStringList cells;
+    for (int i = 0; i < Columns().Count(); ++i) {
+        QString text;
+        GetColCaption(i, text);
+        cells << text;
+    }
+    WriteTableRows(cells, font);
+    // The tables aside switch to the data's font after their caption row, as BeforeExport does
+    // for the first.
+    if (m_tables.size() > 1) {
+        QString dataFont;
+        RTFWriter().FontToRTF(m_options->DefaultFontRef(), false, dataFont);
+        TZorbexRTFWriter &w = RTFWriter();
+        for (size_t t = 1; t < m_tables.size(); ++t) {
+            w.BeginPart(m_tables[t].Rows.get());
+            w.WriteLn(dataFont);
+            w.EndPart();
+        }
+    }
 }
 
 void TZorbexRTF::GetColCaption(int Index, QString &Text)
@@ -381,9 +534,19 @@ void TZorbexRTF::GetColData(TZorbexCol &Cell, QString &Text)
 
 void TZorbexRTF::WriteDataRow()
 {
-    GetDataRowText(true, m_rowText);
-    m_rowText += QStringLiteral("\\row");
-    RTFWriter().WriteLn(m_rowText);
+    if (m_tables.size() == 1) {
+        GetDataRowText(true, m_rowText);
+        m_rowText += QStringLiteral("\\row");
+        RTFWriter().WriteLn(m_rowText);
+        return;
+    }
+    QStringList cells(Columns().Count());
+    for (int i = 0; i < Row().Count(); ++i) {
+        TZorbexCol &cell = *Row().Cells(i);
+        if (cell.ColumnIndex >= 0 && cell.ColumnIndex < cells.size())
+            cell.GetValue(true, cells[cell.ColumnIndex]);
+    }
+    WriteTableRows(cells, QString());
 }
 
 void TZorbexRTF::CloseDocument()
@@ -392,6 +555,10 @@ void TZorbexRTF::CloseDocument()
         return;
     m_closed = true;
     TZorbexRTFWriter &w = RTFWriter();
+    // The tables of the columns that did not fit beside the first ones, one below the other.
+    for (size_t t = 1; t < m_tables.size(); ++t)
+        w.AppendPart(m_tables[t].Rows.get());
+    m_tables.clear();
     w.WriteLn(QStringLiteral("\\pard"));
     w.WriteParagraph();
     for (const QString &line : Footer()->List()) {

@@ -85,6 +85,11 @@ public:
     // Puts the document into the stream, the tables in their places; later calls do nothing.
     // Until then the stream receives nothing.
     void Finish();
+    // Writes go to Part instead of the document until EndPart; Part's bytes join the document
+    // where AppendPart is called.
+    void BeginPart(QIODevice *Part) { SetStream(Part); }
+    void EndPart() { SetStream(&m_body); }
+    void AppendPart(QIODevice *Part);
 
 private:
     QString FontTableText() const;
@@ -157,12 +162,32 @@ public:
     void EndExport() override;
     void ConvertText(const QString &Text, QString &Result) override;
 
+    // The page's width between its margins (the format's default margins, 1800 twips each) less
+    // the table's indent, in twips.
+    int PrintableWidth() const;
+
 private:
+    // One table of the document: the columns that fit the page side by side, the right edge of
+    // each (twips from the margin), and, for the tables after the first, their rows as they are
+    // written (joined to the document at its end).
+    struct TTable {
+        QList<int> Columns;
+        QList<qint64> Right;
+        std::unique_ptr<QTemporaryFile> Rows;
+    };
+
     TZorbexRTFWriter &RTFWriter() const;
+    // The tables of the run: every column at least as wide as its caption and its widest short
+    // value need, as many side by side as the page holds; a table wider than the page scaled to
+    // it, the columns keeping the proportions of their widths.
+    void LayOutTables();
+    // Writes Text as a line of every table, each with the cells of its columns.
+    void WriteTableRows(const QStringList &Cells, const QString &Before);
     // The closing part and the final brace, once per run.
     void CloseDocument();
 
     std::unique_ptr<TRTFOptions> m_options;
     QString m_rowText;
     bool m_closed = false;
+    std::vector<TTable> m_tables;
 };

@@ -239,31 +239,28 @@ void TZorbexXLS::Execute()
 {
     if (FileName().isEmpty())
         throw Exception(QStringLiteral("Result file name not present"));
-    const QString folder = QFileInfo(FileName()).absolutePath();
-    if (!IsExistingDirectory(folder)) {
-        CreateDirectoryPath(folder);
-        if (!IsExistingDirectory(folder))
-            throw Exception(QStringLiteral("Directory '%1' not found and cannot be created")
-                                .arg(QDir::toNativeSeparators(folder)));
-    }
+    TZorbexFormatText::Execute();
+}
+
+void TZorbexXLS::ExportToFile(QFileDevice *File)
+{
     m_completed = false;
-    std::unique_ptr<TZorbexWriter> writer = GetWriterClass()(this, nullptr);
+    std::unique_ptr<TZorbexWriter> writer = GetWriterClass()(this, File);
     m_xlsWriter.reset(dynamic_cast<TZorbexXLSWriter *>(writer.get()));
     if (!m_xlsWriter)
         throw Exception(QStringLiteral("The workbook writer needs an Excel export"));
     writer.release();
-    // The target is replaced only by a complete workbook: a failure or a stop before the end
-    // leaves the file that was there.
+    // The workbook goes into the file only when the run got to its end; the file is put in place
+    // (or dropped) by the file target's run.
     try {
         RunXLSExport();
-        if (m_completed)
+        if (m_completed && !Aborted())
             m_xlsWriter->Commit();
     } catch (...) {
         m_xlsWriter.reset();
         throw;
     }
     m_xlsWriter.reset();
-    ShowResult();
 }
 
 void TZorbexXLS::BeginExport()

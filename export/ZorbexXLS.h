@@ -312,6 +312,8 @@ public:
     // Raises "Result file name not present" and the folder's message; then writes the workbook
     // (replacing FileName only when the run completes) and shows it.
     void Execute() override;
+    // The run over the sheets, the workbook written into File at its end.
+    void ExportToFile(QFileDevice *File) override;
     TZorbexWriterClass GetWriterClass() const override;
     // Clears Aborted and the shared strings, writes the first part of the globals.
     void BeginExport() override;

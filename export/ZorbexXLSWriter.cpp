@@ -689,8 +689,11 @@ void TZorbexXLSWriter::Commit()
     tail.append(m_sstBlock);
     AppendRecord(tail, rEOF, QByteArray());
 
-    const QString fileName = m_exporter->FileName();
-    m_document = std::make_unique<TCompoundFileWriter>(fileName);
+    // Into the file the run gives, which it puts in place; else the writer's own replacement.
+    if (auto *file = qobject_cast<QFileDevice *>(Stream()))
+        m_document = std::make_unique<TCompoundFileWriter>(file);
+    else
+        m_document = std::make_unique<TCompoundFileWriter>(m_exporter->FileName());
     m_document->BeginStream(QStringLiteral("Workbook"));
     m_document->AppendStream(m_globals.constData(), m_globals.size());
     m_document->AppendStream(m_formatBlock.constData(), m_formatBlock.size());

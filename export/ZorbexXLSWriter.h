@@ -87,7 +87,8 @@ public:
     // the globals; then Commit may put the workbook in place.
     void InsertFormatRecords();
     void WriteSST();
-    // Writes the compound document and replaces the target with it.
+    // Writes the compound document into the writer's file (the run puts it in place), or without
+    // one replaces the target with it.
     void Commit();
 
     // The bytes InsertFormatRecords and WriteSST produced (for the record layout checks).

@@ -1,7 +1,7 @@
 #include "platform/cfb/CompoundFile.h"
 
 #include <QFile>
-#include <QTemporaryFile>
+#include <QSaveFile>
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -191,33 +192,50 @@ QByteArray TCompoundFileReader::ReadStream(int Index) const
 
 struct TCompoundFileWriter::Impl {
     QString FileName;
-    QString TempName;
+    // The file this writer puts in place itself (written for a file name).
+    std::unique_ptr<QSaveFile> Own;
     GRef<GsfOutput> Sink;
     GRef<GsfOutfile> Root;
     GRef<GsfOutput> Child; // the stream being written
     QString ChildName;
     bool Committed = false;
+
+    // libgsf writes through a stdio stream of its own over the file's descriptor: it seeks back
+    // to write the header once the streams are in.
+    void Start(QFileDevice *File)
+    {
+        const int fd = File->handle();
+        const int copy = fd < 0 ? -1 : ::dup(fd);
+        FILE *stream = copy < 0 ? nullptr : ::fdopen(copy, "wb");
+        if (!stream) {
+            if (copy >= 0)
+                ::close(copy);
+            throw ECompoundFileError(QStringLiteral("Cannot create %1: %2").arg(FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        Sink = GRef<GsfOutput>(gsf_output_stdio_new_FILE(QFile::encodeName(FileName).constData(), stream, FALSE));
+        if (!Sink) {
+            std::fclose(stream);
+            throw ECompoundFileError(QStringLiteral("Cannot create %1").arg(FileName));
+        }
+        Root = GRef<GsfOutfile>(gsf_outfile_msole_new(Sink.p));
+    }
 };
 
 TCompoundFileWriter::TCompoundFileWriter(const QString &FileName) : d(std::make_unique<Impl>())
 {
     initGsf();
     d->FileName = FileName;
-    // A free name beside the target, so that the final rename stays on one file system; the
-    // probe is removed again so that the document is created with the user's usual permissions.
-    {
-        QTemporaryFile probe(FileName + QStringLiteral(".XXXXXX"));
-        if (!probe.open())
-            throw ECompoundFileError(QStringLiteral("Cannot create %1: %2").arg(FileName, probe.errorString()));
-        d->TempName = probe.fileName();
-    }
-    GError *error = nullptr;
-    d->Sink = GRef<GsfOutput>(gsf_output_stdio_new(QFile::encodeName(d->TempName).constData(), &error));
-    if (!d->Sink) {
-        QFile::remove(d->TempName);
-        throw ECompoundFileError(QStringLiteral("Cannot create %1: %2").arg(FileName, takeError(error, QStringLiteral("unknown error"))));
-    }
-    d->Root = GRef<GsfOutfile>(gsf_outfile_msole_new(d->Sink.p));
+    d->Own = std::make_unique<QSaveFile>(FileName);
+    if (!d->Own->open(QIODevice::WriteOnly))
+        throw ECompoundFileError(QStringLiteral("Cannot create %1: %2").arg(FileName, d->Own->errorString()));
+    d->Start(d->Own.get());
+}
+
+TCompoundFileWriter::TCompoundFileWriter(QFileDevice *File) : d(std::make_unique<Impl>())
+{
+    initGsf();
+    d->FileName = File->fileName();
+    d->Start(File);
 }
 
 TCompoundFileWriter::~TCompoundFileWriter()
@@ -234,7 +252,9 @@ TCompoundFileWriter::~TCompoundFileWriter()
     if (d->Sink && !gsf_output_is_closed(d->Sink.p))
         gsf_output_close(d->Sink.p);
     d->Sink = GRef<GsfOutput>();
-    QFile::remove(d->TempName);
+    // A file of its own goes without being put in place.
+    if (d->Own)
+        d->Own->cancelWriting();
 }
 
 void TCompoundFileWriter::WriteStream(const QString &Name, const QByteArray &Data)
@@ -282,7 +302,7 @@ void TCompoundFileWriter::Commit()
     d->Sink = GRef<GsfOutput>();
     if (!rootClosed || !sinkClosed)
         throw ECompoundFileError(QStringLiteral("Cannot write %1").arg(d->FileName));
-    if (std::rename(QFile::encodeName(d->TempName).constData(), QFile::encodeName(d->FileName).constData()) != 0)
-        throw ECompoundFileError(QStringLiteral("Cannot replace %1: %2").arg(d->FileName, QString::fromLocal8Bit(std::strerror(errno))));
+    if (d->Own && !d->Own->commit())
+        throw ECompoundFileError(QStringLiteral("Cannot replace %1: %2").arg(d->FileName, d->Own->errorString()));
     d->Committed = true;
 }

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <memory>
 
+class QFileDevice;
+
 // Compound documents (OLE2 structured storage: a little file system of storages and streams in
 // one file), read and written through libgsf. Only the top level of a document is reached: what
 // the workbook reader and writer need.
@@ -48,13 +50,17 @@ private:
 };
 
 // A compound document being written: streams are added at the top level in order, and Commit
-// puts the file in place (written under a temporary name first, so a failed or abandoned write
-// leaves an existing file as it was).
+// finishes it. Written for a file name, it goes under a temporary name first (QSaveFile, with the
+// permissions of the file it replaces) and Commit puts it in place, so a failed or abandoned write
+// leaves an existing file as it was; written into a file someone else puts in place (a QSaveFile
+// of several that go together), Commit only finishes the document.
 class TCompoundFileWriter
 {
 public:
     // Starts a document for FileName; ECompoundFileError when its folder cannot be written.
     explicit TCompoundFileWriter(const QString &FileName);
+    // Starts a document in File, open for writing, empty and seekable; File is not owned.
+    explicit TCompoundFileWriter(QFileDevice *File);
     // Without Commit the temporary file is removed and FileName is left alone.
     ~TCompoundFileWriter();
     TCompoundFileWriter(const TCompoundFileWriter &) = delete;
@@ -67,7 +73,8 @@ public:
     void BeginStream(const QString &Name);
     void AppendStream(const char *Data, qsizetype Size);
     void EndStream();
-    // Finishes the document and replaces FileName with it. ECompoundFileError on failure.
+    // Finishes the document and replaces FileName with it (the file given: finishes the document
+    // in it). ECompoundFileError on failure.
     void Commit();
 
 private:

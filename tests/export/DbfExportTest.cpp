@@ -448,6 +448,8 @@ TEST(DbfExport, StringGridTypesAndLengths)
                                              {"None", "1999-12-31", "\"\""}}));
 }
 
+// Into a stream an aborted run still ends as a complete table of the rows written; into a file
+// it writes nothing.
 TEST(DbfExport, AbortedRunLeavesACompleteTable)
 {
     DbMemDataSet set;
@@ -459,6 +461,14 @@ TEST(DbfExport, AbortedRunLeavesACompleteTable)
             e.Abort();
     };
     const QString path = Export(e, QStringLiteral("dbf-abort"));
+    EXPECT_TRUE(e.Aborted());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    {
+        const QByteArray bytes = ExportToBytes(e);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     EXPECT_TRUE(e.Aborted());
     const DbfTable t = ReadDbf(path);
     EXPECT_EQ(t.records, QList<QStringList>({{"1", "\"r1\""}, {"2", "\"r2\""}, {"3", "\"r3\""}}));

@@ -453,6 +453,7 @@ TEST_F(ExportWizardLongRun, AbortAnsweredNoGoesOnAndYesStopsWithTheRowsSoFar)
         answer.Before = [&] { pausedStatus = form->ProgressDialog()->laStatusValue->text(); };
         QStringList statuses;
         int exported = -1;
+        QString log;
         QTimer ok;
         QObject::connect(&ok, &QTimer::timeout, [&] {
             TZorbexDialogProgressF *d = form->ProgressDialog();
@@ -462,6 +463,7 @@ TEST_F(ExportWizardLongRun, AbortAnsweredNoGoesOnAndYesStopsWithTheRowsSoFar)
                 statuses << d->laStatusValue->text();
             if (d->Status() == TZorbexDialogProgressF::psFinished || d->Status() == TZorbexDialogProgressF::psAborted) {
                 exported = d->Exported();
+                log = d->mmLog->toPlainText();
                 d->bButton->click();
             }
         });
@@ -473,15 +475,14 @@ TEST_F(ExportWizardLongRun, AbortAnsweredNoGoesOnAndYesStopsWithTheRowsSoFar)
         EXPECT_TRUE(answer.NoIsDefault);
         EXPECT_EQ(pausedStatus, QStringLiteral("Pause"));
         const QString file = dir.filePath(QStringLiteral("big.csv"));
-        const auto read = ReadCsv(file, QStringLiteral(","), QStringLiteral("\""));
         if (stop) {
             EXPECT_EQ(statuses.last(), QStringLiteral("Aborted"));
             EXPECT_EQ(exported, 101);
-            // The caption row and the rows written before the answer.
-            ASSERT_EQ(read.size(), 102);
-            EXPECT_EQ(read.last(), (QStringList{QStringLiteral("101"), QStringLiteral("row 101")}));
-            QFile::remove(file);
+            // The rows written before the answer make no file, and the box says so.
+            EXPECT_FALSE(QFileInfo::exists(file));
+            EXPECT_EQ(log, QStringLiteral("The export was aborted: the file \"%1\" was not written.").arg(file));
         } else {
+            const auto read = ReadCsv(file, QStringLiteral(","), QStringLiteral("\""));
             EXPECT_TRUE(statuses.contains(QStringLiteral("Exporting..."))) << statuses.join(QLatin1Char('|')).toStdString();
             EXPECT_EQ(statuses.last(), QStringLiteral("Finished"));
             EXPECT_EQ(exported, 5000);

@@ -8,6 +8,7 @@
 #include "tests/export/TextExportFixtures.h"
 #include "tests/support/DbTestSupport.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -40,6 +41,15 @@ protected:
     TZorbexLaTeX tex;
     QString path;
 };
+
+// pdflatex on File in Folder, stopping at the first error.
+ToolRun PdfLatex(const QString &Folder, const QString &File)
+{
+    return RunTool(QStringLiteral("pdflatex"),
+                   {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
+                    QStringLiteral("-no-shell-escape"), File},
+                   Folder);
+}
 
 // pdflatex's log of a run tells of no box wider than its line by more than a point.
 void ExpectNoOverfullBox(const QString &LogPath)
@@ -84,10 +94,7 @@ TEST_F(LaTeXExport, PdflatexCompilesTheEscapedValues)
         // The underscore is drawn as a rule, which pdftotext does not read back.
         EXPECT_TRUE(bytes.contains("\\#1 \\$5 \\& \\{x\\} a\\_b c$\\backslash$d & \\twr 4"));
         const QString folder = QFileInfo(path).absolutePath();
-        const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
-                                      {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                                       QStringLiteral("-no-shell-escape"), QStringLiteral("out.tex")},
-                                      folder);
+        const ToolRun latex = PdfLatex(folder, QStringLiteral("out.tex"));
         ASSERT_EQ(latex.code, 0) << latex.out.toStdString();
         const ToolRun text = RunTool(QStringLiteral("pdftotext"), {folder + QStringLiteral("/out.pdf"), QStringLiteral("-")});
         ASSERT_EQ(text.code, 0) << text.err.toStdString();
@@ -245,10 +252,7 @@ TEST(LaTeXServerValues, TheAwkwardTableFitsTheLine)
     tex.SetPreambula(&preamble);
     const QString folder = FreshDir(QStringLiteral("latex-awkward"));
     ExportInto(tex, folder, QStringLiteral("v.tex"));
-    const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
-                                  {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                                   QStringLiteral("-no-shell-escape"), QStringLiteral("v.tex")},
-                                  folder);
+    const ToolRun latex = PdfLatex(folder, QStringLiteral("v.tex"));
     ASSERT_EQ(latex.code, 0) << latex.out.right(3000).toStdString();
     ExpectNoOverfullBox(folder + QStringLiteral("/v.log"));
     // In the order the file draws them: cell by cell.
@@ -332,10 +336,7 @@ TEST(LaTeXServerValues, TheAwkwardTableOfEveryTextFitsAndNamesWhatItCannotPrint)
                                           "“中” (U+4E2D) ×2, “文” (U+6587), “テ” (U+30C6), “キ” (U+30AD), “ス” (U+30B9), "
                                           "“ト” (U+30C8), “😀” (U+1F600). pdflatex prints “?” for each."));
 
-    const ToolRun latex = RunTool(QStringLiteral("pdflatex"),
-                                  {QStringLiteral("-interaction=nonstopmode"), QStringLiteral("-halt-on-error"),
-                                   QStringLiteral("-no-shell-escape"), QStringLiteral("v.tex")},
-                                  folder);
+    const ToolRun latex = PdfLatex(folder, QStringLiteral("v.tex"));
     ASSERT_EQ(latex.code, 0) << latex.out.right(3000).toStdString();
     ExpectNoOverfullBox(folder + QStringLiteral("/v.log"));
     const ToolRun pdf = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
@@ -346,4 +347,45 @@ TEST(LaTeXServerValues, TheAwkwardTableOfEveryTextFitsAndNamesWhatItCannotPrint)
     for (const char *value : {"??????", "Привет, мир", "\"hi\",", "-9,223,372,036,854,775,808", "1E-30",
                               "1.7976931348623157E+308", "-3.40282E+38", "2.2250738585072014E-308", "(null)"})
         EXPECT_TRUE(out.contains(QString::fromUtf8(value))) << value << "\n" << out.left(3000).toStdString();
+}
+
+// Short text columns beside a long one (a BINARY(4) beside a TEXT): each is at least as wide as
+// the words it cannot break ("Null", its caption, "0x00010203"), so pdflatex sets the document
+// without a single overfull box.
+TEST(LaTeXLayout, ShortTextColumnsBesideALongOneAreWideEnoughForTheirWords)
+{
+    DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
+    set.AddFieldDef(QStringLiteral("txt"), DbFieldType::String, 10000);
+    set.AddFieldDef(QStringLiteral("bin4"), DbFieldType::String, 4);
+    set.AddFieldDef(QStringLiteral("vb"), DbFieldType::String, 16);
+    set.AddFieldDef(QStringLiteral("e"), DbFieldType::String, 1);
+    set.AddFieldDef(QStringLiteral("b"), DbFieldType::String, 1);
+    set.AddFieldDef(QStringLiteral("other"), DbFieldType::String, 200);
+    set.AddFieldDef(QStringLiteral("d"), DbFieldType::Date);
+    set.Open();
+    for (int r = 0; r < 50; ++r) {
+        if (r % 2)
+            set.AppendRecord({r, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        else
+            set.AppendRecord({r, TenThousandCharacters().left(300 * (r % 7 + 1)), QStringLiteral("0x00010203"),
+                              QStringLiteral("0x0A0D"), QStringLiteral("a"), QStringLiteral("1"),
+                              QStringLiteral("some words of text"), QDate(1850, 3, 4)});
+    }
+    set.First();
+    TZorbexLaTeX tex;
+    tex.SetDataSet(&set);
+    tex.Formats()->SetNullString(QStringLiteral("Null"));
+    tex.Formats()->SetDateFormat(QStringLiteral("yyyy-mm-dd"));
+    tex.Options()->SetCodePage(65001);
+    const QString folder = FreshDir(QStringLiteral("latex-short-columns"));
+    ExportInto(tex, folder, QStringLiteral("t.tex"));
+    const ToolRun latex = PdfLatex(folder, QStringLiteral("t.tex"));
+    ASSERT_EQ(latex.code, 0) << latex.out.right(3000).toStdString();
+    const QString log = QString::fromUtf8(ReadAll(folder + QStringLiteral("/t.log")));
+    EXPECT_EQ(log.count(QStringLiteral("Overfull \\hbox")), 0) << log.right(4000).toStdString();
+    const ToolRun pdf = RunTool(QStringLiteral("pdftotext"), {folder + QStringLiteral("/t.pdf"), QStringLiteral("-")});
+    ASSERT_EQ(pdf.code, 0);
+    EXPECT_GE(QString::fromUtf8(pdf.out).count(QStringLiteral("Null")), 25 * 7);
+    EXPECT_TRUE(QString::fromUtf8(pdf.out).contains(QStringLiteral("0x00010203")));
 }

@@ -4,6 +4,7 @@
 #include "tests/export/TextExportFixtures.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -269,10 +270,90 @@ TEST_F(RtfExport, AnAbortedExportIsClosedOnce)
         if (RecNo == 1)
             rtf.Abort();
     };
-    const QString doc = Run();
+    // Into a file nothing is written; into a stream the document is closed once.
+    Run();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    const QByteArray bytes = ExportToBytes(rtf);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString doc = QString::fromLatin1(bytes);
     EXPECT_TRUE(doc.endsWith(QStringLiteral("\\row\r\n\\pard\r\n\\par\r\n}")));
     EXPECT_EQ(doc.count(QStringLiteral("\\pard\r\n\\par\r\n}")), 1);
     const QList<QStringList> rows = ReadRtfTable(path);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2], QStringList({"r1", "1"}));
+}
+
+// A table far wider than the page (the widths of 24 columns of a table's fields, 39 inches in
+// all): every table of the document fits the printable width of the page (A4 less the default
+// margins of 1800 twips), each column at least as wide as its bold caption and "Null" need, the
+// columns that are wider than that keeping the proportions of their widths; the columns that do
+// not fit beside the others at their least widths go into a table below, and every value is
+// still in the document.
+TEST(RtfLayout, AWideTableFitsThePageWidthWithEveryColumnWideEnoughForItsWords)
+{
+    DbMemDataSet set;
+    QStringList names;
+    for (int i = 0; i < 24; ++i) {
+        const QString name = i % 3 == 0 ? QStringLiteral("bin%1").arg(i) : QStringLiteral("Description%1").arg(i);
+        names << name;
+        set.AddFieldDef(name, DbFieldType::String, i % 3 == 0 ? 4 : 200);
+    }
+    set.Open();
+    for (int r = 0; r < 50; ++r) {
+        QList<QVariant> values;
+        for (int i = 0; i < 24; ++i)
+            values << (r % 2 ? QVariant() : QVariant(QStringLiteral("v%1 of row %2").arg(i).arg(r)));
+        set.AppendRecord(values);
+    }
+    set.First();
+    for (const TZorbexPageOrientation orientation : {poPortrait, poLandscape}) {
+        SCOPED_TRACE(int(orientation));
+        TZorbexRTF rtf;
+        rtf.SetDataSet(&set);
+        rtf.Options()->SetPageOrientation(orientation);
+        rtf.Formats()->SetNullString(QStringLiteral("Null"));
+        const QString path = ExportInto(rtf, FreshDir(QStringLiteral("rtf-wide")), QStringLiteral("wide.rtf"));
+        const QString doc = QString::fromLatin1(ReadAll(path));
+        const int printable = (orientation == poLandscape ? 16838 : 11906) - 2 * 1800;
+
+        QFont header(QStringLiteral("Arial"));
+        header.setPointSize(10);
+        header.setBold(true);
+        QFont data(QStringLiteral("Arial"));
+        data.setPointSize(10);
+        const QFontMetricsF captions(header), values(data);
+        const auto twips = [](const QFontMetricsF &M, const QString &Text) { return M.horizontalAdvance(Text) * 1440 / M.fontDpi(); };
+
+        // Each table: its row definition's right edges.
+        static const QRegularExpression rowDef(QStringLiteral("\\\\trowd[^\\r]*\\r\\n((?:\\\\clbrdrl[^\\r]*\\r\\n\\\\cellx\\d+\\r\\n)+)"));
+        static const QRegularExpression cellx(QStringLiteral("\\\\cellx(\\d+)"));
+        int column = 0;
+        QList<double> widths;
+        for (auto m = rowDef.globalMatch(doc); m.hasNext();) {
+            const QString cells = m.next().captured(1);
+            int left = 36;
+            for (auto c = cellx.globalMatch(cells); c.hasNext();) {
+                const int right = c.next().captured(1).toInt();
+                EXPECT_LE(right, printable) << "column " << column;
+                const double width = right - left;
+                EXPECT_GE(width, twips(captions, names.value(column)) + 60) << names.value(column).toStdString();
+                EXPECT_GE(width, twips(values, QStringLiteral("Null")) + 60) << column;
+                widths << width;
+                left = right;
+                ++column;
+            }
+        }
+        EXPECT_EQ(column, 24) << "every column in one of the tables";
+        // The wide columns keep the proportions of their widths (equal here) within a table.
+        ASSERT_EQ(widths.size(), 24);
+        EXPECT_NEAR(widths[1] / widths[2], 1.0, 0.01);
+        // Every value, once, in the document.
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(doc.count(QStringLiteral("{v%1 of row 0}").arg(i)), 1) << i;
+        EXPECT_EQ(doc.count(QStringLiteral("{Null}")), 24 * 25);
+    }
 }

@@ -7,6 +7,7 @@
 #include "export/Zorbex.h"
 #include "tests/export/ExportFixtures.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -69,6 +70,16 @@ inline QString ExportInto(TZorbexText &Export, const QString &Folder, const QStr
     Export.SetFileName(path);
     Export.Execute();
     return path;
+}
+
+// The bytes a run writes into a stream, as the clipboard's export does: a format ends its
+// document there also when the run is aborted (a file target writes no file then).
+inline QByteArray ExportToBytes(TZorbex &Export)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    Export.ExportToStream(&buffer);
+    return buffer.data();
 }
 
 // A text of 10,000 characters: words of six characters ("w0000 w0001 ..."), then a run without a

@@ -9,6 +9,7 @@
 #include "tests/support/DbTestSupport.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -154,16 +155,19 @@ TEST_F(TextExport, SsconvertReadsTheDIFAndSYLKCellTexts)
         const QString csv = path + QStringLiteral(".csv");
         const ToolRun r = RunTool(QStringLiteral("ssconvert"), {path, csv});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        const QList<QStringList> rows = ReadCsv(csv, QStringLiteral(","), QStringLiteral("\""));
+        QList<QStringList> rows = ReadCsv(csv, QStringLiteral(","), QStringLiteral("\""));
         // Numbers go as their exact values (no number format was set); dates are strings in both
         // (ssconvert reads a DIF string that looks like a month-first date as one, so the days here
-        // are beyond 12).
-        const QList<QStringList> expected = {
+        // are beyond 12). DIF has a blank for a line break; SYLK's escaped line breaks are read by
+        // LibreOffice (LineBreaksAreKeptInSYLKAndNamedInDIFAndFixedWidth), not by ssconvert.
+        QList<QStringList> expected = {
             {"text", "int", "float", "date", "null"},
             {QStringLiteral("café naïve Straße ©"), "1234", "1234.5", "22.03.2004", "(null)"},
             {QStringLiteral("say \"hi\"; x;y"), "-5", "-0.25", "31.12.1999", "(null)"},
             {QStringLiteral("two lines three"), "0", "0", "29.02.2024", "(null)"},
         };
+        if (type == etSYLK && rows.size() == expected.size())
+            rows[3][0] = expected[3][0];
         EXPECT_EQ(rows, expected);
 
         // A character code page 1252 lacks raises, naming the column and the character.
@@ -181,6 +185,72 @@ TEST_F(TextExport, SsconvertReadsTheDIFAndSYLKCellTexts)
         set.FieldByName(QStringLiteral("text")).SetAsString(QStringLiteral("two\r\nlines\nthree"));
         set.Post();
         set.First();
+    }
+}
+
+// A line break inside a text: SYLK carries it in its escape, which LibreOffice reads back as the
+// line break; DIF and the fixed-width text cannot, and the run's log names the values changed.
+TEST_F(TextExport, LineBreaksAreKeptInSYLKAndNamedInDIFAndFixedWidth)
+{
+    DbMemDataSet set;
+    set.AddFieldDef(QStringLiteral("id"), DbFieldType::Integer);
+    set.AddFieldDef(QStringLiteral("note"), DbFieldType::String, 40);
+    set.Open();
+    set.AppendRecord({1, QStringLiteral("one line")});
+    set.AppendRecord({2, QStringLiteral("two\r\nlines\nthree\rfour")});
+    set.AppendRecord({3, QStringLiteral("semi;colon\nand\ttab")});
+    set.First();
+
+    {
+        SCOPED_TRACE("SYLK");
+        TZorbexASCII e;
+        e.SetDataSet(&set);
+        e.SetExportType(etSYLK);
+        const QByteArray bytes = Run(e);
+        EXPECT_TRUE(bytes.contains("C;X2;Y3;K\"two\x1b :lines\x1b :three\x1b :four\"\r\n")) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains("C;X2;Y4;K\"semi;;colon\x1b :and\ttab\"\r\n")) << bytes.toStdString();
+        EXPECT_EQ(e.Notes(), QStringList());
+        const QString out = FreshDir(QStringLiteral("text-lo"));
+        const ToolRun r = RunTool(QStringLiteral("soffice"),
+                                  {QStringLiteral("-env:UserInstallation=file://") + out + QStringLiteral("/profile"),
+                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"), out, path});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        const QList<QStringList> rows = ReadCsv(out + QStringLiteral("/out.csv"), QStringLiteral(","), QStringLiteral("\""));
+        EXPECT_EQ(rows, (QList<QStringList>{{"id", "note"},
+                                            {"1", "one line"},
+                                            {"2", "two\nlines\nthree\nfour"},
+                                            {"3", "semi;colon\nand\ttab"}}));
+    }
+    {
+        SCOPED_TRACE("DIF");
+        TZorbexASCII e;
+        e.SetDataSet(&set);
+        e.SetExportType(etDIF);
+        e.SetTitle(QStringLiteral("a\ntitle"));
+        Run(e);
+        const ToolRun r = RunTool(QStringLiteral("ssconvert"), {path, path + QStringLiteral(".csv")});
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(ReadCsv(path + QStringLiteral(".csv"), QStringLiteral(","), QStringLiteral("\"")).mid(2),
+                  (QList<QStringList>{{"2", "two lines three four"}, {"3", "semi;colon and\ttab"}}));
+        EXPECT_EQ(e.Notes(), (QStringList{QStringLiteral("DIF cannot hold a line break inside a text: the title is written with "
+                                                         "a blank for each line break."),
+                                          QStringLiteral("DIF cannot hold a line break inside a text: 2 values of column "
+                                                         "\u201Cnote\u201D (row 2, row 3) are written with a blank for each "
+                                                         "line break.")}));
+    }
+    {
+        SCOPED_TRACE("fixed width");
+        TZorbexASCII e;
+        e.SetDataSet(&set);
+        e.SetExportType(etTXT);
+        QStringList lines = RunLines(e).mid(1);
+        for (QString &line : lines)
+            line = line.simplified();
+        EXPECT_EQ(lines, (QStringList{"1 one line", "2 two lines three four", "3 semi;colon and tab"}));
+        EXPECT_EQ(e.Notes(), QStringList{QStringLiteral("A fixed-width text cannot hold a line break or tab inside a value: 2 "
+                                                        "values of column \u201Cnote\u201D (row 2, row 3) are written with a "
+                                                        "blank for each line break and tab.")});
     }
 }
 
@@ -365,15 +435,15 @@ TEST_F(TextExport, TheDIFCountFollowsTheRunsRules)
     e.SetExportRecCount(0);
     EXPECT_EQ(RunLines(e).at(7), QStringLiteral("0,8"));
 
-    // An abort while counting ends the file as a table without tuples; a handler that lets the
-    // export go on gets the whole count.
+    // An abort while counting ends the document as a table without tuples (a file target then
+    // writes no file); a handler that lets the export go on gets the whole count.
     log.clear();
     e.OnFetchedRecord = [&](QObject *, int n) {
         log << QStringLiteral("Fetched%1").arg(n);
         if (n == 3)
             e.Abort();
     };
-    lines = RunLines(e);
+    lines = CrLfLines(QString::fromUtf8(ExportToBytes(e)));
     EXPECT_EQ(lines.mid(6), (QStringList{"TUPLES", "0,0", "\"\"", "DATA", "0,0", "\"\"", "-1,0", "EOD"}));
     EXPECT_EQ(log.join(QLatin1Char(' ')), QStringLiteral("Begin Skipped1 Skipped2 Fetched1 Fetched2 Fetched3"));
     e.OnStopExport = [](QObject *, bool &CanContinue) { CanContinue = true; };
@@ -395,8 +465,12 @@ TEST_F(TextExport, AnAbortEndsEachLayoutOnce)
             if (n == 1)
                 e.Abort();
         };
-        const QStringList lines = RunLines(e);
+        // Into a stream the document is ended once; into a file, nothing is written.
+        const QStringList lines = CrLfLines(QString::fromUtf8(ExportToBytes(e)));
         EXPECT_TRUE(e.Aborted());
+        Run(e);
+        EXPECT_TRUE(e.Aborted());
+        EXPECT_FALSE(QFileInfo::exists(path));
         static const char *last[] = {"F", "F", "EOD", "E"};
         EXPECT_EQ(lines.last(), QString::fromLatin1(last[type]));
         EXPECT_EQ(lines.count(lines.last()), 1);

@@ -136,9 +136,12 @@ TEST_F(ExportRun, AbortStopsAfterTheRowUnlessTheStopHandlerResumes)
     EXPECT_EQ(exporter.log.join(QLatin1Char(' ')), QStringLiteral("Begin Caption Before Row1 Exported0 Row2 Exported1 After End"));
     EXPECT_TRUE(exporter.Aborted());
     EXPECT_TRUE(desktop.urls.isEmpty()) << "an aborted export is not shown";
-    // An abort is no failure: the file written so far replaces the old one.
-    EXPECT_EQ(ReadAll(path), QByteArray("id|name\r\n1|r1\r\n2|r2\r\n"));
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"out.txt"});
+    // The rows written so far do not replace the old file, and the run says so.
+    EXPECT_EQ(ReadAll(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
+    EXPECT_EQ(exporter.Notes(), QStringList{QStringLiteral("The export was aborted: the file \"%1\" was not written. "
+                                                           "The file that was there is kept as it was.")
+                                                .arg(path)});
 
     // A handler that answers "go on" takes the export to its end.
     exporter.log.clear();
