@@ -266,6 +266,11 @@ TEST(DateText, MonthAndMinuteLettersHaveOneMeaning)
         {"dd mmmm yyyy hh:mm", "15 January 2024 10:30", "dMyhm"},
         {"hh:mmm", "10:Jan", "hM"},
         {"yyyymmddhhnnss", "20240115103045", "yMdhms"},
+        // The letters whose case means nothing, in capitals.
+        {"HH:MM:SS", "10:30:45", "Hms"},
+        {"DD/MM/YYYY", "15/01/2024", "dMy"},
+        {"YYYY-MM-DD HH:NN:SS.ZZZ", "2024-01-15 10:30:45.000", "yMdHmsz"},
+        {"DDD D", "Mon 15", "dd"},
     };
     for (const Case &c : cases) {
         const QString format = QString::fromLatin1(c.format);
