@@ -5,6 +5,7 @@
 #include "editors/FieldsAddFr.h"
 #include "export/ExportAsInsertF.h"
 #include "export/ExportF.h"
+#include "export/ExportFPages.h"
 #include "export/ZorbexDialogProgress.h"
 #include "kit/MyDualList.h"
 #include "kit/SohoMessageDlg.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -112,8 +114,11 @@ protected:
     };
 
     // Export Data from a fresh view of the table to Target, every field included; the run is
-    // aborted (Cancel, then Yes) or its server connection killed once it is under way.
-    Outcome Run(int Target, const QString &Path, bool Abort)
+    // aborted (Cancel, then Yes), or its server connection killed once it is under way, or it
+    // goes to its end.
+    enum class TEnd { Abort, Fail, Finish };
+
+    Outcome Run(int Target, const QString &Path, TEnd End, const std::function<void(TfmExport *)> &Setup = {})
     {
         // A fresh view on a fresh connection: the run before may have lost its server.
         DropView();
@@ -135,12 +140,14 @@ protected:
                 Wizard->ExportPages()->Write(Wizard->Settings().FileName, Path);
                 for (const QString &field : Wizard->AvailableFields())
                     Wizard->frFields->dlFieldsList->AddItemByText(field);
+                if (Setup)
+                    Setup(Wizard);
                 TZorbex *exporter = Wizard->ExporterOf(Target);
                 bool done = false;
                 const auto before = exporter->OnBeginExport;
                 exporter->OnBeginExport = [&, before](QObject *Sender) {
                     before(Sender);
-                    if (!Abort && !done) {
+                    if (End == TEnd::Fail && !done) {
                         done = true;
                         KillViewConnections();
                     }
@@ -148,9 +155,9 @@ protected:
                 const auto exported = exporter->OnExportedRecord;
                 exporter->OnExportedRecord = [&, exported](QObject *Sender, int RecNo) {
                     exported(Sender, RecNo);
-                    if (done)
+                    if (done || End == TEnd::Finish)
                         return;
-                    if (!Abort) {
+                    if (End == TEnd::Fail) {
                         done = true;
                         KillViewConnections();
                     } else if (RecNo >= 10) {
@@ -185,15 +192,38 @@ protected:
 struct TargetCase {
     int target;
     const char *file;
-    // A file the target writes beside its own.
-    const char *companion;
+    // The files the target writes beside its own.
+    QStringList companions;
+    std::function<void(TfmExport *)> setup;
 };
 
+// HTML in pages of 1,000 rows with an index and an external style sheet.
+void SplitHtml(TfmExport *Wizard)
+{
+    TExportPages &p = *Wizard->ExportPages();
+    TExportHTMLSettings &h = Wizard->Settings().HTML;
+    p.Write(h.UseMultiFile, true);
+    p.Write(h.FileRecCount, 1000);
+    p.Write(h.GenerateIndex, true);
+    p.Write(h.CSS, 1);
+    p.Write(h.CSSFile, QFileInfo(Wizard->Settings().FileName).absolutePath() + QStringLiteral("/pages.css"));
+    p.Write(h.OverwriteCSSFile, true);
+}
+
 const TargetCase kTargets[] = {
-    {tgExcel, "out.xls", nullptr}, {tgWord, "out.doc", nullptr},  {tgRTF, "out.rtf", nullptr},
-    {tgHTML, "out.htm", nullptr},  {tgPDF, "out.pdf", nullptr},   {tgText, "out.txt", nullptr},
-    {tgCSV, "out.csv", nullptr},   {tgDIF, "out.dif", nullptr},   {tgSYLK, "out.slk", nullptr},
-    {tgLaTeX, "out.tex", nullptr}, {tgXML, "out.xml", nullptr},   {tgDBF, "out.dbf", "out.dbt"},
+    {tgExcel, "out.xls", {}, {}},
+    {tgWord, "out.doc", {}, {}},
+    {tgRTF, "out.rtf", {}, {}},
+    {tgHTML, "out.htm", {}, {}},
+    {tgHTML, "pages.htm", {"pages01.htm", "pages02.htm", "pages.css"}, SplitHtml},
+    {tgPDF, "out.pdf", {}, {}},
+    {tgText, "out.txt", {}, {}},
+    {tgCSV, "out.csv", {}, {}},
+    {tgDIF, "out.dif", {}, {}},
+    {tgSYLK, "out.slk", {}, {}},
+    {tgLaTeX, "out.tex", {}, {}},
+    {tgXML, "out.xml", {}, {}},
+    {tgDBF, "out.dbf", {"out.dbt"}, {}},
 };
 
 } // namespace
@@ -207,16 +237,16 @@ TEST_F(ExportFileKept, AnAbortedOrFailedRunLeavesTheOldFileAsItWasAndSaysSo)
             SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.file), abort ? "aborted" : "failed").toStdString());
             const QString path = dir.filePath(QLatin1String(c.file));
             WriteBytes(path, old, permissions);
-            if (c.companion)
-                WriteBytes(dir.filePath(QLatin1String(c.companion)), old + "memo", permissions);
+            for (const QString &companion : c.companions)
+                WriteBytes(dir.filePath(companion), old + companion.toUtf8(), permissions);
             const QStringList before = Entries(dir.path());
 
-            const Outcome out = Run(c.target, path, abort);
+            const Outcome out = Run(c.target, path, abort ? TEnd::Abort : TEnd::Fail, c.setup);
 
             EXPECT_TRUE(ReadBytes(path) == old) << "the old file, byte for byte";
             EXPECT_EQ(QFile(path).permissions() & kPermissionBits, permissions);
-            if (c.companion)
-                EXPECT_TRUE(ReadBytes(dir.filePath(QLatin1String(c.companion))) == old + "memo") << c.companion;
+            for (const QString &companion : c.companions)
+                EXPECT_TRUE(ReadBytes(dir.filePath(companion)) == old + companion.toUtf8()) << companion.toStdString();
             EXPECT_EQ(Entries(dir.path()), before) << "no temporary file is left";
             const QString said = QStringLiteral("the file \"%1\" was not written.").arg(QDir::toNativeSeparators(path));
             const QString kept = QStringLiteral("The file that was there is kept as it was.");
@@ -241,13 +271,37 @@ TEST_F(ExportFileKept, WithoutAFileBeforeAnAbortedRunLeavesNone)
     for (const TargetCase &c : kTargets) {
         SCOPED_TRACE(c.file);
         const QString path = dir.filePath(QLatin1String(c.file));
-        const Outcome out = Run(c.target, path, true);
+        const Outcome out = Run(c.target, path, TEnd::Abort, c.setup);
         EXPECT_EQ(out.status, QStringLiteral("Aborted"));
         EXPECT_TRUE(out.log.contains(QStringLiteral("The export was aborted: the file \"%1\" was not written.")
                                          .arg(QDir::toNativeSeparators(path))))
             << out.log.toStdString();
         EXPECT_FALSE(out.log.contains(QStringLiteral("kept"))) << out.log.toStdString();
         EXPECT_EQ(Entries(dir.path()), QStringList());
+    }
+}
+
+// A run that ends well replaces the files with the permissions of the ones it replaces.
+TEST_F(ExportFileKept, AFinishedRunReplacesTheFilesKeepingTheirPermissions)
+{
+    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    for (const TargetCase &c : kTargets) {
+        if (c.target != tgExcel && c.target != tgDBF && c.target != tgCSV && c.target != tgHTML)
+            continue;
+        SCOPED_TRACE(c.file);
+        const QString path = dir.filePath(QLatin1String(c.file));
+        WriteBytes(path, "old", permissions);
+        for (const QString &companion : c.companions)
+            WriteBytes(dir.filePath(companion), "old", permissions);
+        const Outcome out = Run(c.target, path, TEnd::Finish, c.setup);
+        EXPECT_EQ(out.status, QStringLiteral("Finished"));
+        EXPECT_TRUE(out.error.isEmpty()) << out.error.toStdString();
+        for (const QString &name : QStringList{QLatin1String(c.file)} + c.companions) {
+            EXPECT_NE(ReadBytes(dir.filePath(name)), QByteArray("old")) << name.toStdString();
+            EXPECT_EQ(QFile(dir.filePath(name)).permissions() & kPermissionBits, permissions) << name.toStdString();
+        }
+        for (const QString &name : Entries(dir.path()))
+            QFile::remove(dir.filePath(name));
     }
 }
 
