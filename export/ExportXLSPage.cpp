@@ -443,6 +443,8 @@ void TExportXLSPage::buildRight(QWidget *Parent)
     cbXLSFont = new QComboBox(tsXLSFont);
     cbXLSFont->setObjectName(QStringLiteral("cbXLSFont"));
     cbXLSFont->addItems(QFontDatabase::families());
+    // Every new format names the workbook's default font, which this desktop may lack.
+    fontEntry(QStringLiteral("Arial"));
     cbXLSFontSize = new QComboBox(tsXLSFont);
     cbXLSFontSize->setObjectName(QStringLiteral("cbXLSFontSize"));
     cbXLSFontSize->setEditable(true);
@@ -876,13 +878,29 @@ void TExportXLSPage::showStyleButtons(const TxlsFormat &Format)
               {sbuVerticalBottom, a.Vertical == valBottom}});
 }
 
+int TExportXLSPage::fontEntry(const QString &Name)
+{
+    if (Name.trimmed().isEmpty())
+        return -1;
+    const int found = cbXLSFont->findText(Name, Qt::MatchFixedString);
+    if (found >= 0)
+        return found;
+    // Before the first name that sorts after it.
+    int at = 0;
+    while (at < cbXLSFont->count() && cbXLSFont->itemText(at).compare(Name, Qt::CaseInsensitive) < 0)
+        ++at;
+    const QSignalBlocker quiet(cbXLSFont);
+    cbXLSFont->insertItem(at, Name);
+    return at;
+}
+
 void TExportXLSPage::showOne()
 {
     QScopedValueRollback<bool> guard(m_showing, true);
     sbuXLSResetItem->SetCaption(resetItemText());
     const TxlsFormat &f = *CurrentXLSItem->Format();
     const TxlsFont &font = *f.Font();
-    cbXLSFont->setCurrentIndex(cbXLSFont->findText(font.Name, Qt::MatchFixedString));
+    cbXLSFont->setCurrentIndex(fontEntry(font.Name));
     cbXLSFontSize->setCurrentText(QString::number(font.Size));
     showStyleButtons(f);
     for (int side = 0; side < 4; ++side) {
@@ -914,7 +932,7 @@ void TExportXLSPage::showSelection()
     const bool sameName = allAgree([&](const TxlsFormat &F) {
         return F.Font()->Name.compare(cur.Font()->Name, Qt::CaseInsensitive) == 0;
     });
-    cbXLSFont->setCurrentIndex(sameName ? cbXLSFont->findText(cur.Font()->Name, Qt::MatchFixedString) : -1);
+    cbXLSFont->setCurrentIndex(sameName ? fontEntry(cur.Font()->Name) : -1);
     const bool sameSize = allAgree([&](const TxlsFormat &F) { return F.Font()->Size == cur.Font()->Size; });
     cbXLSFontSize->setCurrentText(sameSize ? QString::number(cur.Font()->Size) : QString());
     showStyleButtons(cur);

@@ -169,6 +169,10 @@ private:
     void edit(const std::function<void(TxlsFormat &Format)> &Change, bool RepaintSample = true);
     // The style, underline and alignment buttons as Format has them.
     void showStyleButtons(const TxlsFormat &Format);
+    // The font list's entry of Name (compared without regard to case); a name this desktop has no
+    // font of is added to the list in its place, since the workbook names the font for the
+    // computer that opens it. -1 for an empty name.
+    int fontEntry(const QString &Name);
     void showOne();
     void showSelection();
     void repaintSamples();

@@ -78,8 +78,8 @@ TfmZorbin2ProgressDlg::TfmZorbin2ProgressDlg(QWidget *Owner, TZorbin2 *Importer)
     laStatusValue = value(paMain, "laStatusValue");
     laTime = caption(paMain, "laTime", QStringLiteral("Time"));
     laTimeValue = value(paMain, "laTimeValue");
-    // Spelled as users of earlier versions know it.
-    laCommited = caption(paMain, "laCommited", QStringLiteral("Commited"));
+    // The control keeps the name that language files key its caption by.
+    laCommited = caption(paMain, "laCommited", QStringLiteral("Committed"));
     laCommitedValue = value(paMain, "laCommitedValue");
     laInserted = caption(paMain, "laInserted", QStringLiteral("Inserted"));
     laInsertedValue = value(paMain, "laInsertedValue");

@@ -140,6 +140,45 @@ TEST_F(XlsFormatPage, OneItemShownAndEdited)
     EXPECT_TRUE(page.sbuVerticalTop->Down());
 }
 
+// Every item shows its font's name, on a desktop without that font too: the default Arial of a new
+// format, the option items' and a name from a template that no installed font has, each once in
+// the list; choosing another font and coming back shows each item's own.
+TEST_F(XlsFormatPage, EveryItemShowsItsFontNameWhetherTheDesktopHasItOrNot)
+{
+    field(2).Font()->Name = QStringLiteral("No Such Font Family");
+    const struct {
+        QTreeWidget *list;
+        int row;
+        const char *name;
+    } cases[] = {{page.lstXLSFields, 0, "Arial"}, {page.lstXLSFields, 1, "Arial"},
+                 {page.lstXLSFields, 2, "No Such Font Family"}, {page.lstXLSOptions, 1, "Arial"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        showTab(c.list == page.lstXLSFields ? 0 : 1);
+        click(c.list, c.row);
+        EXPECT_EQ(page.cbXLSFont->currentText(), QLatin1String(c.name));
+        EXPECT_EQ(page.cbXLSFont->currentText().compare(TExportXLSPage::Item(c.list, c.row)->Format()->Font()->Name,
+                                                          Qt::CaseInsensitive),
+                  0);
+    }
+    EXPECT_EQ(field(0).Font()->Name, "arial") << "showing a name changes no format";
+    int arials = 0;
+    for (int i = 0; i < page.cbXLSFont->count(); ++i)
+        arials += page.cbXLSFont->itemText(i).compare(QStringLiteral("arial"), Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(arials, 1) << "one entry of a name";
+
+    showTab(0);
+    click(page.lstXLSFields, 1);
+    page.cbXLSFont->setFocus();
+    QTest::keyClick(page.cbXLSFont, Qt::Key_End);
+    const QString last = page.cbXLSFont->itemText(page.cbXLSFont->count() - 1);
+    EXPECT_EQ(field(1).Font()->Name, last);
+    click(page.lstXLSFields, 0);
+    EXPECT_EQ(page.cbXLSFont->currentText(), "Arial");
+    click(page.lstXLSFields, 1);
+    EXPECT_EQ(page.cbXLSFont->currentText(), last);
+}
+
 TEST_F(XlsFormatPage, FontSizesOutsideTheRecordGiveTen)
 {
     const struct {

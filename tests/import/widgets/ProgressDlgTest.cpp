@@ -58,6 +58,12 @@ TEST(ImportProgress, EachKindRenewsWhatItShows)
     EXPECT_EQ(dialog.windowTitle(), "Importing...");
     EXPECT_EQ(dialog.Timer->interval(), 1000);
     EXPECT_EQ(dialog.Importer(), &importer);
+    const QLabel *captions[] = {dialog.laProcessed, dialog.laStatus, dialog.laTime, dialog.laCommited,
+                                dialog.laInserted, dialog.laUpdated, dialog.laDeleted, dialog.laErrors};
+    QStringList texts;
+    for (const QLabel *caption : captions)
+        texts << caption->text();
+    EXPECT_EQ(texts, QStringList({"Processed", "Status", "Time", "Committed", "Inserted", "Updated", "Deleted", "Errors"}));
     expectShown(dialog, {0, "Preparing...", "0", "0", "0", "0", "0", "0", "Cancel", true, false, "0%"});
 
     const struct {
