@@ -342,6 +342,9 @@ void TfmImportWizard::SetImportType(int Value)
 {
     if (Value == m_importType || Value < itXLS || Value > itXML)
         return;
+    // The first page's choices are no work of the mapping and options pages; what they
+    // change there (defaults of a kind of source, assignments dropped) is not the user's either.
+    const TProgramFill fill(*this);
     m_importType = Value;
     QRadioButton *radios[] = {raXLS, raDBF, raTXT, raCSV, raAccess, raXML};
     for (int i = 0; i < 6; ++i)
@@ -393,6 +396,8 @@ void TfmImportWizard::SetCSVDelimiter(QChar Value)
 {
     if (Value == m_csvDelimiter)
         return;
+    // A choice of the first page (SetImportType).
+    const TProgramFill fill(*this);
     m_csvDelimiter = Value;
     cbCSVDelimiter->setEditText(DelimiterText(Value));
     for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
@@ -406,6 +411,8 @@ void TfmImportWizard::SetCSVQuote(QChar Value)
 {
     if (Value == m_csvQuote)
         return;
+    // A choice of the first page (SetImportType).
+    const TProgramFill fill(*this);
     m_csvQuote = Value;
     cbCSVQuote->setEditText(Value.isNull() ? QString() : CharToText(Value));
     for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i)
@@ -419,6 +426,8 @@ void TfmImportWizard::SetTextEncoding(const QString &Value)
     QString name;
     if (!IsZorbinTextEncoding(Value, &name) || name == m_textEncoding)
         return;
+    // A choice of the first page (SetImportType).
+    const TProgramFill fill(*this);
     m_textEncoding = name;
     if (cbTextEncoding->currentText() != name) {
         const QSignalBlocker block(cbTextEncoding);
@@ -491,6 +500,8 @@ void TfmImportWizard::SetFileName(const QString &Value)
     // Exact comparison: names that differ only in case are two files here.
     if (name == m_fileName)
         return;
+    // A choice of the first page (SetImportType).
+    const TProgramFill fill(*this);
     m_fileName = name;
     if (edImportFile->text() != name) {
         const QSignalBlocker block(edImportFile);
@@ -534,6 +545,7 @@ void TfmImportWizard::SetDataSet(DbDataSet *Value)
 {
     if (Value == m_dataSet || !Value)
         return;
+    const TProgramFill fill(*this);
     m_dataSet = Value;
     QStringList names;
     for (int i = 0; i < Value->FieldCount(); ++i)
@@ -729,6 +741,7 @@ void TfmImportWizard::SetStep(int Value)
     m_step = Value;
     pcWizard->setCurrentWidget(page);
     try {
+        const TProgramFill fill(*this);
         EnterPage(page);
     } catch (...) {
         m_step = previous;

@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DbDataSet;
@@ -262,9 +265,13 @@ public:
     void buSaveTemplateClick(QObject *Sender);
     TImportFileDialog odTemplate;
     TImportFileDialog sdTemplate;
-    // Asks before a file the user did not pick in a dialog is replaced (the SQL log named by a
-    // template); tests answer it.
+    // The wizard's questions: before a file the user did not pick in a dialog is replaced (the SQL
+    // log named by a template), before the wizard closes over changed work; tests answer them.
     std::function<bool(const QString &Question)> OnConfirm;
+    // Whether the mapping or the options differ from those the wizard was opened with (or last
+    // loaded, saved or ran with): Cancel, Escape and the close box then ask before the wizard
+    // closes, since they would go with it.
+    bool WorkChanged();
     // Whether the SQL log file may be replaced: a new file, a name the user typed or chose, or
     // Yes to the question.
     bool MayReplaceSQLLog(const QString &Path);
@@ -587,6 +594,7 @@ protected:
     // The window takes the user's size of the last time (never less than its fonts need), and
     // keeps the size it is closed with.
     void FormShow() override;
+    void FormCloseQuery(bool &CanClose) override;
     void FormClose(TCloseAction &Action) override;
     void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
@@ -664,6 +672,30 @@ private:
     bool IsOwnImporter(const TZorbin2 *Sender) const;
     void ApplyRunSettings(TZorbin2 *Component);
     void CheckTemplate(const TMemIniFile &Ini, const QString &FileName) const;
+    // The settings of a template, the pages of the given kinds of source.
+    void WriteTemplate(TMemIniFile &Ini, std::initializer_list<int> ImportTypes);
+    // The mapping and options as a template holds them, section by section, of every kind of
+    // source (the file and its kind are not among them).
+    using TWork = std::map<QString, QStringList>;
+    TWork Work();
+    // What the wizard holds now is nothing a close would lose.
+    void KeepWork();
+    // Held while the program changes the pages (fills their lists from a source or the
+    // destination, sets a kind of source's defaults): what changes meanwhile is not the user's
+    // work. The sections changed are kept as they then stand; the user's changes elsewhere stay
+    // changes, also when the fill fails half way.
+    class TProgramFill
+    {
+    public:
+        explicit TProgramFill(TfmImportWizard &Wizard);
+        ~TProgramFill();
+        TProgramFill(const TProgramFill &) = delete;
+        TProgramFill &operator=(const TProgramFill &) = delete;
+
+    private:
+        TfmImportWizard &m_wizard;
+        std::optional<TWork> m_before;
+    };
     void ApplyTemplateMapList(const TMemIniFile &Ini, const QString &Section, TMapPage &Page);
 
     TImportAnchors *m_anchors = nullptr;
@@ -686,6 +718,8 @@ private:
     // The SQL log name a template gave, while the user has not changed it: that file is replaced
     // only after asking.
     QString m_templateLogName;
+    // The work as it was when nothing of it was the user's; none before the window is shown.
+    std::optional<TWork> m_keptWork;
     int m_importType = -1;
     QString m_fileName;
     int m_step = -1;

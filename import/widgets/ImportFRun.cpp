@@ -221,6 +221,8 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
             W->m_progress = nullptr;
             W->Importer = nullptr;
             W->SetRunning(false);
+            // The work has been used: closing the wizard now asks nothing.
+            W->KeepWork();
         }
     } runEnd{this};
     // Over the wizard and modal to it: the outcome it shows at the end is read and closed before
@@ -406,6 +408,19 @@ void TfmImportWizard::FormShow()
         if (m_storage)
             ResizeOnScreen(m_storage->RestoredSize(size()));
     }
+    if (!m_keptWork)
+        KeepWork();
+}
+
+void TfmImportWizard::FormCloseQuery(bool &CanClose)
+{
+    TfmExpert::FormCloseQuery(CanClose);
+    if (!CanClose || m_progress || !WorkChanged())
+        return;
+    const QString question = GetText(QStringLiteral("sCloseImportWizard"),
+                                     QStringLiteral("Close the import wizard? The mapping and options you set in it "
+                                                    "will be lost."));
+    CanClose = OnConfirm ? OnConfirm(question) : ConfirmDestructive(question);
 }
 
 void TfmImportWizard::FormClose(TCloseAction &Action)

@@ -174,61 +174,70 @@ void TfmImportWizard::SaveTemplate(const QString &FileName)
         return;
     TMemIniFile ini(FileName);
     ini.Clear();
-
     ini.WriteInteger(kFirstStep, QStringLiteral("ImportType"), m_importType);
     WriteText(ini, kFirstStep, QStringLiteral("FileName"), m_fileName);
+    WriteTemplate(ini, {m_importType});
+    // Written whole through a temporary file, so a failed save leaves the old template.
+    ini.UpdateFile();
+    // What the file holds is no longer lost by a close.
+    KeepWork();
+}
 
+void TfmImportWizard::WriteTemplate(TMemIniFile &ini, std::initializer_list<int> ImportTypes)
+{
     const auto writeMapList = [&ini](const QString &Section, const QTreeWidget *List) {
         for (int i = 0; i < List->topLevelItemCount(); ++i)
             WriteText(ini, Section, List->topLevelItem(i)->text(0), List->topLevelItem(i)->text(2));
     };
-    switch (m_importType) {
-    case itXLS:
-        for (int i = 0; i < lstXLSFields->topLevelItemCount(); ++i)
-            if (const XLSFile::TMapRow *ranges = XLSFieldRanges(i); ranges && ranges->RangeCount() > 0)
-                ini.WriteString(kXLSMap, lstXLSFields->topLevelItem(i)->text(0), ranges->AsString());
-        ini.WriteInteger(kXLSOptions, QStringLiteral("SkipCols"), m_xlsSkipCols);
-        ini.WriteInteger(kXLSOptions, QStringLiteral("SkipRows"), m_xlsSkipRows);
-        break;
-    case itTXT:
-        for (int i = 0; i < lstTXTFields->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = lstTXTFields->topLevelItem(i);
-            if (item->text(2).trimmed().toInt() > 0)
-                ini.WriteString(kTXTMap, item->text(0),
-                                QStringLiteral("%1;%2").arg(item->text(1).trimmed(), item->text(2).trimmed()));
+    for (const int importType : ImportTypes) {
+        switch (importType) {
+        case itXLS:
+            for (int i = 0; i < lstXLSFields->topLevelItemCount(); ++i)
+                if (const XLSFile::TMapRow *ranges = XLSFieldRanges(i); ranges && ranges->RangeCount() > 0)
+                    ini.WriteString(kXLSMap, lstXLSFields->topLevelItem(i)->text(0), ranges->AsString());
+            ini.WriteInteger(kXLSOptions, QStringLiteral("SkipCols"), m_xlsSkipCols);
+            ini.WriteInteger(kXLSOptions, QStringLiteral("SkipRows"), m_xlsSkipRows);
+            break;
+        case itTXT:
+            for (int i = 0; i < lstTXTFields->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = lstTXTFields->topLevelItem(i);
+                if (item->text(2).trimmed().toInt() > 0)
+                    ini.WriteString(kTXTMap, item->text(0),
+                                    QStringLiteral("%1;%2").arg(item->text(1).trimmed(), item->text(2).trimmed()));
+            }
+            ini.WriteInteger(kASCIIOptions, QStringLiteral("SkipLines"), m_txtSkipLines);
+            ini.WriteString(kASCIIOptions, QStringLiteral("Encoding"), m_textEncoding);
+            break;
+        case itCSV:
+            for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *item = lstCSVFields->topLevelItem(i);
+                if (const int column = item->text(1).trimmed().toInt(); column > 0)
+                    ini.WriteInteger(kCSVMap, item->text(0), column);
+            }
+            ini.WriteInteger(kCSVOptions, QStringLiteral("SkipLines"), m_csvSkipLines);
+            ini.WriteString(kCSVOptions, QStringLiteral("Delimiter"), CharToText(m_csvDelimiter));
+            ini.WriteString(kCSVOptions, QStringLiteral("Quote"), CharToText(m_csvQuote));
+            ini.WriteString(kCSVOptions, QStringLiteral("Encoding"), m_textEncoding);
+            break;
+        case itDBF:
+            ini.WriteBool(kDBFOptions, QStringLiteral("SkipDeleted"), SkipDeleted);
+            ini.WriteString(kDBFOptions, QStringLiteral("Encoding"), m_textEncoding);
+            writeMapList(kDBFMap, DBFPage.lstMap);
+            break;
+        case itXML: writeMapList(kXMLMap, XMLPage.lstMap); break;
+        case itAccess: {
+            ini.WriteInteger(kAccessOptions, QStringLiteral("SourceType"), m_accessSourceType);
+            const QTreeWidgetItem *table = lstAccessTables->currentItem();
+            WriteText(ini, kAccessOptions, QStringLiteral("TableName"),
+                      table && table->isSelected() ? table->text(0) : QString());
+            const QStringList sql = MemoLines(memAccessSQL);
+            for (qsizetype i = 0; i < sql.size(); ++i)
+                WriteText(ini, kAccessSQL, QStringLiteral("Line_%1").arg(i), sql.at(i));
+            writeMapList(kAccessMap, AccessPage.lstMap);
+            break;
         }
-        ini.WriteInteger(kASCIIOptions, QStringLiteral("SkipLines"), m_txtSkipLines);
-        ini.WriteString(kASCIIOptions, QStringLiteral("Encoding"), m_textEncoding);
-        break;
-    case itCSV:
-        for (int i = 0; i < lstCSVFields->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = lstCSVFields->topLevelItem(i);
-            if (const int column = item->text(1).trimmed().toInt(); column > 0)
-                ini.WriteInteger(kCSVMap, item->text(0), column);
+        default: break;
         }
-        ini.WriteInteger(kCSVOptions, QStringLiteral("SkipLines"), m_csvSkipLines);
-        ini.WriteString(kCSVOptions, QStringLiteral("Delimiter"), CharToText(m_csvDelimiter));
-        ini.WriteString(kCSVOptions, QStringLiteral("Quote"), CharToText(m_csvQuote));
-        ini.WriteString(kCSVOptions, QStringLiteral("Encoding"), m_textEncoding);
-        break;
-    case itDBF:
-        ini.WriteBool(kDBFOptions, QStringLiteral("SkipDeleted"), SkipDeleted);
-        ini.WriteString(kDBFOptions, QStringLiteral("Encoding"), m_textEncoding);
-        writeMapList(kDBFMap, DBFPage.lstMap);
-        break;
-    case itXML: writeMapList(kXMLMap, XMLPage.lstMap); break;
-    case itAccess: {
-        ini.WriteInteger(kAccessOptions, QStringLiteral("SourceType"), m_accessSourceType);
-        const QTreeWidgetItem *table = lstAccessTables->currentItem();
-        WriteText(ini, kAccessOptions, QStringLiteral("TableName"),
-                  table && table->isSelected() ? table->text(0) : QString());
-        const QStringList sql = MemoLines(memAccessSQL);
-        for (qsizetype i = 0; i < sql.size(); ++i)
-            WriteText(ini, kAccessSQL, QStringLiteral("Line_%1").arg(i), sql.at(i));
-        writeMapList(kAccessMap, AccessPage.lstMap);
-        break;
-    }
-    default: break;
     }
 
     ini.WriteString(kBaseFormats, QStringLiteral("DecimalSeparator"), CharToText(DecimalSeparator));
@@ -297,8 +306,59 @@ void TfmImportWizard::SaveTemplate(const QString &FileName)
     ini.WriteInteger(kLastStep, QStringLiteral("AddType"), AddType);
 
     writeList(kKeyColumns, SelectedKeyColumns());
-    // Written whole through a temporary file, so a failed save leaves the old template.
-    ini.UpdateFile();
+}
+
+TfmImportWizard::TWork TfmImportWizard::Work()
+{
+    // Every kind of source's page, so that choosing another kind changes nothing here.
+    TMemIniFile ini{QString()};
+    WriteTemplate(ini, {itXLS, itDBF, itTXT, itCSV, itAccess, itXML});
+    TWork work;
+    TStringList sections;
+    ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i) {
+        TStringList values;
+        ini.ReadSectionValues(sections.Strings(i), values);
+        QStringList &lines = work[sections.Strings(i)];
+        for (int v = 0; v < values.Count(); ++v)
+            lines << values.Strings(v);
+    }
+    return work;
+}
+
+void TfmImportWizard::KeepWork()
+{
+    m_keptWork = Work();
+}
+
+bool TfmImportWizard::WorkChanged()
+{
+    return m_keptWork && Work() != *m_keptWork;
+}
+
+TfmImportWizard::TProgramFill::TProgramFill(TfmImportWizard &Wizard) : m_wizard(Wizard)
+{
+    if (Wizard.m_keptWork)
+        m_before = Wizard.Work();
+}
+
+TfmImportWizard::TProgramFill::~TProgramFill()
+{
+    if (!m_before || !m_wizard.m_keptWork)
+        return;
+    const TWork after = m_wizard.Work();
+    TWork &kept = *m_wizard.m_keptWork;
+    for (const TWork *side : {static_cast<const TWork *>(&*m_before), &after})
+        for (const auto &[section, lines] : *side) {
+            const auto a = after.find(section);
+            const auto b = m_before->find(section);
+            if (a != after.end() && b != m_before->end() && a->second == b->second)
+                continue;
+            if (a == after.end())
+                kept.erase(section);
+            else
+                kept[section] = a->second;
+        }
 }
 
 // ---- loading ---------------------------------------------------------------------------
@@ -616,6 +676,8 @@ void TfmImportWizard::LoadTemplate(const QString &FileName)
     FillKeyColumns(keyNames);
     UpdateButtons();
     UpdateCaption();
+    // The file holds what was loaded: a close loses nothing of it.
+    KeepWork();
 }
 
 void TfmImportWizard::buLoadTemplateClick(QObject *Sender)

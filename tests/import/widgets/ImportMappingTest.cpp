@@ -9,10 +9,12 @@
 #include "import/widgets/Zorbin2TXTView.h"
 #include "import/widgets/fuZorbin2ReplacementEdit.h"
 #include "kit/SoGrids.h"
+#include "kit/SohoMessageDlg.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbMemDataSet.h"
 #include "shell/RegControls.h"
+#include "tests/kit/ModalDriver.h"
 #include "tests/support/TestSupport.h"
 
 #include "WizardFixture.h"
@@ -205,6 +207,121 @@ TEST(ImportMapping, CSVColumnsByClicksAutoFillAndPainting)
     EXPECT_EQ(Wizard::Items(w.lstCSVFields, 1), (QStringList{"", "", "", "", ""}));
     w.edCSVSkip->setValue(2);
     EXPECT_EQ(w.CSVSkipLines(), 2);
+}
+
+// Cancel, Escape and the close box close the wizard at once while the user has changed nothing of
+// its mapping and options (the pages the program filled, a step forward and back, a template just
+// saved). Once a mapping or an option is changed they ask first, No being the default: No keeps the
+// wizard with what was set, Yes closes it.
+TEST(ImportMapping, ClosingAsksFirstOnlyWhenAMappingOrAnOptionWasChanged)
+{
+    const struct Change {
+        const char *Name;
+        std::function<void(Wizard &)> Make;
+        std::function<bool(Wizard &)> Kept;
+    } changes[] = {
+        {"nothing", {}, {}},
+        {"a CSV column clicked",
+         [](Wizard &t) {
+             QTest::mouseClick(t.W.sgrCSV->viewport(), Qt::LeftButton, {}, t.W.sgrCSV->CellRect(1, 1).center());
+         },
+         [](Wizard &t) { return t.W.lstCSVFields->topLevelItem(0)->text(1) == QLatin1String("2"); }},
+        {"Auto Fill", [](Wizard &t) { t.Click(t.W.buCSVAutoFill); },
+         [](Wizard &t) { return t.W.lstCSVFields->topLevelItem(2)->text(1) == QLatin1String("3"); }},
+        {"a short date format typed",
+         [](Wizard &t) {
+             t.W.pcWizard->setCurrentWidget(t.W.tsFormats);
+             RetypeEdit(t.W.edShortDateFmt, QStringLiteral("dd.MM.yyyy"));
+         },
+         [](Wizard &t) { return t.W.ShortDateFormat == QLatin1String("dd.MM.yyyy"); }},
+        {"the import mode",
+         [](Wizard &t) {
+             t.W.pcWizard->setCurrentWidget(t.W.tsImportOptions);
+             QRadioButton *button = t.W.rgImportMode->Button(3);
+             ASSERT_NE(button, nullptr);
+             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+         },
+         [](Wizard &t) { return t.W.ImportMode == 3; }},
+        {"a key column", [](Wizard &t) { t.Click(t.W.buAllToRight); },
+         [](Wizard &t) { return t.W.lstSelectedColumns->topLevelItemCount() == 5; }},
+    };
+    const struct Close {
+        const char *Name;
+        std::function<void(TfmImportWizard &)> Do;
+    } closes[] = {
+        {"Escape",
+         [](TfmImportWizard &W) {
+             QWidget *focus = QApplication::focusWidget();
+             QTest::keyClick(focus && W.isAncestorOf(focus) ? focus : &W, Qt::Key_Escape);
+         }},
+        {"Cancel", [](TfmImportWizard &W) { QTest::mouseClick(W.buFirst, Qt::LeftButton); }},
+        {"the close box", [](TfmImportWizard &W) { W.close(); }},
+    };
+    for (const Change &change : changes)
+    for (const Close &close : closes) {
+        SCOPED_TRACE(std::string(change.Name) + ", then " + close.Name);
+        Wizard t;
+        TfmImportWizard &w = t.W;
+        // Modal, as the program opens it.
+        w.hide();
+        modaldriver::WhileModal<TfmImportWizard>(
+            [&](TfmImportWizard *) {
+                t.Choose(w.raCSV);
+                t.TypeFile(t.Write("three.csv", "a,b,c\r\n1,2,3\r\n"));
+                t.Next();
+                t.Back();
+                t.Next();
+                ASSERT_EQ(w.Step(), 1);
+                if (change.Make)
+                    change.Make(t);
+                QStringList asked;
+                QString noDefault;
+                const auto closeAnswering = [&](const char *Button) {
+                    modaldriver::ModalAnswerer<TMessageForm> answer([&](TMessageForm *Box) {
+                        if (auto *label = Box->findChild<QLabel *>(QStringLiteral("Message")))
+                            asked << label->text();
+                        QPushButton *no = Box->findChild<QPushButton *>(QStringLiteral("No"));
+                        noDefault = no && no->isDefault() ? QStringLiteral("No") : QStringLiteral("not No");
+                        QTest::mouseClick(Box->findChild<QPushButton *>(QLatin1String(Button)), Qt::LeftButton);
+                    });
+                    close.Do(w);
+                    QApplication::processEvents();
+                };
+                if (!change.Make) {
+                    EXPECT_FALSE(w.WorkChanged());
+                    closeAnswering("No");
+                    EXPECT_EQ(asked, QStringList());
+                    EXPECT_FALSE(w.isVisible());
+                    return;
+                }
+                EXPECT_TRUE(w.WorkChanged());
+                closeAnswering("No");
+                EXPECT_EQ(asked, QStringList{QStringLiteral("Close the import wizard? The mapping and options you set "
+                                                            "in it will be lost.")});
+                EXPECT_EQ(noDefault, QStringLiteral("No"));
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_TRUE(change.Kept(t)) << "No keeps what was set";
+                closeAnswering("Yes");
+                EXPECT_EQ(asked.size(), 2);
+                EXPECT_FALSE(w.isVisible());
+            },
+            [&] { return w.ShowModal(); });
+        EXPECT_FALSE(w.isVisible());
+    }
+
+    // A saved template holds the work: closing asks nothing until the next change.
+    Wizard t;
+    t.Choose(t.W.raCSV);
+    t.TypeFile(t.Write("three.csv", "a,b,c\r\n1,2,3\r\n"));
+    t.Next();
+    t.Click(t.W.buCSVAutoFill);
+    EXPECT_TRUE(t.W.WorkChanged());
+    t.W.SaveTemplate(t.Dir.filePath(QStringLiteral("kept.imp")));
+    EXPECT_FALSE(t.W.WorkChanged());
+    t.Click(t.W.buCSVClear);
+    EXPECT_TRUE(t.W.WorkChanged());
+    t.W.LoadTemplate(t.Dir.filePath(QStringLiteral("kept.imp")));
+    EXPECT_FALSE(t.W.WorkChanged()) << "a template just loaded is in its file";
 }
 
 // ---- fixed-width page ----------------------------------------------------------------------
