@@ -292,12 +292,18 @@ QString IsoDateText(double Serial, bool Date1904)
     return date + QLatin1Char(' ') + time;
 }
 
-// A number of the workbook, as exact as its general form keeps it.
+// A number of the workbook exactly: its general form where that reads back as the cell's number
+// (a typed number's own digits), else the shortest digits that do (a number of 16 or 17 digits,
+// which the general form would change, or round beyond the largest DOUBLE).
 QString ExactNumberText(double Value)
 {
     TFormatSettings point = TFormatSettings::Current();
     point.DecimalSeparator = QLatin1Char('.');
-    return GeneralNumberText(Value, point);
+    const QString general = GeneralNumberText(Value, point);
+    bool ok = false;
+    if (general.toDouble(&ok) == Value && ok)
+        return general;
+    return QString::number(Value, 'g', QLocale::FloatingPointShortest);
 }
 } // namespace
 

@@ -55,6 +55,7 @@ void TZorbin2ASCII::OpenSource()
         throw EInOutError(QStringLiteral("Cannot open file \"%1\": %2").arg(FileName(), file->errorString()));
     m_file = std::move(file);
     m_reader = std::make_unique<TZorbinTextReader>(*m_file, m_encoding);
+    m_quotesValues = !IsFixedWidth() && !m_quote.isNull() && QuotesEveryValue();
     m_skipped = 0;
     m_headerFields = -1;
     m_headerSkipped = false;
@@ -70,6 +71,39 @@ void TZorbin2ASCII::OpenSource()
             qint64 number = 0;
             s.Position = ReadWhole(part, number) && number > 0 ? number - 1 : -1;
         }
+    }
+}
+
+bool TZorbin2ASCII::QuotesEveryValue() const
+{
+    QFile file(FileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        TZorbinTextReader reader(file, m_encoding);
+        for (int i = 0; i < SkipFirstRows() && !reader.AtEnd(); ++i)
+            reader.ReadLine();
+        QStringList fields;
+        std::vector<bool> quoted;
+        bool any = false;
+        while (!reader.AtEnd()) {
+            if (reader.ReadRecord(m_quote, m_comma, fields, &quoted))
+                continue;
+            for (qsizetype i = 0; i < fields.size(); ++i) {
+                if (size_t(i) < quoted.size() && quoted[size_t(i)]) {
+                    any = true;
+                    continue;
+                }
+                // Unquoted, only no value: nothing, or the text the writer gives NULL.
+                const QString text = ZorbinTrim(fields.at(i));
+                if (!text.isEmpty() && !Formats().IsNull(text))
+                    return false;
+            }
+        }
+        return any;
+    } catch (const std::exception &) {
+        // The run's own reading meets the fault and says where.
+        return false;
     }
 }
 
@@ -144,8 +178,23 @@ void TZorbin2ASCII::FillRow()
             text = m_fields.at(qsizetype(s.Position));
             quoted = size_t(s.Position) < m_quoted.size() && m_quoted[size_t(s.Position)];
         }
-        // A quoted value is the writer's exact text, blanks included.
-        Row().SetValue(i, text, quoted);
+        if (quoted) {
+            // A quoted value is the writer's exact text, blanks included; in a file that quotes
+            // every value it is a text for certain, whatever its words.
+            if (m_quotesValues)
+                Row().SetLiteral(i, text);
+            else
+                Row().SetValue(i, text, true);
+        } else if (ZorbinTrim(text).isEmpty()) {
+            // Nothing: no value where the file quotes every value it has (its NULL), else a
+            // field that may be the empty text or no value.
+            if (m_quotesValues)
+                Row().SetEmpty(i);
+            else
+                Row().SetBlank(i);
+        } else {
+            Row().SetValue(i, text);
+        }
     }
     for (int i = 0; i < Row().Count(); ++i)
         ApplyFieldFormat(Row()[i]);

@@ -15,7 +15,10 @@ class TZorbinTextReader;
 // - fixed-width (Comma of code 0): a Map line's source part is "P;S", the S characters from the
 //   0-based position P of the line.
 // SkipFirstRows lines at the start are passed over, and so is every blank line after them. Each
-// source text is stored trimmed, but for a quoted field, which keeps its blanks. The file is read
+// source text is stored trimmed, but for a quoted field, which keeps its blanks. An empty
+// unquoted field is a Blank (TZorbinValueKind); in a file that quotes every value it holds (as the
+// program's own CSV does, leaving only NULL unquoted: nothing, or a null marker of the run's
+// formats) it is no value (Empty), and its quoted fields are Literal texts. The file is read
 // in Encoding; a row with bytes that are no text in it fails with its line. A row with fewer fields
 // than the header (the last line passed over, else the first row) and a quote left open at the
 // end of the file go in with a note in the error log. Settings: the section ASCII_OPTIONS.
@@ -62,6 +65,10 @@ private:
 
     // Notes and failures of the record just read (FillRow).
     void CheckRecord();
+    // Whether the file, after the lines passed over, quotes every value it holds: each field of
+    // its records is quoted, empty, or a null marker of the run's formats, and one at least is
+    // quoted. Read once before the run.
+    bool QuotesEveryValue() const;
 
     QChar m_comma;
     QChar m_quote = QLatin1Char('"');
@@ -73,6 +80,8 @@ private:
     // The current record's fields (delimited) and which were quoted, or line (fixed-width).
     QStringList m_fields;
     std::vector<bool> m_quoted;
+    // The run's file quotes every value it holds (QuotesEveryValue).
+    bool m_quotesValues = false;
     // The fields of the header (the last line passed over) or of the first row; -1 before it.
     int m_headerFields = -1;
     bool m_headerSkipped = false;

@@ -72,6 +72,18 @@ void TZorbinRow::SetEmpty(int Index)
     col.Kind = TZorbinValueKind::Empty;
 }
 
+void TZorbinRow::SetBlank(int Index)
+{
+    SetEmpty(Index);
+    Items(Index).Kind = TZorbinValueKind::Blank;
+}
+
+void TZorbinRow::SetLiteral(int Index, const QString &Text)
+{
+    SetValue(Index, Text, true);
+    Items(Index).Kind = TZorbinValueKind::Literal;
+}
+
 void TZorbinRow::ClearValues()
 {
     for (const auto &col : m_cols) {

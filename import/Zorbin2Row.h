@@ -32,8 +32,14 @@ public:
 //   empty.
 // - Bytes: a binary value of the source, its bytes as hexadecimal digits (two a byte); it reaches
 //   its field as those bytes.
+// - Blank: an empty field of a text file that writes no value and the empty text alike (an
+//   unquoted one, where the file does not quote its values; a fixed-width slice of blanks). It is
+//   the empty Text, but an ENUM or SET column that takes NULL takes NULL: the empty text is no
+//   value such a column holds, as an empty number or date is none either.
+// - Literal: a text the file marks as a text (a quoted field of a file that quotes every value
+//   and leaves NULL unquoted): a Text, but never a null marker of the run's formats.
 // A field format that changes the text makes it a Text.
-enum class TZorbinValueKind : quint8 { Text, Exact, Empty, Bytes };
+enum class TZorbinValueKind : quint8 { Text, Exact, Empty, Bytes, Blank, Literal };
 
 // One column of the row being imported.
 class TZorbinCol
@@ -83,6 +89,9 @@ public:
     // A binary value as hexadecimal digits (TZorbinValueKind::Bytes).
     void SetBytes(int Index, const QString &Hex);
     void SetEmpty(int Index);
+    void SetBlank(int Index);
+    // A text kept as it is (AsIs), of the kind Literal.
+    void SetLiteral(int Index, const QString &Text);
     // Empties every Value (and AsIs, and the kind).
     void ClearValues();
     TZorbinCol *ColByName(const QString &Name) const;

@@ -7,6 +7,9 @@
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbText.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 #include <mysql.h>
@@ -66,6 +69,36 @@ ValueClass ClassOf(const DbField &Field)
     return ValueClass::Other;
 }
 
+// An ENUM or SET column: the server gives them as strings with a flag.
+bool IsEnumOrSet(const DbField &Field)
+{
+    return (Field.Column().Flags & (ENUM_FLAG | SET_FLAG)) != 0;
+}
+
+// A BINARY, VARBINARY or BLOB column (not BIT, whose value is a number).
+bool TakesBytes(const DbField &Field)
+{
+    return DbIsBinaryFieldType(Field.DataType()) && Field.Column().Type != MYSQL_TYPE_BIT;
+}
+
+// The bytes of a binary value as the program writes it in every file but its XML packet: "0x" and
+// two hexadecimal digits a byte (an empty value is the empty text).
+bool HexLiteralBytes(const QString &Text, QByteArray &Bytes)
+{
+    return Text.size() > 2 && Text.startsWith(QLatin1String("0x")) && ZorbinHexToBytes(QStringView(Text).mid(2), Bytes);
+}
+
+// A date, time or date-time in the server's own form, kept as written: a date-time value holds
+// neither the zero date, nor microseconds, nor a TIME below zero or beyond a day.
+bool ServerDateTimeValue(const DbField &Field, const QString &Text, QVariant &Value)
+{
+    QString serverText;
+    if (!DbReadServerDateTime(Text, Field.DataType(), &serverText))
+        return false;
+    Value = serverText;
+    return true;
+}
+
 // A date and time as the field's type takes it.
 QVariant DateTimeFieldValue(const DbField &Field, TDateTime Value)
 {
@@ -76,6 +109,36 @@ QVariant DateTimeFieldValue(const DbField &Field, TDateTime Value)
         return ValueToTime(Value);
     default:
         return ValueToDateTime(Value);
+    }
+}
+
+// A fraction of a second after a time's seconds ("11:59:59.999999 PM", the decimal separator or a
+// point): the text without it, and its digits. A date and time of the run's formats holds
+// milliseconds at best, so the digits are kept apart.
+bool SplitSecondFraction(const QString &Text, QChar DecimalSeparator, QString &Without, QString &Digits)
+{
+    static const QRegularExpression fraction(QStringLiteral("\\d:\\d\\d([.,])(\\d{1,6})(?!\\d)"));
+    const QRegularExpressionMatch m = fraction.match(Text);
+    if (!m.hasMatch() || (m.captured(1) != QLatin1String(".") && m.captured(1) != QString(DecimalSeparator)))
+        return false;
+    Without = Text.left(m.capturedStart(1)) + Text.mid(m.capturedEnd(2));
+    Digits = m.captured(2);
+    return true;
+}
+
+// The server's text of a value read to the whole second, with the fraction's digits after it.
+QString WithSecondFraction(const DbField &Field, TDateTime Value, const QString &Digits)
+{
+    QDateTime whole = ValueToDateTime(Value);
+    const int ms = whole.time().msec();
+    whole = whole.addMSecs(ms >= 500 ? 1000 - ms : -ms);
+    switch (Field.DataType()) {
+    case DbFieldType::Date:
+        return whole.date().toString(QStringLiteral("yyyy-MM-dd"));
+    case DbFieldType::Time:
+        return whole.time().toString(QStringLiteral("HH:mm:ss.")) + Digits;
+    default:
+        return whole.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.")) + Digits;
     }
 }
 
@@ -209,19 +272,28 @@ bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant 
             return ClassOf(*Field) != ValueClass::Other;
         }
     }
+    if (Kind == TZorbinValueKind::Blank && IsEnumOrSet(*Field) && !Field->Column().IsNotNull()) {
+        Value = QVariant();
+        return true;
+    }
     const QString trimmed = ZorbinTrim(Text);
     QVariant value; // invalid: NULL
     const auto fail = [&](const char *Message) {
         throw EZorbinConvertError(QString::fromUtf8(Message).arg(Field->FieldName(), Text));
     };
 
-    if (!m_formats.IsNull(trimmed)) {
+    if (Kind == TZorbinValueKind::Literal || !m_formats.IsNull(trimmed)) {
         switch (ClassOf(*Field)) {
         case ValueClass::Other:
             return false;
-        case ValueClass::Text:
-            value = Text;
+        case ValueClass::Text: {
+            QByteArray bytes;
+            if (TakesBytes(*Field) && HexLiteralBytes(trimmed, bytes))
+                value = std::move(bytes);
+            else
+                value = Text;
             break;
+        }
         case ValueClass::Integer: {
             const bool isUnsigned = Field->Column().IsUnsigned();
             const QString number = PlainNumber(Text, m_formats, false);
@@ -260,8 +332,18 @@ bool TZorbin2::FieldValueOf(const DbField *Field, const QString &Text, QVariant 
             break;
         }
         case ValueClass::DateTime: {
+            // The server's own form first, as the program's data-exchange files write it (its
+            // dates begin with the year, so no format of the run reads them otherwise).
+            if (ServerDateTimeValue(*Field, trimmed, value))
+                break;
             TDateTime v = 0;
             if (!TryStrToDateTime(trimmed, v, m_formats.Settings())) {
+                QString whole, digits;
+                if (SplitSecondFraction(trimmed, m_formats.DecimalSeparator(), whole, digits) &&
+                    TryStrToDateTime(whole, v, m_formats.Settings())) {
+                    value = WithSecondFraction(*Field, v, digits);
+                    break;
+                }
                 if (!trimmed.isEmpty())
                     fail(sNotADateTime);
                 break; // an empty text sets NULL
@@ -311,13 +393,8 @@ bool TZorbin2::ExactFieldValue(const DbField *Field, const QString &Text, QVaria
         Value = ClassOf(*Field) == ValueClass::Decimal ? QVariant(Text) : QVariant(Text.toDouble());
         return true;
     case ValueClass::DateTime: {
-        // The server's own text first, kept as written: a date-time value holds neither the zero
-        // date, nor microseconds, nor a TIME below zero or beyond a day.
-        QString serverText;
-        if (DbReadServerDateTime(Text, Field->DataType(), &serverText)) {
-            Value = serverText;
+        if (ServerDateTimeValue(*Field, Text, Value))
             return true;
-        }
         TDateTime v = 0;
         if (!TryIsoToDateTime(Text, v))
             fail(sNotADateTime);

@@ -219,7 +219,8 @@ void TZorbin2XML::FillRow()
         if (!IsMapped(col))
             continue;
         // An attribute is a quoted value: its blanks are the writer's. A missing one is no value
-        // (NULL), an empty one the empty text.
+        // (NULL), an empty one the empty text; so a text attribute is a text whatever its words
+        // (no null marker of the run's formats).
         QString value;
         if (!element->FindAttribute(col.Source, value)) {
             Row().SetEmpty(i);
@@ -230,7 +231,7 @@ void TZorbin2XML::FillRow()
         QString exact;
         QByteArray bytes;
         if (kind == PacketType::String)
-            Row().SetValue(i, value, true);
+            Row().SetLiteral(i, value);
         else if (kind == PacketType::Bytes && ZorbinHexToBytes(value, bytes))
             Row().SetBytes(i, value); // an empty value is no bytes, not NULL
         else if (value.isEmpty())

@@ -310,7 +310,7 @@ TEST_F(FieldValues, TypedValuesGoInAsValuesWhateverTheFormats)
         {DbFieldType::Integer, empty, QString(), null, {}},
         {DbFieldType::Date, empty, QString(), null, {}},
         {DbFieldType::Date, text, QStringLiteral("2024-01-15"), QStringLiteral("2024-01-15"), {}},
-        {DbFieldType::DateTime, text, QStringLiteral("2024-01-15T10:20:30.5"), QStringLiteral("2024-01-15 10:20:30.500"), {}},
+        {DbFieldType::DateTime, text, QStringLiteral("2024-01-15T10:20:30.5"), QStringLiteral("2024-01-15 10:20:30.5"), {}},
         {DbFieldType::Date, text, QStringLiteral("2024-02-30"), null,
          QStringLiteral("Column f: '2024-02-30' is not a valid date and time")},
     };

@@ -283,6 +283,37 @@ TEST(XlsCells, KindsAndReads)
     EXPECT_EQ(cells[3].AsDateTime(), 3.5);
 }
 
+// A number cell's exact value reads back as the cell's number: its general form where that does (a
+// typed number's own digits), else the shortest digits that do, so the extremes of DOUBLE and a
+// computed 0.1 + 0.2 come in as they are and the largest DOUBLE does not overflow.
+TEST(XlsCells, ExactNumbersReadBackAsTheCellsNumber)
+{
+    const double cases[] = {2.5, 1, -0.1, 1e15, 123456789012345.0, 0.1 + 0.2, std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(), -std::numeric_limits<double>::denorm_min(),
+                            -1.1754899635799145e-38, 1.0 / 3};
+    Book book;
+    book.xfs = {0};
+    QByteArray c;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        c += Number(0, quint16(i), 0, cases[i]);
+    book.sheets = {{QStringLiteral("S"), c}};
+    Loader loader;
+    const TFormatSettings formats = GermanFormats();
+    const std::unique_ptr<TxlsFile> file = loader.Stream(book.Stream(), &formats);
+    TxlsWorkSheet *sheet = file->Workbook()->WorkSheets(0);
+    const QStringList general = {"2.5", "1", "-0.1", "1E+15", "123456789012345"};
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        QString text;
+        ASSERT_EQ(sheet->GetCell(0, i)->ExactValue(text), TbiffCell::TValueForm::Exact);
+        bool ok = false;
+        EXPECT_EQ(text.toDouble(&ok), cases[i]) << text.toStdString();
+        EXPECT_TRUE(ok) << text.toStdString();
+        if (i < general.size())
+            EXPECT_EQ(text, general[i]) << "a typed number keeps its general form";
+    }
+}
+
 TEST(XlsCells, RefusedAccess)
 {
     Cells cells;

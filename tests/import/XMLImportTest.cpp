@@ -487,11 +487,12 @@ TEST(XMLImport, TypedFieldsGiveValuesAndAttributesKeepTheirBlanks)
         {"5", "", "", "", "", ""},
     };
     const std::vector<std::vector<K>> kinds = {
-        {K::Exact, K::Exact, K::Exact, K::Exact, K::Exact, K::Text},
-        {K::Text, K::Exact, K::Exact, K::Exact, K::Exact, K::Text},
-        {K::Empty, K::Empty, K::Empty, K::Empty, K::Empty, K::Text},
+        {K::Exact, K::Exact, K::Exact, K::Exact, K::Exact, K::Literal},
+        {K::Text, K::Exact, K::Exact, K::Exact, K::Exact, K::Literal},
+        {K::Empty, K::Empty, K::Empty, K::Empty, K::Empty, K::Literal},
         // A missing attribute is no value whatever its type; an empty one (s="" above) is the
-        // empty text.
+        // empty text, and a text attribute a text whatever its words. A typed value that is no
+        // such value (n="x") is a text of the run's formats.
         {K::Exact, K::Empty, K::Empty, K::Empty, K::Empty, K::Empty},
     };
     for (const bool onTheFly : {false, true}) {
@@ -539,7 +540,7 @@ TEST(XMLImport, BinaryFieldsGiveBytes)
     const std::vector<QStringList> values = {
         {"00ff10", "0x00FF10"}, {"", ""}, {"0x00", "x"}, {"ABC", ""}, {"", "y"}};
     const std::vector<std::vector<K>> kinds = {
-        {K::Bytes, K::Text}, {K::Bytes, K::Text}, {K::Text, K::Text}, {K::Text, K::Empty}, {K::Empty, K::Text}};
+        {K::Bytes, K::Literal}, {K::Bytes, K::Literal}, {K::Text, K::Literal}, {K::Text, K::Empty}, {K::Empty, K::Literal}};
     for (const bool onTheFly : {false, true}) {
         TZorbin2XML xml;
         xml.SetFileName(file);
@@ -559,7 +560,7 @@ TEST(XMLImport, BinaryFieldsGiveBytes)
     }
 
     // Into fields: bytes as they are in a binary field, as text in a text field; digits that are
-    // no bytes as the text they are.
+    // no bytes as the text they are, unless they are the program's "0x" form of bytes.
     struct Case {
         DbFieldType type;
         QString text;
@@ -570,7 +571,9 @@ TEST(XMLImport, BinaryFieldsGiveBytes)
         {DbFieldType::Bytes, QStringLiteral("223C"), QByteArray("\x22\x3C")},
         {DbFieldType::Blob, QString(), QByteArray("")},
         {DbFieldType::Memo, QStringLiteral("C3A9"), QByteArray("\xC3\xA9")},
-        {DbFieldType::Blob, QStringLiteral("0x00"), QByteArray("0x00")},
+        {DbFieldType::Blob, QStringLiteral("0x00"), QByteArray("\x00", 1)},
+        {DbFieldType::Blob, QStringLiteral("0xABC"), QByteArray("0xABC")},
+        {DbFieldType::Memo, QStringLiteral("0x41"), QByteArray("0x41")},
     };
     for (const Case &c : cases) {
         DbMemDataSet set;
