@@ -189,6 +189,15 @@ int CharCount(const QString &S)
     return int(count);
 }
 
+qsizetype WholeUnits(QStringView Text, qsizetype Units)
+{
+    if (Units >= Text.size())
+        return Text.size();
+    if (Units > 0 && Text.at(Units - 1).isHighSurrogate() && Text.at(Units).isLowSurrogate())
+        return Units - 1;
+    return std::max<qsizetype>(Units, 0);
+}
+
 int TextExtentOnScreen(const QString &Text, const TFont &Font)
 {
     return QFontMetrics(ZorbexQFont(Font)).horizontalAdvance(Text);

@@ -69,6 +69,10 @@ QString OneLineText(const QString &Text, bool Tabs);
 // The characters of S (code points: a surrogate pair counts once), which column widths and padding
 // count.
 int CharCount(const QString &S);
+// How many of Text's first Units UTF-16 units a text cut there keeps: Units, or one fewer where the
+// cut would part a surrogate pair (a lone half is no character: readers refuse or drop it); all of
+// Text when it is shorter.
+qsizetype WholeUnits(QStringView Text, qsizetype Units);
 // The same font for Qt's text measurement and drawing.
 QFont ZorbexQFont(const TFont &Font);
 // The width in pixels of Text drawn with Font on the screen.

@@ -1,5 +1,6 @@
 #include "export/ZorbexXLS.h"
 
+#include "export/ZorbexCommon.h"
 #include "kit/SoClass.h"
 
 #include <QDir>
@@ -409,11 +410,11 @@ QString TZorbexXLS::WorksheetTitle(const TxlsSheet &Sheet)
     QString base = CleanTitle(Sheet.Title());
     if (base.isEmpty())
         base = QStringLiteral("Sheet %1").arg(m_worksheets + 1);
-    base = base.left(31);
+    base = base.left(WholeUnits(base, 31));
     // Unique without regard to case; the further worksheets of a sheet are numbered from 2.
     for (int k = Sheet.m_part;; ++k) {
         const QString suffix = QStringLiteral(" (%1)").arg(k);
-        const QString candidate = k == 1 ? base : base.left(31 - suffix.size()) + suffix;
+        const QString candidate = k == 1 ? base : base.left(WholeUnits(base, 31 - suffix.size())) + suffix;
         const QString key = candidate.toCaseFolded();
         if (!m_usedTitles.contains(key)) {
             m_usedTitles.insert(key);

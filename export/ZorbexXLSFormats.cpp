@@ -508,7 +508,7 @@ unsigned Bits(int Value, unsigned Width)
 
 QByteArray BuildFontRecord(const TxlsFont &Font)
 {
-    const QString name = Font.Name.left(127);
+    const QString name = Font.Name.left(WholeUnits(Font.Name, 127));
     QByteArray b(16 + 2 * name.size(), '\0');
     // Heights are 16-bit twentieths of a point; the format's sizes go from 1 to 409 points.
     Put16(b, 0, quint16(std::clamp(Font.Size, 1, 409) * 20));

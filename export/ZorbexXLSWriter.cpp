@@ -1,5 +1,6 @@
 #include "export/ZorbexXLSWriter.h"
 
+#include "export/ZorbexCommon.h"
 #include "export/ZorbexXLS.h"
 #include "platform/cfb/CompoundFile.h"
 #include "platform/classes/DateTime.h"
@@ -466,8 +467,8 @@ void TZorbexXLSWriter::WriteStringRecord(quint16 Id, const QString &Text)
         WriteRecord(Id, 0);
         return;
     }
-    // UTF-16, so that a character the code page lacks is kept.
-    const QString t = Text.left(255);
+    // UTF-16, so that a character the code page lacks is kept; at most 255 units, whole characters.
+    const QString t = Text.left(WholeUnits(Text, 255));
     char *b = Buffer();
     Put16(b, quint16(t.size()));
     b[2] = 1;
@@ -629,27 +630,30 @@ void TZorbexXLSWriter::InsertFormatRecords()
 void TZorbexXLSWriter::WriteSST()
 {
     // A string that fits the room left in the current record stays whole; one that does not
-    // starts a CONTINUE record; one longer than a record fills whole records, each further part
-    // starting with its option byte, no character divided.
+    // starts a CONTINUE record, unless the record holds no string yet (readers look for the first
+    // string in the SST record itself); one longer than a record fills whole records, each further
+    // part starting with its option byte. A part never ends between the two halves of a surrogate
+    // pair: readers decode each record's part on its own.
     const QStringList &strings = m_exporter->SSTStrings();
     std::vector<QByteArray> records(1);
     Append32(records[0], quint32(strings.size()));
     Append32(records[0], quint32(strings.size()));
     const auto room = [&] { return kBufferSize - records.back().size(); };
+    const auto holdsString = [&] { return records.back().size() > (records.size() == 1 ? 8 : 0); };
     for (const QString &s : strings) {
         const qsizetype size = 3 + 2 * s.size();
-        if (size > room() && !records.back().isEmpty())
+        if (size > room() && holdsString())
             records.emplace_back();
         QByteArray *r = &records.back();
         Append16(*r, quint16(s.size()));
         r->append(char(1));
-        qsizetype done = std::min<qsizetype>(s.size(), room() / 2);
+        qsizetype done = WholeUnits(s, room() / 2);
         AppendUtf16(*r, QStringView(s).left(done));
         while (done < s.size()) {
             records.emplace_back();
             r = &records.back();
             r->append(char(1));
-            const qsizetype part = std::min<qsizetype>(s.size() - done, room() / 2);
+            const qsizetype part = WholeUnits(QStringView(s).mid(done), room() / 2);
             AppendUtf16(*r, QStringView(s).mid(done, part));
             done += part;
         }
@@ -725,7 +729,7 @@ quint16 TZorbexXLSWriter::GetXF(TxlsSheet &Sheet, const QString &NumberFormat, c
 {
     Q_UNUSED(Sheet)
     const QString general = QStringLiteral("General");
-    const QString number = NumberFormat.isEmpty() ? general : NumberFormat.left(255);
+    const QString number = NumberFormat.isEmpty() ? general : NumberFormat.left(WholeUnits(NumberFormat, 255));
     if (number == general && !Format)
         return 15;
     auto xf = std::make_unique<TxlsXFormat>();
@@ -745,7 +749,7 @@ quint16 TZorbexXLSWriter::GetXF(TxlsSheet &Sheet, const QString &NumberFormat, c
         if (!Format->Font()->SameAs(*m_exporter->Options()->DataFormat()->Font())) {
             font = std::make_unique<TxlsFont>();
             font->Assign(Format->Font());
-            font->Name = font->Name.left(127);
+            font->Name = font->Name.left(WholeUnits(font->Name, 127));
             xf->Font = font.get();
         }
     }

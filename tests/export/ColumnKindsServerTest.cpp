@@ -1,9 +1,9 @@
 // A server table of every column kind the data grid knows, binary ones included, with awkward values
-// (NULL and '', quotes, tabs and line breaks, Cyrillic, CJK, Greek, emoji, a 10,000-character text,
-// BIGINT extremes, DECIMAL(30,10), FLOAT and DOUBLE extremes, dates and times before 1900, BIT,
-// ENUM, SET, BLOB, BINARY, VARBINARY), exported once to each target and read back by a reader of its
-// own: every value is the grid's text of it (bytes as "0x" and their hexadecimal digits), and no
-// cell is empty where the row has a value.
+// (NULL and '', quotes, tabs and line breaks, Cyrillic, CJK, Greek, emoji, 10,000-character texts of
+// ASCII and of emoji among other scripts, BIGINT extremes, DECIMAL(30,10), FLOAT and DOUBLE
+// extremes, dates and times before 1900, BIT, ENUM, SET, BLOB, BINARY, VARBINARY), exported once to
+// each target and read back by a reader of its own: every value is the grid's text of it (bytes as
+// "0x" and their hexadecimal digits), and no cell is empty where the row has a value.
 #include "export/ZorbexASCII.h"
 #include "export/ZorbexDBF.h"
 #include "export/ZorbexHTML.h"
@@ -64,8 +64,10 @@ protected:
             "'-838:59:59.000000', 1901, 'Ωμέγα', 'Привет, мир', '中文テキスト αβγ 😀', 'Ωμέγα', 'b', b'10100101', "
             "X'0A0D', X'00FF3C26', X'0A0D'),"
             "(5, 1, 2, 3, 4, 5, 6, 7.5, -2.5, 0.1, '0001-01-01', '1850-03-04 05:06:07.123456', NULL, "
-            "'00:00:00', 1901, ' ', ' blanks ', '%1', 'x', 'a', b'1', X'FF', X'FFFFFFFF', X'00')")
-                    .arg(TenThousandCharacters()));
+            "'00:00:00', 1901, ' ', ' blanks ', '%1', 'x', 'a', b'1', X'FF', X'FFFFFFFF', X'00'),"
+            "(6, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+            "'%2', NULL, NULL, NULL, NULL, NULL, NULL)")
+                    .arg(TenThousandCharacters(), TenThousandCharactersWithEmoji()));
         set.SetSQL(QStringLiteral("SELECT * FROM kinds ORDER BY id"));
         set.Open();
         folder = FreshDir(QStringLiteral("column-kinds"));
@@ -127,7 +129,7 @@ protected:
 
 TEST_F(ColumnKinds, EveryTargetReadsBackTheGridsTextOfEveryValue)
 {
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
     ASSERT_EQ(names.size(), 24);
     const int b = int(names.indexOf(QStringLiteral("b"))), vb = int(names.indexOf(QStringLiteral("vb")));
     EXPECT_EQ(rows[2][b], QStringLiteral("0x00010203"));
@@ -242,7 +244,9 @@ TEST_F(ColumnKinds, EveryTargetReadsBackTheGridsTextOfEveryValue)
         xls.Formats()->SetDateTimeFormat(kDateTimeFormat);
         const QString path = Run(xls, QStringLiteral("kinds.xls"));
         ExpectReadersAgree(path);
-        const auto cells = XlrdCells(Xlrd(path)[QStringLiteral("sheets")].toArray()[0].toObject());
+        const QJsonArray sheets = Xlrd(path)[QStringLiteral("sheets")].toArray();
+        ASSERT_FALSE(sheets.isEmpty()) << "xlrd reads the workbook";
+        const auto cells = XlrdCells(sheets[0].toObject());
         set.First();
         for (int r = 0; r < rows.size(); ++r, set.Next())
             for (int c = 0; c < names.size(); ++c) {
@@ -310,16 +314,22 @@ TEST_F(ColumnKinds, EveryTargetReadsBackTheGridsTextOfEveryValue)
                                                                  Run(pdf, QStringLiteral("kinds.pdf")), QStringLiteral("-")});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         const QString text = Squeezed(QString::fromUtf8(r.out));
-        // The 10,000-character text goes on over pages, between the pages of the other columns:
-        // every word of it, and every piece of its run without blanks ("u0000u0001...").
-        const QString longText = TenThousandCharacters();
+        // The 10,000-character texts go on over pages, between the pages of the other columns:
+        // every word of them, every piece of the run without blanks ("u0000u0001..."), and of the
+        // text with emoji, whose lines break also between CJK characters and emoji, every number
+        // and every emoji.
+        const QString longText = TenThousandCharacters(), emojiText = TenThousandCharactersWithEmoji();
         static const QRegularExpression piece(QStringLiteral("(?=u\\d{4})"));
         for (const QString &word : longText.split(QRegularExpression(QStringLiteral(" ")), Qt::SkipEmptyParts))
             for (const QString &part : word.split(piece, Qt::SkipEmptyParts))
                 EXPECT_TRUE(text.contains(part)) << "pdf: " << part.toStdString();
+        for (int i = 0; i < 625; ++i)
+            EXPECT_TRUE(text.contains(QStringLiteral("Ж%1").arg(i, 4, 10, QLatin1Char('0')))) << "pdf: word " << i;
+        EXPECT_EQ(text.count(QStringLiteral("😀")), emojiText.count(QStringLiteral("😀")) + 1) << "and one in row 4";
         for (int row = 0; row < rows.size(); ++row)
             for (int c = 0; c < names.size(); ++c)
-                EXPECT_TRUE(rows[row][c] == longText || text.contains(Squeezed(rows[row][c].value_or(kNull))))
+                EXPECT_TRUE(rows[row][c] == longText || rows[row][c] == emojiText ||
+                            text.contains(Squeezed(rows[row][c].value_or(kNull))))
                     << "pdf row " << row << " " << names[c].toStdString() << ": " << rows[row][c].value_or(kNull).left(80).toStdString();
     }
 }

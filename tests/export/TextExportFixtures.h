@@ -95,6 +95,17 @@ inline QString TenThousandCharacters()
     return text;
 }
 
+// 10,000 UTF-16 units: 625 numbered words of 16 units each, mixing ASCII digits, Cyrillic, CJK,
+// Greek and an emoji at units 13 and 14 ("Ж0000 жж 中文 Α😀 ..."), as a user's long text would;
+// a writer that cuts such a text at a fixed count of units meets the emoji's two halves.
+inline QString TenThousandCharactersWithEmoji()
+{
+    QString text;
+    for (int i = 0; i < 625; ++i)
+        text += QStringLiteral("Ж%1 жж 中文 Α😀 ").arg(i, 4, 10, QLatin1Char('0'));
+    return text;
+}
+
 // Text lines split at CR LF (the last, empty piece after the final line end dropped).
 inline QStringList CrLfLines(const QString &Text)
 {

@@ -569,6 +569,48 @@ TEST(XlsExport, CasesThroughTheRecordsAndTheReaders)
                        QStringLiteral("#,##0.00\" zł\""));
          }},
 
+        {"titles, page header and footer, number formats and font names cut at their limits keep whole characters",
+         [](TZorbexXLS &x, DbMemDataSet &a, DbMemDataSet &, Seen &) {
+             // Each limit falls between the two halves of an emoji.
+             const QString emoji = QStringLiteral("😀");
+             Define(a, {{"price", DbFieldType::Float}});
+             a.AppendRecord({1234.5});
+             for (int i = 0; i < 2; ++i) {
+                 TxlsSheet *s = x.Sheets()->Add();
+                 s->SetDataSet(&a);
+                 // 31 units; the second, numbered, keeps 27 of them.
+                 s->SetTitle(QString(26, QLatin1Char('T')) + emoji + QStringLiteral("UUU"));
+                 s->Options()->PageHeader = QString(254, QLatin1Char('h')) + emoji;
+                 s->Options()->PageFooter = emoji.repeated(200);
+                 TStringList user({QStringLiteral("price=0 ") + QString(251, QLatin1Char('a')) + emoji});
+                 s->UserFormats()->Assign(&user);
+                 TxlsFieldFormat *f = s->FieldFormats()->Add();
+                 f->FieldName = QStringLiteral("price");
+                 f->Font()->Name = QString(126, QLatin1Char('F')) + emoji;
+             }
+         },
+         [](const Workbook &w, const QJsonObject &book, const Seen &) {
+             const QString emoji = QStringLiteral("😀");
+             ASSERT_EQ(w.Parts.size(), 3u);
+             for (size_t s = 1; s <= 2; ++s) {
+                 EXPECT_EQ(WideText(w.Of(s, kHeader).at(0).Body, 0), QString(254, QLatin1Char('h')));
+                 EXPECT_EQ(WideText(w.Of(s, kFooter).at(0).Body, 0), emoji.repeated(127));
+             }
+             const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+             ASSERT_EQ(sheets.size(), 2);
+             EXPECT_EQ(sheets[0].toObject()[QStringLiteral("name")].toString(),
+                       QString(26, QLatin1Char('T')) + emoji + QStringLiteral("UUU"));
+             EXPECT_EQ(sheets[1].toObject()[QStringLiteral("name")].toString(),
+                       QString(26, QLatin1Char('T')) + QStringLiteral(" (2)"));
+             const QJsonObject cellXf = XfOf(book, CellAt(SheetOf(book, 0), 1, 0));
+             EXPECT_EQ(book[QStringLiteral("formats")].toObject()[QString::number(cellXf[QStringLiteral("format")].toInt())]
+                           .toString(),
+                       QStringLiteral("0\" ") + QString(251, QLatin1Char('a')));
+             EXPECT_EQ(book[QStringLiteral("fonts")].toArray()[cellXf[QStringLiteral("font")].toInt()].toObject()
+                           [QStringLiteral("name")].toString(),
+                       QString(126, QLatin1Char('F')));
+         }},
+
         {"the events: captions, free columns, data formats and aggregate texts",
          [](TZorbexXLS &x, DbMemDataSet &a, DbMemDataSet &, Seen &seen) {
              Define(a, {{"n", DbFieldType::Float}, {"m", DbFieldType::Float}});
@@ -797,4 +839,104 @@ TEST(XlsExport, GridTextsConvertByTheLocale)
                                                "R2C2:-3 R3C0:kein R3C1:bald R3C2:x"));
     EXPECT_EQ(CellAt(sheet, 1, 1)[2].toInt(), 3);
     ExpectReadersAgree(path);
+}
+
+namespace {
+
+// Count UTF-16 units of ASCII, Greek, Cyrillic, CJK and emoji, in turn; an emoji that would not
+// fit whole gives its place to an x.
+QString MixedText(int Count, int Start = 0)
+{
+    static const QString pieces[] = {QStringLiteral("0123456789 "), QStringLiteral("ΑΒΓ"), QStringLiteral("Жж"),
+                                     QStringLiteral("中文"), QStringLiteral("😀"), QStringLiteral("👍🏽 ")};
+    QString text;
+    for (int i = Start; text.size() < Count; ++i)
+        for (QChar c : pieces[i % 6])
+            text += c;
+    if (text.size() > Count) {
+        text.truncate(Count);
+        if (text.back().isHighSurrogate())
+            text.back() = QLatin1Char('x');
+    }
+    return text;
+}
+
+// Got equals Want; else where they part, without printing texts of thousands of characters.
+void ExpectSameText(const QString &Got, const QString &Want, const char *Reader, int Row)
+{
+    if (Got == Want)
+        return;
+    qsizetype at = 0;
+    while (at < Got.size() && at < Want.size() && Got.at(at) == Want.at(at))
+        ++at;
+    ADD_FAILURE() << Reader << " row " << Row << ": " << Got.size() << " units read of " << Want.size()
+                  << ", the first difference at unit " << at << " (read \"" << Got.mid(at, 12).toStdString()
+                  << "\", written \"" << Want.mid(at, 12).toStdString() << "\")";
+}
+
+} // namespace
+
+TEST(XlsExport, LongTextsComeBackWholeInBothReaders)
+{
+    // The shared-string table's first record holds its two counts, the string's count and option
+    // byte and 4,106 UTF-16 units; each CONTINUE record its option byte and 4,111 units. A pair of
+    // surrogates (an emoji) may not be parted there: a reader decodes each record's part alone.
+    const QString emoji = QStringLiteral("😀");
+    const auto a = [](int n) { return QString(n, QLatin1Char('a')); };
+    const auto many = [&] {
+        QStringList texts;
+        for (int i = 0; i < 3000; ++i)
+            texts << QStringLiteral("%1 ").arg(i) + MixedText(20 + i % 37, i);
+        for (int n : {5001, 9000, 4107})
+            texts << MixedText(n, n);
+        return texts;
+    };
+    const struct {
+        const char *name;
+        QStringList texts;
+        int continues; // CONTINUE records at least
+    } cases[] = {
+        {"an emoji on the first record's last unit", {a(4105) + emoji + a(10)}, 1},
+        {"an emoji just before the first boundary", {a(4104) + emoji + QStringLiteral("b")}, 1},
+        {"an emoji just after the first boundary", {a(4106) + emoji}, 1},
+        {"an emoji ending the text on the boundary", {a(4105) + emoji}, 1},
+        {"an emoji on the second record's last unit", {a(4106 + 4110) + emoji + QStringLiteral("c")}, 2},
+        {"8-bit characters filling the first record", {a(4106), a(4105), a(4107)}, 2},
+        {"16-bit characters around the boundary", {QString(4106, QChar(0x0416)), QString(5000, QChar(0x4E2D))}, 2},
+        {"strings that fill the first record to its end, then emoji", {a(4093), QString(12, QLatin1Char('b')),
+                                                                         emoji + a(4200) + emoji}, 2},
+        {"10,000 characters of ASCII, Greek, Cyrillic, CJK and emoji",
+         {QStringLiteral("0123456789ΑΒΓ😀 ").repeated(625), MixedText(10000)}, 4},
+        {"32,767 units of emoji", {emoji.repeated(16383) + QStringLiteral("x")}, 7},
+        {"many strings over several CONTINUE records", many(), 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = FreshDir(QStringLiteral("xls-long-texts")) + QStringLiteral("/texts.xls");
+        DbMemDataSet set;
+        Define(set, {{"s", DbFieldType::Memo}});
+        for (const QString &text : c.texts)
+            set.AppendRecord({text});
+        set.First();
+        TZorbexXLS x;
+        x.SetFileName(path);
+        x.SetDataSet(&set);
+        TStringList fields({QStringLiteral("s")});
+        x.SetExportedFields(&fields);
+        x.SetAllowCaptions(false);
+        x.Execute();
+
+        EXPECT_GE(int(ReadWorkbook(path).Of(0, kContinue).size()), c.continues) << "the case crosses its boundaries";
+        const QJsonArray sheets = Xlrd(path)[QStringLiteral("sheets")].toArray();
+        const auto cells = sheets.isEmpty() ? decltype(XlrdCells({})){} : XlrdCells(sheets[0].toObject());
+        const auto csv = Ssconvert(path);
+        ASSERT_EQ(csv.size(), 1u);
+        EXPECT_EQ(int(csv[0].size()), c.texts.size());
+        for (int r = 0; r < c.texts.size(); ++r) {
+            const QString &text = c.texts[r];
+            const auto it = cells.find({r, 0});
+            ExpectSameText(it != cells.end() ? it->second[3].toString() : QString(), text, "xlrd", r);
+            ExpectSameText(size_t(r) < csv[0].size() ? csv[0][size_t(r)].value(0) : QString(), text, "ssconvert", r);
+        }
+    }
 }
