@@ -191,6 +191,27 @@ TEST(XlsRealWriters, SsconvertSharedStringsOverTwoContinueRecords)
     ExpectSameAsXlrd(*file, path);
 }
 
+TEST(XlsRealWriters, SsconvertLongTextsOverContinueRecords)
+{
+    // gnumeric fills every record and goes on inside a string, in 8-bit characters where they
+    // serve: the long texts come back whole, as xlrd reads them.
+    Loader loader;
+    const QString path = Seed("ssconvert-long-texts.xls");
+    QString words;
+    for (int i = 0; i < 700; ++i)
+        words += QStringLiteral("Ж%1 жж 中文 Α ").arg(i, 4, 10, QLatin1Char('0'));
+    const QString texts[] = {QStringLiteral("text"), QStringLiteral("abcdefghij").repeated(1000), words,
+                             QString(8200, QLatin1Char('x')) + QString(100, QChar(0x0416)), QString(32767, QChar(0x4E2D))};
+    const std::vector<quint16> ids = RecordIds(path);
+    EXPECT_GE(std::count(ids.begin(), ids.end(), quint16(0x003C)), 12);
+    auto file = loader.File(path);
+    TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
+    ASSERT_EQ(sheet.RowCount(), 5);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_TRUE(Text(sheet, r, 0) == texts[r]) << "row " << r << ": " << Text(sheet, r, 0).size() << " units";
+    ExpectSameAsXlrd(*file, path);
+}
+
 TEST(XlsRealWriters, XlwtMulRecordsErrorsFormatsAndThe1904DateSystem)
 {
     Loader loader;
@@ -401,6 +422,53 @@ TEST(XlsFile, SharedStringTurningWideAtTheSecondContinue)
     EXPECT_TRUE(cell->Entry()->String.NarrowValue.isEmpty());
     EXPECT_EQ(cell->Entry()->String.CharCount, 10);
     EXPECT_EQ(Text(sheet, 0, 1), QStringLiteral("z"));
+}
+
+TEST(XlsFile, SharedStringsSplitOverContinueRecordsAsWritersSplitThem)
+{
+    const QString emoji = QStringLiteral("😀");
+    const auto wide = [](const QString &text) {
+        Bytes b;
+        for (QChar c : text)
+            b.u16(c.unicode());
+        return QByteArray(b);
+    };
+    const auto head = [](int count, unsigned options) { return QByteArray(Bytes().u16(unsigned(count)).u8(options)); };
+    const QByteArray counts2 = Bytes().u32(2).u32(2);
+    const struct {
+        const char *name;
+        QByteArray table; // the SST record and its CONTINUE records
+        QStringList texts;
+    } cases[] = {
+        {"16-bit characters going on as 8-bit ones",
+         Rec(0x00FC, counts2 + head(5, 1) + wide(QStringLiteral("中文"))) + Rec(0x003C, Bytes().u8(0).raw("abc") + Bytes().str(QStringLiteral("z"))),
+         {QStringLiteral("中文abc"), QStringLiteral("z")}},
+        {"an emoji parted by the boundary, as the program's earlier workbooks have it",
+         Rec(0x00FC, counts2 + head(4, 1) + wide(QStringLiteral("a") + emoji.left(1))) +
+             Rec(0x003C, Bytes().u8(1).raw(wide(emoji.mid(1) + QStringLiteral("b"))) + Bytes().str(QStringLiteral("z"))),
+         {QStringLiteral("a") + emoji + QStringLiteral("b"), QStringLiteral("z")}},
+        {"a string moved whole into the next record, room left behind",
+         Rec(0x00FC, counts2 + Bytes().str(QStringLiteral("first"))) + Rec(0x003C, Bytes().str(QStringLiteral("Жsecond"))),
+         {QStringLiteral("first"), QStringLiteral("Жsecond")}},
+        {"the first string in a CONTINUE record, the SST record holding its counts only",
+         Rec(0x00FC, counts2) + Rec(0x003C, Bytes().str(QStringLiteral("one")) + Bytes().str(emoji)),
+         {QStringLiteral("one"), emoji}},
+        {"formatting runs and a phonetic block going on in the next record, without an option byte",
+         Rec(0x00FC, counts2 + head(3, 0x0C) + Bytes().u16(2).u32(6) + QByteArray("abc") + Bytes().u16(0).u16(1)) +
+             Rec(0x003C, Bytes().u16(2).u16(5) + QByteArray("phonet") + Bytes().str(QStringLiteral("z"))),
+         {QStringLiteral("abc"), QStringLiteral("z")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Book book;
+        book.extraGlobals = c.table;
+        book.sheets = {{QStringLiteral("S"), LabelSst(0, 0, 0, 0) + LabelSst(1, 0, 0, 1)}};
+        Loader loader;
+        auto file = loader.Stream(book.Stream());
+        TxlsWorkSheet &sheet = *file->Workbook()->WorkSheets(0);
+        EXPECT_EQ(Text(sheet, 0, 0), c.texts[0]);
+        EXPECT_EQ(Text(sheet, 1, 0), c.texts[1]);
+    }
 }
 
 TEST(XlsFile, SharedFormulaTokensMoveToEachCell)
