@@ -43,7 +43,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -73,14 +72,6 @@ QString FunctionLibrariesNote(TMyDatabase &Database, const QStringList &Names)
                                "The script creates user-defined functions whose libraries the target server must have "
                                "in its plugin folder: %s."),
                            {functions.join(QStringLiteral(", "))});
-}
-
-// The private folders of the scripts handed to the SQL Script window: the window keeps the file's
-// name, so the folders stay until the program ends.
-std::vector<std::unique_ptr<QTemporaryDir>> &scriptFolders()
-{
-    static std::vector<std::unique_ptr<QTemporaryDir>> folders;
-    return folders;
 }
 
 struct TOverrideCursor {
@@ -499,6 +490,10 @@ bool TfmExtractMeta::extract()
         return false;
     const bool toFile = ScriptOption() == 1;
     QString fileName;
+    // The script for the SQL Script window goes through a file of a folder of the run's own,
+    // readable by the user only (a file of the shared temporary folder could be a link planted by
+    // someone else); the window takes the text without the file, and the folder goes with the run.
+    std::unique_ptr<QTemporaryDir> folder;
     if (toFile) {
         fileName = edFileName->text().trimmed();
         // A name the save dialog did not confirm (typed, or from a template) replaces a file only
@@ -557,14 +552,12 @@ bool TfmExtractMeta::extract()
         }
 
         if (!toFile) {
-            // A folder of the run's own, readable by the user only: a file of the shared temporary
-            // folder could be a link planted by someone else.
-            auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tidewell-extract-XXXXXX"));
+            folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tidewell-extract-XXXXXX"));
             if (!folder->isValid())
                 throw Exception(msg("sFileWriteError", "File write error!") + QLatin1Char(' ') + folder->errorString());
             fileName = folder->filePath(kTemporaryName);
-            scriptFolders().push_back(std::move(folder));
         }
+        m_scriptFile = fileName;
         // The script takes the file's place only when it is written: a failed run leaves the old one.
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
@@ -607,7 +600,6 @@ bool TfmExtractMeta::extract()
         return false;
     }
 
-    m_scriptFile = fileName;
     if (meta.Aborted)
         ShowInfoBox(msg("sInterrupted", "Interrupted by user!"));
     else if (!meta.LeftOut().isEmpty())
@@ -621,7 +613,8 @@ bool TfmExtractMeta::extract()
                     + FunctionLibrariesNote(*Database, meta.UDFNames().List()) + DefinersNote(meta.Definers()));
     finish();
     if (chLoadToEditor->isChecked() || !toFile)
-        ShowSQLScriptFile(fileName, !toFile);
+        ShowSQLScriptFile(fileName, !toFile,
+                          toFile ? QString() : FormatMessage(msg("sExtractScriptTitle", "Extract of %s"), {Database->GetName()}));
     return true;
 }
 

@@ -505,25 +505,35 @@ TEST_F(ExtractMetaTest, CancelDuringRowsInterruptsAndTheTemporaryScriptStaysPriv
     form->buNext->click();
     form->buNext->click();
     PickOnly(form->fmSelectDataTables, {QStringLiteral("big")});
-    // The user presses Cancel while the rows are read.
+    // The user presses Cancel while the rows are read. The script goes meanwhile to a folder of
+    // the run's own, readable by the user only.
     int cancels = 0;
+    QString file;
+    QFileDevice::Permissions folderPermissions;
     const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
-        if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0)
+        if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0) {
+            file = form->ScriptFile();
+            folderPermissions = QFileInfo(QFileInfo(file).absolutePath()).permissions();
             form->buFirst->click();
+        }
     });
     const QStringList texts = Extract();
     DbMonitor::Instance().Unsubscribe(id);
     EXPECT_EQ(texts, QStringList{QStringLiteral("Interrupted by user!")});
     EXPECT_GE(cancels, 1);
 
-    // The partial script is in the SQL Script window, marked changed, from a folder of the run's own.
-    TfmSQLScript *window = SQLScriptWindow();
-    ASSERT_NE(window, nullptr);
-    const QString file = form->ScriptFile();
     EXPECT_NE(QFileInfo(file).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("extract.sql"));
-    EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions{});
+    EXPECT_EQ(folderPermissions & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions{});
+
+    // The partial script is in the SQL Script window, marked changed, named by what it holds and
+    // without a file: the temporary one is gone, and Save asks for a name.
+    TfmSQLScript *window = SQLScriptWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("SQL Script [Extract of %1]").arg(db.name()));
+    EXPECT_TRUE(window->FileName().isEmpty());
     EXPECT_FALSE(window->Saved());
     const QString text = window->frmEdit->GetEditorText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("# Korvane Tidewell "))) << text.left(80).toStdString();
@@ -753,7 +763,7 @@ TEST_F(ExtractMetaTest, EveryTablesRowsByDefaultAndNonePickedIsSaidBeforeTheRun)
 }
 
 // The script's CREATE DATABASE carries the database's character set and collation: loaded into a
-// server whose default differs, the database has the source's.
+// server whose default differs, the database has the source's, and loaded again, the same.
 TEST_F(ExtractMetaTest, CreateDatabaseCarriesTheSourcesCharacterSetAndCollation)
 {
     // Every function of the server goes into the script: no other test's function may be there meanwhile.
@@ -774,15 +784,21 @@ TEST_F(ExtractMetaTest, CreateDatabaseCarriesTheSourcesCharacterSetAndCollation)
     const QString file = ToFile(QStringLiteral("charset.sql"));
     ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
     EXPECT_TRUE(form->chAddCreate->isChecked());
+    EXPECT_FALSE(form->chUseDropDB->isChecked());
+    form->chUseDropObjects->setChecked(true);
     EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
     const QString script = QString::fromUtf8(ReadAll(file));
-    EXPECT_TRUE(script.contains(QStringLiteral("CREATE DATABASE `%1` /*!40100 DEFAULT CHARACTER SET latin1 COLLATE "
-                                               "latin1_german2_ci */;\r\n")
+    // Without DROP DATABASE the script keeps a database that is there: it runs again over it.
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1` /*!40100 DEFAULT CHARACTER SET latin1 "
+                                               "COLLATE latin1_german2_ci */;\r\n")
                                     .arg(db.name())))
         << script.toStdString();
 
-    ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file), QString());
-    EXPECT_EQ(probe.scalar(defaults.arg(db.name())), source);
-    EXPECT_EQ(probe.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.name())), QStringLiteral("1"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file), QString());
+        EXPECT_EQ(probe.scalar(defaults.arg(db.name())), source);
+        EXPECT_EQ(probe.rows(QStringLiteral("SELECT * FROM `%1`.t").arg(db.name())), QStringList{"1|a"});
+    }
     probe.exec(QStringLiteral("DROP DATABASE `%1`").arg(db.name()));
 }
