@@ -12,6 +12,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/Exception.h"
 #include "platform/classes/Application.h"
+#include "platform/files/StagedFiles.h"
 #include "platform/db/DbText.h"
 #include "platform/ini/IniFile.h"
 #include "shell/CommonFuncs.h"
@@ -525,6 +526,8 @@ bool TfmExtractMeta::extract()
     meta.OnDataProgress = [this](TMyMetaData *, const QString &Name, qint64 Row, bool &Abort) {
         ExtractDataProgress(Name, Row, Abort);
     };
+    // What the messages of a run that wrote no file add, once the file is open.
+    QString notWritten;
 
 
     try {
@@ -558,10 +561,13 @@ bool TfmExtractMeta::extract()
             fileName = folder->filePath(kTemporaryName);
         }
         m_scriptFile = fileName;
-        // The script takes the file's place only when it is written: a failed run leaves the old one.
+        // The script takes the file's place only when it is written whole: a failed or stopped run
+        // leaves the old one.
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
             throw Exception(file.errorString() + QStringLiteral(": ") + fileName);
+        if (toFile)
+            notWritten = QStringLiteral("\n\n") + FileNotWrittenText(fileName, QFileInfo::exists(fileName));
 
         const QString header = QStringLiteral("# Korvane Tidewell ") + GetAppFileVersion() + QStringLiteral("\r\n") +
                                QStringLiteral("# ") + QString(39, QLatin1Char('-')) + QStringLiteral("\r\n") +
@@ -585,14 +591,23 @@ bool TfmExtractMeta::extract()
 
         try {
             meta.WriteScript(&file);
+        } catch (Exception &e) {
+            clearProgress();
+            file.cancelWriting();
+            e.SetMessage(e.Message() + notWritten);
+            throw;
         } catch (...) {
             clearProgress();
             file.cancelWriting();
             throw;
         }
         clearProgress();
-        if (!file.commit())
-            throw Exception(file.errorString() + QStringLiteral(": ") + fileName);
+        // A stopped script is not the file the user asked for; for the Script window it is what
+        // was extracted so far.
+        if (toFile && meta.Aborted)
+            file.cancelWriting();
+        else if (!file.commit())
+            throw Exception(file.errorString() + QStringLiteral(": ") + fileName + notWritten);
     } catch (const std::exception &e) {
 
         finish();
@@ -601,7 +616,7 @@ bool TfmExtractMeta::extract()
     }
 
     if (meta.Aborted)
-        ShowInfoBox(msg("sInterrupted", "Interrupted by user!"));
+        ShowInfoBox(msg("sInterrupted", "Interrupted by user!") + notWritten);
     else if (!meta.LeftOut().isEmpty())
         SohoMessageDlg(IncompleteMessage(msg("sExtractIncomplete", "Extracting completed, but the script is incomplete: "
                                                                    "%d of the database's objects are not in it."),
@@ -612,7 +627,7 @@ bool TfmExtractMeta::extract()
         ShowInfoBox(msg("sSuccess", "Extracting completed successfully!")
                     + FunctionLibrariesNote(*Database, meta.UDFNames().List()) + DefinersNote(meta.Definers()));
     finish();
-    if (chLoadToEditor->isChecked() || !toFile)
+    if ((chLoadToEditor->isChecked() && !(toFile && meta.Aborted)) || !toFile)
         ShowSQLScriptFile(fileName, !toFile,
                           toFile ? QString() : FormatMessage(msg("sExtractScriptTitle", "Extract of %s"), {Database->GetName()}));
     return true;

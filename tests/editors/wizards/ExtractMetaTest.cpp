@@ -582,11 +582,60 @@ TEST_F(ExtractMetaTest, ExistingFileIsReplacedOnlyAfterYesAndAFailedRunKeepsIt)
     DbMonitor::Instance().Unsubscribe(id);
     ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
     EXPECT_NE(texts.at(1), QStringLiteral("Extracting completed successfully!"));
+    // The server's error, then what became of the file.
+    EXPECT_TRUE(texts.at(1).endsWith(
+        QStringLiteral("\n\nThe file \"%1\" was not written. The file that was there is kept as it was.").arg(file)))
+        << texts.at(1).toStdString();
     EXPECT_EQ(ReadAll(file), QByteArray("-- the user's own script"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.sql"}) << "no file of the run left";
     EXPECT_EQ(form->ModalResult(), mrNone);
     EXPECT_TRUE(form->buBack->isEnabled());
     form->aExtract->Update();
     EXPECT_TRUE(form->aExtract->isEnabled());
+}
+
+// Cancel while the rows are read, the script going to a file of the user's: the file that was
+// there stays byte for byte with its permissions (a new one is not made), no file of the run is
+// left, nothing goes to the Script window, and the end message says the file was not written.
+TEST_F(ExtractMetaTest, CancelWithAScriptToAFileKeepsTheFileThatWasThere)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_3000");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over a file" : "a new file");
+        const QString file = ToFile(existed ? QStringLiteral("kept.sql") : QStringLiteral("new.sql"));
+        if (existed) {
+            tidewell::test::WriteFile(file, "-- the user's own script\n");
+            ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        const QFileDevice::Permissions permissions = QFileInfo(file).permissions();
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        // A wizard of its own for each run: a run closes it.
+        form = std::make_unique<TfmExtractMeta>();
+        form->Create();
+        form->edFileName->setText(file);
+        form->chLoadToEditor->setChecked(true);
+        form->chExtractData->click();
+        form->buNext->click();
+        form->buNext->click();
+        PickOnly(form->fmSelectDataTables, {QStringLiteral("big")});
+        int cancels = 0;
+        const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
+            if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0)
+                form->buFirst->click();
+        });
+        const QStringList texts = Extract(mrYes);
+        DbMonitor::Instance().Unsubscribe(id);
+        EXPECT_GE(cancels, 1);
+        QString end = QStringLiteral("Interrupted by user!\n\nThe file \"%1\" was not written.").arg(file);
+        if (existed)
+            end += QStringLiteral(" The file that was there is kept as it was.");
+        EXPECT_EQ(texts.value(texts.size() - 1), end) << texts.join('|').toStdString();
+        EXPECT_EQ(ReadAll(file), existed ? QByteArray("-- the user's own script\n") : QByteArray("<missing>"));
+        EXPECT_EQ(QFileInfo(file).permissions(), permissions);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(SQLScriptWindow(), nullptr);
+    }
 }
 
 TEST_F(ExtractMetaTest, TemplateKeysAndExactCaseLoading)
