@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTabBar>
@@ -48,6 +49,11 @@ private:
         if (Name == QLatin1String("modal")) {
             QWidget *modal = QApplication::activeModalWidget();
             return modal && modal->isVisible() ? modal : nullptr;
+        }
+        // "popup": the menu that a click on a menu bar opened.
+        if (Name == QLatin1String("popup")) {
+            QWidget *popup = QApplication::activePopupWidget();
+            return popup && popup->isVisible() ? popup : nullptr;
         }
         // The window in front first: a modal dialog's "Pages" before those of the windows behind it.
         QWidgetList tops = QApplication::topLevelWidgets();
@@ -217,6 +223,12 @@ private:
                 for (QAction *a : bar->actions())
                     if (QString(a->text()).remove(QLatin1Char('&')) == Text) {
                         at = bar->actionGeometry(a).center();
+                        found = true;
+                    }
+            } else if (auto *menu = qobject_cast<QMenu *>(w)) {
+                for (QAction *a : menu->actions())
+                    if (QString(a->text()).remove(QLatin1Char('&')) == Text) {
+                        at = menu->actionGeometry(a).center();
                         found = true;
                     }
             } else if (auto *table = qobject_cast<QTableView *>(w); table && Text.contains(QLatin1Char('|'))) {

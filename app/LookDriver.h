@@ -6,11 +6,11 @@
 // steps (TIDEWELL_LOOK), the running program carries them out one after the other under the X
 // server it shows on, each waiting for what it needs instead of for a time:
 //   wait NAME            until a visible widget of that object name exists ("modal": a modal
-//                        window)
+//                        window; "popup": an open menu)
 //   run NAME             triggers the command (an action of any window) of that name
 //   click NAME [TEXT]    a real click through the X server (xdotool) on the widget, on its item
-//                        whose text is TEXT (a tree, list, menu bar or tab), or on the cell of a table
-//                        at "ROW TEXT|COLUMN TITLE"
+//                        whose text is TEXT (a tree, list, menu bar, menu or tab), or on the cell
+//                        of a table at "ROW TEXT|COLUMN TITLE"
 //   key KEYS             keys through the X server (xdotool key syntax)
 //   shot FILE            a screenshot of the whole screen, FILE.png in TIDEWELL_LOOK_DIR
 //   close NAME           closes the window of that name, or the modal one (a dialog is rejected)

@@ -103,19 +103,20 @@ void FillReferenceRules(QComboBox *List, int Rule, const IMyDatabaseTraits *Data
     List->setCurrentIndex(List->count() > 0 ? 0 : -1);
 }
 
-void EnsureKeyIndex(TMyTable *Table, const QStringList &Columns)
+TMyIndex *EnsureKeyIndex(TMyTable *Table, const QStringList &Columns)
 {
     if (!Table || Columns.isEmpty())
-        return;
+        return nullptr;
     TMyIndices *indices = Table->Indices();
     indices->Load();
+    // The server uses any index whose first columns are the key's.
     const TStringList wanted(Columns);
-    if (indices->FindByFields(&wanted))
-        return;
+    if (TMyIndex *index = indices->FindBeginningWith(&wanted))
+        return index;
     if (!ConfirmYesNo(FormatMessage(
             msg("sTableFieldsNotKey", "Selected fields of the `%s` table are not key fields. Create new key?"),
             {Table->GetName()})))
-        return;
+        return nullptr;
     TMyIndex *index = indices->Add();
     for (const QString &column : Columns)
         index->Parts()->Add()->SetFieldName(column);
@@ -127,7 +128,27 @@ void EnsureKeyIndex(TMyTable *Table, const QStringList &Columns)
             indices->Load();
         } catch (const std::exception &) {
         }
+        return nullptr;
     }
+    return index;
+}
+
+void KeepKeyIndex(TMyTable *Table, TMyIndex *Index, const TMyForeignKey *Key)
+{
+    if (!Table || !Index || Index->IsPrimaryKey() || Index->Unique() || Index->FullText() || Index->Spatial())
+        return;
+    QStringList columns;
+    for (int i = 0; i < Index->Parts()->Count(); ++i) {
+        const TMyIndexPart *part = Index->Parts()->GetItem(i);
+        if (part->SubPart() > 0)
+            return;
+        columns << part->FieldName();
+    }
+    if (!Table->ForeignKeys()->FindByFields(columns, Key))
+        return;
+    // One statement drops and adds it (a key needs it meanwhile); the name and columns stay.
+    Index->Parts()->SetRearranged(true);
+    Index->Commit();
 }
 
 TfmAddForeignKey::TfmAddForeignKey(QWidget *Owner) : TfmDialog(Owner)
@@ -345,7 +366,7 @@ bool TfmAddForeignKey::apply()
         // No rule chosen (the server has none to offer) means RESTRICT.
         key->SetOnDelete(ReferenceActionFromName(cbDeleteRule->currentText()));
         key->SetOnUpdate(ReferenceActionFromName(cbUpdateRule->currentText()));
-        EnsureKeyIndex(table, SelectedFields());
+        KeepKeyIndex(table, EnsureKeyIndex(table, SelectedFields()), key);
         EnsureKeyIndex(m_database->FindTable(foreignTable.trimmed(), false), SelectedForeignFields());
         key->Commit();
     } catch (const std::exception &e) {

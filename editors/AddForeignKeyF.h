@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+class TMyForeignKey;
+class TMyIndex;
+
 class QComboBox;
 class QLabel;
 class TMyDatabase;
@@ -77,9 +80,15 @@ private:
 // selects the first; the list is enabled only when there are any.
 void FillReferenceRules(QComboBox *List, int Rule, const IMyDatabaseTraits *Database);
 
-// Makes sure an index of exactly Columns (in order) exists on Table, asking before creating one.
-// A failed creation is left to the key's commit, which then names the missing index.
-void EnsureKeyIndex(TMyTable *Table, const QStringList &Columns);
+// Makes sure an index that begins with Columns (in order) exists on Table, asking before creating
+// one; returns it (nullptr when there is none). A failed creation is left to the key's commit,
+// which then names the missing index.
+TMyIndex *EnsureKeyIndex(TMyTable *Table, const QStringList &Columns);
+// Keeps Index, which a new foreign key of Table is to use, under its name: the server replaces an
+// index it made for another key by the one it makes for the new key (named after that). Such an
+// index (a plain one over exactly the columns of one of the table's keys other than Key, the new
+// or edited one) is declared again as it stands, which makes it the table's own.
+void KeepKeyIndex(TMyTable *Table, TMyIndex *Index, const TMyForeignKey *Key);
 
 // The entries: True when the dialog closed with OK (the key then committed).
 bool AddForeignKey(const QString &TableName, TMyDatabase *Database);

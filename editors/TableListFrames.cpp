@@ -470,9 +470,13 @@ bool TIndicesFrame::FillList()
         return false;
     for (int i = 0; i < indices->Count(); ++i) {
         const TMyIndex *index = indices->GetItem(i);
+        // A hash index (USING HASH, a MEMORY table's default, a long unique key) keeps no order,
+        // whatever collation the server lists for it.
+        const QString order = index->IndexType() == QLatin1String("HASH") ? msg("sHashIndex", "Hash")
+                              : index->Collation() == icNotSorted        ? msg("sNotSorted", "Not sorted")
+                                                                         : msg("sAscending", "Ascending");
         m_list->AddRow({index->GetName(), index->GetFieldList(), index->Unique() ? msg("sUnique", "Unique") : QString(),
-                        index->FullText() ? msg("sFulltext", "Fulltext") : QString(),
-                        index->Collation() == icNotSorted ? msg("sNotSorted", "Not sorted") : msg("sAscending", "Ascending")},
+                        index->FullText() ? msg("sFulltext", "Fulltext") : QString(), order},
                        ObjectImage::Index, STATE_PLAIN);
     }
     return true;

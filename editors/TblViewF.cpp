@@ -13,6 +13,7 @@
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
 #include "platform/classes/PageControl.h"
+#include "platform/classes/StatusBar.h"
 #include "platform/db/DbError.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/CommonFuncs.h"
@@ -33,6 +34,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -106,6 +109,12 @@ void TfmTableView::BuildComponents()
     tsDDL = formcontrols::tabPage(Pages, QStringLiteral("tsDDL"), QStringLiteral("DD&L"));
     paDDL = addPanel(tsDDL, QStringLiteral("paDDL"));
     Pages->setCurrentIndex(pgFields);
+    // Says what leaving the Data page did with its rows; shown only while it says something.
+    stStatus = new TStatusBar(bm->ClientArea());
+    stStatus->setObjectName(QStringLiteral("stStatus"));
+    stStatus->AddPanel(0);
+    stStatus->hide();
+    client->addWidget(stStatus);
 
     pmDesc = new QMenu(this);
     pmDesc->setObjectName(QStringLiteral("pmDesc"));
@@ -121,8 +130,13 @@ void TfmTableView::BuildComponents()
     });
 
     Pages->OnChange = [this](QObject *) { RunGuarded([this] { PagesChange(); }); };
-    // No page change while the Data page fetches rows.
-    Pages->OnChanging = [this](QObject *, bool &AllowChange) { AllowChange = !DataFrame || !DataFrame->Fetching(); };
+    // No page change while the Data page fetches rows; leaving it posts the row in edit, and a
+    // post the server refuses (shown) keeps the page with the row.
+    Pages->OnChanging = [this](QObject *, bool &AllowChange) {
+        AllowChange = !DataFrame || !DataFrame->Fetching();
+        if (AllowChange && DataFrame && Pages->currentIndex() == pgData)
+            AllowChange = PostDataPageRow();
+    };
 
     miNew = pmExplorer->addAction(QStringLiteral("New"));
     miNew->setObjectName(QStringLiteral("miNew"));
@@ -473,20 +487,43 @@ void TfmTableView::RefreshObject()
     TfmChildWithExplorer::RefreshObject();
 }
 
+bool TfmTableView::PostDataPageRow()
+{
+    DbQueryDataSet *query = DataFrame ? DataFrame->Query() : nullptr;
+    if (!query || !query->Active() || !query->IsEditing())
+        return true;
+    // A row put into edit and left unchanged has nothing to post.
+    const bool modified = query->Modified();
+    if (!query->CheckBrowseMode())
+        return false;
+    m_dataRowPosted = m_dataRowPosted || modified;
+    return true;
+}
+
 void TfmTableView::FreeDataPage()
 {
     if (!DataFrame)
         return;
     // A row in edit goes with the others that the commit keeps.
-    if (DbQueryDataSet *query = DataFrame->Query(); query && query->Active())
-        query->CheckBrowseMode();
+    PostDataPageRow();
     FreeDataFrame(DataFrame);
+    if (std::exchange(m_dataRowPosted, false))
+        ShowStatus(GetLocalizedMessage(QStringLiteral("sDataRowPosted"),
+                                       QStringLiteral("The row in edit on the Data page was posted and committed.")));
+}
+
+void TfmTableView::ShowStatus(const QString &Text)
+{
+    stStatus->SetPanelText(0, Text);
+    stStatus->setVisible(!Text.isEmpty());
 }
 
 void TfmTableView::PagesChange()
 {
     if (m_suppressPageChange || !StateLoaded())
         return;
+    // What the last page change did is old news at the next.
+    ShowStatus(QString());
     RefreshObject();
 }
 

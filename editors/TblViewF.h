@@ -5,6 +5,7 @@
 class QMenu;
 class QPlainTextEdit;
 class TPageControl;
+class TStatusBar;
 class TDDLFrame;
 class TDataFrame;
 class TFieldsFrame;
@@ -40,6 +41,8 @@ public:
     QWidget *tsDescription = nullptr;
     QPlainTextEdit *mmDesc = nullptr;
     QWidget *tsDDL = nullptr, *paDDL = nullptr;
+    // What leaving the Data page did with its row in edit; hidden while it has nothing to say.
+    TStatusBar *stStatus = nullptr;
     QMenu *pmDesc = nullptr;
     QAction *miWordWrapDesc = nullptr;
     QAction *miNew = nullptr, *miEdit = nullptr, *miDelete = nullptr, *miDuplicate = nullptr;
@@ -125,12 +128,17 @@ private:
     void BuildToolBar();
     void ActionList1Update();
     void PagesChange();
+    // Posts the Data page's row in edit (a refusal shown); false when the server refused it.
+    bool PostDataPageRow();
     void FreeDataPage();
+    void ShowStatus(const QString &Text);
     void UpdateForeignPage();
     void SetPageVisible(int Page, bool Visible);
 
     bool m_loadingDescription = false;
     bool m_suppressPageChange = false;
+    // A changed row of the Data page was posted on leaving it (said once the commit is done).
+    bool m_dataRowPosted = false;
     bool m_refillingSelector = false;
     int m_explorerKind = 0;
 };

@@ -416,6 +416,7 @@ void TZorbexColumns::SetupColumn(TZorbexColumn &C) const
     // ColType
     if (field) {
         C.ColType = ColTypeOfField(field);
+        C.Digits = field->TextDigits();
     } else if (s.Kind == esDataSet || s.Kind == esDBGrid) {
         C.ColType = ctUnknown;
     } else if (!m_autoCalcStrType) {
@@ -655,7 +656,8 @@ QString TZorbexColumns::FormattedValue(const TZorbexColumn &Column, const QStrin
 {
     const int width = m_formats && !m_formats->Exact() ? std::max(0, Column.Width) : -1;
     return FormatValue(Value, Column.Format, Column.ColType,
-                       [this](const QString &Text, QString &Result) { ConvertText(Text, Result); }, width);
+                       [this](const QString &Text, QString &Result) { ConvertText(Text, Result); }, width,
+                       Column.Digits);
 }
 
 // ---- row ------------------------------------------------------------------------------------
@@ -894,7 +896,7 @@ bool ZorbexTextToDateTime(const QString &Text, TDateTime &Result)
 }
 
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
-                    const TZorbexColumns::TConvertText &ConvertText, int DisplayWidth)
+                    const TZorbexColumns::TConvertText &ConvertText, int DisplayWidth, TNumberDigits Digits)
 {
     // No format: the exact value, as the source wrote it.
     if (Format.isEmpty() && ColType < ctString)
@@ -913,7 +915,8 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
         if (t.isEmpty())
             return Converted(ConvertText, Value);
         bool ok = false;
-        QString text = DisplayWidth >= 0 ? FormatDisplayFloat(Format, t, DisplayWidth, &ok) : FormatFloatText(Format, t, &ok);
+        QString text = DisplayWidth >= 0 ? FormatDisplayFloat(Format, t, DisplayWidth, &ok, Digits)
+                                         : FormatFloatText(Format, t, &ok);
         if (!ok) {
             const double d = ReadFloat(t, ok);
             if (!ok)

@@ -7,6 +7,7 @@
 #include "export/ZorbexTypes.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/DateTime.h"
+#include "platform/classes/FloatFormat.h"
 
 #include <QHash>
 #include <QString>
@@ -93,6 +94,7 @@ public:
     int Width = 0; // in characters
     TZorbexColAlign Align = caLeft;
     QString Format;
+    TNumberDigits Digits;  // how much of a float the source's text holds (a data set's field)
     int Length = 0;        // the longest text of a string column (database formats)
     int FieldFormatNo = 0; // the Excel exporter's; 0 after a rebuild
     bool IsNumeric = false;
@@ -268,10 +270,11 @@ private:
 // text in a float or date column stays blank. An empty Format leaves a number, date or time as
 // the source wrote it (the exact value), through ConvertText. A DisplayWidth of 0 or more formats
 // a float or currency value as views show it (FormatDisplayFloat: exponent form where the format
-// would hide the number or make it wider than DisplayWidth characters, when above 0); -1 writes
-// the format's text whatever it gives.
+// would hide the number or make it wider than DisplayWidth characters, when above 0, and no digit
+// that the text does not hold by Digits); -1 writes the format's text whatever it gives.
 QString FormatValue(const QString &Value, const QString &Format, TZorbexColType ColType,
-                    const TZorbexColumns::TConvertText &ConvertText, int DisplayWidth = -1);
+                    const TZorbexColumns::TConvertText &ConvertText, int DisplayWidth = -1,
+                    TNumberDigits Digits = {});
 
 // The number a spreadsheet-like file's number cell holds for Text: a data set gives its values in
 // the server's form (a point before the decimals), list views and string grids in the user's.

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <functional>
@@ -62,13 +63,16 @@ DialogMetrics dialogMetrics(const QPoint &Units)
 }
 
 // The width the window manager's title bar takes for Title: the text in a bold face of the
-// window's font, and room for the frame's icon and close button.
+// window's font with room on either side, and the frame's icon and three buttons, each a square
+// of the title bar's height. Window managers draw minimise and maximise on a dialog too, whatever
+// the box asks for; with room for the close button alone "Information" read "In... on".
 int titleBarWidth(const QWidget *Window, const QString &Title)
 {
     QFont font = Window->font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(Title) + 5 * metrics.height();
+    const int square = std::max(Window->style()->pixelMetric(QStyle::PM_TitleBarHeight), metrics.height() + 8);
+    return metrics.horizontalAdvance(Title) + 2 * metrics.height() + 4 * square;
 }
 
 // A caption's width on one line (the accelerator mark not counted), with room around it.

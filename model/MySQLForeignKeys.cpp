@@ -373,6 +373,14 @@ TMyTable *TMyForeignKeys::Table() const
     return dynamic_cast<TMyTable *>(GetOwner());
 }
 
+TMyForeignKey *TMyForeignKeys::FindByFields(const QStringList &fields, const TMyForeignKey *Except) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i) != Except && SameNames(GetItem(i)->Fields().List(), fields))
+            return GetItem(i);
+    return nullptr;
+}
+
 QString TMyForeignKeys::OwnDatabaseName() const
 {
     const TMetaDatabase *db = GetDatabase();

@@ -81,6 +81,9 @@ public:
     TMyForeignKey *Add() { return static_cast<TMyForeignKey *>(TCollection::Add()); }
     TMyForeignKey *GetItem(int index) const { return static_cast<TMyForeignKey *>(Items(index)); }
     TMyForeignKey *FindByName(const QString &name) const { return FindByNameAs<TMyForeignKey>(name); }
+    // The first key other than Except over exactly these columns in this order (names without
+    // regard to case); nullptr for none.
+    TMyForeignKey *FindByFields(const QStringList &fields, const TMyForeignKey *Except = nullptr) const;
 
     TMyDatabase *MyDatabase() const;
     TMyTable *Table() const;

@@ -148,6 +148,7 @@ constexpr int Collations = 40100;        // SHOW FULL COLUMNS with Collation and
 constexpr int InformationSchema = 50000; // information_schema.COLUMNS and friends
 constexpr int FullTables = 50001;        // SHOW FULL TABLES tells views from tables
 constexpr int DropFunctionIfExists = 50003;
+constexpr int CreateDatabaseIfNotExists = 32312;
 // Objects beside tables: stored routines (information_schema.ROUTINES), triggers with their own
 // CREATE text (SHOW CREATE TRIGGER), events.
 constexpr int StoredRoutines = 50003;

@@ -518,6 +518,27 @@ TMyIndex *TMyIndices::FindByFields(const TStrings *fields) const
     return nullptr;
 }
 
+TMyIndex *TMyIndices::FindBeginningWith(const TStrings *fields) const
+{
+    if (!fields || fields->Count() == 0)
+        return nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        TMyIndex *index = GetItem(i);
+        const TMyIndexParts *parts = index->Parts();
+        if (index->FullText() || index->Spatial() || parts->Count() < fields->Count())
+            continue;
+        bool begins = true;
+        for (int p = 0; begins && p < fields->Count(); ++p) {
+            const TMyIndexPart *part = parts->GetItem(p);
+            begins = part->SubPart() <= 0 && !part->Descending()
+                     && part->FieldName().compare(fields->Strings(p), Qt::CaseInsensitive) == 0;
+        }
+        if (begins)
+            return index;
+    }
+    return nullptr;
+}
+
 void TMyIndices::LoadFromRows(const QList<TMyIndexRow> &rows)
 {
     LoadFromGiven(*this, m_givenRows, rows);

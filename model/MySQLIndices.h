@@ -251,6 +251,10 @@ public:
     // The first index whose column list is exactly these columns in this order (an index with
     // prefix lengths or descending parts never matches); nullptr for no or an empty list.
     TMyIndex *FindByFields(const TStrings *fields) const;
+    // The first index that begins with these columns in this order, each whole and ascending (what
+    // a foreign key needs of an index over its columns); not FULLTEXT or SPATIAL. Names compare
+    // without regard to case. nullptr for no or an empty list.
+    TMyIndex *FindBeginningWith(const TStrings *fields) const;
 
     TMyDatabase *MyDatabase() const;
     TMyTable *Table() const;

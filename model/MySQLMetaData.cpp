@@ -548,6 +548,11 @@ void TMyMetaData::Run::Script()
         if (m.DropDatabase)
             piece += QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(Quote(db.GetName())) + kTwoBreaks;
         QString create = db.GetCreateSQL();
+        // A script that keeps the database must run again over it (the objects are dropped one by
+        // one where asked).
+        static const QString keyword = QStringLiteral("CREATE DATABASE ");
+        if (!m.DropDatabase && version >= MyVersion::CreateDatabaseIfNotExists && create.startsWith(keyword))
+            create.insert(keyword.size(), QStringLiteral("IF NOT EXISTS "));
         const QString charset = DatabaseCharsetClause(db, scope.Session());
         if (!charset.isEmpty()) {
             if (create.endsWith(QLatin1Char(';')))

@@ -275,6 +275,18 @@ QString ExtractHostPort(const QString &S)
     return port.isEmpty() ? QStringLiteral("3306") : port;
 }
 
+QString LinesShown(const QStringList &Lines, int Shown)
+{
+    QString text;
+    for (qsizetype i = 0; i < Lines.size() && i < Shown; ++i)
+        text += QLatin1Char('\n') + Lines.at(i);
+    if (Lines.size() > Shown)
+        text += QLatin1Char('\n')
+                + FormatMessage(GetLocalizedMessage(QStringLiteral("sObjectsMore"), QStringLiteral("... and %d more")),
+                                {QString::number(Lines.size() - Shown)});
+    return text;
+}
+
 // ---- registered databases for lists -----------------------------------------------------------
 
 namespace {

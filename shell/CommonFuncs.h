@@ -182,6 +182,9 @@ QString FormatHostAndPort(const QString &Host, const QString &Port);
 QString ExtractHostName(const QString &S);
 // The part of S after its first ":"; "3306" when there is no colon or nothing follows it.
 QString ExtractHostPort(const QString &S);
+// The end of a message that names several things: each of the first Shown lines after a line
+// break, then "... and %d more" for the rest (localized).
+QString LinesShown(const QStringList &Lines, int Shown = 20);
 
 // ---- registered databases for lists -----------------------------------------------------------
 

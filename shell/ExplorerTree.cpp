@@ -6,6 +6,7 @@
 #include "shell/ImagesDm.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -165,6 +166,38 @@ void TExplorerTree::ForEachNode(const std::function<void(TExplorerNode *)> &Visi
         walk(topLevelItem(i));
 }
 
+void TExplorerTree::MoveNode(TExplorerNode *Node, TExplorerNode *Parent, int Index)
+{
+    if (!Node)
+        return;
+    // A node taken out of the tree loses what the view knew of it and of its sub-nodes.
+    QList<QTreeWidgetItem *> expanded;
+    QTreeWidgetItem *current = nullptr;
+    const std::function<void(QTreeWidgetItem *)> remember = [&](QTreeWidgetItem *Item) {
+        if (Item->isExpanded())
+            expanded << Item;
+        if (Item == currentItem())
+            current = Item;
+        for (int i = 0; i < Item->childCount(); ++i)
+            remember(Item->child(i));
+    };
+    remember(Node);
+    if (QTreeWidgetItem *parent = Node->parent())
+        parent->takeChild(parent->indexOfChild(Node));
+    else
+        takeTopLevelItem(indexOfTopLevelItem(Node));
+    const int count = Parent ? Parent->childCount() : topLevelItemCount();
+    const int at = Index < 0 || Index > count ? count : Index;
+    if (Parent)
+        Parent->insertChild(at, Node);
+    else
+        insertTopLevelItem(at, Node);
+    for (QTreeWidgetItem *item : expanded)
+        item->setExpanded(true);
+    if (current)
+        setCurrentItem(current);
+}
+
 bool TExplorerTree::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *Event)
 {
     if (Trigger == SelectedClicked)
@@ -174,7 +207,35 @@ bool TExplorerTree::edit(const QModelIndex &Index, EditTrigger Trigger, QEvent *
         if (node && !OnEditing(node))
             return false;
     }
-    return QTreeWidget::edit(Index, Trigger, Event);
+    const bool started = QTreeWidget::edit(Index, Trigger, Event);
+    // While a caption is edited, the menus that open anywhere end the edit (eventFilter).
+    if (started && state() == EditingState)
+        qApp->installEventFilter(this);
+    return started;
+}
+
+bool TExplorerTree::eventFilter(QObject *Object, QEvent *Event)
+{
+    // A menu that opens while a caption is edited (of any window, by key or mouse, not the
+    // editor's own): the edit ends without its text, as the command then chosen, or none, acts
+    // on the node as it stands.
+    if (Event->type() == QEvent::Show && state() == EditingState) {
+        auto *popup = qobject_cast<QWidget *>(Object);
+        QWidget *editor = indexWidget(currentIndex());
+        bool own = false;
+        for (QWidget *w = popup; w && !own; w = w->parentWidget())
+            own = w == editor;
+        if (popup && popup->isWindow() && popup->windowType() == Qt::Popup && !own)
+            CancelEdit();
+    }
+    return QTreeWidget::eventFilter(Object, Event);
+}
+
+void TExplorerTree::closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint)
+{
+    QTreeWidget::closeEditor(Editor, Hint);
+    if (state() != EditingState)
+        qApp->removeEventFilter(this);
 }
 
 void TExplorerTree::CancelEdit()
@@ -303,8 +364,35 @@ bool PointerOnCommandBar()
 bool TExplorerNodeDelegate::eventFilter(QObject *Object, QEvent *Event)
 {
     auto *editor = qobject_cast<QWidget *>(Object);
+    // The context-menu key opens the node's menu, as it does in the tree: the edit ends without
+    // its text first (the editor's own menu stays the right click's).
+    if (editor && Event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(Event)->reason() == QContextMenuEvent::Keyboard) {
+        auto *tree = qobject_cast<TExplorerTree *>(parent());
+        const QModelIndex index = tree ? tree->currentIndex() : QModelIndex();
+        emit closeEditor(editor, NoHint);
+        if (tree && index.isValid()) {
+            const QPoint at = tree->visualRect(index).center();
+            QCoreApplication::postEvent(tree->viewport(),
+                                        new QContextMenuEvent(QContextMenuEvent::Keyboard, at, tree->viewport()->mapToGlobal(at)));
+        }
+        return true;
+    }
+    // The editor hidden with its tree (a key shows another page of the explorer, its window is
+    // hidden): the edit ends without its text before the focus leaves it, which would take it.
+    if (editor && Event->type() == QEvent::Hide && !Event->spontaneous() && !editor->isWindow()) {
+        emit closeEditor(editor, NoHint);
+        return false;
+    }
     if (editor && Event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+        // The menu bar takes the focus to open a menu by its key (Alt and a menu's letter, Alt
+        // alone, F10): the edit ends without its text, as it does when a menu opens (the tree's
+        // eventFilter).
+        if (reason == Qt::MenuBarFocusReason) {
+            emit closeEditor(editor, NoHint);
+            return true;
+        }
         // A right click elsewhere in the tree takes the focus from the caption's editor before its
         // menu opens: the edit ends without its text, as the command then chosen acts on the node
         // as it stands (a left click elsewhere keeps the usual rule and takes the text).

@@ -77,6 +77,10 @@ public:
 
     // Every node in tree order (parents before children).
     void ForEachNode(const std::function<void(TExplorerNode *)> &Visit) const;
+    // Moves Node with its sub-nodes to Index among Parent's children (the top level for no Parent;
+    // Index counted without Node, -1: last): the moved nodes stay expanded as they were, and the
+    // focus stays on the moved node that had it.
+    void MoveNode(TExplorerNode *Node, TExplorerNode *Parent, int Index);
 
     // Asked before a caption is edited in place: False refuses.
     std::function<bool(TExplorerNode *Node)> OnEditing;
@@ -102,6 +106,8 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    bool eventFilter(QObject *Object, QEvent *Event) override;
+    void closeEditor(QWidget *Editor, QAbstractItemDelegate::EndEditHint Hint) override;
 
 private:
     void CancelRename();

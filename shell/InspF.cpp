@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
@@ -67,14 +68,6 @@ void AppendChild(TExplorerTree *Tree, TExplorerNode *Parent, TExplorerNode *Node
         Parent->addChild(Node);
     else
         Tree->addTopLevelItem(Node);
-}
-
-// Detaches Node from its place (its parent or the top level); the caller owns it after.
-TExplorerNode *TakeNode(TExplorerTree *Tree, TExplorerNode *Node)
-{
-    if (QTreeWidgetItem *parent = Node->parent())
-        return static_cast<TExplorerNode *>(parent->takeChild(parent->indexOfChild(Node)));
-    return static_cast<TExplorerNode *>(Tree->takeTopLevelItem(Tree->indexOfTopLevelItem(Node)));
 }
 
 TMyDatabases *Databases()
@@ -362,28 +355,34 @@ void TfmDBExplorer::BuildDatabaseTree()
     tlProjects->BeginUpdate();
     TMyDatabases *list = Databases();
     const int count = list ? list->Count() : 0;
+    // The tree is rebuilt each time the explorer is shown (coming back from its Windows page
+    // too): only what is out of place moves, and a host node only a rebuild makes starts
+    // collapsed, so that the tree keeps what the user opened, focused and scrolled to.
     if (aShowHosts->isChecked()) {
         LevelHost = 0;
         SetLevelConstants();
+        // Per host, how many of its databases stand in the registered order so far.
+        QHash<TExplorerNode *, int> placed;
         for (int i = 0; i < count; ++i) {
             TMyDatabase *database = list->GetItem(i);
-            // Still the old structure: the setting changes after the rebuild.
+            // Still the old structure: the setting changes after the rebuild (while hosts were
+            // hidden the database sits at the top level).
             TExplorerNode *node = FindDatabaseNode(tlObjects, database);
-            if (!node && AppSettings().GetShowHosts() == false) {
-                // Hosts were hidden until now: the database sits at the top level.
-            }
             TExplorerNode *host = FindHostNode(tlObjects, database);
             if (!host && !HideDisconnected)
                 host = AddHostNode(database);
+            // No host node is made while disconnected databases are hidden: the node stays.
+            if (!host)
+                continue;
+            int &at = placed[host];
             if (node) {
-                if (host)
-                    host->addChild(TakeNode(tlObjects, node));
+                if (host->indexOfChild(node) != at)
+                    tlObjects->MoveNode(node, host, at);
+                ++at;
             } else if (!HideDisconnected) {
-                AppendChild(tlObjects, host, NewDatabaseNode(database));
+                host->insertChild(at++, NewDatabaseNode(database));
                 tlProjects->addTopLevelItem(NewDatabaseNode(database));
             }
-            if (host)
-                host->setExpanded(false);
         }
     } else {
         LevelHost = -1;
@@ -393,10 +392,8 @@ void TfmDBExplorer::BuildDatabaseTree()
             TExplorerNode *node = FindDatabaseNode(tlObjects, database);
             if (node && node->parent()) {
                 TExplorerNode *host = node->ParentNode();
-                const bool expanded = node->isExpanded();
                 host->setExpanded(true);
-                tlObjects->addTopLevelItem(TakeNode(tlObjects, node));
-                node->setExpanded(expanded);
+                tlObjects->MoveNode(node, nullptr, -1);
                 if (host->childCount() == 0)
                     DeleteNode(host);
             } else if (!node && !HideDisconnected) {
@@ -479,8 +476,8 @@ void TfmDBExplorer::SetHideDisconnected(bool Hide)
 
 void TfmDBExplorer::ApplySortMode()
 {
-    tlObjects->setCurrentItem(nullptr);
-    tlProjects->setCurrentItem(nullptr);
+    // The focused nodes stay focused: sorting moves them with the rest, and every showing of the
+    // explorer comes here (it lost the user's place in both trees).
     tlObjects->SetSorted(SortByAlias);
     tlProjects->SetSorted(SortByAlias);
     tlObjects->Resort();

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +62,36 @@ bool ValidFolderName(const QString &Name)
         return true;
     ShowErrorBox(msg("sBadFolderName", "A folder name must not be empty or contain a backslash (\\)."));
     return false;
+}
+
+// The longest name the server takes for a table, in characters.
+constexpr int MaxTableNameLength = 64;
+
+// Why Database's table OldName cannot be renamed to Name, in a message for the user; empty when
+// the server would take the name as far as the explorer knows (the name of another table is found
+// as the server compares names, with or without their case).
+QString TableNameProblem(TMyDatabase *Database, const QString &OldName, const QString &Name)
+{
+    if (Name.trimmed().isEmpty())
+        return msg("sEmptyTableName", "A table's name cannot be empty or only blanks.");
+    if (Name.endsWith(QLatin1Char(' ')))
+        return FormatMessage(msg("sTableNameEndsWithBlank", "The table name \"%s\" ends with a blank, which a table's name cannot."),
+                             {Name});
+    const QList<uint> characters = Name.toUcs4();
+    if (std::any_of(characters.begin(), characters.end(), [](uint C) { return C == 0 || C > 0xFFFF; }))
+        return FormatMessage(msg("sTableNameBadCharacter", "The table name \"%s\" holds a character that a table's name cannot hold."),
+                             {Name});
+    if (characters.size() > MaxTableNameLength)
+        return FormatMessage(msg("sTableNameTooLong", "The table name \"%s\" has %d characters; a table's name can have at most %d."),
+                             {Name, QString::number(characters.size()), QString::number(MaxTableNameLength)});
+    TMyTables *tables = Database->Tables();
+    if (!tables)
+        return {};
+    const TMyTable *other = tables->FindByName(Name);
+    const Qt::CaseSensitivity cs = tables->CaseSensitive() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if ((other && other != tables->FindByName(OldName)) || tables->ViewNames().contains(Name, cs))
+        return FormatMessage(msg("sObjAlreadyExists", "Object \"%s\" already exists!"), {Name});
+    return {};
 }
 
 } // namespace
@@ -365,6 +396,12 @@ void TfmDBExplorer::tlObjectsEdited(TExplorerNode *Node, const QString &NewText)
         TMyDatabase *database = DatabaseOf(Node);
         if (!database)
             return;
+        // A name the table cannot take is refused before its window closes and before anything
+        // is sent; the node keeps its caption.
+        if (const QString problem = TableNameProblem(database, EditOldName, NewText); !problem.isEmpty()) {
+            ShowErrorBox(problem);
+            return;
+        }
         // The table's window closes (and lets the table go); it is freed from the event loop: the
         // edit may end inside that very window's activation, which must not lose it under way. A
         // window the user keeps open (an edit to go back to) keeps the table's name.
@@ -420,20 +457,9 @@ void TfmDBExplorer::MoveNodeBeside(TExplorerTree *Tree, TExplorerNode *Node, TEx
     if (!Node || !Target || Node == Target)
         return;
     Tree->BeginUpdate();
-    QTreeWidgetItem *parent = Node->parent();
-    const bool before = IndexInParent(Tree, Target) < IndexInParent(Tree, Node);
-    const bool expanded = Node->isExpanded();
-    if (parent)
-        parent->takeChild(parent->indexOfChild(Node));
-    else
-        Tree->takeTopLevelItem(Tree->indexOfTopLevelItem(Node));
-    // Target's place once Node is out: before it, or right after it.
-    const int at = IndexInParent(Tree, Target) + (before ? 0 : 1);
-    if (parent)
-        parent->insertChild(at, Node);
-    else
-        Tree->insertTopLevelItem(at, Node);
-    Node->setExpanded(expanded);
+    // Before Target when it stood before Node, else right after it (Target moves up by one once
+    // Node is out): in both cases at Target's present index.
+    Tree->MoveNode(Node, Node->ParentNode(), IndexInParent(Tree, Target));
     Tree->EndUpdate();
 }
 

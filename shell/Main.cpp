@@ -302,41 +302,12 @@ void TfmMain::createActions()
 
     aSelectLanguage->OnUpdate = [](TAction *Sender) { Sender->setEnabled(AppSettings().GetLanguages()->Count() > 0); };
 
-    // The cascade is the window manager's in both styles (the frame's own kept each window's
-    // size); the tilings are the frame's in the MDI style, the window manager's in the floating one.
+    // The arrangements are the window manager's in both styles: the frame's own kept each
+    // window's size in its cascade and let its tiles overlap and run out of the client area.
     aCascade = add("aCascade", QStringLiteral("Cascade"), {}, [](TAction *) { WindowsManager->Cascade(); });
     aMinimize = add("aMinimize", QStringLiteral("Minimize All"), {}, [](TAction *) { WindowsManager->MinimizeAll(); });
-    // The frame has one tiling only: rows (horizontal) and columns (vertical) are laid out here.
-    const auto tile = [this](bool Rows) {
-        const QList<QMdiSubWindow *> windows = m_mdiArea->subWindowList();
-        if (windows.isEmpty())
-            return;
-        const QSize area = m_mdiArea->viewport()->size();
-        const int n = int(windows.size());
-        for (int i = 0; i < n; ++i) {
-            windows[i]->showNormal();
-            // The last row or column takes what the division leaves over.
-            if (Rows) {
-                const int top = area.height() * i / n;
-                windows[i]->setGeometry(0, top, area.width(), area.height() * (i + 1) / n - top);
-            } else {
-                const int left = area.width() * i / n;
-                windows[i]->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
-            }
-        }
-    };
-    aTileHor = add("aTileHor", QStringLiteral("Tile Horizontal"), {}, [this, tile](TAction *) {
-        if (MdiArea())
-            tile(true);
-        else
-            WindowsManager->TileHorizontal();
-    });
-    aTileVert = add("aTileVert", QStringLiteral("Tile Vertical"), {}, [this, tile](TAction *) {
-        if (MdiArea())
-            tile(false);
-        else
-            WindowsManager->TileVertical();
-    });
+    aTileHor = add("aTileHor", QStringLiteral("Tile Horizontal"), {}, [](TAction *) { WindowsManager->TileHorizontal(); });
+    aTileVert = add("aTileVert", QStringLiteral("Tile Vertical"), {}, [](TAction *) { WindowsManager->TileVertical(); });
     aCloseAll = add("aCloseAll", QStringLiteral("Close All"), {}, [](TAction *) { WindowsManager->CloseAll(); });
     aPrevWindow = add("aPrevWindow", QStringLiteral("Previous Window"), QKeySequence(Qt::CTRL | Qt::Key_F6),
                       [](TAction *) { WindowsManager->PreviousWindow(); });

@@ -7,6 +7,7 @@
 #include "platform/classes/Application.h"
 #include "platform/classes/DragDrop.h"
 #include "platform/classes/ShortCut.h"
+#include "shell/CommonFuncs.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OkCancelFr.h"
 #include "shell/PluginManager.h"
@@ -711,7 +712,8 @@ void TfmPlugins::aDeleteMenuExecute()
     QTreeWidgetItem *node = tvPlugins->Selected();
     if (!node || NodeKind(node) != nkSubmenu)
         return;
-    if (!ConfirmYesNo(msg("sSureDeleteSubmenu", "Are you sure you want to delete selected submenu?")))
+    if (!ConfirmYesNo(msg("sSureDeleteSubmenu", "Are you sure you want to delete selected submenu?")
+                      + LinesShown({node->text(0)})))
         return;
     // Its plugins and submenus stay: they move up to its parent.
     QTreeWidgetItem *parent = node->parent();

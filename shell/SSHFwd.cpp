@@ -2,6 +2,7 @@
 
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLDatabase.h"
+#include "platform/db/DbSession.h"
 #include "shell/LocalizedMessage.h"
 
 #include <memory>
@@ -34,8 +35,22 @@ bool AskHostKey(const TSshHostKeyInfo &Info)
     return ConfirmYesNo(FormatMessage(pattern, {Info.Host, Info.KeyType, Info.Fingerprint}));
 }
 
+// A connection to the tunnel's local port goes on to the forward host: a failed one names it.
+QString TunnelRoute(const QString &Host, unsigned Port)
+{
+    const TSSHState &st = State();
+    const bool loopback = Host == QLatin1String("127.0.0.1") || Host == QLatin1String("localhost") ||
+                          Host == QLatin1String("::1") || Host.isEmpty();
+    if (st.UseCount <= 0 || !loopback || int(Port) != st.Current.LocalPort)
+        return {};
+    return QStringLiteral("through the SSH tunnel of %1 to %2, port %3")
+        .arg(st.Current.SshHost, st.Current.ForwardHost)
+        .arg(st.Current.ForwardPort);
+}
+
 void StartTunnel(TSSHState &St, const TSshTunnelTarget &Target)
 {
+    SetConnectRoute(TunnelRoute);
     TSshTunnelParams p;
     static_cast<TSshTunnelTarget &>(p) = Target;
     p.SshDir = St.ClientDir;

@@ -276,7 +276,8 @@ void TfmToDo::aDeleteExecute()
     if (!list || row < 0 || row >= list->Count())
         return;
     if (!ConfirmYesNo(GetLocalizedMessage(QStringLiteral("sAreYouSureDeleteItem"),
-                                          QStringLiteral("Are you sure you want to delete this item?"))))
+                                          QStringLiteral("Are you sure you want to delete this item?"))
+                      + LinesShown({current->text(0).trimmed()})))
         return;
     list->Delete(row);
     delete tlActions->takeTopLevelItem(row);

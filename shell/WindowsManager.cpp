@@ -116,31 +116,6 @@ void TqdWindowsManager::NextWindow()
     activate(Items(i >= 0 && i < count - 1 ? i + 1 : 0));
 }
 
-namespace {
-
-// The top of the arrangements and the height the main window takes above it.
-struct ArrangeArea {
-    QRect work;
-    int top;
-    int mainHeight;
-};
-
-ArrangeArea arrangeArea()
-{
-    ArrangeArea area{WorkArea(), 0, 0};
-    QWidget *main = MainFormHost() ? MainFormHost()->MainForm() : nullptr;
-    if (main) {
-        const QRect frame = FrameRect(main);
-        area.top = frame.y() + frame.height() + 2;
-        area.mainHeight = frame.height() + 2;
-    } else {
-        area.top = area.work.y();
-    }
-    return area;
-}
-
-} // namespace
-
 int CascadeStep()
 {
     return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
@@ -168,16 +143,18 @@ QList<QRect> CascadeBounds(const QRect &Area, int Count, int Step, const QSize &
     return bounds;
 }
 
-void TqdWindowsManager::Cascade()
+namespace {
+
+// The windows an arrangement places: in the MDI style every window of the frame, in the list's
+// order first; minimised windows stay where they are, a maximised one comes back into the
+// arrangement.
+QList<TBaseForm *> arrangedWindows(QMdiArea *Frame, const TqdWindowsManager &Manager)
 {
-    // In the MDI style every window of the frame, in the list's order first; minimised windows
-    // stay where they are, a maximised one comes back into the cascade.
-    QMdiArea *frame = RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
     QList<TBaseForm *> forms;
-    for (int k = 0; k < Count(); ++k)
-        forms << Items(k);
-    if (frame)
-        for (QMdiSubWindow *sub : frame->subWindowList())
+    for (int k = 0; k < Manager.Count(); ++k)
+        forms << Manager.Items(k);
+    if (Frame)
+        for (QMdiSubWindow *sub : Frame->subWindowList())
             if (auto *form = qobject_cast<TBaseForm *>(sub->widget()); form && !forms.contains(form))
                 forms << form;
     QList<TBaseForm *> windows;
@@ -188,23 +165,244 @@ void TqdWindowsManager::Cascade()
             form->SetWindowState(wsNormal);
         windows << form;
     }
+    return windows;
+}
+
+// Where the arrangements place the windows: the main window's client area in the MDI style,
+// else the work area from two pixels below the main window.
+QRect arrangeRect(QMdiArea *Frame)
+{
+    if (Frame)
+        return Frame->viewport()->rect();
+    QRect area = WorkArea();
+    if (QWidget *main = MainFormHost() ? MainFormHost()->MainForm() : nullptr)
+        area.setTop(FrameRect(main).bottom() + 3);
+    return area;
+}
+
+QMdiArea *runningFrame()
+{
+    return RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
+}
+
+// The least size of a window with its frame: what its layout or its own minimum needs.
+QSize leastBounds(TBaseForm *Window)
+{
+    const QSize client = Window->minimumSize().expandedTo(Window->minimumSizeHint());
+    QSize least = client + (Window->Bounds().size() - Window->size());
+    if (QWidget *frame = Window->Frame(); frame != Window)
+        least = least.expandedTo(frame->minimumSize()).expandedTo(frame->minimumSizeHint());
+    return least;
+}
+
+// Room shared out among windows that need Need each: as equal as the needs allow (a window that
+// needs more than an equal share gets its need, the others share the rest equally); what the
+// division leaves over stays unused. Empty when the needs exceed the room.
+QList<int> shareOut(int Room, const QList<int> &Need)
+{
+    const int n = int(Need.size());
+    long long needed = 0;
+    for (int need : Need)
+        needed += need;
+    if (n == 0 || needed > Room)
+        return {};
+    QList<bool> fixed(n, false);
+    int share = 0;
+    for (bool changed = true; changed;) {
+        changed = false;
+        int room = Room, free = 0;
+        for (int k = 0; k < n; ++k) {
+            if (fixed[k])
+                room -= Need[k];
+            else
+                ++free;
+        }
+        if (free == 0)
+            break;
+        share = room / free;
+        for (int k = 0; k < n; ++k)
+            if (!fixed[k] && Need[k] > share) {
+                fixed[k] = true;
+                changed = true;
+            }
+    }
+    QList<int> sizes(n);
+    for (int k = 0; k < n; ++k)
+        sizes[k] = fixed[k] ? Need[k] : share;
+    return sizes;
+}
+
+// Windows (their indices into Least) in rows of columns, the rows from the top of Area, the
+// columns from its left, in the order given, each a Gap from its neighbours; the rows share the
+// area's height and each row's windows its width (shareOut). Empty when their least sizes do not
+// fit.
+QList<QRect> placeRows(const QRect &Area, const QList<QSize> &Least, const QList<QList<int>> &Rows, int Gap)
+{
+    QList<QList<int>> widths;
+    QList<int> rowNeeds;
+    for (const QList<int> &row : Rows) {
+        QList<int> needs;
+        int height = 0;
+        for (int k : row) {
+            needs << Least[k].width() + Gap;
+            height = std::max(height, Least[k].height());
+        }
+        // Each window is its share less the gap that follows it.
+        const QList<int> shares = shareOut(Area.width(), needs);
+        if (shares.isEmpty())
+            return {};
+        widths << shares;
+        rowNeeds << height + Gap;
+    }
+    // The last row reaches the bottom edge: no gap follows it.
+    const QList<int> heights = shareOut(Area.height() + Gap, rowNeeds);
+    if (heights.isEmpty())
+        return {};
+    QList<QRect> bounds(Least.size());
+    int top = Area.y();
+    for (int r = 0; r < Rows.size(); ++r) {
+        int left = Area.x();
+        for (int c = 0; c < Rows[r].size(); ++c) {
+            bounds[Rows[r][c]] = QRect(left, top, widths[r][c] - Gap, heights[r] - Gap);
+            left += widths[r][c];
+        }
+        top += heights[r];
+    }
+    return bounds;
+}
+
+// Shelves of the first Count windows, the tallest first: each window on the first row with room
+// for its width, a new row where none has; each row in the list's order, the rows in the order of
+// their first windows.
+QList<QList<int>> shelves(const QRect &Area, const QList<QSize> &Least, int Count, int Gap)
+{
+    QList<int> tallestFirst;
+    for (int k = 0; k < Count; ++k)
+        tallestFirst << k;
+    std::stable_sort(tallestFirst.begin(), tallestFirst.end(),
+                     [&](int A, int B) { return Least[A].height() > Least[B].height(); });
+    QList<QList<int>> rows;
+    QList<int> used;
+    for (int k : tallestFirst) {
+        const int need = Least[k].width() + Gap;
+        int row = 0;
+        while (row < rows.size() && used[row] + need > Area.width())
+            ++row;
+        if (row == rows.size()) {
+            rows << QList<int>();
+            used << 0;
+        }
+        rows[row] << k;
+        used[row] += need;
+    }
+    for (QList<int> &row : rows)
+        std::sort(row.begin(), row.end());
+    std::sort(rows.begin(), rows.end(), [](const QList<int> &A, const QList<int> &B) { return A.first() < B.first(); });
+    return rows;
+}
+
+// The first Count windows in as few rows of columns as their least sizes allow: in the list's
+// order (the first rows one window more where the count does not divide), or as shelves where
+// those take no more rows. Empty when no rows fit the area.
+QList<QRect> columnsInRows(const QRect &Area, const QList<QSize> &Least, int Count, int Gap)
+{
+    const QList<QList<int>> packed = shelves(Area, Least, Count, Gap);
+    for (int rows = 1; rows <= Count; ++rows) {
+        QList<QList<int>> order;
+        for (int row = 0, first = 0; row < rows; ++row) {
+            const int inRow = Count / rows + (row < Count % rows ? 1 : 0);
+            QList<int> members;
+            for (int k = first; k < first + inRow; ++k)
+                members << k;
+            first += inRow;
+            order << members;
+        }
+        if (QList<QRect> bounds = placeRows(Area, Least, order, Gap); !bounds.isEmpty())
+            return bounds.mid(0, Count);
+        if (packed.size() == rows)
+            if (QList<QRect> bounds = placeRows(Area, Least, packed, Gap); !bounds.isEmpty())
+                return bounds.mid(0, Count);
+    }
+    return {};
+}
+
+QRect transposed(const QRect &R)
+{
+    return QRect(R.y(), R.x(), R.height(), R.width());
+}
+
+} // namespace
+
+QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Columns, int Gap, int Step)
+{
+    QList<QSize> least;
+    for (const QSize &size : Least)
+        least << size.expandedTo(QSize(1, 1));
+    // Rows are columns of the area turned on its diagonal.
+    const auto grid = [&](bool InColumns, int Count) {
+        if (InColumns)
+            return columnsInRows(Area, least, Count, Gap);
+        QList<QSize> turned;
+        for (const QSize &size : least)
+            turned << size.transposed();
+        QList<QRect> bounds = columnsInRows(transposed(Area), turned, Count, Gap);
+        for (QRect &r : bounds)
+            r = transposed(r);
+        return bounds;
+    };
+    // As many windows as a grid holds, the first of the list first: the grid asked for, else the
+    // other one.
+    const int count = int(least.size());
+    QList<QRect> bounds;
+    int tiled = count;
+    for (; tiled > 0; --tiled) {
+        bounds = grid(Columns, tiled);
+        if (bounds.isEmpty())
+            bounds = grid(!Columns, tiled);
+        if (!bounds.isEmpty())
+            break;
+    }
+    // What the grid cannot hold is cascaded over it.
+    if (tiled < count) {
+        QSize rest;
+        for (int k = tiled; k < count; ++k)
+            rest = rest.expandedTo(least[k]);
+        bounds << CascadeBounds(Area, count - tiled, Step, rest);
+    }
+    return bounds;
+}
+
+void TqdWindowsManager::Cascade()
+{
+    QMdiArea *frame = runningFrame();
+    const QList<TBaseForm *> windows = arrangedWindows(frame, *this);
     if (windows.isEmpty())
         return;
-    QRect area;
-    if (frame) {
-        area = frame->viewport()->rect();
-    } else {
-        const ArrangeArea arrange = arrangeArea();
-        area = QRect(QPoint(arrange.work.x(), arrange.top), arrange.work.bottomRight());
-    }
     // The largest of the windows' least sizes, with their frames.
     QSize least;
     for (TBaseForm *window : windows)
-        least = least.expandedTo(window->minimumSize() + (window->Bounds().size() - window->size()));
-    const QList<QRect> bounds = CascadeBounds(area, int(windows.size()), CascadeStep(), least);
+        least = least.expandedTo(leastBounds(window));
+    const QList<QRect> bounds = CascadeBounds(arrangeRect(frame), int(windows.size()), CascadeStep(), least);
     for (int k = 0; k < windows.size(); ++k) {
         windows[k]->SetBounds(bounds[k]);
         // Each one before the one before it, so that every caption shows.
+        windows[k]->Frame()->raise();
+    }
+}
+
+void TqdWindowsManager::tile(bool Columns)
+{
+    QMdiArea *frame = runningFrame();
+    const QList<TBaseForm *> windows = arrangedWindows(frame, *this);
+    if (windows.isEmpty())
+        return;
+    QList<QSize> least;
+    for (TBaseForm *window : windows)
+        least << leastBounds(window);
+    const QList<QRect> bounds = TileBounds(arrangeRect(frame), least, Columns, kTileGap, CascadeStep());
+    for (int k = 0; k < windows.size(); ++k) {
+        windows[k]->SetBounds(bounds[k]);
+        // A window cascaded over the grid stands before it.
         windows[k]->Frame()->raise();
     }
 }
@@ -217,25 +415,12 @@ void TqdWindowsManager::MinimizeAll()
 
 void TqdWindowsManager::TileHorizontal()
 {
-    const int count = Count();
-    if (count == 0)
-        return;
-    const ArrangeArea area = arrangeArea();
-    const int h = (area.work.height() - area.mainHeight) / count - 2;
-    for (int k = 0; k < count; ++k)
-        Items(k)->SetBounds(area.work.x(), area.top + k * (h + 2), area.work.width(), h);
+    tile(false);
 }
 
 void TqdWindowsManager::TileVertical()
 {
-    const int count = Count();
-    if (count == 0)
-        return;
-    const ArrangeArea area = arrangeArea();
-    const int w = area.work.width() / count - 2;
-    const int bottom = area.work.y() + area.work.height();
-    for (int k = 0; k < count; ++k)
-        Items(k)->SetBounds(area.work.x() + k * (w + 2), area.top, w, bottom - area.top);
+    tile(true);
 }
 
 void TqdWindowsManager::ShowNextObjectWindow(TMyDatabase *Database, const TWindowClass &WindowClass)

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 
 #include "shell/ShellOpeners.h"
 
@@ -41,10 +43,11 @@ public:
     void PreviousWindow();
     void NextWindow();
 
-    // Arrangements of the floating style, below the main window on the screen's work area.
-    // Cascade: each window one title-bar height further right and down, all of one size that
-    // keeps the last one on the work area (in the MDI style: in the main window's client area).
-    // The tilings need at least one window.
+    // The arrangements, below the main window on the screen's work area (in the MDI style: in the
+    // main window's client area). Cascade: each window one title-bar height further right and
+    // down, all of one size that keeps the last one on the area. The tilings: rows (horizontal)
+    // or columns (vertical) of the area, each window wholly inside it and clear of the others
+    // (TileBounds); nothing without windows.
     void Cascade();
     void MinimizeAll();
     void TileHorizontal();
@@ -87,6 +90,7 @@ protected:
 
 private:
     void toolFormsChanged();
+    void tile(bool Columns);
 
     void purge() const;
     void activate(TfmChild *Window);
@@ -109,6 +113,18 @@ int CascadeStep();
 // The size stays at least half the area and at least Least (as far as the area holds it); where
 // that leaves no room for every step, the cascade starts again at the top left.
 QList<QRect> CascadeBounds(const QRect &Area, int Count, int Step, const QSize &Least = QSize());
+
+// The space the tilings leave between neighbouring windows.
+inline constexpr int kTileGap = 2;
+
+// The frames of windows of the given least sizes (frames included) tiled in Area: side by side in
+// columns (Columns) or one below another in rows, each a Gap from the next; the room is shared
+// equally as far as the least sizes allow. Where the windows' least sizes do not fit one row of
+// columns (one column of rows), the columns are laid out in as few rows as fit (the rows in as few
+// columns), in the list's order, else packed tallest (widest) first, else in the other grid;
+// windows that no grid can hold, the last of the list first, are cascaded over the grid
+// (CascadeBounds, Step apart).
+QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Columns, int Gap, int Step);
 
 // The program's window manager; nullptr before the main window makes it.
 extern TqdWindowsManager *WindowsManager;

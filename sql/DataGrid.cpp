@@ -24,6 +24,9 @@
 #include <QTableView>
 #include <QToolTip>
 #include <QValidator>
+#include <QTimer>
+#include <QMouseEvent>
+#include <QCursor>
 
 #include <mysql.h>
 
@@ -112,8 +115,23 @@ QString TDateTimeCellEdit::Value() const
     return value;
 }
 
-QString TDateTimeCellEdit::Refusal() const
+QString TDateTimeCellEdit::Refusal(bool ValueNeeded) const
 {
+    if (ValueNeeded && text().trimmed().isEmpty()) {
+        switch (m_type) {
+        case DbFieldType::Date:
+            return GetLocalizedMessage(QStringLiteral("sDateNeeded"),
+                                       QStringLiteral("A date is needed here: type it as YYYY-MM-DD, or tick Null."));
+        case DbFieldType::Time:
+            return GetLocalizedMessage(QStringLiteral("sTimeNeeded"),
+                                       QStringLiteral("A time is needed here: type it as hh:mm:ss (-838:59:59 to "
+                                                      "838:59:59), or tick Null."));
+        default:
+            return GetLocalizedMessage(QStringLiteral("sDateTimeNeeded"),
+                                       QStringLiteral("A date and time is needed here: type it as YYYY-MM-DD "
+                                                      "hh:mm:ss, or tick Null."));
+        }
+    }
     if (hasAcceptableInput())
         return QString();
     switch (m_type) {
@@ -136,9 +154,9 @@ QString TDateTimeCellEdit::Refusal() const
     }
 }
 
-void TDateTimeCellEdit::ShowRefusal()
+void TDateTimeCellEdit::ShowRefusal(bool ValueNeeded)
 {
-    const QString why = Refusal();
+    const QString why = Refusal(ValueNeeded);
     setToolTip(why);
     if (!why.isEmpty())
         QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
@@ -164,6 +182,7 @@ void TDateTimeCellEdit::ShowCalendar()
         m_calendar->setObjectName(QStringLiteral("Calendar"));
         m_calendar->setWindowFlags(Qt::Popup);
         m_calendar->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
+        m_calendar->installEventFilter(this);
         connect(m_calendar, &QCalendarWidget::clicked, this, &TDateTimeCellEdit::PickDate);
         connect(m_calendar, &QCalendarWidget::activated, this, &TDateTimeCellEdit::PickDate);
     }
@@ -181,6 +200,30 @@ void TDateTimeCellEdit::ShowCalendar()
     m_calendar->move(at);
     m_calendar->show();
     m_calendar->setFocus();
+}
+
+bool TDateTimeCellEdit::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == m_calendar && Event->type() == QEvent::Hide)
+        RefreshHoverAfterPopup();
+    return QLineEdit::eventFilter(Watched, Event);
+}
+
+void RefreshHoverAfterPopup()
+{
+    // Once the pop-up is gone (and a press it passed on has arrived).
+    QTimer::singleShot(0, qApp, [] {
+        if (QApplication::activePopupWidget())
+            return;
+        const QPoint global = QCursor::pos();
+        QWidget *under = QApplication::widgetAt(global);
+        if (!under)
+            return;
+        // No button: a move with one held would drag what is under the mouse (a window's title).
+        QMouseEvent move(QEvent::MouseMove, under->mapFromGlobal(QPointF(global)), QPointF(global), Qt::NoButton,
+                         Qt::NoButton, QApplication::keyboardModifiers());
+        QApplication::sendEvent(under, &move);
+    });
 }
 
 void TDateTimeCellEdit::PickDate(const QDate &Date)

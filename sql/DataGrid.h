@@ -117,18 +117,25 @@ public:
     void ShowCalendar();
     QCalendarWidget *Calendar() const { return m_calendar; }
     // Why the text is not taken as a value (the form the column's values take); empty when it is.
-    QString Refusal() const;
+    // With ValueNeeded (the form's "Null" unticked) empty text is refused too.
+    QString Refusal(bool ValueNeeded = false) const;
     // Says Refusal in a tip below the editor, which stays open for the text to be mended.
-    void ShowRefusal();
+    void ShowRefusal(bool ValueNeeded = false);
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void PickDate(const QDate &Date);
     DbFieldType m_type;
     QPointer<QCalendarWidget> m_calendar;
 };
+
+// After a pop-up of the data view closed: the control under the mouse is told where the mouse is.
+// While the pop-up held the pointer that control saw no move, and until the mouse moved it took
+// a click as aimed at where the mouse had been before (a window's X answered only the third click).
+void RefreshHoverAfterPopup();
 
 // Whether a cell editor of the data grid holds another value than the one it was opened with (an
 // editor the grid's delegate did not open counts as changed).

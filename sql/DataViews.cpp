@@ -105,9 +105,29 @@ public:
         Button->setProperty("blobField", FieldName);
         h->addWidget(Text, 1);
         h->addWidget(Button);
+        Text->installEventFilter(this);
+        Button->installEventFilter(this);
     }
     QLineEdit *Text;
     QToolButton *Button;
+
+protected:
+    // F4 and Alt+Down drop the value down, as they open a drop-down elsewhere.
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride) {
+            auto *k = static_cast<QKeyEvent *>(Event);
+            if ((k->key() == Qt::Key_F4 && !(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) ||
+                (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
+                // The key is the editor's, before any command bound to it.
+                k->accept();
+                if (Event->type() == QEvent::KeyPress)
+                    Button->click();
+                return true;
+            }
+        }
+        return QWidget::eventFilter(Watched, Event);
+    }
 };
 
 // The drop-down text box of a memo on the form view. Its frame is the pop-up window and the text
@@ -175,6 +195,7 @@ protected:
         const bool accept = !m_dropped && Memo->document()->isModified() && !Memo->isReadOnly();
         Memo->document()->setModified(false);
         QFrame::hideEvent(Event);
+        RefreshHoverAfterPopup();
         if (accept && OnAccept)
             OnAccept(Memo->toPlainText());
     }
@@ -285,12 +306,15 @@ TDataFrameViews::TDataFrameViews(TDataFrame *Frame) : QObject(Frame), m_frame(Fr
     connect(nav->ButtonAt(DbNavigator::nbDelete), &QToolButton::clicked, this, [this] { NavigatorDeleted(); });
 
     m_listener = Frame->Query()->AddListener([this](const DbDataNotice &n) { OnNotice(n); });
+    Frame->Query()->BeforePost = [this](DbDataSet &) { CheckFormValues(); };
 }
 
 TDataFrameViews::~TDataFrameViews()
 {
-    if (m_frame->Query())
+    if (m_frame->Query()) {
         m_frame->Query()->RemoveListener(m_listener);
+        m_frame->Query()->BeforePost = nullptr;
+    }
     m_frame->DBNavigator->BeforeAction = nullptr;
 }
 
@@ -442,6 +466,9 @@ void TDataFrameViews::RebuildViews()
         LoadGridLayout();
     if (m_frame->Pages->currentWidget() == m_frame->tsForm)
         BuildFormView();
+    // The printed page shows the rows now open, not those of the statement before.
+    if (m_frame->Pages->currentWidget() == m_frame->tsPrint)
+        RunPrintView();
     UpdateModifiedPanel();
     UpdateFilteredPanel();
 }
@@ -582,8 +609,12 @@ void TDataFrameViews::OnNotice(const DbDataNotice &Notice)
 {
     UpdateModifiedPanel();
     DbQueryDataSet *q = m_frame->Query();
-    if (Notice.Event == DbDataEvent::Closed || Notice.Event == DbDataEvent::Destroyed)
+    if (Notice.Event == DbDataEvent::Closed || Notice.Event == DbDataEvent::Destroyed) {
+        // Closed data has no rows to print: the preview goes until the next open builds it.
+        if (Notice.Event == DbDataEvent::Closed && m_preview)
+            m_preview->hide();
         return;
+    }
     if (m_rebuildPending && (Notice.Event == DbDataEvent::Opened || Notice.Event == DbDataEvent::DataChanged)) {
         RebuildViews();
         return;
@@ -782,7 +813,7 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
             if (e->hasAcceptableInput())
                 TypeFormValue(name, e->Value());
             else
-                m_formTyping = name;
+                m_formTyping.insert(name);
         });
         editor = e;
     } else if (t == DbFieldType::Blob || t == DbFieldType::Memo) {
@@ -829,7 +860,7 @@ void TDataFrameViews::RefreshFormEditors()
         const DbField *f = q->FindField(it.key());
         // Every editor shows its field (a NULL one empty), focused or not, except the one the
         // user is typing into within the same edit, whose text may not be a value yet.
-        if (!f || it.key() == m_formTyping)
+        if (!f || m_formTyping.contains(it.key()))
             continue;
         QWidget *w = it.value();
         const QString text = f->AsString();
@@ -874,8 +905,7 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
     if (!f || !Box->isEnabled())
         return;
     NoteFormChange(f);
-    if (m_formTyping == Box->property("fieldName").toString())
-        m_formTyping.clear();
+    m_formTyping.remove(Box->property("fieldName").toString());
     m_writingForm = true;
     try {
         if (Box->isChecked()) {
@@ -885,7 +915,8 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
         } else if (f->IsNull()) {
             if (!q->IsEditing())
                 q->Edit();
-            // The empty value of the field's kind; 0 of a date or time is the platform's day zero.
+            // The empty value of the field's kind. A date or time has none: the field stays NULL
+            // and its editor empty until a value is typed (Post refuses it so, CheckFormValues).
             switch (f->DataType()) {
             case DbFieldType::String:
             case DbFieldType::Memo:
@@ -899,13 +930,8 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
                 f->SetAsBoolean(false);
                 break;
             case DbFieldType::Date:
-                f->SetAsDate(QDate(1899, 12, 30));
-                break;
             case DbFieldType::DateTime:
-                f->SetAsDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC));
-                break;
             case DbFieldType::Time:
-                f->SetAsTime(QTime(0, 0));
                 break;
             default:
                 if (DbIsNumericFieldType(f->DataType()))
@@ -924,6 +950,33 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
     Box->setPalette(p);
     RefreshFormEditors();
     m_frame->DBNavigator->update();
+    // Unticked, a date or time waits in its editor for the value.
+    if (auto *dates = qobject_cast<TDateTimeCellEdit *>(m_formEditors.value(f->FieldName())); dates && !Box->isChecked())
+        dates->setFocus();
+}
+
+void TDataFrameViews::CheckFormValues()
+{
+    // Only the form's editors hold text that may not be a value yet.
+    if (!m_formContent)
+        return;
+    DbQueryDataSet *q = m_frame->Query();
+    for (auto it = m_formEditors.cbegin(); it != m_formEditors.cend(); ++it) {
+        auto *dates = qobject_cast<TDateTimeCellEdit *>(it.value());
+        const DbField *f = dates ? q->FindField(it.key()) : nullptr;
+        if (!f)
+            continue;
+        // A field whose "Null" was unticked needs a value; what is typed must be one.
+        const QCheckBox *box = m_nullBoxes.value(it.key());
+        const bool needed = box && !box->isChecked() && f->IsNull();
+        const QString why = dates->Refusal(needed);
+        if (why.isEmpty())
+            continue;
+        m_frame->paForm->ensureWidgetVisible(dates);
+        dates->setFocus();
+        dates->ShowRefusal(needed);
+        throw EDatabaseError(it.key() + QLatin1String(": ") + why);
+    }
 }
 
 void TDataFrameViews::NoteFormChange(const DbField *Field)
@@ -939,12 +992,12 @@ void TDataFrameViews::FormEscape(const QString &FieldName)
     if (!q->Active())
         return;
     const auto undo = m_formUndo.constFind(FieldName);
-    if (undo == m_formUndo.cend() && m_formTyping != FieldName) {
+    if (undo == m_formUndo.cend() && !m_formTyping.contains(FieldName)) {
         // Nothing typed here to undo: the second Escape drops the row's edit.
         q->Cancel();
         return;
     }
-    m_formTyping.clear();
+    m_formTyping.remove(FieldName);
     if (undo != m_formUndo.cend()) {
         const TFormUndo u = *undo;
         m_formUndo.erase(undo);
@@ -962,7 +1015,7 @@ void TDataFrameViews::FormEscape(const QString &FieldName)
 
 void TDataFrameViews::TypeFormValue(const QString &FieldName, const QString &Text)
 {
-    m_formTyping = FieldName;
+    m_formTyping.insert(FieldName);
     WriteFormValue(FieldName, Text);
 }
 

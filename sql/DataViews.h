@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPrintPreviewWidget>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -161,6 +162,9 @@ private:
     void RefreshFormEditors();
     void RefreshNullBoxes();
     void NullBoxChanged(QCheckBox *Box);
+    // Before a post: a date or time editor of the form holding text that is no value, or left
+    // empty with its "Null" unticked, refuses the post with the reason (EDatabaseError).
+    void CheckFormValues();
     void WriteFormValue(const QString &FieldName, const QString &Text);
     // The same for text typed into the field's editor, which keeps it as typed.
     void TypeFormValue(const QString &FieldName, const QString &Text);
@@ -194,9 +198,9 @@ private:
         bool BeganEdit = false;
     };
     QMap<QString, TFormUndo> m_formUndo;
-    // The field whose editor the user is typing into; its text may not be a value yet, so a
-    // refresh within the same edit leaves it.
-    QString m_formTyping;
+    // The fields whose editors the user typed into in this edit; their text may not be a value
+    // yet (a date typed halfway, or one that is no date), so a refresh within the edit leaves it.
+    QSet<QString> m_formTyping;
     QList<DbBookmark> m_pendingDeletes;
 };
 

@@ -24,7 +24,9 @@ struct Row {
 
 // In this order: the first row whose test holds classifies.
 const Row kRows[] = {
+    {"CREATE DATABASE IF NOT EXISTS ", skCreateDatabase, Cut::Prefix},
     {"CREATE DATABASE ", skCreateDatabase, Cut::Prefix},
+    {"DROP DATABASE IF EXISTS ", skDropDatabase, Cut::Prefix},
     {"DROP DATABASE ", skDropDatabase, Cut::Prefix},
     {"USE ", skUse, Cut::Prefix},
     {"CREATE TABLE IF NOT EXISTS ", skCreateTable, Cut::Prefix},

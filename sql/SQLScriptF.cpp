@@ -698,8 +698,8 @@ void TfmSQLScript::EditChange()
 
 void TfmSQLScript::UpdateCaption()
 {
-    setWindowTitle(FillText(msg("sSQLScriptCaption", "SQL Script [%s]"),
-                            m_fileName.isEmpty() ? QStringLiteral("untitled") : m_fileName));
+    const QString untitled = m_title.isEmpty() ? QStringLiteral("untitled") : m_title;
+    setWindowTitle(FillText(msg("sSQLScriptCaption", "SQL Script [%s]"), m_fileName.isEmpty() ? untitled : m_fileName));
 }
 
 // ---- files ----
@@ -719,13 +719,14 @@ void TfmSQLScript::WithStatus(const QString &Text, const std::function<void()> &
     Work();
 }
 
-void TfmSQLScript::LoadScriptFile(const QString &FileName)
+void TfmSQLScript::LoadScriptFile(const QString &FileName, const QString &Title)
 {
     if (FileName.isEmpty())
         return;
     // Read before anything changes: a file that cannot be read leaves the script and its name.
     WithStatus(msg("sLoadingScript", "Loading script from file..."), [&] { frmEdit->LoadFromFile(FileName); });
-    m_fileName = FileName;
+    m_fileName = Title.isEmpty() ? FileName : QString();
+    m_title = Title;
     UpdateCaption();
     EditChange();
     m_saved = true;
@@ -752,6 +753,7 @@ void TfmSQLScript::NewExecute()
     if (!AskSaveChanges())
         return;
     m_fileName.clear();
+    m_title.clear();
     UpdateCaption();
     frmEdit->SetEditorText(QString());
     Engine.ScriptChanged();
@@ -763,6 +765,7 @@ void TfmSQLScript::NewExecute()
 void TfmSQLScript::ReplaceScript(const QString &Text)
 {
     m_fileName.clear();
+    m_title.clear();
     UpdateCaption();
     frmEdit->SetEditorText(Text);
     EditChange();
@@ -1215,7 +1218,7 @@ TfmSQLScript *ScriptWindowShown()
 
 } // namespace
 
-TfmSQLScript *ShowSQLScriptFile(const QString &FileName, bool Modified)
+TfmSQLScript *ShowSQLScriptFile(const QString &FileName, bool Modified, const QString &Title)
 {
     TfmSQLScript *window = ScriptWindowShown();
     if (FileName.isEmpty()) {
@@ -1227,7 +1230,7 @@ TfmSQLScript *ShowSQLScriptFile(const QString &FileName, bool Modified)
     // The script in the window is the user's: a file does not replace it unsaved without asking.
     if (!window->AskSaveChanges())
         return window;
-    window->LoadScriptFile(FileName);
+    window->LoadScriptFile(FileName, Title);
     window->SetSaved(!Modified);
     return window;
 }

@@ -135,8 +135,10 @@ public:
     bool Running() const { return m_running; }
 
     // Loads a script file (UTF-8, or the locale's 8-bit text when it is no valid UTF-8) and parses
-    // it; the file becomes the script's file only when it was read.
-    void LoadScriptFile(const QString &FileName);
+    // it; the file becomes the script's file only when it was read. With a Title the text comes
+    // without its file (one the program wrote only to hand it over): the caption names the script
+    // by Title and Save asks for a file.
+    void LoadScriptFile(const QString &FileName, const QString &Title = QString());
     // True when the script may be dropped: it is saved, the user saved it, or answered No.
     bool AskSaveChanges();
     // The recent files, newest first.
@@ -200,6 +202,8 @@ private:
     void Repaint(bool Force);
 
     QString m_fileName;
+    // What a script without a file holds, for the caption ("untitled" when empty).
+    QString m_title;
     bool m_saved = true;
     QString m_lastDir;
     bool m_running = false;
@@ -209,8 +213,9 @@ private:
 
 // The one SQL Script window: made (for the current database) and shown on the first call, brought
 // to the front and restored from minimised on later ones; FileName, when not empty, is loaded;
-// the script counts as saved unless Modified.
-TfmSQLScript *ShowSQLScriptFile(const QString &FileName, bool Modified);
+// the script counts as saved unless Modified. A Title loads the file's text as a script without a
+// file, named by Title (see LoadScriptFile).
+TfmSQLScript *ShowSQLScriptFile(const QString &FileName, bool Modified, const QString &Title = QString());
 // The same window with Text as its script: an unsaved script is offered for saving first (Cancel
 // keeps it and drops Text); Text becomes an untitled script.
 TfmSQLScript *ShowSQLScriptText(const QString &Text, bool Modified);

@@ -4,9 +4,11 @@
 #include "kit/SoClass.h"
 #include "kit/SoUtils.h"
 #include "platform/classes/DateTime.h"
+#include "platform/files/StagedFiles.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace {
 
@@ -26,43 +28,22 @@ void OpenWithDesktop(const QString &FileName)
     ShellExecuteFile(FileName, QString(), SW_SHOWNORMAL, false, error);
 }
 
-void MakeFolder(const QString &Path)
-{
-    if (!CreateDirectoryPath(Path))
-        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(Path));
-}
-
-// A report file created anew. A file left without Commit (its writing failed) is removed, so no
-// half page stays behind. Not a temporary file renamed into place: a report writes thousands of
-// pages, and syncing each to disk would cost more than the whole run.
+// One file of a run, written beside its target through the run's staged files: it takes the
+// target's place only when the whole run has ended well.
 class TReportFile
 {
 public:
-    explicit TReportFile(const QString &FileName) : m_file(FileName)
-    {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, m_file.errorString()));
-    }
-    ~TReportFile()
-    {
-        if (!m_committed)
-            m_file.remove();
-    }
+    TReportFile(TStagedFiles &Files, const QString &FileName) : m_files(Files), m_file(Files.Open(FileName)) {}
     TReportFile(const TReportFile &) = delete;
     TReportFile &operator=(const TReportFile &) = delete;
 
-    QFile *Device() { return &m_file; }
-    void Commit()
-    {
-        if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
-            throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(m_file.fileName(), m_file.errorString()));
-        m_file.close();
-        m_committed = true;
-    }
+    QFile *Device() { return m_file; }
+    // The file is written; it waits, closed, for the end of the run.
+    void Close() { m_files.Close(m_file); }
 
 private:
-    QFile m_file;
-    bool m_committed = false;
+    TStagedFiles &m_files;
+    QFile *m_file;
 };
 
 } // namespace
@@ -445,13 +426,30 @@ THTMLObjectList *THTMLReport::ObjectList(int Kind) const
 
 void THTMLReport::Generate()
 {
+    // Every file of the run takes its place at the end, or none does: an aborted or failed run
+    // leaves the report that was in the folder as it was (the staged files go with the set).
+    m_files = std::make_unique<TStagedFiles>();
+    auto dropFiles = qScopeGuard([this] { m_files.reset(); });
     Prepare();
     if (OnPrepared)
         OnPrepared(this);
     Execute();
+    // An abort answered while the last page was being written ends the run as any abort does.
+    if (Aborted)
+        throw HTMLReportException();
+    m_files->Commit();
+    m_files.reset();
     if (OnFinish)
         OnFinish(this);
     Finish();
+}
+
+void THTMLReport::MakeFolder(const QString &Path)
+{
+    if (m_files)
+        m_files->MakeFolder(Path);
+    else if (!CreateDirectoryPath(Path))
+        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(Path));
 }
 
 void THTMLReport::QueryAbort()
@@ -494,17 +492,18 @@ void THTMLReport::Prepare()
     // The sheet is kept with LF line ends; the report's files end their lines with CR LF.
     QByteArray css = StyleSheetText();
     css.replace("\n", "\r\n");
-    TReportFile sheet(OutputDir + QStringLiteral("HTMLReport.css"));
+    TReportFile sheet(*m_files, OutputDir + QStringLiteral("HTMLReport.css"));
     sheet.Device()->write(css);
-    sheet.Commit();
+    sheet.Close();
 
     const QString images = OutputDir + QStringLiteral("Images/");
     MakeFolder(images);
     for (int i = 0; i < HTMLPictureCount; ++i) {
-        TReportFile file(images + PictureFileName(THTMLPicture(i)));
+        const QString name = images + PictureFileName(THTMLPicture(i));
+        TReportFile file(*m_files, name);
         if (!Pictures[i].save(file.Device(), "BMP"))
-            throw EFCreateError(QStringLiteral("Cannot write file \"%1\".").arg(file.Device()->fileName()));
-        file.Commit();
+            throw EFCreateError(QStringLiteral("Cannot write file \"%1\".").arg(name));
+        file.Close();
     }
 }
 
@@ -554,7 +553,14 @@ void THTMLReport::WritePage(const QString &FileName, const QString &Title, const
 {
     if (Aborted)
         throw HTMLReportException();
-    TReportFile file(FileName);
+    // Outside a run the page is a run of its own.
+    std::unique_ptr<TStagedFiles> own;
+    TStagedFiles *files = m_files.get();
+    if (!files) {
+        own = std::make_unique<TStagedFiles>();
+        files = own.get();
+    }
+    TReportFile file(*files, FileName);
     THTMLWriter writer(file.Device());
     writer.WriteHTMLBegin();
     writer.WriteHeadBegin();
@@ -576,7 +582,9 @@ void THTMLReport::WritePage(const QString &FileName, const QString &Title, const
                        GeneratorLinkText, PrevHref, IndexHref, NextHref, ImageDir);
     writer.WriteBodyEnd();
     writer.WriteHTMLEnd();
-    file.Commit();
+    file.Close();
+    if (own)
+        own->Commit();
     if (aborted)
         throw HTMLReportException();
 }

@@ -20,6 +20,7 @@
 
 class QIODevice;
 class TPersistent;
+class TStagedFiles;
 
 // Ends a run after an abort; its message is empty.
 class HTMLReportException : public Exception
@@ -126,7 +127,10 @@ public:
     THTMLReport &operator=(const THTMLReport &) = delete;
 
     // Prepare, OnPrepared, Execute, OnFinish, Finish. Any exception ends the run; after an abort
-    // that is HTMLReportException. Files written before stay.
+    // (also one answered while the last page was written) that is HTMLReportException. Every file
+    // is written beside its target and all take their places only after Execute has ended well,
+    // before OnFinish: an aborted or failed run leaves the folder's files as they were and nothing
+    // of its own, not even the folders it made.
     void Generate();
     // Asks OnAbortQuery (Continue preset to true; no handler continues), then Continue or Abort.
     void QueryAbort();
@@ -136,7 +140,8 @@ public:
     // OutputDir with a trailing "/".
     QString GetOutputDir() const;
 
-    // Writes one page file (created anew): head, banner, the body, footer. Raises
+    // Writes one page file (in place with the run's other files, or at once outside a run):
+    // head, banner, the body, footer. Raises
     // HTMLReportException without writing when Aborted is set. A body that ends by an abort still
     // gets its footer, so the page that was being written is complete.
     void WritePage(const QString &FileName, const QString &Title, const QString &StyleSheetHref,
@@ -191,6 +196,9 @@ public:
 protected:
     // Makes the output folder and writes the style sheet and the pictures into it.
     virtual void Prepare();
+    // Makes a folder of the run with its missing parents (removed again when the run does not
+    // end well); EFCreateError when it cannot be made.
+    void MakeFolder(const QString &Path);
     // Writes the pages; nothing in the base.
     virtual void Execute();
     // Opens the main page when the run was not aborted and ShowReport is on.
@@ -221,4 +229,6 @@ protected:
 
 private:
     std::array<std::unique_ptr<THTMLObjectList>, HTMLObjectKindCount> m_lists;
+    // The files of the run in progress.
+    std::unique_ptr<TStagedFiles> m_files;
 };

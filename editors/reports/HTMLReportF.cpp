@@ -45,6 +45,14 @@ void ProcessPendingEvents()
     QApplication::processEvents();
 }
 
+// What an aborted or failed run tells: it put no file in place (the report's files go in together
+// at its end), so what the folder held is as it was.
+QString ReportNotWritten(const QString &Folder)
+{
+    return QStringLiteral("The report was not written: the files in \"%1\" are as they were.")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(Folder)));
+}
+
 } // namespace
 
 // ---- the progress window ----------------------------------------------------------------------
@@ -63,6 +71,8 @@ TfmHTMLReportProgress::TfmHTMLReportProgress(QWidget *Owner, THTMLReport *Report
     laStatusValue->setObjectName(QStringLiteral("laStatusValue"));
     laObject = new QLabel(this);
     laObject->setObjectName(QStringLiteral("laObject"));
+    // It also says, after an abort, that the report was not written.
+    laObject->setWordWrap(true);
     QFont bold = laObject->font();
     bold.setBold(true);
     laObject->setFont(bold);
@@ -164,6 +174,8 @@ void TfmHTMLReportProgress::Notify(int Code, const QVariant &Value)
     case 10:
         Timer->stop();
         laStatusValue->setText(QStringLiteral("Aborted"));
+        if (m_report)
+            laObject->setText(ReportNotWritten(m_report->OutputDir));
         bAbort->setText(QStringLiteral("Close"));
         m_running = false;
         break;
@@ -516,6 +528,10 @@ void TfmHTMLReport::actGenerateExecute()
         } catch (const HTMLReportException &) {
             // The run was aborted; the progress window says so.
         }
+    } catch (Exception &e) {
+        freeProgress();
+        e.SetMessage(e.Message() + QStringLiteral("\n\n") + ReportNotWritten(report->OutputDir));
+        throw;
     } catch (...) {
         freeProgress();
         throw;

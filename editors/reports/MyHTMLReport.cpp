@@ -214,8 +214,7 @@ void TmyHTMLReport::WriteSection(int Kind)
     const THTMLObjectList &list = *ObjectList(Kind);
     if (OnSection)
         OnSection(this, int(list.size()), folder);
-    if (!CreateDirectoryPath(OutputDir + folder))
-        throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(OutputDir + folder));
+    MakeFolder(OutputDir + folder);
     WritePage(OutputDir + folder + QStringLiteral("/Index.html"), folder, QStringLiteral("../HTMLReport.css"),
               m_runningHead, folder, QStringLiteral("../Index.html"), QStringLiteral("../Index.html"),
               PageHref(list.first().Name), QStringLiteral("../Images/"),

@@ -33,6 +33,8 @@ namespace {
 
 constexpr int kHelpContext = 560;
 constexpr int kProcIdColumn = 0;
+constexpr int kProcUserColumn = 1;
+constexpr int kProcHostColumn = 2;
 constexpr int kProcTimeColumn = 5;
 
 using localized::msg;
@@ -439,6 +441,11 @@ void TfmServerProps::aKillProcessExecute()
     const QTreeWidgetItem *row = tlProcs->currentItem();
     if (!row)
         return;
+    // A kill ends another session's work (its transaction rolled back): the user says which.
+    const QString id = row->text(kProcIdColumn);
+    const QString question = msg("sKillProcessNamed", "Are you sure you want to kill process %s (user %s, host %s)?");
+    if (!ConfirmDestructive(FormatMessage(question, {id, row->text(kProcUserColumn), row->text(kProcHostColumn)})))
+        return;
     bool connected = false;
     if (!ConnectHost(connected))
         return;
@@ -448,7 +455,7 @@ void TfmServerProps::aKillProcessExecute()
     });
     try {
         const TWaitCursor wait;
-        m_host->KillProcess(row->text(kProcIdColumn).toLongLong());
+        m_host->KillProcess(id.toLongLong());
     } catch (const Exception &e) {
         // The lists stay as they were.
         ShowErrorBox(e.Message());

@@ -521,7 +521,8 @@ void TfmUserManager::aDeleteExecute()
     if (!row)
         return;
     const QString name = row->text(0), host = row->text(1);
-    if (!ConfirmDestructive(msg("sDeleteUser", "Do you really want to delete this user?")))
+    if (!ConfirmDestructive(FormatMessage(msg("sDeleteUserNamed", "Do you really want to delete the user '%s'@'%s'?"),
+                                          {name, host})))
         return;
     if (!ConnectHost())
         return;

@@ -12,6 +12,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/Exception.h"
 #include "platform/classes/Application.h"
+#include "platform/files/StagedFiles.h"
 #include "platform/db/DbText.h"
 #include "platform/ini/IniFile.h"
 #include "shell/CommonFuncs.h"
@@ -43,7 +44,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -73,14 +73,6 @@ QString FunctionLibrariesNote(TMyDatabase &Database, const QStringList &Names)
                                "The script creates user-defined functions whose libraries the target server must have "
                                "in its plugin folder: %s."),
                            {functions.join(QStringLiteral(", "))});
-}
-
-// The private folders of the scripts handed to the SQL Script window: the window keeps the file's
-// name, so the folders stay until the program ends.
-std::vector<std::unique_ptr<QTemporaryDir>> &scriptFolders()
-{
-    static std::vector<std::unique_ptr<QTemporaryDir>> folders;
-    return folders;
 }
 
 struct TOverrideCursor {
@@ -499,6 +491,10 @@ bool TfmExtractMeta::extract()
         return false;
     const bool toFile = ScriptOption() == 1;
     QString fileName;
+    // The script for the SQL Script window goes through a file of a folder of the run's own,
+    // readable by the user only (a file of the shared temporary folder could be a link planted by
+    // someone else); the window takes the text without the file, and the folder goes with the run.
+    std::unique_ptr<QTemporaryDir> folder;
     if (toFile) {
         fileName = edFileName->text().trimmed();
         // A name the save dialog did not confirm (typed, or from a template) replaces a file only
@@ -530,6 +526,8 @@ bool TfmExtractMeta::extract()
     meta.OnDataProgress = [this](TMyMetaData *, const QString &Name, qint64 Row, bool &Abort) {
         ExtractDataProgress(Name, Row, Abort);
     };
+    // What the messages of a run that wrote no file add, once the file is open.
+    QString notWritten;
 
 
     try {
@@ -557,18 +555,19 @@ bool TfmExtractMeta::extract()
         }
 
         if (!toFile) {
-            // A folder of the run's own, readable by the user only: a file of the shared temporary
-            // folder could be a link planted by someone else.
-            auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tidewell-extract-XXXXXX"));
+            folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tidewell-extract-XXXXXX"));
             if (!folder->isValid())
                 throw Exception(msg("sFileWriteError", "File write error!") + QLatin1Char(' ') + folder->errorString());
             fileName = folder->filePath(kTemporaryName);
-            scriptFolders().push_back(std::move(folder));
         }
-        // The script takes the file's place only when it is written: a failed run leaves the old one.
+        m_scriptFile = fileName;
+        // The script takes the file's place only when it is written whole: a failed or stopped run
+        // leaves the old one.
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly))
             throw Exception(file.errorString() + QStringLiteral(": ") + fileName);
+        if (toFile)
+            notWritten = QStringLiteral("\n\n") + FileNotWrittenText(fileName, QFileInfo::exists(fileName));
 
         const QString header = QStringLiteral("# Korvane Tidewell ") + GetAppFileVersion() + QStringLiteral("\r\n") +
                                QStringLiteral("# ") + QString(39, QLatin1Char('-')) + QStringLiteral("\r\n") +
@@ -592,14 +591,23 @@ bool TfmExtractMeta::extract()
 
         try {
             meta.WriteScript(&file);
+        } catch (Exception &e) {
+            clearProgress();
+            file.cancelWriting();
+            e.SetMessage(e.Message() + notWritten);
+            throw;
         } catch (...) {
             clearProgress();
             file.cancelWriting();
             throw;
         }
         clearProgress();
-        if (!file.commit())
-            throw Exception(file.errorString() + QStringLiteral(": ") + fileName);
+        // A stopped script is not the file the user asked for; for the Script window it is what
+        // was extracted so far.
+        if (toFile && meta.Aborted)
+            file.cancelWriting();
+        else if (!file.commit())
+            throw Exception(file.errorString() + QStringLiteral(": ") + fileName + notWritten);
     } catch (const std::exception &e) {
 
         finish();
@@ -607,9 +615,8 @@ bool TfmExtractMeta::extract()
         return false;
     }
 
-    m_scriptFile = fileName;
     if (meta.Aborted)
-        ShowInfoBox(msg("sInterrupted", "Interrupted by user!"));
+        ShowInfoBox(msg("sInterrupted", "Interrupted by user!") + notWritten);
     else if (!meta.LeftOut().isEmpty())
         SohoMessageDlg(IncompleteMessage(msg("sExtractIncomplete", "Extracting completed, but the script is incomplete: "
                                                                    "%d of the database's objects are not in it."),
@@ -620,8 +627,9 @@ bool TfmExtractMeta::extract()
         ShowInfoBox(msg("sSuccess", "Extracting completed successfully!")
                     + FunctionLibrariesNote(*Database, meta.UDFNames().List()) + DefinersNote(meta.Definers()));
     finish();
-    if (chLoadToEditor->isChecked() || !toFile)
-        ShowSQLScriptFile(fileName, !toFile);
+    if ((chLoadToEditor->isChecked() && !(toFile && meta.Aborted)) || !toFile)
+        ShowSQLScriptFile(fileName, !toFile,
+                          toFile ? QString() : FormatMessage(msg("sExtractScriptTitle", "Extract of %s"), {Database->GetName()}));
     return true;
 }
 

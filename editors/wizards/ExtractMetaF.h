@@ -107,7 +107,8 @@ public:
     void ExtractMetadataProgress(const QString &ObjectName, bool &Abort);
     void ExtractDataProgress(const QString &TableName, qint64 RecordNumber, bool &Abort);
 
-    // The file the last run wrote (the private temporary file when it went to the Script window).
+    // The file the last run writes or wrote (for the Script window a private temporary file, removed
+    // when the run ends).
     const QString &ScriptFile() const { return m_scriptFile; }
 
 private:

@@ -1,6 +1,7 @@
 #include "editors/wizards/ObjectsLeftOut.h"
 
 #include "platform/db/DbText.h"
+#include "shell/CommonFuncs.h"
 #include "shell/LocalizedMessage.h"
 
 using localized::msg;
@@ -60,19 +61,6 @@ QString DefinerMissingLine(const TMyDatabaseObject &Object)
     return FormatMessage(msg("sObjectDefinerMissing", "Definer missing on the destination: %s: %s"),
                          {DatabaseObjectCaption(Object), Object.Reason});
 }
-
-namespace {
-// The lines after the first Shown, as "... and %d more".
-QString LinesShown(const QStringList &Lines, int Shown)
-{
-    QString text;
-    for (qsizetype i = 0; i < Lines.size() && i < Shown; ++i)
-        text += QLatin1Char('\n') + Lines.at(i);
-    if (Lines.size() > Shown)
-        text += QLatin1Char('\n') + FormatMessage(msg("sObjectsMore", "... and %d more"), {QString::number(Lines.size() - Shown)});
-    return text;
-}
-} // namespace
 
 QString DefinerMissingMessage(const QList<TMyDatabaseObject> &Objects, int Shown)
 {

@@ -577,6 +577,7 @@ void TfmImportWizard::SetDataSet(DbDataSet *Value)
     for (int i = 0; i < keys.Count(); ++i)
         keyNames << keys.Strings(i);
     FillKeyColumns(keyNames);
+    UpdateTableKeyNote();
     for (QTreeWidget *list : {lstXLSFields, lstTXTFields, lstCSVFields, lstFormatFields})
         FocusFirst(list);
     // The first field's formats are shown.

@@ -406,6 +406,9 @@ public:
     // Says, under the key column lists, when the import mode finds rows by key columns and none
     // is chosen (the run would stop with "Key columns are not defined").
     void UpdateKeyColumnsNote();
+    // The destination is a table without a key: the modes that need one are off, and the first
+    // page says so.
+    void UpdateTableKeyNote();
     void buAllToRightClick(QObject *Sender);
     void buOneToRightClick(QObject *Sender);
     void buOneToLeftClick(QObject *Sender);
@@ -480,6 +483,7 @@ public:
     QLabel *laTextEncoding = nullptr;
     QComboBox *cbTextEncoding = nullptr;
     QLabel *laImportFile = nullptr;
+    QLabel *laTableKeyNote = nullptr;
     TBrowseEdit *edImportFile = nullptr;
 
     QWidget *tsExcelOptions = nullptr;

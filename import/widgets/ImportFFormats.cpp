@@ -12,6 +12,7 @@
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbField.h"
+#include "platform/db/DbQueryDataSet.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/RegControls.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -717,6 +719,27 @@ void TfmImportWizard::UpdateKeyColumnsNote()
                                                  "columns: move at least one to Selected Columns.")),
                           {modes.value(int(ImportMode))}));
     laKeyColumnsNote->setVisible(missing);
+}
+
+void TfmImportWizard::UpdateTableKeyNote()
+{
+    // A server table without a key cannot name the rows that updating or deleting would change:
+    // the import refuses those modes, so they are off, and the first page says why.
+    QString database, table;
+    std::vector<int> fields;
+    auto *query = dynamic_cast<DbQueryDataSet *>(m_dataSet);
+    const bool keyless = query && query->SourceTable(&database, &table, &fields) && query->KeyFields().isEmpty();
+    for (int mode = zimUpdate; mode <= zimDeleteOrInsert; ++mode)
+        if (QRadioButton *button = rgImportMode->Button(mode))
+            button->setEnabled(!keyless);
+    if (keyless)
+        laTableKeyNote->setText(FormatMessage(
+            GetText(QStringLiteral("sTableWithoutKey"),
+                    QStringLiteral("Table %s has no primary key, nor a unique key of NOT NULL columns: the import "
+                                   "modes Update, Update or Insert, Delete and Delete or Insert, which change the rows "
+                                   "they find by such a key, are off. Insert All and Insert New add rows.")),
+            {table}));
+    laTableKeyNote->setVisible(keyless);
 }
 
 QStringList TfmImportWizard::SelectedKeyColumns() const

@@ -205,6 +205,7 @@ void TfmImportWizard::AnchorControls()
     m_anchors = new TImportAnchors(this);
     A &a = *m_anchors;
     a.Add(tsImportType, edImportFile, A::GrowX);
+    a.Add(tsImportType, laTableKeyNote, A::GrowX);
     a.Add(tsExcelOptions, lstXLSFields, A::GrowY);
     a.Add(tsExcelOptions, pcXLSFile, A::Grow);
     for (QWidget *below : std::initializer_list<QWidget *>{lstXLSRanges, lstXLSSelection, buXLSAutoFillCols, buXLSAutoFillRows,
@@ -284,6 +285,10 @@ QWidget *TfmImportWizard::CreateImportTypePage()
         return QString(); // the handler has put the name in already
     };
     connect(edImportFile, &QLineEdit::textChanged, this, [this] { edImportFileChange(edImportFile); });
+    laTableKeyNote = Put(new QLabel(p), "laTableKeyNote", 8, 256, 520, 100);
+    laTableKeyNote->setWordWrap(true);
+    laTableKeyNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    laTableKeyNote->hide();
     return p;
 }
 

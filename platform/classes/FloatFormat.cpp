@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
 
 // Doubles carry 15 decimal digits that survive a round trip; more only show the binary value.
 constexpr int kMaxDigits = 15;
+// A number's text that is its value exactly: a picture may write zeros past its last digit.
+constexpr int kAllHeld = std::numeric_limits<int>::max();
 
 // |Value| as decimal digits: |Value| = 0.Digits x 10^Exponent (Exponent is the number of integer
 // digits).
@@ -300,8 +303,9 @@ Picture readPicture(const QString &Section)
     return p;
 }
 
-// Magnitude: the value's digits without leading zeros (or only zeros for 0).
-QString writePicture(const Picture &P, Decimal Magnitude)
+// Magnitude: the value's digits without leading zeros (or only zeros for 0). Held: how many
+// significant digits of Magnitude are the value's; the picture writes no fraction place past them.
+QString writePicture(const Picture &P, Decimal Magnitude, int Held = kAllHeld)
 {
     int exponent = 0;
     const int integerDigits = std::max(1, P.intCount);
@@ -310,21 +314,28 @@ QString writePicture(const Picture &P, Decimal Magnitude)
         exponent = Magnitude.Exponent - integerDigits;
         Magnitude.Exponent = integerDigits;
     }
+    // The places after the point that the value's digits reach.
+    const auto fracCountOf = [&P, Held](const Decimal &M) {
+        return Held == kAllHeld ? P.fracCount : std::clamp(Held - M.Exponent, 0, P.fracCount);
+    };
+    int fracCount = fracCountOf(Magnitude);
     QString intPart, fracPart;
-    fixedDigitsOf(Magnitude, P.fracCount, intPart, fracPart);
+    fixedDigitsOf(Magnitude, fracCount, intPart, fracPart);
     if (P.exponent && intPart.size() > integerDigits) {
         // Rounding carried into a new digit (9.99 -> 10.0): one place further.
         ++exponent;
         --Magnitude.Exponent;
-        fixedDigitsOf(Magnitude, P.fracCount, intPart, fracPart);
+        fracCount = fracCountOf(Magnitude);
+        fixedDigitsOf(Magnitude, fracCount, intPart, fracPart);
     }
+    const int fracZeros = std::min(P.fracZeros, fracCount);
     qsizetype leadingZeros = 0;
     while (leadingZeros < intPart.size() && intPart.at(leadingZeros) == QLatin1Char('0'))
         ++leadingZeros;
     intPart.remove(0, leadingZeros);
     if (intPart.size() < P.intZeros)
         intPart = intPart.rightJustified(P.intZeros, QLatin1Char('0'));
-    while (fracPart.size() > P.fracZeros && fracPart.endsWith(QLatin1Char('0')))
+    while (fracPart.size() > fracZeros && fracPart.endsWith(QLatin1Char('0')))
         fracPart.chop(1);
     if (P.plain) {
         if (fracPart.isEmpty() && (!P.grouping || intPart.size() <= 3))
@@ -430,16 +441,17 @@ const Sections &sectionsRead(const QString &Format)
     return *cache.insert(Format, std::move(read));
 }
 
-// A value by a picture of up to three sections, given as its sign and magnitude.
-QString formatPicture(const QString &Format, bool Negative, const Decimal &Magnitude)
+// A value by a picture of up to three sections, given as its sign and magnitude (of which Held
+// significant digits are the value's).
+QString formatPicture(const QString &Format, bool Negative, const Decimal &Magnitude, int Held = kAllHeld)
 {
     const Sections &sections = sectionsRead(Format);
     const size_t count = sections.pictures.size();
     if (count >= 3 && !sections.empty[2] && allZero(Magnitude.Digits))
         return writePicture(sections.pictures[2], Magnitude);
     if (Negative && count >= 2 && !sections.empty[1])
-        return writePicture(sections.pictures[1], Magnitude);
-    const QString text = writePicture(sections.pictures[0], Magnitude);
+        return writePicture(sections.pictures[1], Magnitude, Held);
+    const QString text = writePicture(sections.pictures[0], Magnitude, Held);
     return Negative && !allZero(text) ? QLatin1Char('-') + text : text;
 }
 
@@ -603,7 +615,7 @@ QString exponentForm(bool Negative, Decimal D)
 
 } // namespace
 
-QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok)
+QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok, TNumberDigits Digits)
 {
     const QString t = Number.trimmed();
     bool negative = false;
@@ -615,10 +627,24 @@ QString FormatDisplayFloat(const QString &Format, const QString &Number, int Wid
         return QString();
     if (Format.isEmpty())
         return Number;
+    const bool zero = allZero(magnitude.Digits);
+    // The significant digits of the text that are the value's (a zero is exact).
+    int held = kAllHeld;
+    if (!zero && Digits.Significant > 0)
+        held = Digits.Significant;
+    if (!zero && Digits.Decimals >= 0)
+        held = std::min(held, magnitude.Exponent + Digits.Decimals);
     QString text;
-    if (!plainNumber(Format, t, text))
-        text = formatPicture(Format, negative, magnitude);
-    if (!allZero(magnitude.Digits) && (allZero(text) || (Width > 0 && text.size() > Width)))
+    if (held < magnitude.Exponent) {
+        // Integer places the text does not hold ("16777200" of a FLOAT holding 16777216): a
+        // picture without an exponent would write zeros in place of digits.
+        const Sections &sections = sectionsRead(Format);
+        if (std::none_of(sections.pictures.begin(), sections.pictures.end(), [](const Picture &P) { return P.exponent; }))
+            return exponentForm(negative, magnitude);
+    }
+    if (held != kAllHeld || !plainNumber(Format, t, text))
+        text = formatPicture(Format, negative, magnitude, held);
+    if (!zero && (allZero(text) || (Width > 0 && text.size() > Width)))
         return exponentForm(negative, magnitude);
     return text;
 }

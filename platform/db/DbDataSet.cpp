@@ -577,13 +577,17 @@ bool DbDataSet::Post()
     RequireActive();
     if (!IsEditing())
         return true;
-    if (BeforePost)
-        BeforePost(*this);
-    std::vector<DbValue> values = m_buffer;
     const bool inserting = m_state == DbDataSetState::Insert;
     // A copy: writing may read further records, which moves the stored ones.
     const DbRow old = inserting ? DbRow() : SlotAt(m_cursor).Values;
-    if (!Guard(OnPostError, [&] { DoPost(inserting ? nullptr : &old, values, m_assigned); }))
+    std::vector<DbValue> values;
+    // A value BeforePost refuses is refused as the server's refusals are.
+    if (!Guard(OnPostError, [&] {
+            if (BeforePost)
+                BeforePost(*this);
+            values = m_buffer;
+            DoPost(inserting ? nullptr : &old, values, m_assigned);
+        }))
         return false;
     SlotAt(m_cursor).Values = DbRow(values);
     EndEdit();

@@ -95,7 +95,8 @@ public:
     std::function<void(DbDataSet &)> AfterClose;
     // While records are read: the number read so far; setting cancel keeps those and reads no more.
     std::function<void(DbDataSet &, quint64 position, bool &cancel)> OnFetchProgress;
-    // Before the buffer is written; raising refuses the post.
+    // Before the buffer is written; raising refuses the post (an EDatabaseError goes to
+    // OnPostError, as a refusal of the server's does).
     std::function<void(DbDataSet &)> BeforePost;
     std::function<void(DbDataSet &)> BeforeCancel;
     std::function<void(DbDataSet &)> AfterCancel;

@@ -547,6 +547,18 @@ QVariant DbField::Value() const
     }
 }
 
+TNumberDigits DbField::TextDigits() const
+{
+    if (m_type != DbFieldType::Float)
+        return {};
+    // Decimals from 31 (NOT_FIXED_DEC) up: no fixed scale.
+    constexpr unsigned kNoFixedScale = 31;
+    if (m_column.Decimals < kNoFixedScale)
+        return {0, int(m_column.Decimals)};
+    // The server writes a single-precision value with FLT_DIG digits, a double in full.
+    return m_column.Type == MYSQL_TYPE_FLOAT ? TNumberDigits{6, -1} : TNumberDigits{};
+}
+
 QString DbField::DisplayText() const
 {
     if (IsNull())
@@ -558,7 +570,7 @@ QString DbField::DisplayText() const
         if (m_type == DbFieldType::Float || m_type == DbFieldType::BCD) {
             // From the value's own digits; a number its format would hide or spread past the
             // column comes in exponent form (the printed exports show it by the same rule).
-            const QString text = FormatDisplayFloat(m_displayFormat, AsString(), m_displayWidth, &ok);
+            const QString text = FormatDisplayFloat(m_displayFormat, AsString(), m_displayWidth, &ok, TextDigits());
             if (ok)
                 return text;
         }

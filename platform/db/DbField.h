@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/classes/FloatFormat.h"
 #include "platform/db/DbQuery.h"
 
 #include <QByteArray>
@@ -135,8 +136,11 @@ public:
     // A picture for numbers (FormatFloat) or for dates and times (FormatDateTime); empty for none.
     const QString &DisplayFormat() const { return m_displayFormat; }
     void SetDisplayFormat(const QString &format);
+    // How much of a number the text of the field's values holds (FormatDisplayFloat): a FLOAT's
+    // 6 significant digits, a fixed scale's decimals; exact for every other field.
+    TNumberDigits TextDigits() const;
     // The value as views show it: by the display format when there is one, else AsString; empty
-    // for NULL. A time or date-time shown with its seconds shows their fraction right after them,
+    // for NULL. A float shows no digit that its text does not hold (TextDigits). A time or date-time shown with its seconds shows their fraction right after them,
     // as many digits as the column holds (a format that shows milliseconds itself keeps its own).
     QString DisplayText() const;
 

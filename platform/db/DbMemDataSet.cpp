@@ -37,6 +37,9 @@ DbColumn ColumnOf(const DbFieldDef &def)
     c.Flags = s.flags | (def.Unsigned ? UNSIGNED_FLAG : 0u);
     c.CharsetNr = s.charset;
     c.Length = def.Size > 0 ? static_cast<unsigned long>(def.Size) : s.width;
+    // A float of no fixed scale (the server's NOT_FIXED_DEC): its text is the value, as code gave it.
+    if (def.DataType == DbFieldType::Float)
+        c.Decimals = 31;
     return c;
 }
 } // namespace

@@ -18,6 +18,32 @@
 #include <cstring>
 
 namespace {
+
+TConnectRoute &ConnectRoute()
+{
+    static TConnectRoute route;
+    return route;
+}
+
+// The client library names the host it could not reach but not the port ("Can't connect to
+// server on '127.0.0.1' (115)"): the message names both, and the way there where one is known.
+// A connection by the local socket is left alone: the library names the socket.
+EDatabaseError FailedConnectError(const EDatabaseError &Error, const DbConnection &Connection, unsigned Port)
+{
+    const QString host = Connection.Host().trimmed();
+    const bool socket = !Connection.ForceTcp() && (host.isEmpty() || host == QLatin1String("localhost"));
+    if (socket)
+        return Error;
+    const unsigned port = Port ? Port : MYSQL_PORT;
+    QString target =
+        QStringLiteral("Host %1, port %2").arg(host.isEmpty() ? QStringLiteral("localhost") : host).arg(port);
+    if (const TConnectRoute &route = ConnectRoute())
+        if (const QString way = route(host, port); !way.isEmpty())
+            target += QStringLiteral(", ") + way;
+    return EDatabaseError(Error.Message() + QStringLiteral("\n") + target + QLatin1Char('.'), Error.ErrorCode(),
+                          Error.SqlState());
+}
+
 // The converter names of the server's character sets that the program converts; the sets of the
 // UTF-8 family need none. latin1 is the server's name for Windows-1252.
 QByteArray ConverterName(const QString &charset)
@@ -157,6 +183,11 @@ void DbSession::SetConnection(DbConnection *connection)
         m_connection->Attach(this);
 }
 
+void SetConnectRoute(TConnectRoute Route)
+{
+    ConnectRoute() = std::move(Route);
+}
+
 bool DbSession::Connect()
 {
     if (m_handle)
@@ -253,7 +284,7 @@ void DbSession::Open()
     if (!mysql_real_connect(h, host.isEmpty() ? nullptr : host.constData(), login.constData(),
                             password.constData(), database.isEmpty() ? nullptr : database.constData(), port,
                             nullptr, flags)) {
-        const EDatabaseError e = EDatabaseError::FromHandle(h);
+        const EDatabaseError e = FailedConnectError(EDatabaseError::FromHandle(h), c, port);
         mysql_close(h);
         RecordError(e);
         Report(QStringLiteral("CONNECT"), false);

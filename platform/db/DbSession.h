@@ -4,11 +4,18 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class DbConnection;
 class DbQuery;
+
+// What the program knows of the way to a server's address beyond the address itself (the SSH
+// tunnel behind a local port): a failed connection's message names the host, the port and this
+// text. Empty: nothing more.
+using TConnectRoute = std::function<QString(const QString &Host, unsigned Port)>;
+void SetConnectRoute(TConnectRoute Route);
 
 // One client handle on a connection's parameters: connect and disconnect, auto-commit and
 // transactions, ping, server information and shutdown. Statements run on it through DbQuery (one
@@ -36,7 +43,8 @@ public:
     void SetConnection(DbConnection *connection);
 
     // Connects the connection first when it is not connected; false when its login prompt was
-    // cancelled. A refusal raises EDatabaseError with the server's text.
+    // cancelled. A refusal raises EDatabaseError with the server's text; one over TCP names the
+    // host and port it tried, and the way there (SetConnectRoute).
     bool Connect();
     void Disconnect();
     bool Connected() const { return m_handle != nullptr; }

@@ -249,3 +249,65 @@ TEST_F(DesignerFollowsTableEditorTest, AKeyDrawnInTheDesignerShowsInTheTableWind
     // The designer's box of orders draws the key as the server names it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return designer->WorkArea->FindLink(QStringLiteral("orders"), QStringLiteral("customers")); }, 5000));
 }
+
+// A key drawn onto columns an index already begins with uses that index: no question, no new
+// index, every index keeps its name (the server would replace the index it made for an earlier key
+// by one named after the new key). Onto columns no index begins with: the question, then one new
+// index.
+TEST_F(DesignerFollowsTableEditorTest, ADrawnKeyUsesTheIndexThatBeginsWithItsColumns)
+{
+    m_db.exec(QStringLiteral("ALTER TABLE orders ADD clerk_id INT, ADD KEY by_customer (customer_id, placed), "
+                             "ADD KEY by_placed (placed, clerk_id)"));
+    TfmVisualDD *designer = openDesigner();
+    ASSERT_TRUE(designer);
+    struct Case {
+        const char *table, *column, *referenced, *referencedColumn;
+        QStringList asked;
+        int newIndices;
+    };
+    const Case cases[] = {
+        // The index the server made for an earlier key of the column.
+        {"employees", "manager_id", "customers", "id", {}, 0},
+        // An index of two columns that begins with the key's.
+        {"orders", "customer_id", "customers", "id", {}, 0},
+        // The column is second in an index: no index begins with it.
+        {"orders", "clerk_id", "employees", "id",
+         {"Selected fields of the `orders` table are not key fields. Create new key?"}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        TvQDTable *from = designer->WorkArea->FindTable(QLatin1String(c.table));
+        TvQDTable *to = designer->WorkArea->FindTable(QLatin1String(c.referenced));
+        ASSERT_TRUE(from && to);
+        for (int i = 0; from->Items(i); ++i)
+            from->Items(i)->SetSelected(from->Items(i)->Name() == QLatin1String(c.column));
+        for (int i = 0; to->Items(i); ++i)
+            to->Items(i)->SetSelected(to->Items(i)->Name() == QLatin1String(c.referencedColumn));
+        const QStringList before = serverIndices(QLatin1String(c.table));
+        const QStringList referencedBefore = serverIndices(QLatin1String(c.referenced));
+        modaldriver::OnNextModal<TfmAddForeignKey>([](TfmAddForeignKey *f) { f->frmOkCancel->buOK->click(); });
+        MonitorLog log;
+        m_asked.clear();
+        QString name, keyFields, refFields;
+        ASSERT_TRUE(designer->WorkArea->DoCreateLink(name, from, to, keyFields, refFields));
+        EXPECT_EQ(m_asked, c.asked);
+        // A new index has no name of its own (the server names it); one declared again keeps its.
+        QStringList added;
+        for (const QString &sql : log.Sent())
+            if (sql.contains(QLatin1String("ADD INDEX (")))
+                added << sql;
+        EXPECT_EQ(added.size(), c.newIndices) << qPrintable(log.Sent().join(QLatin1Char('\n')));
+        // Every index keeps its name; the new one, where there is one, comes beside them.
+        const QStringList after = serverIndices(QLatin1String(c.table));
+        for (const QString &index : before)
+            EXPECT_TRUE(after.contains(index)) << qPrintable(index) << " is gone: " << qPrintable(after.join(QLatin1Char(',')));
+        EXPECT_EQ(after.size(), before.size() + c.newIndices) << qPrintable(after.join(QLatin1Char(',')));
+        EXPECT_EQ(serverIndices(QLatin1String(c.referenced)), referencedBefore);
+        EXPECT_EQ(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = "
+                                             "DATABASE() AND TABLE_NAME = '%1' AND COLUMN_NAME = '%2' AND "
+                                             "REFERENCED_TABLE_NAME = '%3'")
+                                  .arg(QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.referenced))),
+                  QStringLiteral("1"))
+            << "the key is made";
+    }
+}

@@ -13,12 +13,16 @@
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
 #include "shell/WindowsManager.h"
+#include "tests/app/ProgramStart.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ProgramFixtures.h"
 #include "tests/support/RealClick.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,11 +88,7 @@ protected:
         m_db.exec(QStringLiteral("CREATE TABLE customers (id INT PRIMARY KEY, name VARCHAR(40))"));
         m_db.exec(QStringLiteral("CREATE TABLE products (id INT PRIMARY KEY, name VARCHAR(80))"));
         m_db.exec(QStringLiteral("INSERT INTO products VALUES (1, 'Product 1'), (2, 'Product 2')"));
-        shellfixtures::PrepareProgramStart(m_languages.path());
-        InstallProgramParts();
-        AppSettings().SetMDIStyle(MDIStyle());
-        ASSERT_TRUE(AppSettings().Save());
-        m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
+        m_database = StartProgramInStyle(m_languages.path(), m_db.name(), MDIStyle());
         ASSERT_TRUE(m_database);
         m_explorer = TfmDBExplorer::Instance();
         settle();
@@ -257,6 +257,108 @@ TEST_F(ExplorerRenameCommandTest, AnEditEndedByAClickIntoTheTablesWindowRenamesI
     EXPECT_FALSE(editor) << "the window of the table under its old name closed and was freed";
     EXPECT_EQ(FindObjectWindow(QStringLiteral("products"), otTable, m_database), nullptr);
     EXPECT_EQ(WindowsManager->Count(), 0);
+}
+
+// ---- names the table cannot take ------------------------------------------------------------------
+
+// In place (Enter) and through Rename Object (Ctrl+R): a name the server would refuse, or the old
+// name again, ends the rename before the table's window closes and before any statement is sent.
+TEST_F(ExplorerRenameCommandTest, ANameTheTableCannotTakeIsRefusedBeforeItsWindowClosesOrAnythingIsSent)
+{
+    m_db.exec(QStringLiteral("CREATE VIEW products_view AS SELECT id FROM products"));
+    m_explorer->LoadObjectGroup(otTable, m_database, true);
+    TExplorerNode *products = showTable(QStringLiteral("products"));
+    ASSERT_TRUE(products);
+    RealClick(tree()->viewport(), captionPoint(products));
+    m_explorer->OpenObjectEditor(products);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return FindObjectWindow(QStringLiteral("products"), otTable, m_database); }, 5000));
+    QPointer<TfmDBDepend> window = FindObjectWindow(QStringLiteral("products"), otTable, m_database);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Frame()));
+
+    // Rename Object's input box gets the name; a message box is named and closed.
+    QString typed;
+    QObject::connect(&m_modal, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (dialog->objectName() == QStringLiteral("InputQuery")) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("Edit"))->setText(typed);
+            dialog->findChild<QAbstractButton *>(QStringLiteral("OK"))->click();
+            return;
+        }
+        const auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message"));
+        m_modals << (label ? label->text() : dialog->windowTitle());
+        dialog->reject();
+    });
+    m_modal.start(20);
+
+    const QString longName(65, QLatin1Char('n'));
+    struct Case {
+        const char *what;
+        QString name;  // typed over the old name; empty: the old name cut with Shift+Del
+        QString said;  // the message, empty: none
+    } cases[] = {
+        {"empty", QString(), QStringLiteral("A table's name cannot be empty or only blanks.")},
+        {"blanks", QStringLiteral("   "), QStringLiteral("A table's name cannot be empty or only blanks.")},
+        {"65 characters", longName,
+         QStringLiteral("The table name \"%1\" has 65 characters; a table's name can have at most 64.").arg(longName)},
+        {"another table's name", QStringLiteral("customers"), QStringLiteral("Object \"customers\" already exists!")},
+        {"a view's name", QStringLiteral("products_view"), QStringLiteral("Object \"products_view\" already exists!")},
+        {"a blank at the end", QStringLiteral("goods "),
+         QStringLiteral("The table name \"goods \" ends with a blank, which a table's name cannot.")},
+        {"a character beyond U+FFFF", QStringLiteral("goods\U0001F600"),
+         QStringLiteral("The table name \"goods\U0001F600\" holds a character that a table's name cannot hold.")},
+        {"unchanged", QStringLiteral("products"), QString()},
+    };
+    for (const bool inPlace : {true, false}) {
+        for (const Case &c : cases) {
+            const std::string what = std::string(c.what) + (inPlace ? " in place" : " through Rename Object");
+            m_modals.clear();
+            RealClick(tree()->viewport(), picturePoint(products));
+            tree()->setFocus();
+            settle();
+            // What the explorer asks of the server when its focus moves is done before the name.
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !m_explorer->ChangeTimer->isActive(); }, 5000));
+            settle();
+            MonitorLog log;
+            if (inPlace) {
+                QTest::keyClick(m_explorer->windowHandle(), Qt::Key_F2);
+                ASSERT_TRUE(QTest::qWaitFor([this] { return tree()->Editing(); }, 2000)) << what;
+                auto *edit = qobject_cast<QLineEdit *>(tree()->indexWidget(tree()->currentIndex()));
+                ASSERT_TRUE(edit) << what;
+                edit->selectAll();
+                if (c.name.isEmpty())
+                    QTest::keyClick(m_explorer->windowHandle(), Qt::Key_Delete, Qt::ShiftModifier);
+                else
+                    edit->insert(c.name);
+                ASSERT_EQ(edit->text(), c.name) << what;
+                QTest::keyClick(m_explorer->windowHandle(), Qt::Key_Return);
+            } else {
+                typed = c.name;
+                QTest::keyClick(m_explorer->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+            }
+            if (!c.said.isEmpty()) {
+                EXPECT_TRUE(QTest::qWaitFor([this] { return !m_modals.isEmpty(); }, 5000)) << what;
+            }
+            settle();
+            EXPECT_EQ(m_modals, c.said.isEmpty() ? QStringList() : QStringList{c.said}) << what;
+            EXPECT_EQ(log.Sent(), QStringList()) << what;
+            EXPECT_TRUE(window) << what << ": the table's window is still open";
+            EXPECT_EQ(FindObjectWindow(QStringLiteral("products"), otTable, m_database), window.data()) << what;
+            EXPECT_FALSE(tree()->Editing()) << what;
+            EXPECT_EQ(products->Caption(), QStringLiteral("products")) << what;
+            EXPECT_EQ(m_db.scalar("SHOW TABLES LIKE 'products'"), "products") << what;
+        }
+    }
+    // A name the table can take still renames it, and its window closes.
+    m_modals.clear();
+    typed = QStringLiteral("goods");
+    RealClick(tree()->viewport(), picturePoint(products));
+    QTest::keyClick(m_explorer->windowHandle(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, 5000));
+    EXPECT_EQ(m_modals, QStringList());
+    EXPECT_EQ(m_db.scalar("SHOW TABLES LIKE 'goods'"), "goods");
+    EXPECT_EQ(products->Caption(), QStringLiteral("goods"));
 }
 
 // ---- every way to end the edit ------------------------------------------------------------------
@@ -536,6 +638,90 @@ TEST_P(CaptionEditEndTest, OnlyEnterAndAClickInTheTreeRenameTheTable)
     for (const QString &line : m_seen)
         std::cout << line.toStdString() << "\n";
     std::cout << "kept by the editor: " << m_keptByEditor.join(QStringLiteral(", ")).toStdString() << "\n";
+}
+
+// A menu opened while the caption's editor holds a new name, by its key or by the mouse: the edit
+// ends without the name, whether the menu then closes (Escape) or not; Enter and a click elsewhere
+// in the tree still rename.
+TEST_P(CaptionEditEndTest, AMenuOpenedByItsKeyOrTheMouseRenamesNothing)
+{
+    QMenuBar *menuBar = fmMain->findChild<QMenuBar *>();
+    ASSERT_TRUE(menuBar);
+    // F10 for the main menu is a choice of the visual scheme.
+    fmMain->bmMain->SetUseF10(true);
+
+    struct Way {
+        std::string what;
+        std::function<void()> open;
+        bool renames;
+    };
+    std::vector<Way> ways = {
+        {"Enter", [] { QTest::keyClick(keyWindow(), Qt::Key_Return); }, true},
+        {"a click on another node",
+         [this] { RealClick(tree()->viewport(), captionPoint(tableNode(QStringLiteral("customers")))); }, true},
+        {"Alt alone", [] { QTest::keyClick(keyWindow(), Qt::Key_Alt); }, false},
+        {"F10", [] { QTest::keyClick(keyWindow(), Qt::Key_F10); }, false},
+        // The X server's context-menu key: the menu's event goes to the focus, then the key.
+        {"the context-menu key",
+         [] {
+             QWidget *focus = QApplication::focusWidget();
+             ASSERT_TRUE(focus);
+             QContextMenuEvent menu(QContextMenuEvent::Keyboard, focus->mapFromGlobal(QCursor::pos()), QCursor::pos());
+             QApplication::sendEvent(focus, &menu);
+             QTest::keyClick(keyWindow(), Qt::Key_Menu);
+         },
+         false},
+    };
+    for (QAction *menu : menuBar->actions()) {
+        const QString text = menu->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= text.size() || !menu->isVisible())
+            continue;
+        const QChar letter = text.at(amp + 1).toUpper();
+        ways.push_back({"Alt+" + QString(letter).toStdString() + " (" + text.toStdString() + ")",
+                        [letter] { QTest::keyClick(keyWindow(), Qt::Key(letter.unicode()), Qt::AltModifier); }, false});
+        ways.push_back({"a click on " + text.toStdString() + " in the menu bar",
+                        [menuBar, menu] { RealClick(menuBar, menuBar->actionGeometry(menu).center()); }, false});
+    }
+
+    QStringList menusSeen;
+    for (const Way &way : ways) {
+        if (!editProducts(way.what))
+            continue;
+        way.open();
+        settle();
+        QTest::qWait(20);
+        settle();
+        // A menu that opens ends the edit; while it is open, and after it closes with Escape, the
+        // table has its name.
+        QWidget *popup = QApplication::activePopupWidget();
+        if (popup || menuBar->hasFocus()) {
+            auto *menu = qobject_cast<QMenu *>(popup);
+            const QString name = !menu ? QStringLiteral("the menu bar") : !menu->objectName().isEmpty() ? menu->objectName() : menu->title();
+            menusSeen << QString::fromStdString(way.what) + QStringLiteral(": ") + name;
+            EXPECT_FALSE(tree()->Editing()) << way.what << ": the edit goes on while a menu is open";
+        }
+        if (!way.renames) {
+            EXPECT_EQ(m_db.scalar("SHOW TABLES LIKE 'zz_a1'"), QString()) << way.what << ", the menu open";
+        }
+        for (int i = 0; i < 5 && QApplication::activePopupWidget(); ++i) {
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+            settle();
+        }
+        if (menuBar->hasFocus()) {
+            QTest::keyClick(menuBar, Qt::Key_Escape);
+            settle();
+        }
+        checkServer(way.what, way.renames);
+    }
+    tidyUp();
+    // The main window's Tools menu, opened by its key or the mouse (from the explorer's own
+    // window in the floating style), and the node's menu by the context-menu key.
+    for (const char *seen : {"Alt+T (&Tools): &Tools", "a click on &Tools in the menu bar: &Tools", "the context-menu key: pmOperations"})
+        EXPECT_TRUE(menusSeen.contains(QLatin1String(seen))) << seen << " not among " << menusSeen.join(QStringLiteral(", ")).toStdString();
+    for (const QString &line : m_seen)
+        std::cout << line.toStdString() << "\n";
+    std::cout << "menus: " << menusSeen.join(QStringLiteral(", ")).toStdString() << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowStyles, CaptionEditEndTest, ::testing::Values(false, true),

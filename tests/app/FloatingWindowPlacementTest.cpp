@@ -4,6 +4,8 @@
 // Windows > Tile, then Windows > Cascade, in both window styles on the screens users have: every
 // window ends wholly on the screen below the main window strip (in the one-main-window style in
 // the main window's client area), all of one size, each a caption's height from the one before.
+// Windows > Tile Vertical and Horizontal of one to eight windows of different kinds: every window
+// inside that area and clear of the others.
 // A screen other than the one this program runs on is tried in a run of this program on it.
 // Each style keeps its own main window placement; the floating explorer stands below the strip.
 #include "TestSourceDir.h"
@@ -17,6 +19,7 @@
 #include "shell/InspF.h"
 #include "shell/Main.h"
 #include "shell/OptClasses.h"
+#include "shell/ShellOpeners.h"
 #include "shell/WindowsManager.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ProgramFixtures.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -203,8 +207,12 @@ protected:
     // Runs a main window command and answers the child window it brought up.
     TfmChild *open(TAction *Action)
     {
+        return open([Action] { Action->trigger(); });
+    }
+    TfmChild *open(const std::function<void()> &Open)
+    {
         const int before = WindowsManager->Count();
-        Action->trigger();
+        Open();
         if (!QTest::qWaitFor([&] { return WindowsManager->Count() > before; }, 5000))
             return nullptr;
         TfmChild *made = WindowsManager->Items(WindowsManager->Count() - 1);
@@ -281,6 +289,94 @@ TEST_P(WindowArrangementTest, CascadeAfterTileKeepsEveryWindowOnTheScreenInOneSi
         }
         EXPECT_EQ(frames.first().topLeft(), area.topLeft()) << tiled;
         EXPECT_EQ(frames.last().bottomRight(), area.bottomRight()) << tiled << ": the cascade fills the area";
+    }
+}
+
+// Windows > Tile Vertical and Tile Horizontal with one, four and eight windows of different kinds
+// (the query builder among them): every window wholly in the area and no smaller than its contents
+// need, none over another. Where the windows' least sizes are more than rows and columns can hold
+// (eight in the one-main-window style at 1280x800: they need 88% of the client area beside the
+// docked explorer), the grid holds the first of them and the rest are cascaded over it, inside
+// the area.
+TEST_P(WindowArrangementTest, TilesKeepEveryWindowInsideAndClearOfTheOthers)
+{
+    if (!onItsScreen()) {
+        runOnItsScreen();
+        return;
+    }
+    m_db.exec(QStringLiteral("CREATE TABLE tiled_items (id INT PRIMARY KEY, name VARCHAR(40))"));
+    startProgram();
+    ASSERT_TRUE(m_started);
+    ASSERT_TRUE(ShellOpeners().OpenTableEditor);
+
+    const auto command = [](TAction *Action) { return [Action] { Action->trigger(); }; };
+    const struct {
+        const char *what;
+        std::function<void()> open;
+    } kinds[] = {
+        {"Query Builder", command(fmMain->aQueryBuilder)},
+        {"SQL Editor", command(fmMain->aSQLEditor)},
+        {"SQL Monitor", command(fmMain->aSQLMonitor)},
+        {"table window", [this] { ShellOpeners().OpenTableEditor(QStringLiteral("tiled_items"), m_database); }},
+        {"SQL Script", command(fmMain->aSQLScript)},
+        {"Visual Database Designer", command(fmMain->aVisualDD)},
+        {"Server Properties", command(fmMain->aServerProperties)},
+        {"HTML Report", command(fmMain->aHTMLReport)},
+    };
+    QRect area;
+    if (mdi()) {
+        ASSERT_TRUE(fmMain->MdiArea());
+        area = fmMain->MdiArea()->viewport()->rect();
+    } else {
+        area = QRect(QPoint(WorkArea().x(), FrameRect(fmMain).bottom() + 3), WorkArea().bottomRight());
+    }
+    const int step = CascadeStep();
+
+    QList<QPointer<TfmChild>> windows;
+    for (const int count : {1, 4, 8}) {
+        while (windows.size() < count) {
+            const auto &kind = kinds[windows.size()];
+            TfmChild *window = open(kind.open);
+            ASSERT_TRUE(window) << kind.what;
+            windows << window;
+        }
+        const bool allTiled = !(mdi() && screen().width() == 1280 && count == 8);
+        for (TAction *tiling : {fmMain->aTileVert, fmMain->aTileHor}) {
+            const std::string tiled = tiling->objectName().toStdString() + " of " + std::to_string(count);
+            ASSERT_TRUE(tiling->isEnabled()) << tiled;
+            tiling->trigger();
+            settle();
+            QList<QRect> frames;
+            for (int k = 0; k < windows.size(); ++k) {
+                ASSERT_TRUE(windows[k]) << tiled;
+                frames << FrameRect(windows[k]);
+                const std::string where = tiled + ": " + kinds[k].what + " at " + describe(frames[k]).toStdString() +
+                                          " in " + describe(area).toStdString();
+                EXPECT_TRUE(area.contains(frames[k])) << where;
+                const QSize least = windows[k]->minimumSizeHint();
+                EXPECT_GE(windows[k]->width(), least.width()) << where << ": narrower than its contents";
+                EXPECT_GE(windows[k]->height(), least.height()) << where << ": lower than its contents";
+            }
+            // The grid's windows first, clear of each other; then those cascaded over it (none
+            // where all fit).
+            const auto clearOfThoseBefore = [&](int K) {
+                return std::none_of(frames.begin(), frames.begin() + K,
+                                    [&](const QRect &F) { return F.intersects(frames[K]); });
+            };
+            int grid = 0;
+            while (grid < frames.size() && clearOfThoseBefore(grid))
+                ++grid;
+            if (allTiled) {
+                EXPECT_EQ(grid, int(frames.size())) << tiled << ": the " << kinds[grid].what << " at "
+                                                    << describe(frames[grid]).toStdString() << " over another window";
+            }
+            EXPECT_GE(grid, std::min(count, 4)) << tiled;
+            for (int k = grid + 1; k < frames.size(); ++k) {
+                EXPECT_EQ(frames[k].size(), frames[grid].size()) << tiled << ": the cascade of " << kinds[k].what;
+                EXPECT_EQ(frames[k].topLeft(), frames[k - 1].topLeft() + QPoint(step, step))
+                    << tiled << ": the cascade of " << kinds[k].what;
+            }
+        }
     }
 }
 

@@ -9,6 +9,9 @@
 #include "tests/kit/ModalDriver.h"
 
 #include <QGraphicsView>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -136,4 +139,48 @@ TEST_F(DataViewTest, PrintPagePrintsTheGridsTextOfEveryValue)
     EXPECT_EQ(printed.mid(0, 3), (QStringList{"id", "d", "dt3"}));
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(printed.mid((r + 1) * columns, columns), grid[r]) << "row " << r + 1;
+}
+
+// A statement run while the print page is shown (the SQL Editor's F9 on its Print View): the page
+// shows the new statement's rows, not those of the one before; while the data is closed it shows
+// no rows at all.
+TEST_F(DataViewTest, ANewStatementOnThePrintPageIsPrinted)
+{
+    InstallEditorReportHooks();
+    db.exec(QStringLiteral("CREATE TABLE pn (id INT PRIMARY KEY, word VARCHAR(20))"));
+    db.exec(QStringLiteral("INSERT INTO pn VALUES (1, 'earlier'), (2, 'later')"));
+    TDataFrame *f = MakeFrame();
+    f->resize(800, 600);
+    f->show();
+    f->SetSQLText(QStringLiteral("SELECT word FROM pn WHERE id = 1"));
+    f->OpenData();
+    f->Pages->setCurrentIndex(2);
+    auto *v = static_cast<TDataFrameViews *>(f->Views());
+    // The words of the pages the preview shows, as a printer receives them.
+    const auto shownWords = [v] {
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("shown.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        emit v->Preview()->paintRequested(&printer);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(modaldriver::kPatienceMs));
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    };
+    ASSERT_NE(v->Preview(), nullptr);
+    EXPECT_TRUE(shownWords().contains(QStringLiteral("earlier")));
+
+    f->CloseData();
+    EXPECT_FALSE(v->Preview()->isVisible()) << "closed data shows no rows";
+    f->SetSQLText(QStringLiteral("SELECT id, word FROM pn WHERE id = 2"));
+    f->OpenData();
+    EXPECT_EQ(f->Pages->currentIndex(), 2);
+    ASSERT_NE(v->Preview(), nullptr);
+    EXPECT_TRUE(v->Preview()->isVisible());
+    const QStringList words = shownWords();
+    EXPECT_TRUE(words.contains(QStringLiteral("later"))) << words.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("id")));
+    EXPECT_FALSE(words.contains(QStringLiteral("earlier")));
 }

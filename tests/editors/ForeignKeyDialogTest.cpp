@@ -110,6 +110,36 @@ TEST_F(ForeignKeyDialogTest, UnindexedColumnsAreIndexedOnYesForBothTables)
               "SET NULL");
 }
 
+// Columns an index begins with need no index of their own: no question, no new index, every index
+// keeps its name (a new one would make the server drop the one it made for an earlier key).
+TEST_F(ForeignKeyDialogTest, ColumnsAnIndexBeginsWithAskNothingAndKeepTheIndices)
+{
+    db.exec("ALTER TABLE child ADD KEY by_code_name (pcode, pname)");
+    db.exec("ALTER TABLE parent ADD KEY by_code_id (code, id)");
+    const auto indices = [this](const QString &Table) {
+        return db.column(QStringLiteral("SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                                        "DATABASE() AND TABLE_NAME = '%1' ORDER BY INDEX_NAME")
+                             .arg(Table));
+    };
+    const QStringList child = indices("child"), parent = indices("parent");
+    ASSERT_EQ(child, (QStringList{"by_code_name", "by_name", "fk_parent", "PRIMARY"}));
+    MessageBoxes boxes(mrYes);
+    // pid is the column of the index the server made for fk_parent; pcode begins by_code_name, and
+    // code begins by_code_id.
+    for (const auto &[own, referenced] : {std::pair{"pid", "id"}, std::pair{"pcode", "code"}}) {
+        SCOPED_TRACE(own);
+        OnNextModal<TfmAddForeignKey>([&](TfmAddForeignKey *form) {
+            Choose(form, "parent", own, referenced);
+            QTest::mouseClick(form->frmOkCancel->buOK, Qt::LeftButton);
+        });
+        EXPECT_TRUE(AddForeignKey("child", database));
+    }
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(indices("child"), child);
+    EXPECT_EQ(indices("parent"), parent);
+    EXPECT_EQ(ServerKeys("child").size(), 3) << ServerKeys("child").join(' ').toStdString();
+}
+
 TEST_F(ForeignKeyDialogTest, ViewModeShowsTheKeyWithOkDisabled)
 {
     OnNextModal<TfmAddForeignKey>([](TfmAddForeignKey *form) {

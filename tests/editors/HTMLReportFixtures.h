@@ -3,8 +3,12 @@
 #include "editors/reports/HTMLReport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QStringList>
 
 namespace htmlreport {
@@ -28,6 +32,29 @@ inline void WriteText(const QString &file, const QByteArray &bytes)
     QFile f(file);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+// Every file and folder below Dir, by its path there: a file's permissions, size and digest, a
+// folder as "<folder>". Two equal snapshots mean that nothing was added, removed or changed.
+inline QMap<QString, QString> Snapshot(const QString &Dir)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(Dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = QDir(Dir).relativeFilePath(info.filePath());
+        if (info.isDir()) {
+            out.insert(name, QStringLiteral("<folder>"));
+            continue;
+        }
+        QFile f(info.filePath());
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+        out.insert(name, QStringLiteral("%1 %2 %3")
+                             .arg(int(info.permissions()), 0, 16)
+                             .arg(bytes.size())
+                             .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex())));
+    }
+    return out;
 }
 
 // Records what the report would open instead of opening it, for one test.

@@ -33,6 +33,10 @@ public:
     QStringList Pages{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     // An object whose page goes into this subfolder of the output folder.
     QString BlockedObject;
+    // An object whose page's body fails, as a server gone while its definition is read.
+    QString FailingObject;
+    // Written into every page, so that the pages of two runs differ.
+    QString Version;
 
 protected:
     void Execute() override
@@ -50,7 +54,13 @@ protected:
                           const QString folder = page == BlockedObject ? QStringLiteral("blocked/") : QString();
                           WritePage(OutputDir + folder + page + QStringLiteral(".html"), page, QStringLiteral("HTMLReport.css"),
                                     QString(), page, QString(), QString(), QString(), QStringLiteral("Images/"),
-                                    [this](THTMLWriter &pw, int) { WriteCode(pw, QStringLiteral("x < y\nz")); }, 0);
+                                    [this, page](THTMLWriter &pw, int) {
+                                        pw.WriteLine(QStringLiteral("version ") + Version);
+                                        if (page == FailingObject)
+                                            throw Exception(QStringLiteral("Lost connection to server during query"));
+                                        WriteCode(pw, QStringLiteral("x < y\nz"));
+                                    },
+                                    0);
                       }
                   },
                   -1);
@@ -217,32 +227,76 @@ TEST_F(Engine, QueryAbortAsksTheHandlerAndContinuesWithoutOne)
     }
 }
 
-TEST_F(Engine, AnAbortFinishesThePageBeingWrittenAndWritesNoOther)
+// A run that is aborted or fails puts none of its files in place: the report that was in the
+// folder stays byte for byte (and with its permissions), no file of the run is left, and a folder
+// the run made is gone again. The page being written when the abort is answered is still finished.
+TEST_F(Engine, AnAbortedOrFailedRunLeavesTheReportThatWasThereAsItWas)
 {
-    report.OnAbortQuery = [](THTMLReport *, bool &goOn) { goOn = false; };
-    report.OnObject = [this](THTMLReport *sender, const QString &name) {
-        log << QStringLiteral("Object ") + name;
-        if (name == QLatin1String("b"))
-            sender->QueryAbort();
+    const struct {
+        const char *name;
+        QString abortAt;
+        QString failAt;
+        QString blockAt;
+        QStringList log;
+    } cases[] = {
+        {"abort at the second page", QStringLiteral("b"), {}, {}, {"Prepared", "Execute", "Start 3", "Object a", "Object b", "Abort"}},
+        {"abort at the last page", QStringLiteral("c"), {}, {}, {"Prepared", "Execute", "Start 3", "Object a", "Object b", "Object c", "Abort"}},
+        {"a page's body fails", {}, QStringLiteral("b"), {}, {"Prepared", "Execute", "Start 3", "Object a", "Object b"}},
+        {"a page cannot be created", {}, {}, QStringLiteral("b"), {"Prepared", "Execute", "Start 3", "Object a", "Object b"}},
     };
-    try {
-        report.Generate();
-        ADD_FAILURE() << "the run was not ended";
-    } catch (const HTMLReportException &e) {
-        EXPECT_TRUE(e.Message().isEmpty());
+    report.OnAbortQuery = [](THTMLReport *, bool &goOn) { goOn = false; };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The report that is there: a complete run, one of its pages made the user's alone, and a
+        // file of the user's own beside them.
+        report.OutputDir = dir;
+        report.BlockedObject.clear();
+        report.FailingObject.clear();
+        report.Version = QStringLiteral("old");
+        report.OnObject = [this](THTMLReport *, const QString &name) { log << QStringLiteral("Object ") + name; };
+        ASSERT_NO_THROW(report.Generate());
+        ASSERT_TRUE(QFile::setPermissions(File(QStringLiteral("a.html")), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        htmlreport::WriteText(File(QStringLiteral("blocked")), "a file where a folder is needed");
+        const QMap<QString, QString> before = htmlreport::Snapshot(dir);
+        ASSERT_TRUE(before.contains(QStringLiteral("Images/FK.bmp")));
+
+        log.clear();
+        opener.opened.clear();
+        report.Version = QStringLiteral("new");
+        report.BlockedObject = c.blockAt;
+        report.FailingObject = c.failAt;
+        report.OnObject = [this, &c](THTMLReport *sender, const QString &name) {
+            log << QStringLiteral("Object ") + name;
+            if (name == c.abortAt)
+                sender->QueryAbort();
+        };
+        try {
+            report.Generate();
+            ADD_FAILURE() << "the run was not ended";
+        } catch (const HTMLReportException &e) {
+            EXPECT_FALSE(c.abortAt.isEmpty());
+            EXPECT_TRUE(e.Message().isEmpty());
+        } catch (const Exception &e) {
+            EXPECT_TRUE(c.abortAt.isEmpty()) << e.Message().toStdString();
+        }
+        EXPECT_EQ(log, c.log);
+        EXPECT_TRUE(opener.opened.isEmpty());
+        EXPECT_EQ(htmlreport::Snapshot(dir), before);
+        if (!c.abortAt.isEmpty()) {
+            // Once aborted, every page raises before it is written.
+            EXPECT_THROW(report.WritePage(File(QStringLiteral("late.html")), {}, {}, {}, {}, {}, {}, {}, {}, {}, -1),
+                         HTMLReportException);
+            EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("late.html"))));
+        }
+
+        // Into a folder that was not there, nor its parent: nothing is left, not the folders.
+        if (c.blockAt.isEmpty()) {
+            report.OutputDir = File(QStringLiteral("fresh/report"));
+            EXPECT_ANY_THROW(report.Generate());
+            EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("fresh"))));
+        }
+        QFile::remove(File(QStringLiteral("blocked")));
     }
-    EXPECT_EQ(log, (QStringList{"Prepared", "Execute", "Start 3", "Object a", "Object b", "Abort"}));
-    EXPECT_TRUE(opener.opened.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(File(QStringLiteral("a.html"))));
-    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("b.html"))));
-    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("c.html"))));
-    const QString main = ReadText(File(QStringLiteral("Index.html")));
-    EXPECT_TRUE(main.contains(QStringLiteral("row b\r\n")));
-    EXPECT_FALSE(main.contains(QStringLiteral("row c")));
-    EXPECT_TRUE(main.endsWith(QStringLiteral("</HTML>\r\n")));
-    // Once aborted, every page raises before it is written.
-    EXPECT_THROW(report.WritePage(File(QStringLiteral("late.html")), {}, {}, {}, {}, {}, {}, {}, {}, {}, -1), HTMLReportException);
-    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("late.html"))));
 }
 
 TEST_F(Engine, ARerunReplacesTheSheetPicturesAndPagesAndKeepsOtherFiles)
@@ -250,7 +304,21 @@ TEST_F(Engine, ARerunReplacesTheSheetPicturesAndPagesAndKeepsOtherFiles)
     QDir().mkpath(File(QStringLiteral("Images")));
     for (const char *name : {"HTMLReport.css", "Images/GoPrev.bmp", "Images/FK.bmp", "a.html", "notes.txt"})
         htmlreport::WriteText(File(QLatin1String(name)), "old");
+    // A page the user made theirs alone stays so; a new page gets the permissions any new file gets.
+    ASSERT_TRUE(QFile::setPermissions(File(QStringLiteral("a.html")), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions own = QFileInfo(File(QStringLiteral("a.html"))).permissions();
+    htmlreport::WriteText(File(QStringLiteral("probe")), "made as any program makes a file");
+    const QFileDevice::Permissions usual = QFileInfo(File(QStringLiteral("probe"))).permissions();
+    ASSERT_NE(own, usual);
+    QFile::remove(File(QStringLiteral("probe")));
     report.Generate();
+    EXPECT_EQ(QFileInfo(File(QStringLiteral("a.html"))).permissions(), own);
+    EXPECT_EQ(QFileInfo(File(QStringLiteral("b.html"))).permissions(), usual);
+    // Nothing but the report and the user's file: no file of the run is left beside them.
+    EXPECT_EQ(htmlreport::Snapshot(dir).keys(),
+              (QStringList{"HTMLReport.css", "Images", "Images/FK.bmp", "Images/GoIndex.bmp", "Images/GoNext.bmp",
+                           "Images/GoPrev.bmp", "Images/PK.bmp", "Images/Yes.bmp", "Index.html", "a.html", "b.html",
+                           "c.html", "notes.txt"}));
 
     QByteArray sheet = THTMLReport::StyleSheetText();
     ASSERT_FALSE(sheet.isEmpty());
@@ -272,18 +340,13 @@ TEST_F(Engine, ARerunReplacesTheSheetPicturesAndPagesAndKeepsOtherFiles)
     EXPECT_EQ(ReadText(File(QStringLiteral("notes.txt"))), QStringLiteral("old"));
 }
 
-TEST_F(Engine, AFolderThatCannotBeWrittenEndsTheRunAndKeepsEarlierPages)
+TEST_F(Engine, AnOutputFolderBelowAFileEndsTheRun)
 {
-    report.BlockedObject = QStringLiteral("b");
     QDir().mkpath(dir);
     htmlreport::WriteText(File(QStringLiteral("blocked")), "a file where a folder is needed");
-    EXPECT_THROW(report.Generate(), EFCreateError);
-    EXPECT_TRUE(ReadText(File(QStringLiteral("a.html"))).endsWith(QStringLiteral("</HTML>\r\n")));
-    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("c.html"))));
-    EXPECT_FALSE(log.contains(QStringLiteral("Finish")));
-    EXPECT_TRUE(opener.opened.isEmpty());
-
-    // An output folder below a file cannot be made at all.
     report.OutputDir = File(QStringLiteral("blocked/report"));
     EXPECT_THROW(report.Generate(), EFCreateError);
+    EXPECT_FALSE(log.contains(QStringLiteral("Finish")));
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(ReadText(File(QStringLiteral("blocked"))), QStringLiteral("a file where a folder is needed"));
 }

@@ -95,11 +95,12 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
         return w;
     }
-    // A run of W into its own folder; every code the progress window shows, with its status,
-    // object and section texts then. Act is called after each code was shown.
-    QStringList Run(TfmHTMLReport *W, const std::function<void(TfmHTMLReportProgress *, int)> &Act = {})
+    // A run of W into its own folder (or into Folder); every code the progress window shows, with
+    // its status, object and section texts then. Act is called after each code was shown.
+    QStringList Run(TfmHTMLReport *W, const std::function<void(TfmHTMLReportProgress *, int)> &Act = {},
+                    const QString &Folder = QString())
     {
-        W->SetPath(shellfixtures::Scratch(QStringLiteral("html-out%1/").arg(++runs)));
+        W->SetPath(Folder.isEmpty() ? shellfixtures::Scratch(QStringLiteral("html-out%1/").arg(++runs)) : Folder);
         QStringList shown;
         QMetaObject::Connection watch;
         // The progress window is made by the run: watch for it at its first notification.
@@ -270,6 +271,78 @@ TEST_F(HTMLReportWindowTest, AbortNoResumesAndYesAbortsUntilClosed)
     EXPECT_EQ(shown[7], "8 |Pause|t1|Tables");
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_EQ(w->Progress(), nullptr);
+}
+
+// Over the report of a complete run, a run that the user aborts and one that the server fails:
+// the report stays byte for byte with nothing added, and the user is told that it
+// was not written (in the progress window after an abort, in the error after a failure).
+TEST_F(HTMLReportWindowTest, AnAbortedOrFailedRunKeepsTheReportThereAndSaysSo)
+{
+    htmlreport::OpenerScope opener;
+    TfmHTMLReport *w = Make(database);
+    const QString folder = shellfixtures::Scratch(QStringLiteral("html-kept%1/").arg(++runs));
+    QDir(folder).removeRecursively();
+    Run(w, {}, folder);
+    ASSERT_EQ(opener.opened.size(), 1);
+    QMap<QString, QString> before = htmlreport::Snapshot(folder);
+    ASSERT_TRUE(before.contains(QStringLiteral("Tables/t3.html")));
+    const QString note = QStringLiteral("The report was not written: the files in \"%1\" are as they were.")
+                             .arg(QDir::cleanPath(folder));
+    db.exec("ALTER TABLE t2 COMMENT 'changed since'");
+
+    // Abort at the second table.
+    QString shownAtAbort;
+    int objects = 0;
+    Run(w, [&](TfmHTMLReportProgress *p, int Code) {
+        if (Code == 7 && ++objects == 2) {
+            AbortAnswer yes(QMessageBox::Yes);
+            p->bAbort->click();
+        } else if (Code == 10) {
+            QTimer::singleShot(0, p, [p, &shownAtAbort] {
+                shownAtAbort = p->laObject->text();
+                SaveShot(p, QStringLiteral("html-report-aborted.png"));
+                p->bAbort->click();
+            });
+        }
+    }, folder);
+    EXPECT_EQ(shownAtAbort, note);
+    EXPECT_EQ(htmlreport::Snapshot(folder), before);
+
+    // Failures: the connection to the server is lost when the run has written the style sheet and
+    // the pictures and reads the tables; a table's page cannot be written (a folder has its name)
+    // when the pages before it are.
+    const auto killConnections = [this] {
+        for (const QString &thread : db.column(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                             "WHERE DB = '%1' AND ID <> CONNECTION_ID()")
+                                                  .arg(db.name())))
+            db.exec(QStringLiteral("KILL CONNECTION %1").arg(thread));
+    };
+    for (const bool serverLost : {true, false}) {
+        SCOPED_TRACE(serverLost ? "server lost" : "a page cannot be written");
+        QString error;
+        try {
+            Run(w, [&](TfmHTMLReportProgress *, int Code) {
+                if (serverLost && Code == 6)
+                    killConnections();
+            }, folder);
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(serverLost || error.contains(QStringLiteral("Tables/t4.html"))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("\n\n") + note)) << error.toStdString();
+        EXPECT_GT(error.size(), note.size() + 2) << "what failed comes first";
+        EXPECT_EQ(htmlreport::Snapshot(folder), before);
+        EXPECT_EQ(w->Progress(), nullptr);
+        if (serverLost) {
+            database->Disconnect();
+            ASSERT_TRUE(database->Connect());
+            db.exec("CREATE TABLE t4 (y INT)");
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("Tables/t4.html")));
+            before = htmlreport::Snapshot(folder);
+        }
+    }
+    EXPECT_EQ(opener.opened.size(), 1);
 }
 
 TEST_F(HTMLReportWindowTest, WithoutShowReportTheWindowStaysOnGeneratedUntilClosedByAnyMeans)

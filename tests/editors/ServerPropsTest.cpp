@@ -170,7 +170,7 @@ TEST_F(ServerPropsTest, ClockTicksAndARefreshTakesTheServersUptime)
     EXPECT_TRUE(WaitUntil([w] { return w->stServer->PanelText(1) != QStringLiteral("Uptime: ") + FormatUptime(60); }, 3000));
 }
 
-TEST_F(ServerPropsTest, KillsTheFocusedSessionUnaskedAndARefusalKeepsTheList)
+TEST_F(ServerPropsTest, KillsTheFocusedSessionAskedByNameAndARefusalKeepsTheList)
 {
     MYSQL *other = tidewell::test::ConnectRaw();
     ASSERT_NE(other, nullptr);
@@ -188,10 +188,21 @@ TEST_F(ServerPropsTest, KillsTheFocusedSessionUnaskedAndARefusalKeepsTheList)
     w->tlProcs->setCurrentItem(row);
     w->ObjectActions()->UpdateActions();
     ASSERT_TRUE(w->aKillProcess->isEnabled());
+    const QString question = QStringLiteral("Are you sure you want to kill process %1 (user %2, host %3)?")
+                                 .arg(otherId, row->text(1), row->text(2));
+    ASSERT_FALSE(row->text(1).isEmpty());
+    // No kills nothing.
+    {
+        MessageBoxes boxes(mrNo);
+        w->aKillProcess->Execute();
+        EXPECT_EQ(boxes.texts, QStringList{question});
+    }
+    ASSERT_EQ(mysql_query(other, "SELECT 1"), 0) << "the session lives on";
+    mysql_free_result(mysql_store_result(other));
     {
         MessageBoxes boxes;
         w->aKillProcess->Execute();
-        EXPECT_TRUE(boxes.texts.isEmpty()) << "no question, no error";
+        EXPECT_EQ(boxes.texts, QStringList{question}) << "the question, no error";
     }
     EXPECT_NE(mysql_query(other, "SELECT 1"), 0) << "the killed session's next statement fails";
     mysql_close(other);
@@ -209,8 +220,9 @@ TEST_F(ServerPropsTest, KillsTheFocusedSessionUnaskedAndARefusalKeepsTheList)
     const int rows = w->tlProcs->topLevelItemCount();
     MessageBoxes boxes(mrOk);
     w->aKillProcess->Execute();
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("987654321"))) << boxes.texts[0].toStdString();
+    ASSERT_EQ(boxes.texts.size(), 2);
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Are you sure you want to kill process 987654321 ")));
+    EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("987654321"))) << boxes.texts[1].toStdString();
     EXPECT_EQ(w->tlProcs->topLevelItemCount(), rows);
     EXPECT_NE(RowOf(w->tlProcs, 0, QStringLiteral("987654321")), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/StatusBar.h"
 #include "platform/db/DbField.h"
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -163,6 +164,30 @@ TEST_F(TableEditorTest, EachPageIsBuiltWhenActiveAndTheOneLeftIsFreed)
     EXPECT_EQ(OpenTableEditor("t", database), w);
     EXPECT_EQ(OpenTableEditor("missing", database), nullptr);
     EXPECT_EQ(OpenTableEditor("t_view", database), nullptr);
+}
+
+// The Indices page says which keys are hash indices (a MEMORY table's, a long unique key's), which
+// keep no order whatever the server lists as their collation.
+TEST_F(TableEditorTest, IndicesPageShowsAHashKey)
+{
+    db.exec("CREATE TABLE hm (id INT, v VARCHAR(10), b INT, PRIMARY KEY (id) USING HASH, KEY kh (v), KEY kb (b) USING BTREE) "
+            "ENGINE=MEMORY");
+    db.exec("CREATE TABLE hl (id INT PRIMARY KEY, doc BLOB, UNIQUE KEY ub (doc)) ENGINE=InnoDB");
+    const struct {
+        const char *table;
+        QStringList names, order;
+    } cases[] = {
+        {"hm", {"PRIMARY", "kh", "kb"}, {"Hash", "Hash", "Ascending"}},
+        {"hl", {"PRIMARY", "ub"}, {"Ascending", "Hash"}},
+    };
+    for (const auto &c : cases) {
+        TfmTableView *w = Open(QLatin1String(c.table));
+        ASSERT_TRUE(w) << c.table;
+        w->Pages->setCurrentIndex(TfmTableView::pgIndices);
+        ASSERT_TRUE(w->IndicesFrame);
+        EXPECT_EQ(Column(w->IndicesFrame, 0), c.names) << c.table;
+        EXPECT_EQ(Column(w->IndicesFrame, 4), c.order) << c.table;
+    }
 }
 
 TEST_F(TableEditorTest, ErrorsOpeningTheDataAndDescriptionPagesAreShown)
@@ -663,6 +688,56 @@ TEST_F(TableEditorTest, LeavingTheDataPageAndLoadDataCommitTheViewsEdits)
     ShellOpeners().ShowLoadDataWizard = nullptr;
     ShellOpeners().OpenTableEditor = nullptr;
     ShellOpeners().ExecuteTableDataAction = nullptr;
+}
+
+// Leaving the Data page by a click on another tab posts its changed row and commits it, and the
+// window's status bar says so until the next page change; a row put into edit and left unchanged
+// says nothing. A post the server refuses is shown and keeps the Data page with the row in edit.
+TEST_F(TableEditorTest, LeavingTheDataPageSaysThatItsRowWasPosted)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10) UNIQUE) ENGINE=InnoDB");
+    db.exec("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
+    TfmTableView *w = Open("t");
+    ASSERT_TRUE(w);
+    QTabBar *tabs = w->Pages->tabBar();
+    const auto clickTab = [tabs](int Page) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(Page).center()); };
+    clickTab(TfmTableView::pgData);
+    ASSERT_TRUE(w->DataFrame);
+    EXPECT_FALSE(w->stStatus->isVisible());
+    DbQueryDataSet *q = w->DataFrame->Query();
+    ASSERT_TRUE(q->Edit());
+    q->FieldByName("v").SetAsString("left");
+    clickTab(TfmTableView::pgFields);
+    EXPECT_EQ(w->Pages->currentIndex(), TfmTableView::pgFields);
+    EXPECT_EQ(db.scalar("SELECT v FROM t WHERE id = 1"), "left");
+    EXPECT_TRUE(w->stStatus->isVisible());
+    EXPECT_EQ(w->stStatus->PanelText(0), "The row in edit on the Data page was posted and committed.");
+    clickTab(TfmTableView::pgIndices);
+    EXPECT_FALSE(w->stStatus->isVisible());
+
+    clickTab(TfmTableView::pgData);
+    q = w->DataFrame->Query();
+    ASSERT_TRUE(q->Edit());
+    clickTab(TfmTableView::pgDDL);
+    EXPECT_FALSE(w->stStatus->isVisible()) << "nothing was changed";
+
+    clickTab(TfmTableView::pgData);
+    q = w->DataFrame->Query();
+    ASSERT_TRUE(q->Edit());
+    q->FieldByName("v").SetAsString("two");
+    {
+        MessageBoxes boxes(mrOk);
+        clickTab(TfmTableView::pgFields);
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains("Duplicate entry")) << boxes.texts[0].toStdString();
+    }
+    EXPECT_EQ(w->Pages->currentIndex(), TfmTableView::pgData);
+    ASSERT_TRUE(w->DataFrame);
+    EXPECT_TRUE(w->DataFrame->Query()->IsEditing());
+    EXPECT_EQ(w->DataFrame->Query()->FieldByName("v").AsString(), "two");
+    EXPECT_FALSE(w->stStatus->isVisible());
+    EXPECT_EQ(db.scalar("SELECT v FROM t WHERE id = 1"), "left");
+    w->DataFrame->Query()->Cancel();
 }
 
 TEST_F(TableEditorTest, StoredPageFollowsOpenFieldsTab)

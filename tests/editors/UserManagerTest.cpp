@@ -388,7 +388,7 @@ TEST_F(UserManagerTest, RefusedDeleteKeepsTheAccountAndADeleteDropsIt)
         MessageBoxes boxes(mrYes);
         w->aDelete->Execute();
         ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(boxes.texts[0], QStringLiteral("Do you really want to delete this user?"));
+        EXPECT_EQ(boxes.texts[0], QStringLiteral("Do you really want to delete the user '%1'@'%'?").arg(victim.name()));
         EXPECT_NE(boxes.texts[1].indexOf(QLatin1String("DROP USER")), -1) << boxes.texts[1].toStdString();
     }
     EXPECT_NE(RowOf(w, victim.name()), nullptr) << "the account stays listed";
@@ -400,6 +400,7 @@ TEST_F(UserManagerTest, RefusedDeleteKeepsTheAccountAndADeleteDropsIt)
     {
         MessageBoxes boxes(mrNo);
         w->aDelete->Execute();
+        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Do you really want to delete the user '%1'@'%'?").arg(victim.name())});
     }
     EXPECT_TRUE(CanConnect(victim.name(), QStringLiteral("v")));
     Focus(w, victim.name());

@@ -165,3 +165,33 @@ TEST_F(PrintedNumbers, ExponentFormStandsAtTheDocumentsSize)
     ASSERT_TRUE(heights.contains(QStringLiteral("12.500")));
     EXPECT_DOUBLE_EQ(heights[QStringLiteral("1.7976931348623157E+308")], heights[QStringLiteral("12.500")]);
 }
+
+// A FLOAT arrives rounded to 6 significant digits ("123457" for 123456.703125): the documents show
+// those digits as the grid does, without the format's decimals that were never sent, and a FLOAT
+// whose integer digits the text does not hold in exponent form; a DOUBLE keeps the format whole.
+TEST_F(PrintedNumbers, AFloatShowsOnlyTheDigitsTheServerSent)
+{
+    db.exec(QStringLiteral("CREATE TABLE fl (id INT PRIMARY KEY, f FLOAT, d DOUBLE) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO fl VALUES (1, 123456.7, 123456.7), (2, 16777217, 12345.6)"));
+    AppSettings().SetGridFloatFormat(QStringLiteral("#,##0.000"));
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("fl"));
+    f->OpenData();
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    const QStringList shown = {GridCellText(f->DS, f->DS->index(0, 1)), GridCellText(f->DS, f->DS->index(1, 1)),
+                               GridCellText(f->DS, f->DS->index(0, 2)), GridCellText(f->DS, f->DS->index(1, 2))};
+    ASSERT_EQ(shown, (QStringList{"123,457", "1.67772E+7", "123,456.700", "12,345.600"}));
+    const QString folder = FreshDir(QStringLiteral("printed-float"));
+    for (int target : {tgPDF, tgRTF, tgHTML, tgLaTeX}) {
+        SCOPED_TRACE(target);
+        static const char *ext[] = {"xls", "mdb", "doc", "rtf", "htm", "pdf", "txt", "csv", "dif", "slk", "tex"};
+        const QString path = folder + QStringLiteral("/fl.") + QLatin1String(ext[target]);
+        Export(views, target, path);
+        const QStringList words = DocumentWords(target, path);
+        for (const QString &text : shown)
+            EXPECT_TRUE(words.contains(text)) << text.toStdString() << " in " << words.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(words.contains(QStringLiteral("123,457.000")));
+        EXPECT_FALSE(words.contains(QStringLiteral("16,777,200.000")));
+    }
+}

@@ -489,19 +489,24 @@ TEST(MessageDialogLayout, GrowsWithTheMessageFont)
 
 TEST(MessageDialogLayout, WideEnoughForItsTitleAndNeitherMinimisedNorMaximised)
 {
-    // A short message under a long title: the frame's title bar cut the title at the box's width.
+    // A short message under a long title: the frame's title bar cut the title at the box's width;
+    // "Connected!" under "Information" read "In... on" beside the frame's icon and its minimise,
+    // maximise and close buttons, which window managers draw on dialogs too.
     const QString saved = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(QStringLiteral("A program title far longer than the message"));
     std::unique_ptr<TMessageForm> custom(BuildCustomButtonsDialog("Pick", mtCustom, {"A"}));
     std::unique_ptr<TMessageForm> error(BuildMessageDialog("No.", mtError, {mbOK}));
     QGuiApplication::setApplicationDisplayName(saved);
-    for (TMessageForm *form : {custom.get(), error.get()}) {
+    std::unique_ptr<TMessageForm> connected(BuildMessageDialog("Connected!", mtInformation, {mbOK}));
+    for (TMessageForm *form : {custom.get(), error.get(), connected.get()}) {
         SCOPED_TRACE(form->windowTitle().toStdString());
         QFont bold = form->font();
         bold.setBold(true);
         const QFontMetrics metrics(bold);
-        // The title, the frame's icon and its close button.
-        EXPECT_GE(form->width(), metrics.horizontalAdvance(form->windowTitle()) + 3 * metrics.height());
+        // The title with room on either side, the frame's icon and three buttons, each at least
+        // a square of the title's line height with a little room around it.
+        EXPECT_GE(form->width(),
+                  metrics.horizontalAdvance(form->windowTitle()) + 2 * metrics.height() + 4 * (metrics.height() + 8));
         const Qt::WindowFlags flags = form->windowFlags();
         EXPECT_EQ(form->windowType(), Qt::Dialog);
         EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));

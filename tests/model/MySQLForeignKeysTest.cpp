@@ -372,3 +372,21 @@ TEST_F(ServerKeys, KeysOfANewTableAreMadeWithIt)
               QStringList{"CONSTRAINT `fk_new` FOREIGN KEY (`pid`) REFERENCES `parent` (`id`)"})
         << "a key given to a new table before its first commit is not lost";
 }
+
+TEST_F(KeyTexts, FindByFieldsTakesTheKeyOverExactlyTheseColumns)
+{
+    TMyForeignKeys *keys = Child(101106)->ForeignKeys();
+    keys->LoadFromCreateText(QStringLiteral(
+        "CREATE TABLE `child` (\n  `a` int, `b` int,\n"
+        "  CONSTRAINT `ab` FOREIGN KEY (`a`, `b`) REFERENCES `p` (`x`, `y`),\n"
+        "  CONSTRAINT `b1` FOREIGN KEY (`b`) REFERENCES `p` (`y`),\n"
+        "  CONSTRAINT `b2` FOREIGN KEY (`b`) REFERENCES `q` (`y`)\n)"));
+    ASSERT_EQ(keys->Count(), 3);
+    TMyForeignKey *ab = keys->GetItem(0), *b1 = keys->GetItem(1), *b2 = keys->GetItem(2);
+    EXPECT_EQ(keys->FindByFields({"A", "b"}), ab);
+    EXPECT_EQ(keys->FindByFields({"b", "a"}), nullptr);
+    EXPECT_EQ(keys->FindByFields({"a"}), nullptr);
+    EXPECT_EQ(keys->FindByFields({"b"}), b1);
+    EXPECT_EQ(keys->FindByFields({"b"}, b1), b2) << "the key passed is left out";
+    EXPECT_EQ(keys->FindByFields({}), nullptr);
+}

@@ -191,6 +191,40 @@ TEST_F(IndexTexts, ChangesAreOneDropAndAddStatement)
               (QStringList{"ALTER TABLE `t` DROP PRIMARY KEY;", "ALTER TABLE `t` DROP INDEX `n`;"}));
 }
 
+// What a foreign key needs of an index: its columns first, in order, whole and ascending.
+TEST_F(IndexTexts, FindBeginningWithTakesAnIndexWhoseFirstColumnsAreTheKeys)
+{
+    TMyTable *t = Table(101106);
+    TMyIndex *text = Index(t, QStringLiteral("text"), {{"a", 0}});
+    text->SetFullText(true);
+    Index(t, QStringLiteral("prefixed"), {{"b", 4}, {"c", 0}});
+    TMyIndex *descending = Index(t, QStringLiteral("descending"), {{"d", 0}});
+    descending->Parts()->GetItem(0)->SetDescending(true);
+    TMyIndex *second = Index(t, QStringLiteral("second"), {{"x", 0}, {"a", 0}});
+    TMyIndex *wide = Index(t, QStringLiteral("wide"), {{"a", 0}, {"b", 0}, {"c", 0}});
+    TMyIndex *whole = Index(t, QStringLiteral("whole"), {{"b", 0}});
+    const struct {
+        QStringList columns;
+        TMyIndex *expected;
+    } cases[] = {
+        {{"a"}, wide},           // not the FULLTEXT one, not the one where it is second
+        {{"A", "b"}, wide},      // names without regard to case
+        {{"a", "b", "c"}, wide}, // all of the index
+        {{"b"}, whole},          // not the prefix
+        {{"a", "c"}, nullptr},   // a gap
+        {{"b", "a"}, nullptr},   // another order
+        {{"a", "b", "c", "x"}, nullptr},
+        {{"d"}, nullptr},        // descending
+        {{"x"}, second},
+        {{}, nullptr},
+    };
+    for (const auto &c : cases) {
+        const TStringList columns(c.columns);
+        EXPECT_EQ(t->Indices()->FindBeginningWith(&columns), c.expected) << c.columns.join(',').toStdString();
+    }
+    EXPECT_EQ(t->Indices()->FindBeginningWith(nullptr), nullptr);
+}
+
 TEST_F(IndexTexts, FindByFieldsMatchesTheExactColumnList)
 {
     TMyTable *t = Table(101106);

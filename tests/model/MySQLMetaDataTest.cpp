@@ -2,13 +2,12 @@
 
 #include "model/MySQLHelpers.h"
 #include "platform/db/Db.h"
+#include "tests/support/ClientScript.h"
 #include "tests/support/DbTestSupport.h"
 
 #include <QBuffer>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 using tidewell::test::TestDatabase;
@@ -183,6 +182,16 @@ QStringList Checksums(ServerSession &server, const QString &database, const QStr
     return out;
 }
 
+// Runs Script with the command-line client of the test server (RunClientScript), Arguments after
+// the account; the client's error output, empty when it succeeded.
+QString RunClient(const QString &Script, const QStringList &Arguments = {})
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(Script.toUtf8()) < 0 || !file.flush())
+        return QStringLiteral("the script could not be written");
+    return tidewell::test::RunClientScript(file.fileName(), Arguments);
+}
+
 } // namespace
 
 TEST_F(Extractor, AScriptLoadedIntoAFreshDatabaseGivesTheSameRows)
@@ -248,22 +257,59 @@ TEST_F(Extractor, AScriptLoadedIntoAFreshDatabaseGivesTheSameRows)
               QStringList{"9"});
 
     // The command-line client reads the script the same way.
-    const QString client = QStandardPaths::findExecutable(QStringLiteral("mariadb"));
-    ASSERT_FALSE(client.isEmpty());
     TestDatabase second;
-    const tidewell::test::ServerSettings s = tidewell::test::Server();
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MYSQL_PWD"), s.password);
-    process.setProcessEnvironment(env);
-    process.start(client, {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
-                           QStringLiteral("--host=") + s.host, QStringLiteral("--port=%1").arg(s.port),
-                           QStringLiteral("--user=") + s.user, second.name()});
-    process.write(script.toUtf8());
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    ASSERT_EQ(RunClient(script, {second.name()}), QString());
     EXPECT_EQ(Checksums(server, second.name(), tables), original);
+}
+
+// A script that creates its database without dropping it runs again over the database it made
+// (or any that stands there): CREATE DATABASE IF NOT EXISTS, each object dropped before it is
+// made. With DROP DATABASE the plain CREATE stays.
+TEST_F(Extractor, AScriptThatKeepsItsDatabaseRunsTwiceOverIt)
+{
+    CreateKeyedTables();
+    db.exec("CREATE TABLE log (n INT AUTO_INCREMENT PRIMARY KEY, what VARCHAR(40))");
+    db.exec("INSERT INTO log (what) VALUES ('first')");
+    db.exec("CREATE FUNCTION twice(x INT) RETURNS INT DETERMINISTIC RETURN x * 2");
+    db.exec("CREATE PROCEDURE note_it(IN w VARCHAR(40)) INSERT INTO log (what) VALUES (w)");
+    db.exec("CREATE VIEW doubled AS SELECT id, twice(id) AS d FROM c");
+    db.exec("CREATE TRIGGER c_ins AFTER INSERT ON c FOR EACH ROW INSERT INTO log (what) VALUES (NEW.name)");
+    db.exec("CREATE EVENT tidy ON SCHEDULE EVERY 1 DAY STARTS '2031-01-01 00:00:00' DISABLE DO DELETE FROM log");
+    const QStringList tables = db.column("SHOW FULL TABLES WHERE Table_type = 'BASE TABLE'");
+    meta.TableNames().SetList(tables);
+    AddData(tables);
+    meta.DatabaseObjects = TMyMetaData::TObjects::Write;
+    meta.CreateDatabase = true;
+    meta.UseDatabase = true;
+    meta.DropObjects = true;
+    meta.DisableForeignKeyChecks = true;
+    meta.DataAfterDefinition = true;
+    const QString script = Script();
+    EXPECT_TRUE(meta.LeftOut().isEmpty());
+    const QString charset = db.scalar(QStringLiteral("SELECT CONCAT('DEFAULT CHARACTER SET ', DEFAULT_CHARACTER_SET_NAME, "
+                                                     "' COLLATE ', DEFAULT_COLLATION_NAME) FROM information_schema.SCHEMATA "
+                                                     "WHERE SCHEMA_NAME = DATABASE()"));
+    EXPECT_TRUE(script.contains(QStringLiteral("\r\n\r\nCREATE DATABASE IF NOT EXISTS %1 /*!40100 %2 */;\r\n\r\nUSE %1;")
+                                    .arg(DbQuoteIdentifier(db.name()), charset)))
+        << script.left(600).toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("DROP DATABASE")));
+
+    const QStringList definitions = tidewell::test::ObjectDefinitions(db);
+    const QStringList checksums = tidewell::test::TableChecksums(db);
+    ASSERT_FALSE(checksums.isEmpty());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        // Over the database as it stands, by a client that stops at the first error.
+        ASSERT_EQ(RunClient(script), QString());
+        EXPECT_EQ(tidewell::test::ObjectDefinitions(db), definitions);
+        EXPECT_EQ(tidewell::test::TableChecksums(db), checksums);
+    }
+    EXPECT_EQ(db.rows("SELECT * FROM doubled ORDER BY id"), (QStringList{"1|2", "2|4"}));
+
+    // With DROP DATABASE first the database is made afresh: the plain statement.
+    meta.DropDatabase = true;
+    EXPECT_TRUE(Script().contains(QStringLiteral("DROP DATABASE IF EXISTS %1;\r\n\r\nCREATE DATABASE %1 /*!40100 ")
+                                      .arg(DbQuoteIdentifier(db.name()))));
 }
 
 TEST_F(Extractor, RowsComeInBlocksOfTheChosenRange)

@@ -2,7 +2,10 @@
 
 #include "platform/db/DbText.h"
 
+#include <QHostAddress>
+#include <QScopeGuard>
 #include <QStringList>
+#include <QTcpServer>
 
 using tidewell::test::Server;
 
@@ -26,6 +29,57 @@ TEST_F(DbSessionTest, WrongPasswordRaisesTheServersRefusal)
     EXPECT_FALSE(session.Connected());
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(session.LastErrorCode(), 1045u);
+}
+
+// A server that cannot be reached: the message keeps the client library's text and names the host
+// and the port tried (the library names the host only, beside a system error number), and the
+// way there that the program knows of; a connection by the local socket keeps the library's text,
+// which names the socket.
+TEST_F(DbSessionTest, ARefusedConnectionNamesTheHostAndPortItTried)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close(); // nothing listens there now
+    const auto restore = qScopeGuard([] { SetConnectRoute(nullptr); });
+    struct {
+        const char *what;
+        QString host;
+        bool tcp;
+        TConnectRoute route;
+        QString named; // empty: the library's text alone
+    } const cases[] = {
+        {"an address", QStringLiteral("127.0.0.1"), false, {}, QStringLiteral("Host 127.0.0.1, port ") + port + "."},
+        {"localhost by TCP", QStringLiteral("localhost"), true, {},
+         QStringLiteral("Host localhost, port ") + port + "."},
+        {"a known way there", QStringLiteral("127.0.0.1"), true,
+         [](const QString &Host, unsigned Port) { return QStringLiteral("through %1:%2").arg(Host).arg(Port); },
+         QStringLiteral("Host 127.0.0.1, port ") + port + ", through 127.0.0.1:" + port + "."},
+        {"the local socket", QStringLiteral("localhost"), false, {}, QString()},
+    };
+    for (const auto &c : cases) {
+        SetConnectRoute(c.route);
+        DbConnection unreachable;
+        tidewell::test::ConfigureConnection(unreachable, db.name());
+        unreachable.SetHost(c.host);
+        unreachable.SetPort(port);
+        unreachable.SetForceTcp(c.tcp);
+        DbSession session(&unreachable);
+        try {
+            session.Connect();
+            ADD_FAILURE() << c.what << ": connected";
+        } catch (const EDatabaseError &e) {
+            const QString text = e.Message();
+            EXPECT_GE(e.ErrorCode(), 2000u) << c.what << ": the client library's error, " << text.toStdString();
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Can't connect to"))) << c.what << ": " << text.toStdString();
+            if (c.named.isEmpty()) {
+                EXPECT_FALSE(text.contains(QStringLiteral("port"))) << c.what << ": " << text.toStdString();
+            } else {
+                EXPECT_TRUE(text.endsWith(QLatin1Char('\n') + c.named)) << c.what << ": " << text.toStdString();
+            }
+            EXPECT_EQ(session.LastErrorCode(), e.ErrorCode()) << c.what;
+        }
+    }
 }
 
 TEST_F(DbSessionTest, SessionsShareTheConnectionsParametersAndEndWithIt)

@@ -129,3 +129,50 @@ TEST(FloatFormat, PicturesOfDecimalTextKeepEveryDigit)
     tidewell::test::LocaleScope german("de_DE");
     EXPECT_EQ(FormatFloatText(QStringLiteral("#,##0.00"), QStringLiteral("1234.5")), QStringLiteral("1.234,50"));
 }
+
+// A view's picture shows no digit that the number's text does not hold: a FLOAT's text (6
+// significant digits) keeps no fraction place past them, and one whose integer places it does not
+// hold goes to exponent form; a DOUBLE's (its value exactly) and a zero take the picture whole;
+// a fixed scale stops at its decimals.
+TEST(FloatFormat, DisplayShowsOnlyTheDigitsTheTextHolds)
+{
+    const TNumberDigits single{6, -1}, exact{}, scale3{0, 3};
+    struct Case {
+        const char *format;
+        const char *number;
+        TNumberDigits digits;
+        int width;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"#,##0.000", "123457", single, 0, "123,457"},
+        {"#,##0.000", "-123457", single, 0, "-123,457"},
+        {"#,##0.000", "12345.6", single, 0, "12,345.6"},
+        {"#,##0.000", "3.14159", single, 0, "3.142"},
+        {"#,##0.000", "0.1", single, 0, "0.100"},
+        {"#,##0.000", "0.000123457", single, 0, "1.23457E-4"},
+        {"#,##0.000", "1e-30", single, 0, "1E-30"},
+        {"#,##0.000", "16777200", single, 0, "1.67772E+7"},
+        {"#,##0.000", "3.40282e38", single, 0, "3.40282E+38"},
+        {"#,##0.000", "-0", single, 0, "0.000"},
+        {"#,##0.000", "0", single, 0, "0.000"},
+        {"0.000E+00", "123457", single, 0, "1.235E+05"},
+        {"0.00000000E+00", "123457", single, 0, "1.23457E+05"},
+        {"0.000;(0.000)", "-12345.6", single, 0, "(12345.6)"},
+        {"#,##0.000", "123456.7", exact, 0, "123,456.700"},
+        {"#,##0.000", "16777217", exact, 0, "16,777,217.000"},
+        {"#,##0.000", "0.30000000000000004", exact, 0, "0.300"},
+        {"#,##0.000", "1.7976931348623157e308", exact, 20, "1.7976931348623157E+308"},
+        {"#,##0.000", "123456.703", scale3, 0, "123,456.703"},
+        {"0.00000", "123456.703", scale3, 0, "123456.703"},
+        {"0.00", "1.005", scale3, 0, "1.01"},
+        {"", "123457", single, 0, "123457"},
+    };
+    for (const Case &c : cases) {
+        bool ok = false;
+        EXPECT_EQ(FormatDisplayFloat(QLatin1String(c.format), QLatin1String(c.number), c.width, &ok, c.digits),
+                  QLatin1String(c.shown))
+            << c.format << " " << c.number;
+        EXPECT_TRUE(ok) << c.number;
+    }
+}

@@ -181,7 +181,7 @@ TEST_F(PluginsDialogTest, SubmenusKeepTheirPluginsAndMovesFollowTreeOrder)
 
     // Deleting a submenu asks; No keeps it, Yes moves its children to its parent.
     EXPECT_EQ(boxes({mrNo}, [&] { dialog->aDeleteMenuExecute(); }),
-              QStringList({"Are you sure you want to delete selected submenu?"}));
+              QStringList({"Are you sure you want to delete selected submenu?\nSub"}));
     EXPECT_EQ(shape(root()), QStringLiteral("Sub[A,B]"));
     QTreeWidgetItem *inner = addSubmenu(sub, QStringLiteral("Inner"));
     dialog->tvPlugins->SetSelected(root());

@@ -338,6 +338,17 @@ TEST_F(RegisterDBServerTest, DatabaseListThroughTheTunnelGivesItBack)
     EXPECT_EQ(shown, QStringLiteral("Connected!"));
     EXPECT_EQ(SSHUseCount(), 0);
 
+    // A server the tunnel cannot reach: the box names the local port and where the tunnel goes.
+    const int nowhere = sshfixtures::FreePort();
+    form->edRemotePort->setValue(nowhere);
+    const QString failed = BoxShownBy([&] { form->aTestConnect->Execute(); });
+    const QString named = QStringLiteral("Host 127.0.0.1, port %1, through the SSH tunnel of 127.0.0.1 to %2, port %3.")
+                              .arg(localPort)
+                              .arg(Server().host)
+                              .arg(nowhere);
+    EXPECT_TRUE(failed.contains(named)) << failed.toStdString();
+    EXPECT_EQ(SSHUseCount(), 0);
+
     SetSSHHostKeyQuestion(nullptr);
     SetSSHClientDir(QString());
     SetSSHPort(22);
@@ -346,14 +357,21 @@ TEST_F(RegisterDBServerTest, DatabaseListThroughTheTunnelGivesItBack)
 TEST_F(RegisterDBServerTest, TestConnectShowsConnectedOrTheServersText)
 {
     auto form = Open(databases.Add());
+    // A port nothing listens on: the box names the host and port tried.
+    const int nowhere = sshfixtures::FreePort();
     const struct {
         QString password;
+        int port; // 0: the server's
         QString expected;
         QString title; // a failure is an error, as a real connect shows it
-    } cases[] = {{Server().password, QStringLiteral("Connected!"), QStringLiteral("Information")},
-                 {QStringLiteral("wrong"), QStringLiteral("Access denied"), QStringLiteral("Error")}};
+    } cases[] = {{Server().password, 0, QStringLiteral("Connected!"), QStringLiteral("Information")},
+                 {QStringLiteral("wrong"), 0, QStringLiteral("Access denied"), QStringLiteral("Error")},
+                 {Server().password, nowhere, QStringLiteral("Host %1, port %2.").arg(Server().host).arg(nowhere),
+                  QStringLiteral("Error")}};
     for (const auto &c : cases) {
         FillServer(form.get(), c.password);
+        if (c.port)
+            form->edPort->setValue(c.port);
         QString shown, title;
         shellfixtures::AnswerDialogs({[&](QDialog *Box) {
                                          shown = regfixtures::MessageOf(Box);

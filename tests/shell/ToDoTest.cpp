@@ -13,6 +13,7 @@
 #include "tests/shell/FormFixtures.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -148,9 +149,16 @@ TEST_F(ToDoTest, AddEditDeleteAndDeleteAll)
     EXPECT_EQ(Line(items->GetItem(1)), QStringLiteral("Drop old logs\n|7|bob|Cleanup"));
     EXPECT_EQ(window->tlActions->topLevelItem(1)->text(1), QStringLiteral("7"));
 
-    // Delete asks; No keeps the item.
+    // Delete asks, naming the item; No keeps it.
     window->tlActions->setCurrentItem(window->tlActions->topLevelItem(0));
-    AnswerMessages({Press("No")}, [&] { return window->aDelete->Execute(); });
+    QString asked;
+    AnswerMessages({[&](QDialog *d) {
+                       if (auto *label = d->findChild<QLabel *>(QStringLiteral("Message")))
+                           asked = label->text();
+                       Press("No")(d);
+                   }},
+                   [&] { return window->aDelete->Execute(); });
+    EXPECT_EQ(asked, QStringLiteral("Are you sure you want to delete this item?\nIndex the orders"));
     EXPECT_EQ(items->Count(), 2);
     AnswerMessages({Press("Yes")}, [&] { return window->aDelete->Execute(); });
     ASSERT_EQ(items->Count(), 1);

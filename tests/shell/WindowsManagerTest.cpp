@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QStyle>
 #include <gtest/gtest.h>
 
@@ -209,6 +210,81 @@ TEST(CascadeBoundsTest, OneSizeOnTheAreaAStepApart)
         }
     }
     EXPECT_TRUE(CascadeBounds(QRect(0, 0, 800, 600), 0, step).isEmpty());
+}
+
+// Tilings on the screens users have (below a main window strip, or in a main window's client area)
+// of one, four and eight windows of their own least sizes, some too large for an equal share:
+// each frame at least its window's least size, inside the area and clear of the others, columns
+// (vertical) or rows (horizontal) first; where no grid holds them all, the windows left over are
+// cascaded inside the area.
+TEST(TileBoundsTest, EveryWindowInsideTheAreaAndClearOfTheOthers)
+{
+    const QSize editor(420, 260), monitor(220, 160), table(460, 300), builder(560, 300);
+    const int step = 24;
+    struct {
+        const char *what;
+        QRect area;
+        QList<QSize> least;
+        bool columns;
+        int tiled; // how many the grid holds
+        int lines; // rows of the columns (Tile Vertical) or columns of the rows (Tile Horizontal); -1:
+                   // the other grid
+    } const cases[] = {
+        {"1280x800 floating, one, columns", QRect(0, 62, 1280, 738), {builder}, true, 1, 1},
+        {"1280x800 floating, one, rows", QRect(0, 62, 1280, 738), {builder}, false, 1, 1},
+        {"1600x1000 floating, four small, columns", QRect(0, 70, 1600, 930), {monitor, monitor, monitor, monitor}, true,
+         4, 1},
+        {"MDI 1030x620, four, columns", QRect(0, 0, 1030, 620), {editor, monitor, editor, table}, true, 4, 2},
+        {"MDI 1030x620, four, rows", QRect(0, 0, 1030, 620), {editor, monitor, editor, table}, false, 4, 2},
+        {"1600x1000 floating, eight, columns", QRect(0, 70, 1600, 930),
+         {builder, editor, monitor, table, editor, monitor, editor, builder}, true, 8, 3},
+        {"1600x1000 floating, eight, rows", QRect(0, 70, 1600, 930),
+         {builder, editor, monitor, table, editor, monitor, editor, builder}, false, 8, 3},
+        // In the list's order no rows hold these; the tallest first, two rows do.
+        {"MDI 985x705, four packed", QRect(0, 0, 985, 705),
+         {QSize(461, 281), QSize(568, 329), QSize(120, 129), QSize(486, 158)}, true, 4, 2},
+        {"MDI 985x705, four packed, rows", QRect(0, 0, 985, 705),
+         {QSize(281, 461), QSize(329, 568), QSize(129, 120), QSize(158, 486)}, false, 4, 3},
+        // No column holds these one below another: they take rows of columns instead.
+        {"MDI 983x747, four rows that do not fit", QRect(0, 0, 983, 747),
+         {QSize(461, 281), QSize(568, 329), QSize(120, 129), QSize(486, 158)}, false, 4, -1},
+        {"MDI 1030x620, eight large: a grid of four", QRect(0, 0, 1030, 620),
+         {builder, editor, table, editor, builder, table, editor, builder}, true, 4, 2},
+        {"a window larger than the area: all cascaded", QRect(10, 20, 400, 300), {QSize(800, 800), monitor}, true, 0,
+         0},
+    };
+    for (const auto &c : cases) {
+        const QList<QRect> bounds = TileBounds(c.area, c.least, c.columns, kTileGap, step);
+        ASSERT_EQ(bounds.size(), c.least.size()) << c.what;
+        for (int k = 0; k < bounds.size(); ++k) {
+            const std::string window = std::string(c.what) + ": window " + std::to_string(k);
+            if (c.least[k].width() <= c.area.width() && c.least[k].height() <= c.area.height()) {
+                EXPECT_TRUE(c.area.contains(bounds[k])) << window << " off the area";
+                EXPECT_GE(bounds[k].width(), c.least[k].width()) << window;
+                EXPECT_GE(bounds[k].height(), c.least[k].height()) << window;
+            }
+            if (k < c.tiled)
+                for (int j = 0; j < k; ++j)
+                    EXPECT_FALSE(bounds[j].intersects(bounds[k])) << window << " over window " << j;
+        }
+        // The grid's lines: the distinct tops of the columns, or the distinct lefts of the rows.
+        QSet<int> lines;
+        for (int k = 0; k < c.tiled; ++k)
+            lines << (c.columns ? bounds[k].top() : bounds[k].left());
+        if (c.lines >= 0) {
+            EXPECT_EQ(int(lines.size()), c.lines) << c.what;
+        }
+        // The windows the grid does not hold are cascaded: one size, each a step from the one
+        // before or back at the top left.
+        for (int k = c.tiled + 1; k < bounds.size(); ++k) {
+            EXPECT_EQ(bounds[k].size(), bounds[c.tiled].size()) << c.what << ": window " << k;
+            if (bounds[k].topLeft() != c.area.topLeft()) {
+                EXPECT_EQ(bounds[k].topLeft(), bounds[k - 1].topLeft() + QPoint(step, step))
+                    << c.what << ": window " << k;
+            }
+        }
+    }
+    EXPECT_TRUE(TileBounds(QRect(0, 0, 800, 600), {}, true, kTileGap, step).isEmpty());
 }
 
 TEST_F(WindowsManagerTest, CloseLoopsCloseTheirWindowsAndKeepTheOthers)

@@ -307,17 +307,22 @@ TEST_F(DataViewsTest, FormViewNullBoxesAndPostedEdits)
     ASSERT_NE(bornNull, nullptr);
     EXPECT_TRUE(bornNull->isChecked());
     EXPECT_FALSE(v->NullBox(QStringLiteral("name"))->isChecked());
-    // Unchecking writes the empty value of a date.
+    // Unchecking a date's box puts the row in edit and leaves the date to be typed: a date has no
+    // empty value of its own.
     bornNull->setChecked(false);
     EXPECT_TRUE(f->Query()->IsEditing());
-    EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("born")).AsString(), QStringLiteral("1899-12-30"));
+    EXPECT_TRUE(f->Query()->FieldByName(QStringLiteral("born")).IsNull());
+    auto *born = qobject_cast<QLineEdit *>(v->FormEditor(QStringLiteral("born")));
+    ASSERT_NE(born, nullptr);
+    EXPECT_TRUE(born->text().isEmpty());
+    QTest::keyClicks(born, QStringLiteral("2001-02-03"));
     // An edit typed into the form is posted to the server.
     auto *note = qobject_cast<QPlainTextEdit *>(v->FormEditor(QStringLiteral("note")));
     ASSERT_NE(note, nullptr);
     note->setPlainText(QStringLiteral("typed"));
     ASSERT_TRUE(f->Query()->Post());
     Commit(f);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(note, ' ', born) FROM v WHERE id = 2")), QStringLiteral("typed 1899-12-30"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT CONCAT(note, ' ', born) FROM v WHERE id = 2")), QStringLiteral("typed 2001-02-03"));
     // Checking a box sets NULL; leaving the page frees the form.
     v->NullBox(QStringLiteral("note"))->setChecked(true);
     EXPECT_TRUE(f->Query()->FieldByName(QStringLiteral("note")).IsNull());
@@ -498,6 +503,50 @@ TEST_F(DataViewsTest, DecimalsShowTheirOwnScaleAndFloatsTheFloatFormat)
     EXPECT_EQ(gridColumn(f, 1), QStringLiteral("9.99,-1234.50"));
     EXPECT_EQ(gridColumn(f, 2), QStringLiteral("12345678901234567890.0123456789,0.0000000000"));
     EXPECT_EQ(gridColumn(f, 3), QStringLiteral("9.990,2.500"));
+    AppSettings().SetGridFloatFormat(saved);
+}
+
+// A FLOAT comes from the server rounded to 6 significant digits and a DOUBLE as the shortest text
+// that reads back to it: the grid shows no digit past those, so no digit the stored value lacks
+// (the float format's decimals are not added to a FLOAT's "123457"; a FLOAT whose integer digits
+// the text does not hold is written in exponent form). The printed page shows the grid's text.
+TEST_F(DataViewsTest, FloatsShowNoDigitTheStoredValueLacks)
+{
+    db.exec(QStringLiteral("CREATE TABLE fd (id INT PRIMARY KEY, f FLOAT NULL, d DOUBLE NULL) ENGINE=InnoDB"));
+    struct Case {
+        const char *typed;
+        const char *stored; // the FLOAT's value as a double holds it exactly
+        const char *floatShown;
+        const char *doubleShown;
+    } cases[] = {
+        {"123456.7", "123456.703125", "123,457", "123,456.700"},
+        {"0.1", "0.10000000149011612", "0.100", "0.100"},
+        {"1e-30", "1.0000000031710769e-30", "1E-30", "1E-30"},
+        {"3.4028234e38", "3.4028234663852886e38", "3.40282E+38", "3.4028234E+38"},
+        {"-0.0", "0", "0.000", "0.000"},
+        {"16777217", "16777216", "1.67772E+7", "16,777,217.000"},
+        {"1.7976931348623157e308", nullptr, "", "1.7976931348623157E+308"},
+    };
+    int id = 0;
+    for (const Case &c : cases)
+        db.exec(QStringLiteral("INSERT INTO fd VALUES (%1, %2, %3)")
+                    .arg(++id)
+                    .arg(c.stored ? QLatin1String(c.typed) : QLatin1String("NULL"), QLatin1String(c.typed)));
+    const QString saved = AppSettings().GetGridFloatFormat();
+    AppSettings().SetGridFloatFormat(QStringLiteral("#,##0.000"));
+    TDataFrame *f = MakeFrame();
+    f->resize(900, 500);
+    f->SetTableName(QStringLiteral("fd"));
+    f->OpenData();
+    const QStringList stored = db.rows(QStringLiteral("SELECT f + 0 FROM fd ORDER BY id"));
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        const Case &c = cases[r];
+        if (c.stored)
+            EXPECT_EQ(stored.value(r), QLatin1String(c.stored)) << c.typed;
+        EXPECT_EQ(GridCellText(f->DS, f->DS->index(r, 1)), c.stored ? QLatin1String(c.floatShown) : AppSettings().GetNullText())
+            << "FLOAT " << c.typed;
+        EXPECT_EQ(GridCellText(f->DS, f->DS->index(r, 2)), QLatin1String(c.doubleShown)) << "DOUBLE " << c.typed;
+    }
     AppSettings().SetGridFloatFormat(saved);
 }
 

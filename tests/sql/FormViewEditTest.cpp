@@ -9,10 +9,14 @@
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "sql/DataViews.h"
+#include "tests/editors/MessageBoxes.h"
+#include "tests/kit/ModalDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -380,4 +384,139 @@ TEST_F(FormViewEditTest, ASecondEscapeCancelsTheRowsEditAndAPostedValueIsWritten
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT dec4 FROM formt WHERE id = 2")), QStringLiteral("12.5000"));
     ASSERT_EQ(writes(log).size(), 1);
     EXPECT_TRUE(writes(log)[0].contains(QLatin1String("`dec4` = "))) << writes(log)[0].toStdString();
+}
+
+// Unticking "Null" on a NULL field of the form: a date, time or date-time has no value of its own,
+// so its editor stays empty and takes the focus, and Post refuses with the reason (and sends
+// nothing) until a value is typed, which Post then writes as typed; a number takes 0. The server's
+// row is read back after each post.
+TEST_F(FormViewEditTest, UntickingNullWaitsForADateAndANumberTakesZero)
+{
+    TDataFrame *f = OpenForm();
+    navigate(f, DbNavigator::nbNext);
+    ASSERT_EQ(f->Query()->RecNo(), 2);
+    const struct {
+        const char *field;
+        const char *shown;  // the editor once Null is unticked
+        const char *typed;  // what the user types then (none: posted as it stands)
+        const char *sent;   // the assignment the UPDATE holds
+        const char *stored; // the server's value afterwards
+    } cases[] = {
+        {"d", "", "2024-02-29", "`d` = '2024-02-29'", "2024-02-29"},
+        {"t3", "", "-01:02:03.5", "`t3` = '-01:02:03.5'", "-01:02:03.500"},
+        {"dt6", "", "2024-02-29 23:59:59.000001", "`dt6` = '2024-02-29 23:59:59.000001'", "2024-02-29 23:59:59.000001"},
+        {"y", "0", nullptr, "`y` = 0", "0000"},
+        {"dec4", "0", nullptr, "`dec4` = 0", "0.0000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        QCheckBox *box = views(f)->NullBox(QLatin1String(c.field));
+        ASSERT_TRUE(box && box->isChecked());
+        f->paForm->ensureWidgetVisible(box);
+        MonitorLog log;
+        clickAt(box);
+        EXPECT_FALSE(box->isChecked());
+        QWidget *e = editor(f, c.field);
+        EXPECT_EQ(shownText(e), QLatin1String(c.shown));
+        EXPECT_TRUE(f->Query()->IsEditing());
+        if (!c.typed) {
+            navigate(f, DbNavigator::nbPost);
+        } else {
+            EXPECT_EQ(f->focusWidget(), e) << "the editor waits for the value";
+            // Post with the editor still empty: refused with the reason, the row still in edit.
+            MessageBoxes boxes(mrOk);
+            navigate(f, DbNavigator::nbPost);
+            ASSERT_EQ(boxes.texts.size(), 1);
+            EXPECT_TRUE(boxes.texts[0].contains(QLatin1String(c.field)) && boxes.texts[0].contains(QLatin1String("needed")))
+                << boxes.texts[0].toStdString();
+            EXPECT_TRUE(f->Query()->IsEditing());
+            EXPECT_EQ(writes(log), QStringList());
+            EXPECT_EQ(f->focusWidget(), e);
+            typeKeys(f, QLatin1String(c.typed));
+            EXPECT_FALSE(box->isChecked());
+            navigate(f, DbNavigator::nbPost);
+        }
+        EXPECT_FALSE(f->Query()->IsEditing());
+        ASSERT_EQ(writes(log).size(), 1);
+        EXPECT_TRUE(writes(log)[0].contains(QLatin1String(c.sent))) << writes(log)[0].toStdString();
+        f->CommitTransaction();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT %1 FROM formt WHERE id = 2").arg(QLatin1String(c.field))), QLatin1String(c.stored));
+    }
+}
+
+// A date typed into the form that is no date stays in its editor while another field is typed
+// into, and refuses the Post with the reason, as an empty one does, instead of the row being
+// posted without it.
+TEST_F(FormViewEditTest, AnImpossibleDateStaysAndRefusesThePost)
+{
+    TDataFrame *f = OpenForm();
+    MonitorLog log;
+    clickInto(f, "d");
+    QWidget *e = editor(f, "d");
+    static_cast<QLineEdit *>(e)->selectAll();
+    typeKeys(f, QStringLiteral("2023-02-29"));
+    clickInto(f, "i");
+    typeKeys(f, QStringLiteral("5"));
+    EXPECT_EQ(shownText(e), QStringLiteral("2023-02-29"));
+    MessageBoxes boxes(mrOk);
+    navigate(f, DbNavigator::nbPost);
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QLatin1String("\"2023-02-29\" is not a valid date"))) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(f->Query()->IsEditing());
+    EXPECT_EQ(f->focusWidget(), e);
+    EXPECT_EQ(writes(log), QStringList());
+}
+
+// F4 and Alt+Down drop a TEXT field's text box down from the keyboard, as a click on its button
+// does; the box closes by F4 again and keeps what was typed.
+TEST_F(FormViewEditTest, F4AndAltDownOpenTheTextBox)
+{
+    TDataFrame *f = OpenForm();
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_F4, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Down, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        SCOPED_TRACE(key);
+        clickInto(f, "tx");
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        pressKey(f, key, modifiers);
+        QWidget *popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->objectName(), QStringLiteral("MemoPopup"));
+        EXPECT_TRUE(popup->findChild<QPlainTextEdit *>()->toPlainText().startsWith(QLatin1String("first")));
+        pressKey(popup, Qt::Key_End, Qt::ControlModifier);
+        typeKeys(popup, QStringLiteral("!"));
+        pressKey(popup, Qt::Key_F4);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("tx")).AsString(), QStringLiteral("first\nsecond!!"));
+    f->Query()->Cancel();
+}
+
+// The TEXT box held the pointer while it was open, so the control under the mouse saw no move:
+// once the box closes that control is told where the mouse is, and a click without a move in
+// between (a second click on a window's X) is taken where the mouse stands, not where it was.
+TEST_F(FormViewEditTest, TheControlUnderTheMouseLearnsWhereItIsWhenTheTextBoxCloses)
+{
+    TDataFrame *f = OpenForm();
+    QWidget *probe = f->DBNavigator->ButtonAt(DbNavigator::nbLast);
+    probe->setMouseTracking(true);
+    struct Moves : QObject {
+        QList<QPoint> at;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::MouseMove)
+                at << static_cast<QMouseEvent *>(Event)->position().toPoint();
+            return false;
+        }
+    } moves;
+    probe->installEventFilter(&moves);
+    const QPoint spot = probe->rect().center();
+    QCursor::setPos(probe->mapToGlobal(spot));
+    clickInto(f, "tx");
+    pressKey(f, Qt::Key_F4);
+    QWidget *popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    moves.at.clear();
+    pressKey(popup, Qt::Key_Escape);
+    ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(modaldriver::WaitUntil([&] { return moves.at.contains(spot); }))
+        << "moves seen: " << moves.at.size();
 }

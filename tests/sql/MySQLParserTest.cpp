@@ -65,6 +65,9 @@ TEST(MyStatement, ClassifiesByTheFirstWordsAndNamesTheObjects)
     } cases[] = {
         {"CREATE DATABASE d", skCreateDatabase, {"d"}, MC::Database, false},
         {"DROP DATABASE `my db`", skDropDatabase, {"my db"}, MC::Database, false},
+        {"CREATE DATABASE IF NOT EXISTS `d` /*!40100 DEFAULT CHARACTER SET utf8mb4 */", skCreateDatabase, {"d"},
+         MC::Database, false},
+        {"drop database if exists d", skDropDatabase, {"d"}, MC::Database, false},
         {"use d", skUse, {"d"}, MC::Database, false},
         {"CREATE TABLE IF NOT EXISTS t (a INT)", skCreateTable, {"t"}, MC::Table, false},
         {"create table t(a int)", skCreateTable, {"t"}, MC::Table, false},

@@ -217,10 +217,17 @@ TEST_F(VisualDDTest, DroppingALinkSendsOneDropForeignKeyAndLeavesTheReferencedBo
     const quint64 customersSerial = customers->Serial();
     const QRect customersAt = customers->GetBounds();
     MessageBoxes boxes(mrYes);
+    // The question names the key and its table; No drops nothing.
+    boxes.answers = {mrNo};
     MonitorLog log;
     notices.clear();
     link->DropObject();
     Settle();
+    EXPECT_TRUE(AlterStatements(log).isEmpty());
+    ASSERT_EQ(w->WorkArea->Links.size(), 1);
+    link->DropObject();
+    Settle();
+    EXPECT_EQ(boxes.texts, QStringList(2, "Are you sure to drop foreign key `fk_orders_customer` (`orders`)?"));
     EXPECT_EQ(AlterStatements(log), QStringList({"ALTER TABLE `orders` DROP FOREIGN KEY `fk_orders_customer`"}));
     EXPECT_TRUE(w->WorkArea->Links.isEmpty());
     EXPECT_EQ(w->WorkArea->FindBySerial(customersSerial), customers);
@@ -243,7 +250,7 @@ TEST_F(VisualDDTest, DroppingThreeColumnsAsksOnceAndSendsOneAlterTable)
     MonitorLog log;
     notices.clear();
     box->FieldsList()->DropItem();
-    EXPECT_EQ(boxes.texts, QStringList({"Are you sure you want to drop selected fields?"}));
+    EXPECT_EQ(boxes.texts, QStringList({"Are you sure you want to drop selected fields?\n`wide`.`a`\n`wide`.`b c`\n`wide`.`d`"}));
     EXPECT_EQ(AlterStatements(log),
               QStringList({"ALTER TABLE `wide` DROP COLUMN `a`, DROP COLUMN `b c`, DROP COLUMN `d`"}));
     EXPECT_EQ(Rows(box), QStringList({"id", "keep"}));
@@ -288,6 +295,7 @@ TEST_F(VisualDDTest, ARefusedTableDropLeavesTheDiagramAsItWas)
             << e.Message().toStdString();
     }
     Settle();
+    EXPECT_EQ(boxes.texts, QStringList({"Are you sure to drop table `customers`?"}));
     EXPECT_EQ(Box(w, QStringLiteral("customers")), customers);
     EXPECT_EQ(customers->GetBounds(), at);
     EXPECT_EQ(int(w->WorkArea->Links.size()), links);
@@ -315,7 +323,7 @@ TEST_F(VisualDDTest, SelectedTablesAreDroppedReferencingTablesFirst)
     MonitorLog log;
     w->WorkArea->DropSelected();
     Settle();
-    EXPECT_EQ(boxes.texts, QStringList({"Are you sure you want to drop selected objects?"}));
+    EXPECT_EQ(boxes.texts, QStringList({"Are you sure you want to drop selected objects?\n`orders`\n`order_items`"}));
     EXPECT_EQ(AlterStatements(log), QStringList({"DROP TABLE `order_items`", "DROP TABLE `orders`"}));
     EXPECT_EQ(BoxNames(w), QStringList({"customers", "employees", "notes"}));
     EXPECT_EQ(ListNames(w), QStringList({"customers", "employees", "notes"}));

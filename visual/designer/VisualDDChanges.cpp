@@ -63,6 +63,19 @@ QList<TvQDTable *> DropOrder(QList<TvQDTable *> Boxes, const TvQDWorkArea *WorkA
     return ordered;
 }
 
+// The question before a box's table or a link's foreign key is dropped, naming it.
+QString DropQuestion(const TvQDFloatObject *Obj, const TMyDatabase *Database)
+{
+    const QString pattern = msg("sAreYouSureDropObj", "Are you sure to drop %s %s?");
+    if (const auto *box = dynamic_cast<const TvQDTable *>(Obj))
+        return FormatMessage(pattern, {msg("sTable", "Table").toLower(), QuoteName(box->Name(), Database)});
+    if (const auto *link = dynamic_cast<const TvQDLink *>(Obj); link && link->FromTable)
+        return FormatMessage(pattern, {msg("sForeignKey", "Foreign Key").toLower(),
+                                       QuoteName(link->Name(), Database) + QStringLiteral(" (")
+                                           + QuoteName(link->FromTable->Name(), Database) + QLatin1Char(')')});
+    return msg("sSureDropObj", "Are you sure to drop object?");
+}
+
 } // namespace
 
 QStringList TfmVisualDD::SelectedColumns(TvQDTable *Box)
@@ -171,7 +184,7 @@ void TfmVisualDD::WorkAreaDropObject(QObject *, TvQDFloatObject *Obj, bool &Allo
     TMyDatabase *database = GetDatabase();
     if (!database || !Obj)
         return;
-    if (!ConfirmDestructive(msg("sSureDropObj", "Are you sure to drop object?")))
+    if (!ConfirmDestructive(DropQuestion(Obj, database)))
         return;
     if (auto *box = dynamic_cast<TvQDTable *>(Obj)) {
         TMyTable *table = database->FindTable(box->Name(), false);
@@ -213,8 +226,13 @@ void TfmVisualDD::WorkAreaDropObjectList(QObject *, const QList<TvQDPlotObject *
     Allowed = false;
     if (List.isEmpty())
         return;
-    Allowed = ConfirmDestructive(msg("sSureDropSelectedObjs", "Are you sure you want to drop selected objects?"));
     TMyDatabase *database = GetDatabase();
+    QStringList names;
+    for (TvQDPlotObject *box : List)
+        if (auto *table = dynamic_cast<TvQDTable *>(box))
+            names << QuoteName(table->Name(), database);
+    Allowed = ConfirmDestructive(msg("sSureDropSelectedObjs", "Are you sure you want to drop selected objects?")
+                                 + LinesShown(names));
     if (!Allowed || !database)
         return;
     QList<TvQDTable *> known;
@@ -334,9 +352,13 @@ void TfmVisualDD::WorkAreaDropItem(QObject *, TvQDListPlotObject *Obj, TvQDList 
     if (columns.isEmpty())
         return;
     NeedRefresh = false;
-    if (!ConfirmDestructive(msg("sSureDropSelectedFields", "Are you sure you want to drop selected fields?")))
-        return;
     TMyDatabase *database = GetDatabase();
+    QStringList names;
+    for (const QString &name : columns)
+        names << QuoteName(box->Name(), database) + QLatin1Char('.') + QuoteName(name, database);
+    if (!ConfirmDestructive(msg("sSureDropSelectedFields", "Are you sure you want to drop selected fields?")
+                            + LinesShown(names)))
+        return;
     if (!database)
         return;
     TMyTable *table = database->FindTable(box->Name(), true);

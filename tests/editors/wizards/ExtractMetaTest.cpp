@@ -505,25 +505,35 @@ TEST_F(ExtractMetaTest, CancelDuringRowsInterruptsAndTheTemporaryScriptStaysPriv
     form->buNext->click();
     form->buNext->click();
     PickOnly(form->fmSelectDataTables, {QStringLiteral("big")});
-    // The user presses Cancel while the rows are read.
+    // The user presses Cancel while the rows are read. The script goes meanwhile to a folder of
+    // the run's own, readable by the user only.
     int cancels = 0;
+    QString file;
+    QFileDevice::Permissions folderPermissions;
     const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
-        if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0)
+        if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0) {
+            file = form->ScriptFile();
+            folderPermissions = QFileInfo(QFileInfo(file).absolutePath()).permissions();
             form->buFirst->click();
+        }
     });
     const QStringList texts = Extract();
     DbMonitor::Instance().Unsubscribe(id);
     EXPECT_EQ(texts, QStringList{QStringLiteral("Interrupted by user!")});
     EXPECT_GE(cancels, 1);
 
-    // The partial script is in the SQL Script window, marked changed, from a folder of the run's own.
-    TfmSQLScript *window = SQLScriptWindow();
-    ASSERT_NE(window, nullptr);
-    const QString file = form->ScriptFile();
     EXPECT_NE(QFileInfo(file).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("extract.sql"));
-    EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-              QFileDevice::Permissions{});
+    EXPECT_EQ(folderPermissions & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions{});
+
+    // The partial script is in the SQL Script window, marked changed, named by what it holds and
+    // without a file: the temporary one is gone, and Save asks for a name.
+    TfmSQLScript *window = SQLScriptWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("SQL Script [Extract of %1]").arg(db.name()));
+    EXPECT_TRUE(window->FileName().isEmpty());
     EXPECT_FALSE(window->Saved());
     const QString text = window->frmEdit->GetEditorText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("# Korvane Tidewell "))) << text.left(80).toStdString();
@@ -572,11 +582,60 @@ TEST_F(ExtractMetaTest, ExistingFileIsReplacedOnlyAfterYesAndAFailedRunKeepsIt)
     DbMonitor::Instance().Unsubscribe(id);
     ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
     EXPECT_NE(texts.at(1), QStringLiteral("Extracting completed successfully!"));
+    // The server's error, then what became of the file.
+    EXPECT_TRUE(texts.at(1).endsWith(
+        QStringLiteral("\n\nThe file \"%1\" was not written. The file that was there is kept as it was.").arg(file)))
+        << texts.at(1).toStdString();
     EXPECT_EQ(ReadAll(file), QByteArray("-- the user's own script"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.sql"}) << "no file of the run left";
     EXPECT_EQ(form->ModalResult(), mrNone);
     EXPECT_TRUE(form->buBack->isEnabled());
     form->aExtract->Update();
     EXPECT_TRUE(form->aExtract->isEnabled());
+}
+
+// Cancel while the rows are read, the script going to a file of the user's: the file that was
+// there stays byte for byte with its permissions (a new one is not made), no file of the run is
+// left, nothing goes to the Script window, and the end message says the file was not written.
+TEST_F(ExtractMetaTest, CancelWithAScriptToAFileKeepsTheFileThatWasThere)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(20))");
+    db.exec("INSERT INTO big SELECT seq, CONCAT('row ', seq) FROM seq_1_to_3000");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over a file" : "a new file");
+        const QString file = ToFile(existed ? QStringLiteral("kept.sql") : QStringLiteral("new.sql"));
+        if (existed) {
+            tidewell::test::WriteFile(file, "-- the user's own script\n");
+            ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        const QFileDevice::Permissions permissions = QFileInfo(file).permissions();
+        const QStringList before = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        // A wizard of its own for each run: a run closes it.
+        form = std::make_unique<TfmExtractMeta>();
+        form->Create();
+        form->edFileName->setText(file);
+        form->chLoadToEditor->setChecked(true);
+        form->chExtractData->click();
+        form->buNext->click();
+        form->buNext->click();
+        PickOnly(form->fmSelectDataTables, {QStringLiteral("big")});
+        int cancels = 0;
+        const int id = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
+            if (e.Sql.contains(QLatin1String("FROM `big`")) && cancels++ == 0)
+                form->buFirst->click();
+        });
+        const QStringList texts = Extract(mrYes);
+        DbMonitor::Instance().Unsubscribe(id);
+        EXPECT_GE(cancels, 1);
+        QString end = QStringLiteral("Interrupted by user!\n\nThe file \"%1\" was not written.").arg(file);
+        if (existed)
+            end += QStringLiteral(" The file that was there is kept as it was.");
+        EXPECT_EQ(texts.value(texts.size() - 1), end) << texts.join('|').toStdString();
+        EXPECT_EQ(ReadAll(file), existed ? QByteArray("-- the user's own script\n") : QByteArray("<missing>"));
+        EXPECT_EQ(QFileInfo(file).permissions(), permissions);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(SQLScriptWindow(), nullptr);
+    }
 }
 
 TEST_F(ExtractMetaTest, TemplateKeysAndExactCaseLoading)
@@ -753,7 +812,7 @@ TEST_F(ExtractMetaTest, EveryTablesRowsByDefaultAndNonePickedIsSaidBeforeTheRun)
 }
 
 // The script's CREATE DATABASE carries the database's character set and collation: loaded into a
-// server whose default differs, the database has the source's.
+// server whose default differs, the database has the source's, and loaded again, the same.
 TEST_F(ExtractMetaTest, CreateDatabaseCarriesTheSourcesCharacterSetAndCollation)
 {
     // Every function of the server goes into the script: no other test's function may be there meanwhile.
@@ -774,15 +833,21 @@ TEST_F(ExtractMetaTest, CreateDatabaseCarriesTheSourcesCharacterSetAndCollation)
     const QString file = ToFile(QStringLiteral("charset.sql"));
     ASSERT_NO_FATAL_FAILURE(ToOptionsWithEverything(file));
     EXPECT_TRUE(form->chAddCreate->isChecked());
+    EXPECT_FALSE(form->chUseDropDB->isChecked());
+    form->chUseDropObjects->setChecked(true);
     EXPECT_EQ(Extract(), QStringList{QStringLiteral("Extracting completed successfully!")});
     const QString script = QString::fromUtf8(ReadAll(file));
-    EXPECT_TRUE(script.contains(QStringLiteral("CREATE DATABASE `%1` /*!40100 DEFAULT CHARACTER SET latin1 COLLATE "
-                                               "latin1_german2_ci */;\r\n")
+    // Without DROP DATABASE the script keeps a database that is there: it runs again over it.
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1` /*!40100 DEFAULT CHARACTER SET latin1 "
+                                               "COLLATE latin1_german2_ci */;\r\n")
                                     .arg(db.name())))
         << script.toStdString();
 
-    ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file), QString());
-    EXPECT_EQ(probe.scalar(defaults.arg(db.name())), source);
-    EXPECT_EQ(probe.scalar(QStringLiteral("SELECT COUNT(*) FROM `%1`.t").arg(db.name())), QStringLiteral("1"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(tidewell::test::RunClientScript(peer.Settings(), file), QString());
+        EXPECT_EQ(probe.scalar(defaults.arg(db.name())), source);
+        EXPECT_EQ(probe.rows(QStringLiteral("SELECT * FROM `%1`.t").arg(db.name())), QStringList{"1|a"});
+    }
     probe.exec(QStringLiteral("DROP DATABASE `%1`").arg(db.name()));
 }
