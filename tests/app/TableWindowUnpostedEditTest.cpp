@@ -4,6 +4,8 @@
 // where nobody can be asked (the table dropped, the program ended from outside) the edit is gone.
 #include "tests/app/UnpostedEditFixture.h"
 
+#include <QToolButton>
+
 namespace {
 
 using namespace unpostedfixtures;
@@ -177,3 +179,79 @@ TEST_F(TableWindowUnpostedEditTest, EveryOtherWayOfClosingAsksOrDropsTheEdit)
     }
 }
 
+// Another page of the table (a page size typed into its box, the next page's button) replaces the
+// rows the grid shows: a row edited and not posted is asked about first, and Cancel keeps the page,
+// the page size and the edit.
+TEST_F(TableWindowUnpostedEditTest, AnotherPageAsksBeforeTheRowsGo)
+{
+    enum Way { PageSize, NextPage };
+    struct Case {
+        const char *name;
+        Way way;
+        int answer;
+        bool posted;
+    } cases[] = {
+        {"page size, Yes", PageSize, mrYes, true},   {"page size, No", PageSize, mrNo, false},
+        {"page size, Cancel", PageSize, mrCancel, false}, {"next page, Yes", NextPage, mrYes, true},
+        {"next page, No", NextPage, mrNo, false},    {"next page, Cancel", NextPage, mrCancel, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.exec(QStringLiteral("UPDATE orders SET customer_id = 10 WHERE id = 1"));
+        QPointer<TfmTableView> w = editUnposted(QStringLiteral("77"));
+        ASSERT_TRUE(w);
+        TDataFrame *f = w->DataFrame;
+        if (c.way == NextPage) {
+            // One row a page, so that there is a next one; the edit is made again on that page.
+            m_answer = mrNo;
+            f->edLimit->setText(QStringLiteral("1"));
+            f->ApplyLimitEdit();
+            settle();
+            ASSERT_TRUE(f->sbNext->isEnabled());
+            ASSERT_TRUE(typeUnposted(f, w->Frame()->window(), QStringLiteral("77")));
+        }
+        const QString limit = f->edLimit->text();
+        MonitorLog monitor;
+        m_asked.clear();
+        m_answer = c.answer;
+        if (c.way == PageSize) {
+            // A click into the box ends the cell's edit; the typed size and Enter apply it.
+            QTest::mouseClick(f->edLimit, Qt::LeftButton);
+            settle();
+            f->edLimit->selectAll();
+            QTest::keyClicks(f->edLimit, QStringLiteral("5"));
+            QTest::keyClick(f->edLimit, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(f->sbNext, Qt::LeftButton);
+        }
+        settle();
+
+        // What the user was told, and what went to the server.
+        ASSERT_EQ(m_asked.size(), 1) << m_asked.join('|').toStdString();
+        EXPECT_TRUE(isPostQuestion(m_asked[0]) && m_asked[0].contains(QLatin1String("orders"))) << m_asked[0].toStdString();
+        const QStringList sent = monitor.Sent();
+        EXPECT_EQ(std::any_of(sent.begin(), sent.end(),
+                              [](const QString &Sql) { return Sql.startsWith(QLatin1String("UPDATE")); }),
+                  c.posted)
+            << sent.join('\n').toStdString();
+        if (c.answer == mrCancel) {
+            EXPECT_EQ(f->edLimit->text(), limit) << "the page size as it was";
+            EXPECT_EQ(heldEdit(w), "77");
+            EXPECT_TRUE(f->HasUnpostedEdit());
+            EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("id")).AsString(), "1") << "the same page";
+        } else {
+            EXPECT_FALSE(f->HasUnpostedEdit());
+            if (c.way == PageSize) {
+                EXPECT_EQ(f->edLimit->text(), "5");
+            } else {
+                EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("id")).AsString(), "2") << "the next page";
+            }
+        }
+        // The window goes (a row still in edit dropped), its transaction committed: the server's row.
+        m_answer = mrNo;
+        w->Frame()->close();
+        settleClosed();
+        EXPECT_TRUE(w.isNull() || !w->Frame()->isVisible());
+        EXPECT_EQ(customerOfFirstOrder(), c.posted ? "77" : "10");
+    }
+}
