@@ -433,14 +433,16 @@ QString TfmGrantManager::GetStorageSection() const
 void TfmGrantManager::FormCloseQuery(bool &CanClose)
 {
     TfmChild::FormCloseQuery(CanClose);
-    Timer->stop();
-    md->Recreate();
-    btvDatabases->OnChange = nullptr;
     CanClose = true;
 }
 
 void TfmGrantManager::FormClose(TCloseAction &Action)
 {
+    // Torn down only once closing is sure: a command that asked the window and was then
+    // abandoned leaves it working.
+    Timer->stop();
+    md->Recreate();
+    btvDatabases->OnChange = nullptr;
     TfmChild::FormClose(Action);
     Action = caFree;
 }

@@ -8,6 +8,7 @@
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
 #include "shell/CommonFuncs.h"
+#include "shell/FormHost.h"
 #include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
@@ -222,7 +223,8 @@ void TTableListFrame::FocusRow(int Position)
     if (Position < 0 || Position >= m_list->topLevelItemCount() || m_list->FocusedRow() == Position)
         return;
     m_list->setCurrentItem(m_list->topLevelItem(Position));
-    if (!FocusListOnRow())
+    // A list refreshed for a change made in another window leaves the windows where they are.
+    if (!FocusListOnRow() || InBackgroundChild(m_list))
         return;
     m_list->setFocus();
 }

@@ -34,6 +34,8 @@
 #include <QTreeView>
 #include <QWheelEvent>
 
+#include <utility>
+
 namespace {
 
 // The frame the window system draws around top-level windows, as last seen on a shown form: a
@@ -265,6 +267,16 @@ void TBaseForm::FormCloseQuery(bool &CanClose)
     CanClose = true;
 }
 
+bool TBaseForm::QueryClose()
+{
+    if (m_closeAnswered || m_goingAway)
+        return true;
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    m_closeAnswered = canClose;
+    return canClose;
+}
+
 void TBaseForm::FormClose(TCloseAction &Action)
 {
     Q_UNUSED(Action)
@@ -278,8 +290,10 @@ void TBaseForm::closeEvent(QCloseEvent *Event)
         done(ModalResult() != mrNone ? ModalResult() : int(mrCancel));
         return;
     }
+    // A form asked by the command that closes it has answered already.
     bool canClose = true;
-    FormCloseQuery(canClose);
+    if (!std::exchange(m_closeAnswered, false))
+        FormCloseQuery(canClose);
     if (!canClose) {
         Event->ignore();
         return;

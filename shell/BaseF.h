@@ -144,6 +144,13 @@ public:
 
     // Closes the form (its child-window frame too), asking FormCloseQuery first.
     void CloseForm() { close(); }
+    // A command that closes forms asks each of them first, before it changes anything:
+    // QueryClose runs FormCloseQuery (the form asks its user about what closing would lose and
+    // acts on the answer) and keeps a yes, so that the close that follows does not ask again.
+    // ForgetCloseAnswer drops a yes that no close followed (the command was abandoned).
+    bool QueryClose();
+    bool CloseAnswered() const { return m_closeAnswered; }
+    void ForgetCloseAnswer() { m_closeAnswered = false; }
     // Brings the form's window to the front and gives it the focus (its focused control's);
     // nothing for a form that is going away.
     void BringToFront();
@@ -196,6 +203,7 @@ private:
     bool m_creating = false;
     bool m_goingAway = false;
     bool m_shownOnce = false;
+    bool m_closeAnswered = false;
     TQFormLocalizer *m_localizer = nullptr;
     TActionList *m_baseActions = nullptr;
     TAction *m_aLocalize = nullptr;

@@ -76,6 +76,14 @@ QRect FrameRect(const QWidget *Window)
     return Window->isWindow() ? Window->frameGeometry() : Window->geometry();
 }
 
+bool InBackgroundChild(const QWidget *Widget)
+{
+    for (const QWidget *w = Widget; w; w = w->parentWidget())
+        if (const auto *sub = qobject_cast<const QMdiSubWindow *>(w))
+            return sub->mdiArea() && sub->mdiArea()->activeSubWindow() != sub;
+    return false;
+}
+
 QRect FloatingZoomRect()
 {
     QRect r = WorkArea();

@@ -96,6 +96,9 @@ QRect WorkArea();
 // The frame rectangle of a window (its child-window frame inside the main window, its own frame
 // on the desktop); an empty rectangle for nullptr.
 QRect FrameRect(const QWidget *Window);
+// Whether Widget lies in a child window of the one-main-window area that is not the area's active
+// one: the focus given there would bring that window to the front.
+bool InBackgroundChild(const QWidget *Widget);
 
 // The rectangle a floating window takes when maximised, by the ZoomOptions setting: the whole
 // work area (zooFullScreen); the work area below the main window (zooMainForm); and right of the

@@ -62,6 +62,16 @@ TExplorerNode *DatabaseLevelNode(TExplorerNode *Node)
     return Node && Node->Level() == LevelDatabase ? Node : nullptr;
 }
 
+// Database is no longer the current one (nor the highlighter's) when it was.
+void ForgetCurrentDatabase(const TMyDatabase *Database)
+{
+    if (!dmGlobal || dmGlobal->CurrentDatabase() != Database)
+        return;
+    dmGlobal->SetCurrentDatabase(nullptr);
+    if (dmGlobal->SQLPars)
+        dmGlobal->SQLPars->SetLinks({});
+}
+
 } // namespace
 
 bool TfmDBExplorer::DropOtherTunnels(TMyDatabase *Database)
@@ -77,7 +87,9 @@ bool TfmDBExplorer::DropOtherTunnels(TMyDatabase *Database)
             if (!ConfirmYesNo(msg("sPrevSSHActive", "Previous SSH connection is currently active. Do you want to drop it?")))
                 return false;
         }
-        DisconnectDatabase(other);
+        // A window of it that the user kept keeps its tunnel: no second tunnel beside it.
+        if (!DisconnectDatabase(other))
+            return false;
     }
     return true;
 }
@@ -219,11 +231,14 @@ bool TfmDBExplorer::DisconnectDatabase(TMyDatabase *Database)
 {
     if (!Database)
         return false;
+    // A window that refused to close (its user went back to an edit) still uses the connection:
+    // nothing else changes.
     if (WindowsManager) {
-        WindowsManager->CloseDatabaseWindows(Database, AppSettings().GetSaveDesktop());
+        const bool closed = WindowsManager->CloseDatabaseWindows(Database, AppSettings().GetSaveDesktop());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!closed)
+            return false;
     }
-    // A window that refused to close still uses the connection.
     if (HasOpenWindowOf(Database))
         return false;
     PruneObjectWindowStates(Database);
@@ -243,11 +258,7 @@ bool TfmDBExplorer::DisconnectDatabase(TMyDatabase *Database)
         // Only a connection this explorer made holds a share of the tunnel.
         if (Database->SSHEnabled && connected && SSHUseCount() > 0)
             DisconnectSSH();
-        if (dmGlobal && dmGlobal->CurrentDatabase() == Database) {
-            dmGlobal->SetCurrentDatabase(nullptr);
-            if (dmGlobal->SQLPars)
-                dmGlobal->SQLPars->SetLinks({});
-        }
+        ForgetCurrentDatabase(Database);
         for (TExplorerTree *tree : {tlObjects, tlProjects}) {
             TExplorerNode *node = FindDatabaseNode(tree, Database);
             if (!node)
@@ -295,15 +306,17 @@ void TfmDBExplorer::StoreRegistrations()
         dmGlobal->Repository->Save();
 }
 
-void TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
+bool TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
 {
     TMyDatabases *list = RegisteredDatabases();
     if (!Database || !list)
-        return;
+        return false;
     if (Ask && !ConfirmYesNo(FormatMessage(msg("sUnregisterDB", "Unregister database \"%s\"?"), {Database->Alias()})))
-        return;
-    if (Database->GetConnected())
-        DisconnectDatabase(Database);
+        return false;
+    // The registration goes only when its windows went: a window the user kept (Cancel in its
+    // question) still shows the database, and nothing is removed.
+    if (Database->GetConnected() && !DisconnectDatabase(Database))
+        return false;
     RemoveRecentEntries(Database);
     if (TExplorerNode *project = FindDatabaseNode(tlProjects, Database)) {
         tlProjects->BeginUpdate();
@@ -335,8 +348,12 @@ void TfmDBExplorer::UnregisterDatabase(TMyDatabase *Database, bool Ask)
     if (host && host->childCount() == 0)
         RemoveNode(host);
     tlObjects->EndUpdate();
+    // A registration disconnected without the explorer (the model's own disconnect) may still be
+    // the current one: the main window's commands must not read it once it is freed.
+    ForgetCurrentDatabase(Database);
     list->DeleteItem(list->IndexOf(Database), false);
     StoreRegistrations();
+    return true;
 }
 
 void TfmDBExplorer::UnregisterHost(const QString &Host, const QString &Port, bool Ask)
@@ -346,12 +363,23 @@ void TfmDBExplorer::UnregisterHost(const QString &Host, const QString &Port, boo
                                        {FormatHostAndPort(Host, Port)})))
         return;
     TMyDatabases *list = RegisteredDatabases();
+    const auto onHost = [&Host, &Port](const TMyDatabase *Database) {
+        return Database->GetHost() == Host && Database->GetPort() == Port;
+    };
+    // The windows of every connected database of the host are asked before any registration goes.
+    QList<TfmChild *> windows;
+    if (WindowsManager)
+        windows = WindowsManager->DatabaseWindows(
+            [&onHost](const TMyDatabase *Database) { return Database->GetConnected() && onHost(Database); });
+    const TCloseQuestion question(windows);
+    if (!question.Agreed())
+        return;
     for (int i = 0; list && i < list->Count();) {
         TMyDatabase *database = list->GetItem(i);
-        if (database->GetHost() == Host && database->GetPort() == Port)
-            UnregisterDatabase(database, false);
-        else
+        if (!onHost(database))
             ++i;
+        else if (!UnregisterDatabase(database, false))
+            return;
     }
 }
 
@@ -386,7 +414,7 @@ void TfmDBExplorer::aRegistrationInfoExecute()
     const QString hostCaption = FormatHostAndPort(database->GetHost(), database->GetPort());
     // The windows close before the dialog copies the registration back: they show tables that
     // the copy frees.
-    if (!DBRegistrationInfoDialog(database, [this](TMyDatabase *Database) { DisconnectDatabase(Database); }))
+    if (!DBRegistrationInfoDialog(database, [this](TMyDatabase *Database) { return DisconnectDatabase(Database); }))
         return;
     node = FindDatabaseNode(tlObjects, database);
     if (node) {

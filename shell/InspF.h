@@ -159,12 +159,17 @@ public:
     // Project folders, its desktop); True when it is or already was connected.
     bool ConnectDatabase(TMyDatabase *Database);
     // Closes the database's windows, saves its Project folders, disconnects it and resets its
-    // nodes; False for none, when the model refused, or when one of its windows stayed open.
+    // nodes; False for none, when the model refused, or when one of its windows stayed open
+    // (the windows are asked first: a Cancel in one leaves every window, the connection and the
+    // trees as they were).
     bool DisconnectDatabase(TMyDatabase *Database);
     // The registration dialog for a new registration, preset from Template (nullptr: none).
     void RegisterDatabase(TMyDatabase *Template);
-    void UnregisterDatabase(TMyDatabase *Database, bool Ask);
-    // Every registration on Host and Port (exact text).
+    // Removes a registration, its nodes and its entries; False when the user said No, or kept a
+    // window of it (then nothing is removed).
+    bool UnregisterDatabase(TMyDatabase *Database, bool Ask);
+    // Every registration on Host and Port (exact text); the windows of all of them are asked
+    // before the first goes.
     void UnregisterHost(const QString &Host, const QString &Port, bool Ask);
     void aRegistrationInfoExecute();
     void aRegisterHostExecute();

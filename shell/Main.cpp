@@ -677,6 +677,13 @@ void TfmMain::FormCloseQuery(bool &CanClose)
     }
     if (!CanClose)
         return;
+    // Every window is asked before any closes or any database disconnects: a window the user
+    // keeps (Cancel) keeps the program as it was.
+    const TCloseQuestion question(WindowsManager ? WindowsManager->AllWindows() : QList<TBaseForm *>());
+    if (!question.Agreed()) {
+        CanClose = false;
+        return;
+    }
     if (WindowsManager)
         WindowsManager->CloseNonDatabaseWindows();
     // Each connected database disconnects through the explorer; the first refusal keeps the program.

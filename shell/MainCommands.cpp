@@ -345,8 +345,12 @@ void TfmMain::DropDatabase()
     if (!ConfirmDestructive(FormatMessage(msg("sSureToDropBase", "Are you sure you want to drop the Database \"%s\"?"), {named}),
                             {mbOK, mbCancel}))
         return;
-    // Each step runs only when the one before it succeeded; a refused disconnect has been told by
-    // the explorer.
+    // The database's windows are asked before the drop: an edit the user posts goes in first,
+    // and a window the user keeps (Cancel) keeps the database too. Then each step runs only when
+    // the one before it succeeded; a refused disconnect has been told by the explorer.
+    const TCloseQuestion question(WindowsManager ? WindowsManager->DatabaseWindows(database) : QList<TfmChild *>());
+    if (!question.Agreed())
+        return;
     try {
         database->DropDatabase();
         if (!ShellOpeners().DisconnectDatabase || !ShellOpeners().DisconnectDatabase(database))
@@ -384,17 +388,25 @@ void TfmMain::ShutdownServer()
         return;
     const QString host = database->GetHost();
     const QString port = database->GetPort();
+    // Every connected registration of that server, in registration order.
+    TMyDatabases *databases = RegisteredDatabases();
+    const auto onServer = [&host, &port](const TMyDatabase *Other) {
+        return Other->GetConnected() && Other->GetHost() == host && Other->GetPort() == port;
+    };
+    // Their windows are asked while the server still answers: a row the user posts reaches it,
+    // and a window the user keeps keeps the server running.
+    const TCloseQuestion question(WindowsManager ? WindowsManager->DatabaseWindows(onServer) : QList<TfmChild *>());
+    if (!question.Agreed())
+        return;
     try {
         database->ShutdownServer();
     } catch (const EDatabaseError &e) {
         ShowErrorBox(e.Message());
         return;
     }
-    // Every connected registration of that server, in registration order.
-    TMyDatabases *databases = RegisteredDatabases();
     for (int i = 0; databases && i < databases->Count(); ++i) {
         TMyDatabase *other = databases->GetItem(i);
-        if (other->GetConnected() && other->GetHost() == host && other->GetPort() == port && ShellOpeners().DisconnectDatabase)
+        if (onServer(other) && ShellOpeners().DisconnectDatabase)
             ShellOpeners().DisconnectDatabase(other);
     }
     ShowInfoBox(FormatMessage(msg("sServerShutDown", "Server on host '%s' has been successfully shut down!"), {caption}));

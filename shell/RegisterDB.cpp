@@ -315,10 +315,11 @@ void TfmRegisterDB::FormShow()
     ActionListUpdate();
 }
 
-void TfmRegisterDB::Prepare(TMyDatabase *Database, bool InfoMode)
+void TfmRegisterDB::Prepare(TMyDatabase *Database, bool InfoMode, const TDisconnectStep &Disconnect)
 {
     m_infoMode = InfoMode;
     m_original = Database;
+    m_disconnect = Disconnect;
     if (InfoMode) {
         buRegister->setText(GetLocalizedMessage(QStringLiteral("sOK"), QStringLiteral("OK")));
         setWindowTitle(GetLocalizedMessage(QStringLiteral("sDBProps"), QStringLiteral("Database Registration Info")));
@@ -333,14 +334,10 @@ void TfmRegisterDB::Prepare(TMyDatabase *Database, bool InfoMode)
     ActionListUpdate();
 }
 
-void TfmRegisterDB::ApplyTo(TMyDatabase *Database, const TDisconnectStep &Disconnect)
+void TfmRegisterDB::ApplyTo(TMyDatabase *Database)
 {
-    if (Database->GetConnected()) {
-        if (Disconnect)
-            Disconnect(Database);
-        else
-            Database->Disconnect();
-    }
+    if (Database->GetConnected())
+        Database->Disconnect();
     Database->Assign(m_database.get());
 }
 
@@ -674,6 +671,14 @@ void TfmRegisterDB::FormCloseQuery(bool &CanClose)
         m_database->SQLLog = chSQLLog->isChecked();
         m_database->SQLLogFile = edSQLLog->text();
         AddToMRUList(m_hosts, cbHost->currentText().trimmed(), QString::fromLatin1(MRU_HOSTS_KEY));
+        // A connected registration disconnects before it changes, while the dialog is still open:
+        // its windows are asked first, and a window the user keeps (Cancel) keeps the dialog
+        // open, the connection and the registration as they were.
+        if (m_original && m_original->GetConnected() && m_disconnect && !m_disconnect(m_original)) {
+            CanClose = false;
+            SetModalResult(mrNone);
+            return;
+        }
     } catch (const std::exception &e) {
         ShowErrorBox(QString::fromUtf8(e.what()));
         CanClose = false;
@@ -687,10 +692,10 @@ bool ShowRegisterDBDialog(TMyDatabase *Database, bool InfoMode, const TDisconnec
 {
     std::unique_ptr<TfmRegisterDB> form(CreateForm<TfmRegisterDB>());
     fmRegisterDB = form.get();
-    form->Prepare(Database, InfoMode);
+    form->Prepare(Database, InfoMode, Disconnect);
     const bool ok = form->ShowModal() == mrOk;
     if (ok)
-        form->ApplyTo(Database, Disconnect);
+        form->ApplyTo(Database);
     return ok;
 }
 

@@ -26,8 +26,9 @@ class TMyDatabase;
 // database and host names, copy another registration's settings, and keeps the host history.
 
 // How OK disconnects a connected registration before it changes it (the explorer closes the
-// database's windows first). Without one the database disconnects by itself.
-using TDisconnectStep = std::function<void(TMyDatabase *Database)>;
+// database's windows first); False when it stays connected (the user kept one of its windows):
+// the dialog then stays open and nothing changes. Without one the database disconnects by itself.
+using TDisconnectStep = std::function<bool(TMyDatabase *Database)>;
 
 // Runs the dialog for a new registration; True when it closed with OK (Database then holds it).
 bool RegisterDBDialog(TMyDatabase *Database);
@@ -68,11 +69,11 @@ public:
     explicit TfmRegisterDB(QWidget *Owner = nullptr);
     ~TfmRegisterDB() override;
 
-    // The mode, a temporary copy of Database (owned by the form), the controls filled from it.
-    void Prepare(TMyDatabase *Database, bool InfoMode);
-    // After OK: disconnects Database when it is connected (through Disconnect when given), then
-    // makes it a copy of the edited registration.
-    void ApplyTo(TMyDatabase *Database, const TDisconnectStep &Disconnect);
+    // The mode, a temporary copy of Database (owned by the form), the controls filled from it;
+    // how OK disconnects Database when it is connected.
+    void Prepare(TMyDatabase *Database, bool InfoMode, const TDisconnectStep &Disconnect = {});
+    // After OK (which disconnected it): makes Database a copy of the edited registration.
+    void ApplyTo(TMyDatabase *Database);
     TMyDatabase *EditedDatabase() const { return m_database.get(); }
     bool InfoMode() const { return m_infoMode; }
     bool PasswordChanged() const { return m_passwordChanged; }
@@ -168,7 +169,8 @@ private:
     void copySSHTo(TMyDatabase *Db) const;
 
     std::unique_ptr<TMyDatabase> m_database;
-    const TMyDatabase *m_original = nullptr;
+    TMyDatabase *m_original = nullptr;
+    TDisconnectStep m_disconnect;
     bool m_infoMode = false;
     bool m_passwordChanged = false;
     bool m_sshPasswordChanged = false;

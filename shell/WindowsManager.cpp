@@ -463,19 +463,55 @@ bool TqdWindowsManager::closeAndProcess(TfmChild *Window)
     return true;
 }
 
-void TqdWindowsManager::CloseAll()
+bool TqdWindowsManager::closeListed(const std::function<bool(TfmChild *)> &Closes)
 {
+    QList<TfmChild *> windows;
+    for (int k = 0; k < Count(); ++k)
+        if (Closes(Items(k)))
+            windows << Items(k);
+    const TCloseQuestion question(windows);
+    if (!question.Agreed())
+        return false;
+    // The list is read again after each close: a closing window may take others with it.
+    bool all = true;
     int k = 0;
-    while (k < Count())
-        if (!closeAndProcess(Items(k)))
+    while (k < Count()) {
+        TfmChild *window = Items(k);
+        if (!Closes(window)) {
             ++k;
+        } else if (!closeAndProcess(window)) {
+            all = false;
+            ++k;
+        }
+    }
+    return all;
+}
+
+bool TqdWindowsManager::CloseAll()
+{
+    // The tool forms are asked with the windows, and closed after them.
+    const TCloseQuestion question(AllWindows());
+    if (!question.Agreed())
+        return false;
+    bool all = closeListed([](TfmChild *) { return true; });
     for (TBaseForm *form : ToolForms()) {
         QPointer<TBaseForm> alive(form);
         form->CloseForm();
         QCoreApplication::processEvents();
         if (alive)
             toolFormsChanged();
+        if (alive && alive->Frame()->isVisible())
+            all = false;
     }
+    return all;
+}
+
+QList<TBaseForm *> TqdWindowsManager::AllWindows() const
+{
+    QList<TBaseForm *> windows;
+    for (int k = 0; k < Count(); ++k)
+        windows << Items(k);
+    return windows + ToolForms();
 }
 
 void TqdWindowsManager::AddToolForm(TBaseForm *Form)
@@ -522,52 +558,46 @@ void TqdWindowsManager::toolFormsChanged()
     RefreshWindowsPageIfShown();
 }
 
-void TqdWindowsManager::CloseDatabaseWindows(TMyDatabase *Database, bool Reopen)
+QList<TfmChild *> TqdWindowsManager::DatabaseWindows(TMyDatabase *Database) const
+{
+    return DatabaseWindows([Database](const TMyDatabase *Of) { return Of == Database; });
+}
+
+QList<TfmChild *> TqdWindowsManager::DatabaseWindows(const std::function<bool(const TMyDatabase *)> &Which) const
+{
+    QList<TfmChild *> windows;
+    for (int k = 0; k < Count(); ++k)
+        if (TMyDatabase *database = Items(k)->GetDatabase(); database && Which(database))
+            windows << Items(k);
+    return windows;
+}
+
+bool TqdWindowsManager::CloseDatabaseWindows(TMyDatabase *Database, bool Reopen)
 {
     if (!Database)
-        return;
-    int k = 0;
-    while (k < Count()) {
-        TfmChild *window = Items(k);
-        if (window->GetDatabase() != Database) {
-            ++k;
-            continue;
-        }
+        return true;
+    const QList<TfmChild *> windows = DatabaseWindows(Database);
+    const TCloseQuestion question(windows);
+    if (!question.Agreed())
+        return false;
+    for (TfmChild *window : windows)
         if (auto *bound = dynamic_cast<TfmDBDepend *>(window))
             bound->SetReopenOnConnect(Reopen);
-        if (!closeAndProcess(window))
-            ++k;
-    }
+    return closeListed([Database](TfmChild *Window) { return Window->GetDatabase() == Database; });
 }
 
-void TqdWindowsManager::CloseWindowsOfClass(TMyDatabase *Database, const TWindowClass &WindowClass)
+bool TqdWindowsManager::CloseWindowsOfClass(TMyDatabase *Database, const TWindowClass &WindowClass)
 {
     if (!WindowClass)
-        return;
-    int k = 0;
-    while (k < Count()) {
-        TfmChild *window = Items(k);
-        if ((Database && window->GetDatabase() != Database) || !WindowClass(window)) {
-            ++k;
-            continue;
-        }
-        if (!closeAndProcess(window))
-            ++k;
-    }
+        return true;
+    return closeListed([Database, &WindowClass](TfmChild *Window) {
+        return (!Database || Window->GetDatabase() == Database) && WindowClass(Window);
+    });
 }
 
-void TqdWindowsManager::CloseNonDatabaseWindows()
+bool TqdWindowsManager::CloseNonDatabaseWindows()
 {
-    int k = 0;
-    while (k < Count()) {
-        TfmChild *window = Items(k);
-        if (dynamic_cast<TfmDBDepend *>(window)) {
-            ++k;
-            continue;
-        }
-        if (!closeAndProcess(window))
-            ++k;
-    }
+    return closeListed([](TfmChild *Window) { return !dynamic_cast<TfmDBDepend *>(Window); });
 }
 
 void TqdWindowsManager::SetDefaults()
@@ -626,6 +656,37 @@ void TqdWindowsManager::RestoreDatabaseDesktop(TMyDatabase *Database)
         }
         QCoreApplication::processEvents();
     }
+}
+
+TCloseQuestion::TCloseQuestion(const QList<TBaseForm *> &Windows)
+{
+    for (TBaseForm *window : Windows) {
+        if (!window)
+            continue;
+        // A yes given to a question around this one stays that question's.
+        if (window->CloseAnswered())
+            continue;
+        QPointer<TBaseForm> alive(window);
+        if (!window->QueryClose()) {
+            m_agreed = false;
+            break;
+        }
+        // (A question may have let events in that took the window already.)
+        if (alive)
+            m_asked << alive;
+    }
+}
+
+TCloseQuestion::TCloseQuestion(const QList<TfmChild *> &Windows)
+    : TCloseQuestion(QList<TBaseForm *>(Windows.begin(), Windows.end()))
+{
+}
+
+TCloseQuestion::~TCloseQuestion()
+{
+    for (const QPointer<TBaseForm> &window : std::as_const(m_asked))
+        if (window && !window->GoingAway())
+            window->ForgetCloseAnswer();
 }
 
 TfmDBDepend *FindObjectWindow(const QString &Name, int TypeCode, TMyDatabase *Database)

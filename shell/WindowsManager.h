@@ -57,16 +57,24 @@ public:
     // none after it, the first such window before it. Nothing without an active window.
     void ShowNextObjectWindow(TMyDatabase *Database, const TWindowClass &WindowClass);
 
-    // The close loops: each window leaves the list, closes, and pending events run before the
-    // next one (the list is read again after each close). A window that refuses to close stays
-    // open in its place in the list, and the loop goes on behind it.
-    void CloseAll();
+    // The close loops. Every window the loop would close is asked first (TCloseQuestion): when
+    // one refuses (its user went back to an edit), nothing closes and the loop answers False.
+    // Then each window leaves the list, closes, and pending events run before the next one. A
+    // window that still refuses stays open in its place in the list (False), the others close.
+    bool CloseAll();
     // The windows of Database; database-bound ones are told whether to reopen when it connects
-    // again. Nothing without a database.
-    void CloseDatabaseWindows(TMyDatabase *Database, bool Reopen);
+    // again. True without a database.
+    bool CloseDatabaseWindows(TMyDatabase *Database, bool Reopen);
     // The windows of WindowClass, of Database only when one is given.
-    void CloseWindowsOfClass(TMyDatabase *Database, const TWindowClass &WindowClass);
-    void CloseNonDatabaseWindows();
+    bool CloseWindowsOfClass(TMyDatabase *Database, const TWindowClass &WindowClass);
+    bool CloseNonDatabaseWindows();
+
+    // The windows of Database, in the list's order (what CloseDatabaseWindows closes); of every
+    // database that Which picks.
+    QList<TfmChild *> DatabaseWindows(TMyDatabase *Database) const;
+    QList<TfmChild *> DatabaseWindows(const std::function<bool(const TMyDatabase *)> &Which) const;
+    // Every listed window, the shown tool forms after them (what CloseAll closes).
+    QList<TBaseForm *> AllWindows() const;
 
     // Every window takes its default bounds.
     void SetDefaults();
@@ -96,6 +104,8 @@ private:
     void activate(TfmChild *Window);
     // False when the window refused to close.
     bool closeAndProcess(TfmChild *Window);
+    // Asks the listed windows that Closes picks, then closes them; False when one refused.
+    bool closeListed(const std::function<bool(TfmChild *)> &Closes);
 
     mutable QList<QPointer<TfmChild>> m_windows;
     QPointer<TfmChild> m_active;
@@ -103,6 +113,29 @@ private:
     // of the form's type would be cast to it.
     QList<QPointer<QObject>> m_toolForms;
     QList<QPointer<QWidget>> m_toolFrames;
+};
+
+// The closing protocol of a command that closes windows, asked before the command changes
+// anything: each window is asked whether it may close (TBaseForm::QueryClose: it asks its user
+// about what it would lose, and acts on the answer), in order, until one refuses. Agreed() says
+// whether all said yes; only then may the command go on, and the windows close later without
+// asking again. The windows that said yes to it and are still open when the question goes (the
+// command was abandoned) forget their answer, so that a later close asks them again; a window
+// that answered a question around this one is not asked again and keeps that answer.
+class TCloseQuestion
+{
+public:
+    explicit TCloseQuestion(const QList<TBaseForm *> &Windows);
+    explicit TCloseQuestion(const QList<TfmChild *> &Windows);
+    ~TCloseQuestion();
+    TCloseQuestion(const TCloseQuestion &) = delete;
+    TCloseQuestion &operator=(const TCloseQuestion &) = delete;
+
+    bool Agreed() const { return m_agreed; }
+
+private:
+    QList<QPointer<TBaseForm>> m_asked;
+    bool m_agreed = true;
 };
 
 // How far each window of a cascade stands right of and below the one before: a caption's height.

@@ -1029,8 +1029,15 @@ void TfmBlobEdit::FormCloseQuery(bool &CanClose)
 {
     if (m_currentDataSet)
         AskSaveChanges(m_currentDataSet);
-    ClearViews();
     TfmChild::FormCloseQuery(CanClose);
+}
+
+void TfmBlobEdit::FormClose(TCloseAction &Action)
+{
+    // Emptied only once closing is sure: a command that asked the window and was then abandoned
+    // leaves it showing its value.
+    ClearViews();
+    TfmChild::FormClose(Action);
 }
 
 // ---- openers ------------------------------------------------------------------------------------

@@ -119,6 +119,7 @@ public:
     QString GetStorageKey() const override;
     QString GetStorageSection() const override;
     void FormCloseQuery(bool &CanClose) override;
+    void FormClose(TCloseAction &Action) override;
 
 protected:
     void resizeEvent(QResizeEvent *Event) override;

@@ -716,6 +716,9 @@ void TDataFrame::SetOffset(int Value)
 
 void TDataFrame::BrowsePage(int Offset)
 {
+    // Another page replaces the rows: a row in edit is answered for first.
+    if (!AskPostEdit())
+        return;
     SetOffset(Offset);
     BrowseTableData(false);
 }
@@ -739,7 +742,7 @@ void TDataFrame::sbLastClick()
 {
     if (m_totalCount > -1 && m_pageLimit > 0)
         BrowsePage(LastPageOffset());
-    else
+    else if (AskPostEdit())
         BrowseTableData(true);
 }
 
@@ -753,8 +756,13 @@ void TDataFrame::ApplyLimitEdit()
         value = 1;
         edLimit->setText(QStringLiteral("1"));
     }
+    // Only a table has pages to read again. Reading them replaces the rows: a row in edit is
+    // answered for first, and a Cancel keeps the page size it had with the edit.
+    if (!m_tableName.isEmpty() && !AskPostEdit()) {
+        edLimit->setText(QString::number(m_pageLimit));
+        return;
+    }
     SetLimit(value);
-    // Only a table has pages to read again.
     if (!m_tableName.isEmpty())
         BrowseTableData(false);
 }

@@ -384,7 +384,7 @@ void TfmSQLEditor::SetDatabase(TMyDatabase *Database)
 {
     if (Database == GetDatabase())
         return;
-    if (!AskPendingTransaction())
+    if (!AskPostResultEdit() || !AskPendingTransaction())
         throw EAbort();
     if (GetDatabase())
         LeaveQueryTab();
@@ -617,6 +617,10 @@ void TfmSQLEditor::Rollback()
 void TfmSQLEditor::EndTransaction(bool Commit)
 {
     MarkIdle();
+    // A commit would drop a result row still in edit with the result: it is posted first on the
+    // user's word (a rollback drops it as it drops the rest).
+    if (Commit && !AskPostResultEdit())
+        return;
     if (!ConfirmYesNo(Commit ? msg("sCommitTransaction", "Commit transaction?")
                              : msg("sRollbackTransaction", "Rollback transaction?")))
         return;
@@ -633,6 +637,11 @@ void TfmSQLEditor::EndTransaction(bool Commit)
     Pages->setCurrentWidget(tsEdit);
     HideExplain();
     ClearErrorIndicator();
+}
+
+bool TfmSQLEditor::AskPostResultEdit()
+{
+    return !DataFrame || DataFrame->AskPostEdit();
 }
 
 bool TfmSQLEditor::AskPendingTransaction()
@@ -676,7 +685,7 @@ bool TfmSQLEditor::AskPendingTransaction()
 
 void TfmSQLEditor::FormCloseQuery(bool &CanClose)
 {
-    if (!AskPendingTransaction()) {
+    if (!AskPostResultEdit() || !AskPendingTransaction()) {
         CanClose = false;
         return;
     }

@@ -149,6 +149,10 @@ public:
     void EndTransaction(bool Commit);
     // False when the user chose Cancel.
     bool AskPendingTransaction();
+    // Before the result goes (the window closes, another statement runs, the database changes, a
+    // commit): a result row edited and not posted is posted or dropped as the user answers;
+    // False when the user went back to it (Cancel) or the server refused the post.
+    bool AskPostResultEdit();
 
     // ---- files and pages ----
     void SaveAllToFile(const QString &FileName);

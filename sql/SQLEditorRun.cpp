@@ -168,7 +168,9 @@ void TfmSQLEditor::RunSelected()
 
 void TfmSQLEditor::ExecuteEditorScript(const QStringList *Lines)
 {
-    if (!Lines)
+    // A new run replaces the shown result: its row in edit is answered for first, and a Cancel
+    // leaves the result, the edit and the run position as they were.
+    if (!Lines || !AskPostResultEdit())
         return;
     Parser.Parse(Lines->join(QLatin1Char('\n')));
     aRunQuery->setToolTip(msg("sExecute", "Execute"));

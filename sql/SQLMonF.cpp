@@ -232,12 +232,14 @@ void TfmSQLMonitor::SetStayOnTop(bool Value)
 void TfmSQLMonitor::FormCloseQuery(bool &CanClose)
 {
     TfmChild::FormCloseQuery(CanClose);
-    HookMonitor(nullptr);
     CanClose = true;
 }
 
 void TfmSQLMonitor::FormClose(TCloseAction &Action)
 {
+    // Unhooked only once closing is sure: a command that asked the window and was then abandoned
+    // leaves it showing the statements.
+    HookMonitor(nullptr);
     TfmChild::FormClose(Action);
     Action = caFree;
     if (gMonitorWindow == this)

@@ -47,10 +47,11 @@ void ProcessPendingEvents()
 
 // What an aborted or failed run tells: it put no file in place (the report's files go in together
 // at its end), so what the folder held is as it was.
+const char *const kNotWritten = "The report was not written: the files in %1 are as they were.";
+
 QString ReportNotWritten(const QString &Folder)
 {
-    return QStringLiteral("The report was not written: the files in \"%1\" are as they were.")
-        .arg(QDir::toNativeSeparators(QDir::cleanPath(Folder)));
+    return QString::fromLatin1(kNotWritten).arg(QLatin1Char('"') + QDir::toNativeSeparators(QDir::cleanPath(Folder)) + QLatin1Char('"'));
 }
 
 } // namespace
@@ -174,8 +175,11 @@ void TfmHTMLReportProgress::Notify(int Code, const QVariant &Value)
     case 10:
         Timer->stop();
         laStatusValue->setText(QStringLiteral("Aborted"));
-        if (m_report)
-            laObject->setText(ReportNotWritten(m_report->OutputDir));
+        // The progress window is narrow: the folder is the one its report window shows.
+        laObject->setText(QString::fromLatin1(kNotWritten).arg(QStringLiteral("the output folder")));
+        // The window keeps its width and grows to show the sentence whole.
+        if (const int needed = layout()->totalHeightForWidth(width()); needed > height())
+            setFixedHeight(needed);
         bAbort->setText(QStringLiteral("Close"));
         m_running = false;
         break;

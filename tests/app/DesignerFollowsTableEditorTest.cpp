@@ -21,6 +21,7 @@
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ProgramFixtures.h"
 #include "tests/support/TestSupport.h"
+#include "visual/designer/VQDLink.h"
 #include "visual/designer/VQDTable.h"
 #include "visual/designer/VQDWorkArea.h"
 #include "visual/designer/VisualDDF.h"
@@ -28,6 +29,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -310,4 +313,47 @@ TEST_F(DesignerFollowsTableEditorTest, ADrawnKeyUsesTheIndexThatBeginsWithItsCol
                   QStringLiteral("1"))
             << "the key is made";
     }
+}
+
+// A link dropped in the designer reloads the open window of its table behind the designer without
+// bringing it forward: the designer stays the active window, maximised as it was, and the table's
+// window keeps its state.
+TEST_F(DesignerFollowsTableEditorTest, DroppingALinkLeavesTheTableWindowWhereItWas)
+{
+    m_db.exec(QStringLiteral("ALTER TABLE orders ADD clerk_id INT, ADD CONSTRAINT fk_oc FOREIGN KEY (customer_id) "
+                             "REFERENCES customers (id), ADD CONSTRAINT fk_oe FOREIGN KEY (clerk_id) REFERENCES employees (id)"));
+    TfmTableView *table = openTable(QStringLiteral("orders"));
+    ASSERT_TRUE(table);
+    table->Pages->setCurrentIndex(TfmTableView::pgForeign);
+    settle();
+    ASSERT_TRUE(table->ForeignFrame);
+    ASSERT_EQ(table->ForeignFrame->List()->ColumnTexts(0), (QStringList{"fk_oc", "fk_oe"}));
+    // The user was on the first key there.
+    table->ForeignFrame->List()->setCurrentItem(table->ForeignFrame->List()->topLevelItem(0));
+    TfmVisualDD *designer = openDesigner();
+    ASSERT_TRUE(designer);
+    QMdiSubWindow *designerFrame = designer->MDISubWindow(), *tableFrame = table->MDISubWindow();
+    ASSERT_TRUE(designerFrame && tableFrame) << "the one-main-window style";
+    designerFrame->showMaximized();
+    QApplication::setActiveWindow(designer->window());
+    settle();
+    ASSERT_TRUE(table->window()->isActiveWindow());
+    ASSERT_EQ(designerFrame->mdiArea()->activeSubWindow(), designerFrame);
+    const Qt::WindowStates tableState = tableFrame->windowState();
+
+    TvQDLink *link = designer->WorkArea->FindLink(QStringLiteral("orders"), QStringLiteral("customers"));
+    ASSERT_TRUE(link);
+    m_asked.clear();
+    link->DropObject();
+    EXPECT_EQ(m_asked, QStringList{"Are you sure to drop foreign key `fk_oc` (`orders`)?"});
+    // The main window is active again once the question is gone, as the window manager makes it.
+    QApplication::setActiveWindow(designer->window());
+    // The table's window takes the change (its list is read again) ...
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return table->ForeignFrame && table->ForeignFrame->List()->ColumnTexts(0) == QStringList{"fk_oe"}; }, 5000));
+    settle();
+    // ... where it stands.
+    EXPECT_EQ(designerFrame->mdiArea()->activeSubWindow(), designerFrame);
+    EXPECT_TRUE(designerFrame->isMaximized());
+    EXPECT_EQ(tableFrame->windowState(), tableState);
 }

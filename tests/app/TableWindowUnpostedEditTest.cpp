@@ -2,167 +2,16 @@
 // program: whoever closes it (its own close button, a rename in the explorer, Close All, a
 // disconnect, the main window) asks the user first, and the server holds what the user answered;
 // where nobody can be asked (the table dropped, the program ended from outside) the edit is gone.
-#include "app/ProgramParts.h"
-#include "editors/TblViewF.h"
-#include "kit/SohoBtns.h"
-#include "kit/SohoMessageDlg.h"
-#include "model/MySQLDatabase.h"
-#include "platform/classes/PageControl.h"
-#include "platform/db/DbQueryDataSet.h"
-#include "platform/db/DbTableModel.h"
-#include "shell/AppStart.h"
-#include "shell/DBDependF.h"
-#include "shell/GlobalDm.h"
-#include "shell/InspF.h"
-#include "shell/Main.h"
-#include "shell/OptClasses.h"
-#include "shell/WindowsManager.h"
-#include "sql/DataFm.h"
-#include "tests/model/MySQLFixtures.h"
-#include "tests/shell/ProgramFixtures.h"
-#include "tests/support/TestSupport.h"
+#include "tests/app/UnpostedEditFixture.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <gtest/gtest.h>
+#include <QToolButton>
 
 namespace {
 
-void settle()
+using namespace unpostedfixtures;
+
+class TableWindowUnpostedEditTest : public UnpostedEditFixture
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
-    }
-}
-
-class TableWindowUnpostedEditTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tidewell::test::HaveServer());
-        m_db.exec(QStringLiteral("CREATE TABLE orders (id INT PRIMARY KEY, customer_id INT, note VARCHAR(20)) ENGINE=InnoDB"));
-        m_db.exec(QStringLiteral("INSERT INTO orders VALUES (1, 10, 'first'), (2, 20, 'second')"));
-        shellfixtures::PrepareProgramStart(m_languages.path());
-        InstallProgramParts();
-        m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
-        ASSERT_TRUE(m_database);
-        m_explorer = TfmDBExplorer::Instance();
-        settle();
-        // Every modal window that comes up is noted and answered: the question with m_answer, the
-        // rename's input box with m_newName.
-        QObject::connect(&m_modal, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            if (qobject_cast<TMessageForm *>(dialog)) {
-                const auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message"));
-                m_asked << (label ? label->text() : QString());
-                dialog->done(m_answer);
-            } else if (dialog->objectName() == QLatin1String("InputQuery")) {
-                dialog->findChild<QLineEdit *>(QStringLiteral("Edit"))->setText(m_newName);
-                dialog->done(mrOk);
-            } else {
-                m_asked << dialog->windowTitle();
-                dialog->reject();
-            }
-        });
-        m_modal.start(10);
-    }
-
-    void TearDown() override
-    {
-        // Whatever a case left in edit goes without a question.
-        m_answer = mrNo;
-        shellfixtures::CloseProgramWindows();
-        m_modal.stop();
-        shellfixtures::EndProgram();
-    }
-
-    TExplorerNode *tableNode(const QString &Name) const
-    {
-        TExplorerNode *group = m_explorer->FindGroupNode(m_database, otTable);
-        if (group)
-            group->setExpanded(true);
-        for (int i = 0; group && i < group->childCount(); ++i)
-            if (group->Child(i)->Caption() == Name)
-                return group->Child(i);
-        return nullptr;
-    }
-
-    // The table's window from the explorer, its Data page, and the first row's customer_id typed
-    // over in the cell's editor (F2), not posted: the window.
-    TfmTableView *editUnposted(const QString &Typed)
-    {
-        TExplorerNode *node = tableNode(QStringLiteral("orders"));
-        if (!node) {
-            ADD_FAILURE() << "no node of orders";
-            return nullptr;
-        }
-        m_explorer->tlObjects->setCurrentItem(node);
-        m_explorer->OpenObjectEditor(node);
-        auto *w = dynamic_cast<TfmTableView *>(FindObjectWindow(QStringLiteral("orders"), otTable, m_database));
-        if (!w || !QTest::qWaitForWindowExposed(w->Frame())) {
-            ADD_FAILURE() << "the table's window did not come";
-            return nullptr;
-        }
-        w->Pages->setCurrentIndex(TfmTableView::pgData);
-        settle();
-        TDataFrame *f = w->DataFrame;
-        if (!f || !f->IsDataActive()) {
-            ADD_FAILURE() << "no data page";
-            return nullptr;
-        }
-        QApplication::setActiveWindow(w->Frame()->window());
-        f->dgData->setFocus();
-        f->dgData->setCurrentIndex(f->DS->index(0, 1));
-        QTest::keyClick(f->dgData, Qt::Key_F2);
-        settle();
-        auto *editor = qobject_cast<QLineEdit *>(f->dgData->indexWidget(f->DS->index(0, 1)));
-        if (!editor) {
-            ADD_FAILURE() << "no cell editor";
-            return nullptr;
-        }
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, Typed);
-        settle();
-        EXPECT_TRUE(f->HasUnpostedEdit());
-        return w;
-    }
-
-    QString customerOfFirstOrder(const QString &Table = QStringLiteral("orders"))
-    {
-        return m_db.scalar(QStringLiteral("SELECT customer_id FROM `%1` WHERE id = 1").arg(Table));
-    }
-    bool tableExists(const QString &Name) { return m_db.scalar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Name)) == Name; }
-
-    // The edit as the window still holds it: the cell editor's text, else the row's value.
-    static QString heldEdit(TfmTableView *w)
-    {
-        TDataFrame *f = w->DataFrame;
-        if (!f)
-            return QString();
-        if (auto *editor = qobject_cast<QLineEdit *>(f->dgData->indexWidget(f->DS->index(0, 1))))
-            return editor->text();
-        DbQueryDataSet *q = f->Query();
-        return q->IsEditing() ? q->FieldByName(QStringLiteral("customer_id")).AsString() : QString();
-    }
-
-    QTemporaryDir m_languages;
-    tidewell::test::TestDatabase m_db;
-    TfmDBExplorer *m_explorer = nullptr;
-    TMyDatabase *m_database = nullptr;
-    QTimer m_modal;
-    QStringList m_asked;
-    int m_answer = mrCancel;
-    QString m_newName;
 };
 
 } // namespace
@@ -327,5 +176,82 @@ TEST_F(TableWindowUnpostedEditTest, EveryOtherWayOfClosingAsksOrDropsTheEdit)
             m_answer = mrNo;
             shellfixtures::CloseProgramWindows();
         }
+    }
+}
+
+// Another page of the table (a page size typed into its box, the next page's button) replaces the
+// rows the grid shows: a row edited and not posted is asked about first, and Cancel keeps the page,
+// the page size and the edit.
+TEST_F(TableWindowUnpostedEditTest, AnotherPageAsksBeforeTheRowsGo)
+{
+    enum Way { PageSize, NextPage };
+    struct Case {
+        const char *name;
+        Way way;
+        int answer;
+        bool posted;
+    } cases[] = {
+        {"page size, Yes", PageSize, mrYes, true},   {"page size, No", PageSize, mrNo, false},
+        {"page size, Cancel", PageSize, mrCancel, false}, {"next page, Yes", NextPage, mrYes, true},
+        {"next page, No", NextPage, mrNo, false},    {"next page, Cancel", NextPage, mrCancel, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_db.exec(QStringLiteral("UPDATE orders SET customer_id = 10 WHERE id = 1"));
+        QPointer<TfmTableView> w = editUnposted(QStringLiteral("77"));
+        ASSERT_TRUE(w);
+        TDataFrame *f = w->DataFrame;
+        if (c.way == NextPage) {
+            // One row a page, so that there is a next one; the edit is made again on that page.
+            m_answer = mrNo;
+            f->edLimit->setText(QStringLiteral("1"));
+            f->ApplyLimitEdit();
+            settle();
+            ASSERT_TRUE(f->sbNext->isEnabled());
+            ASSERT_TRUE(typeUnposted(f, w->Frame()->window(), QStringLiteral("77")));
+        }
+        const QString limit = f->edLimit->text();
+        MonitorLog monitor;
+        m_asked.clear();
+        m_answer = c.answer;
+        if (c.way == PageSize) {
+            // A click into the box ends the cell's edit; the typed size and Enter apply it.
+            QTest::mouseClick(f->edLimit, Qt::LeftButton);
+            settle();
+            f->edLimit->selectAll();
+            QTest::keyClicks(f->edLimit, QStringLiteral("5"));
+            QTest::keyClick(f->edLimit, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(f->sbNext, Qt::LeftButton);
+        }
+        settle();
+
+        // What the user was told, and what went to the server.
+        ASSERT_EQ(m_asked.size(), 1) << m_asked.join('|').toStdString();
+        EXPECT_TRUE(isPostQuestion(m_asked[0]) && m_asked[0].contains(QLatin1String("orders"))) << m_asked[0].toStdString();
+        const QStringList sent = monitor.Sent();
+        EXPECT_EQ(std::any_of(sent.begin(), sent.end(),
+                              [](const QString &Sql) { return Sql.startsWith(QLatin1String("UPDATE")); }),
+                  c.posted)
+            << sent.join('\n').toStdString();
+        if (c.answer == mrCancel) {
+            EXPECT_EQ(f->edLimit->text(), limit) << "the page size as it was";
+            EXPECT_EQ(heldEdit(w), "77");
+            EXPECT_TRUE(f->HasUnpostedEdit());
+            EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("id")).AsString(), "1") << "the same page";
+        } else {
+            EXPECT_FALSE(f->HasUnpostedEdit());
+            if (c.way == PageSize) {
+                EXPECT_EQ(f->edLimit->text(), "5");
+            } else {
+                EXPECT_EQ(f->Query()->FieldByName(QStringLiteral("id")).AsString(), "2") << "the next page";
+            }
+        }
+        // The window goes (a row still in edit dropped), its transaction committed: the server's row.
+        m_answer = mrNo;
+        w->Frame()->close();
+        settleClosed();
+        EXPECT_TRUE(w.isNull() || !w->Frame()->isVisible());
+        EXPECT_EQ(customerOfFirstOrder(), c.posted ? "77" : "10");
     }
 }

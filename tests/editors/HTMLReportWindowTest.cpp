@@ -300,12 +300,14 @@ TEST_F(HTMLReportWindowTest, AnAbortedOrFailedRunKeepsTheReportThereAndSaysSo)
         } else if (Code == 10) {
             QTimer::singleShot(0, p, [p, &shownAtAbort] {
                 shownAtAbort = p->laObject->text();
+                // Wholly shown: the window grew for the sentence.
+                EXPECT_GE(p->laObject->height(), p->laObject->heightForWidth(p->laObject->width()));
                 SaveShot(p, QStringLiteral("html-report-aborted.png"));
                 p->bAbort->click();
             });
         }
     }, folder);
-    EXPECT_EQ(shownAtAbort, note);
+    EXPECT_EQ(shownAtAbort, QStringLiteral("The report was not written: the files in the output folder are as they were."));
     EXPECT_EQ(htmlreport::Snapshot(folder), before);
 
     // Failures: the connection to the server is lost when the run has written the style sheet and

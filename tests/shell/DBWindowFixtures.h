@@ -55,9 +55,18 @@ public:
         }
     }
 
+    void FormClose(TCloseAction &Action) override
+    {
+        TfmDBDepend::FormClose(Action);
+        if (keepOnClose)
+            Action = caNone;
+    }
+
     int sqlHelps = 0, compiles = 0, prints = 0, refreshes = 0, closeQueries = 0;
     // The number of close requests still refused.
     int refusals = 0;
+    // Its close keeps it open after it agreed to close.
+    bool keepOnClose = false;
 
 private:
     int m_type;

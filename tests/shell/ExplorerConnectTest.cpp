@@ -6,6 +6,7 @@
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/DBWindowFixtures.h"
 #include "tests/shell/ExplorerFixtures.h"
+#include "tests/shell/ProgramFixtures.h"
 
 #include "kit/SohoMessageDlg.h"
 #include "model/MySQLRepository.h"
@@ -55,18 +56,7 @@ struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(explorer.get()));
         return explorer.get();
     }
-    // The aliases a fresh start reads from the settings store.
-    static QStringList StoredAliases()
-    {
-        TMyRepository stored;
-        stored.SetRootKey(HKEY_CURRENT_USER);
-        stored.SetKey(QLatin1String(REPOSITORY_KEY));
-        stored.Load();
-        QStringList out;
-        for (int i = 0; i < stored.Databases()->Count(); ++i)
-            out << stored.Databases()->GetItem(i)->Alias();
-        return out;
-    }
+    static QStringList StoredAliases() { return shellfixtures::StoredAliases(); }
     static QStringList Aliases()
     {
         QStringList out;

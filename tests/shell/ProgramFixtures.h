@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/MySQLDatabase.h"
+#include "model/MySQLRepository.h"
 #include "shell/AppStart.h"
 #include "shell/FormHost.h"
 #include "shell/GlobalDm.h"
@@ -66,6 +67,19 @@ inline void CloseProgramWindows()
         WindowsManager->CloseAll();
     QTest::qWait(5);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The aliases a fresh start reads from the settings store.
+inline QStringList StoredAliases()
+{
+    TMyRepository stored;
+    stored.SetRootKey(HKEY_CURRENT_USER);
+    stored.SetKey(QLatin1String(REPOSITORY_KEY));
+    stored.Load();
+    QStringList out;
+    for (int i = 0; i < stored.Databases()->Count(); ++i)
+        out << stored.Databases()->GetItem(i)->Alias();
+    return out;
 }
 
 // Creates the program's forms, waits for its start to end, registers the database Name as

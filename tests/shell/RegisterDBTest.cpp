@@ -467,7 +467,7 @@ TEST_F(RegisterDBServerTest, OkOnAConnectedDatabaseDisconnectsThroughTheCallersS
                                   return DBRegistrationInfoDialog(db, [&](TMyDatabase *Db) {
                                       ++steps;
                                       connectedInStep = Db->GetConnected();
-                                      Db->Disconnect();
+                                      return Db->Disconnect();
                                   });
                               }));
     EXPECT_EQ(steps, 1);

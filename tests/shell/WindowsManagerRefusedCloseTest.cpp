@@ -1,5 +1,5 @@
 // The window manager's close loops meeting a window that refuses to close (its user went back to
-// an edit): the window stays open in its place in the list, and the others close all the same.
+// an edit): every window is asked before any closes, and a refusal keeps them all open.
 #include "tests/shell/DBWindowFixtures.h"
 
 #include <QPointer>
@@ -25,8 +25,10 @@ struct WindowsManagerRefusedCloseTest : ::testing::Test {
     }
     void TearDown() override
     {
-        for (int i = 0; i < manager.Count(); ++i)
+        for (int i = 0; i < manager.Count(); ++i) {
             static_cast<TestDBWindow *>(manager.Items(i))->refusals = 0;
+            static_cast<TestDBWindow *>(manager.Items(i))->keepOnClose = false;
+        }
         manager.CloseAll();
         FlushDeletes();
         module.reset();
@@ -59,48 +61,76 @@ struct WindowsManagerRefusedCloseTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(WindowsManagerRefusedCloseTest, ARefusingWindowKeepsItsPlaceAndTheOthersClose)
+TEST_F(WindowsManagerRefusedCloseTest, EveryWindowIsAskedFirstAndARefusalKeepsThemAll)
 {
-    // The loop -> the windows left, in their order.
+    // The loop -> whether it answered that everything closed, the windows it closes (c is of Two).
     struct Case {
         const char *name;
-        std::function<void(TqdWindowsManager &, TMyDatabase *)> close;
-        QStringList left;
+        std::function<bool(TqdWindowsManager &, TMyDatabase *)> close;
+        QStringList closes;
     } cases[] = {
-        {"Close All", [](TqdWindowsManager &m, TMyDatabase *) { m.CloseAll(); }, {"b", "d"}},
-        {"windows of a database", [](TqdWindowsManager &m, TMyDatabase *db) { m.CloseDatabaseWindows(db, false); },
-         {"b", "c", "d"}},
+        {"Close All", [](TqdWindowsManager &m, TMyDatabase *) { return m.CloseAll(); }, {"a", "b", "c", "d"}},
+        {"windows of a database", [](TqdWindowsManager &m, TMyDatabase *db) { return m.CloseDatabaseWindows(db, false); },
+         {"a", "b", "d"}},
         {"windows of a class",
          [](TqdWindowsManager &m, TMyDatabase *) {
-             m.CloseWindowsOfClass(nullptr, [](const TfmChild *w) { return w->GetObjectName() != QLatin1String("c"); });
+             return m.CloseWindowsOfClass(nullptr,
+                                          [](const TfmChild *w) { return w->GetObjectName() != QLatin1String("c"); });
          },
-         {"b", "c", "d"}},
+         {"a", "b", "d"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // a and c of One close; b and d of One and Two refuse (b once, d every time); c is of Two.
+        // b refuses once, d twice.
         QPointer<TestDBWindow> a = Add(db1, QStringLiteral("a"), 0);
         QPointer<TestDBWindow> b = Add(db1, QStringLiteral("b"), 1);
         QPointer<TestDBWindow> cw = Add(db2, QStringLiteral("c"), 0);
-        QPointer<TestDBWindow> d = Add(db1, QStringLiteral("d"), 99);
-        c.close(manager, db1);
+        QPointer<TestDBWindow> d = Add(db1, QStringLiteral("d"), 2);
+        const QStringList all{"a", "b", "c", "d"};
+        const auto queries = [&] { return QList<int>{a->closeQueries, b->closeQueries, cw->closeQueries, d->closeQueries}; };
+
+        // b refuses: nothing closes, and d, after it, is not asked.
+        EXPECT_FALSE(c.close(manager, db1));
         FlushDeletes();
-        EXPECT_EQ(Names(), c.left);
-        EXPECT_EQ(b->closeQueries, 1) << "asked once";
-        EXPECT_EQ(d->closeQueries, 1);
-        EXPECT_TRUE(b->Frame()->isVisible());
-        EXPECT_TRUE(d->Frame()->isVisible());
-        EXPECT_TRUE(a.isNull() || !a->Frame()->isVisible());
-        // Asked again, b closes.
-        b->close();
+        EXPECT_EQ(Names(), all);
+        EXPECT_EQ(queries(), (QList<int>{1, 1, 0, 0}));
+        for (TestDBWindow *w : {a.data(), b.data(), cw.data(), d.data()})
+            EXPECT_TRUE(w->Frame()->isVisible()) << w->GetObjectName().toStdString();
+
+        // Again: a's yes was forgotten with the abandoned loop, so it is asked again; d refuses.
+        EXPECT_FALSE(c.close(manager, db1));
         FlushDeletes();
-        EXPECT_FALSE(Names().contains(QStringLiteral("b")));
-        for (TestDBWindow *w : {cw.data(), d.data()})
-            if (w) {
-                w->refusals = 0;
-                w->close();
-            }
+        EXPECT_EQ(Names(), all);
+        EXPECT_EQ(queries(), (QList<int>{2, 2, c.closes.contains("c") ? 1 : 0, 1}));
+
+        // d refuses once more by its own close box, then every window agrees and closes.
+        EXPECT_FALSE(d->close());
+        EXPECT_TRUE(c.close(manager, db1));
+        FlushDeletes();
+        QStringList left = all;
+        for (const QString &closed : c.closes)
+            left.removeAll(closed);
+        EXPECT_EQ(Names(), left);
+        for (const QPointer<TestDBWindow> &w : {a, b, cw, d})
+            EXPECT_EQ(w.isNull() || !w->Frame()->isVisible(), !left.contains(w ? w->GetObjectName() : QString()));
+        manager.CloseAll();
         FlushDeletes();
         ASSERT_EQ(manager.Count(), 0) << Names().join(' ').toStdString();
     }
+}
+
+TEST_F(WindowsManagerRefusedCloseTest, AWindowThatStaysOpenWhenClosedKeepsItsPlace)
+{
+    // Asked and agreed, a window is not asked again by its close; one whose close still keeps it
+    // (caNone) stays in its place and the others close behind it.
+    QPointer<TestDBWindow> a = Add(db1, QStringLiteral("a"), 0);
+    QPointer<TestDBWindow> b = Add(db1, QStringLiteral("b"), 0);
+    QPointer<TestDBWindow> d = Add(db1, QStringLiteral("d"), 0);
+    b->keepOnClose = true;
+    EXPECT_FALSE(manager.CloseAll());
+    FlushDeletes();
+    EXPECT_EQ(Names(), QStringList{"b"});
+    EXPECT_EQ(b->closeQueries, 1) << "asked once";
+    EXPECT_TRUE(b->Frame()->isVisible());
+    b->keepOnClose = false;
 }
