@@ -74,9 +74,10 @@ QString TrimmedOfControls(const QString &S)
 
 // ---- formats --------------------------------------------------------------------------------
 
-const QString &TZorbexFormats::Default(int Index)
+QString TZorbexFormats::Default(int Index)
 {
-    static const QString defaults[8] = {
+    // Read each time: the user's locale, not the one of the first export in the process.
+    const QString defaults[8] = {
         QStringLiteral("#,###,##0"),
         QStringLiteral("#,###,##0.00"),
         CurrentSettings().ShortDateFormat,
@@ -95,11 +96,10 @@ TZorbexFormats::TZorbexFormats(bool Exact) : m_exact(Exact)
         m_values[i] = DefaultOf(i);
 }
 
-const QString &TZorbexFormats::DefaultOf(int Index) const
+QString TZorbexFormats::DefaultOf(int Index) const
 {
-    static const QString none;
     // The two Boolean texts are no format: they keep their defaults.
-    return m_exact && Index < 6 ? none : Default(Index);
+    return m_exact && Index < 6 ? QString() : Default(Index);
 }
 
 void TZorbexFormats::MakeExact()

@@ -64,7 +64,7 @@ public:
     void Assign(const TPersistent *Source) override;
 
     // The display defaults of the first eight, in the order above.
-    static const QString &Default(int Index);
+    static QString Default(int Index);
     // Whether the number and date formats default to the source's exact text.
     bool Exact() const { return m_exact; }
     // Makes them so, back at their (empty) defaults: for the components of data-exchange formats.
@@ -72,7 +72,7 @@ public:
 
 private:
     void Set(int Index, const QString &Value);
-    const QString &DefaultOf(int Index) const;
+    QString DefaultOf(int Index) const;
     bool m_exact = false;
     QString m_values[8];
     QString m_nullString;

@@ -835,7 +835,7 @@ TEST(XlsExport, GridTextsConvertByTheLocale)
     x.Execute();
     const QJsonObject sheet = SheetOf(Xlrd(path), 0);
     // Numbers and dates in the user's form; texts that are neither stay texts.
-    EXPECT_EQ(CellTexts(sheet), QStringLiteral("R0C0:n R0C1:d R0C2:i R1C0:4.5 R1C1:45413 R1C2:7 R2C0:-1234.25 R2C1:1/15/1900 "
+    EXPECT_EQ(CellTexts(sheet), QStringLiteral("R0C0:n R0C1:d R0C2:i R1C0:4.5 R1C1:45413 R1C2:7 R2C0:-1234.25 R2C1:15.01.1900 "
                                                "R2C2:-3 R3C0:kein R3C1:bald R3C2:x"));
     EXPECT_EQ(CellAt(sheet, 1, 1)[2].toInt(), 3);
     ExpectReadersAgree(path);
