@@ -4,7 +4,7 @@
 
 #include "editors/FieldsAddFr.h"
 #include "export/ExportF.h"
-#include "export/ZorbexFiles.h"
+#include "platform/files/StagedFiles.h"
 #include "kit/MyDualList.h"
 #include "kit/SohoBtns.h"
 #include "model/MySQLTables.h"
@@ -640,7 +640,7 @@ void TfmExportAsInsert::aExportExecute()
         // The script replaces the file only when it was written whole: a failed run leaves the
         // file that was there, and its message says so.
         const bool existed = info.exists();
-        TExportFiles files;
+        TStagedFiles files;
         try {
             QFileDevice &file = *files.Open(info.absoluteFilePath());
             // The rows go back as they were whatever the server's mode: a strict mode would refuse an
@@ -683,7 +683,7 @@ void TfmExportAsInsert::aExportExecute()
             files.Commit();
         } catch (Exception &E) {
             files.Discard();
-            E.SetMessage(E.Message() + QStringLiteral("\n\n") + ExportFileNotWritten(info.absoluteFilePath(), existed, false));
+            E.SetMessage(E.Message() + QStringLiteral("\n\n") + FileNotWrittenText(info.absoluteFilePath(), existed));
             throw;
         }
         paCounter->setText(QString::number(m_dataSet->RecordCount()));

@@ -8,7 +8,7 @@
 #include "export/ZorbexClipboard.h"
 #include "export/ZorbexDBF.h"
 #include "export/ZorbexDialogProgress.h"
-#include "export/ZorbexFiles.h"
+#include "platform/files/StagedFiles.h"
 #include "export/ZorbexHTML.h"
 #include "export/ZorbexLaTeX.h"
 #include "export/ZorbexPDF.h"
@@ -645,7 +645,7 @@ void TfmExport::aStartExportExecute()
     } catch (Exception &E) {
         // The error box says what the failure did to the file: nothing.
         if (file)
-            E.SetMessage(E.Message() + QStringLiteral("\n\n") + ExportFileNotWritten(file->FileName(), existed, false));
+            E.SetMessage(E.Message() + QStringLiteral("\n\n") + FileNotWrittenText(file->FileName(), existed));
         finish();
         throw;
     } catch (...) {

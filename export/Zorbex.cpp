@@ -1,6 +1,6 @@
 #include "export/Zorbex.h"
 
-#include "export/ZorbexFiles.h"
+#include "platform/files/StagedFiles.h"
 #include "kit/SoClass.h"
 #include "platform/ini/IniFile.h"
 
@@ -346,7 +346,7 @@ void TZorbexText::Execute()
         if (!IsExistingDirectory(folder))
             throw Exception(QStringLiteral("Directory '%1' not found and cannot be created").arg(QDir::toNativeSeparators(folder)));
     }
-    TExportFiles files;
+    TStagedFiles files;
     m_files = &files;
     const auto detach = qScopeGuard([this] { m_files = nullptr; });
     try {
@@ -371,7 +371,7 @@ void TZorbexText::ExportToFile(QFileDevice *File)
 
 QString TZorbexText::AbortNote() const
 {
-    return ExportFileNotWritten(m_fileName, m_targetExisted, true);
+    return FileNotWrittenText(m_fileName, m_targetExisted, QStringLiteral("The export was aborted"));
 }
 
 void TZorbexText::ShowResult()

@@ -47,7 +47,7 @@
 
 class QFileDevice;
 class QIODevice;
-class TExportFiles;
+class TStagedFiles;
 class TMemIniFile;
 
 class TZorbex : public TComponent
@@ -321,7 +321,7 @@ private:
 // A file target. The file (and any file a format writes beside it) is written to a temporary file
 // in its folder, which replaces FileName only when the run ends without an error and without an
 // abort: a failed or aborted run leaves the file that was there as it was (an aborted one says so
-// in its notes; ExportFileNotWritten gives the words for a failure's message).
+// in its notes; FileNotWrittenText gives the words for a failure's message).
 class TZorbexText : public TZorbex
 {
     Q_OBJECT
@@ -361,13 +361,13 @@ protected:
     virtual void ExportToFile(QFileDevice *File);
     // The files of the run in progress, for a format that writes further files beside FileName
     // (they are put in place with it); nullptr outside Execute.
-    TExportFiles *Files() const { return m_files; }
+    TStagedFiles *Files() const { return m_files; }
 
 private:
     QString m_fileName;
     bool m_showFile = false;
     bool m_printFile = false;
-    TExportFiles *m_files = nullptr;
+    TStagedFiles *m_files = nullptr;
     // FileName named a file when the run began.
     bool m_targetExisted = false;
 };

@@ -2,7 +2,7 @@
 
 #include "export/ZorbexCodePage.h"
 #include "export/ZorbexCommon.h"
-#include "export/ZorbexFiles.h"
+#include "platform/files/StagedFiles.h"
 #include "platform/Exception.h"
 #include "platform/classes/DateTime.h"
 #include "platform/classes/TextEncodings.h"

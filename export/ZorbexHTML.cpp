@@ -1,7 +1,7 @@
 #include "export/ZorbexHTML.h"
 
 #include "export/ZorbexCommon.h"
-#include "export/ZorbexFiles.h"
+#include "platform/files/StagedFiles.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>

@@ -52,15 +52,18 @@ QString RandomSuffix()
     return suffix;
 }
 
-// The written data on the disk before any name moves, once per folder's file system (syncfs)
-// rather than once per file.
-void SyncFolders(const QStringList &Folders)
+// The written data on the disk before any name moves: file by file for a few, else once per
+// folder's file system (syncfs), which also flushes whatever else waits there.
+void SyncToDisk(const QStringList &Paths, int Flags)
 {
-    for (const QString &folder : Folders) {
-        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QString &path : Paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | Flags);
         if (fd < 0)
             continue;
-        ::syncfs(fd);
+        if (Flags & O_DIRECTORY)
+            ::syncfs(fd);
+        else
+            ::fsync(fd);
         ::close(fd);
     }
 }
@@ -92,8 +95,33 @@ void TStagedFiles::MakeFolder(const QString &Folder)
         throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(Folder));
 }
 
+QFile *TStagedFiles::File(const QString &Target) const
+{
+    const QString real = RealTarget(Target);
+    for (const auto &entry : m_entries)
+        if (entry->File && entry->Target == real)
+            return entry->File.get();
+    return nullptr;
+}
+
+void TStagedFiles::Withdraw(const QString &Target)
+{
+    const QString real = RealTarget(Target);
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i]->Target == real) {
+            if (m_entries[i]->File)
+                m_entries[i]->File->close();
+            QFile::remove(m_entries[i]->Temporary);
+            m_entries.removeAt(i--);
+        }
+    if (!m_withdrawn.contains(real))
+        m_withdrawn.append(real);
+}
+
 QFile *TStagedFiles::Open(const QString &Target)
 {
+    if (QFile *open = File(Target))
+        return open;
     const QString real = RealTarget(Target);
     const QFileInfo info(real);
     if (info.isDir())
@@ -117,6 +145,7 @@ QFile *TStagedFiles::Open(const QString &Target)
     entry->Temporary = entry->File->fileName();
     if (info.exists())
         entry->File->setPermissions(QFile::permissions(real));
+    m_withdrawn.removeAll(real);
     m_entries.append(entry);
     return entry->File.get();
 }
@@ -141,13 +170,14 @@ void TStagedFiles::Commit()
     for (const auto &entry : std::as_const(m_entries))
         if (entry->File)
             Close(entry->File.get());
-    QStringList folders;
+    constexpr qsizetype kFewFiles = 8;
+    QStringList paths;
     for (const auto &entry : std::as_const(m_entries)) {
-        const QString folder = QFileInfo(entry->Temporary).absolutePath();
-        if (!folders.contains(folder))
-            folders.append(folder);
+        const QString path = m_entries.size() <= kFewFiles ? entry->Temporary : QFileInfo(entry->Temporary).absolutePath();
+        if (!paths.contains(path))
+            paths.append(path);
     }
-    SyncFolders(folders);
+    SyncToDisk(paths, m_entries.size() <= kFewFiles ? 0 : O_DIRECTORY);
     while (!m_entries.isEmpty()) {
         const std::shared_ptr<TEntry> entry = m_entries.constLast();
         // rename() replaces the target in one step: a reader sees the old file or the new one.
@@ -155,6 +185,10 @@ void TStagedFiles::Commit()
             CannotWrite(entry->Target, SystemError(errno));
         m_entries.removeLast();
     }
+    for (const QString &name : std::as_const(m_withdrawn))
+        if (QFileInfo::exists(name) && !QFile::remove(name))
+            throw EFCreateError(QStringLiteral("Cannot delete file \"%1\".").arg(QDir::toNativeSeparators(name)));
+    m_withdrawn.clear();
     m_madeFolders.clear();
 }
 
@@ -166,15 +200,18 @@ void TStagedFiles::Discard()
         QFile::remove(entry->Temporary);
     }
     m_entries.clear();
+    m_withdrawn.clear();
     // The deepest first; a folder that holds anything (a file put there meanwhile) stays.
     for (auto it = m_madeFolders.crbegin(); it != m_madeFolders.crend(); ++it)
         QDir().rmdir(*it);
     m_madeFolders.clear();
 }
 
-QString FileNotWrittenText(const QString &FileName, bool Existed)
+QString FileNotWrittenText(const QString &FileName, bool Existed, const QString &Cause)
 {
-    QString text = QStringLiteral("The file \"%1\" was not written.").arg(QDir::toNativeSeparators(FileName));
+    QString text = Cause.isEmpty() ? QStringLiteral("The file \"%1\" was not written.")
+                                   : Cause + QStringLiteral(": the file \"%1\" was not written.");
+    text = text.arg(QDir::toNativeSeparators(FileName));
     if (Existed)
         text += QStringLiteral(" The file that was there is kept as it was.");
     return text;

@@ -116,3 +116,30 @@ TEST(StagedFiles, ATargetThatCannotBeAFileIsRefusedAtOnce)
     EXPECT_THROW(files.MakeFolder(dir + QStringLiteral("/Tables/deeper")), EFCreateError);
     EXPECT_EQ(Entries(dir), (QStringList{"Tables", "page.html"}));
 }
+
+// A target opened again gets the file it has; a withdrawn one is not written, and a file of its
+// name from before goes only when the set commits.
+TEST(StagedFiles, AWithdrawnTargetGoesOnlyWithTheCommit)
+{
+    const QString dir = Folder(QStringLiteral("withdrawn"));
+    const QString base = dir + QStringLiteral("/base.html");
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "discarded");
+        tidewell::test::WriteFile(base, "from before");
+        TStagedFiles files;
+        QFile *first = files.Open(base);
+        EXPECT_EQ(files.Open(base), first);
+        EXPECT_EQ(files.File(base), first);
+        first->write("half");
+        files.Withdraw(base);
+        EXPECT_EQ(files.File(base), nullptr);
+        Write(files, dir + QStringLiteral("/page.html"), "page");
+        if (commit)
+            files.Commit();
+        else
+            files.Discard();
+        EXPECT_EQ(Read(base), commit ? QByteArray("<missing>") : QByteArray("from before"));
+        EXPECT_EQ(Entries(dir), commit ? QStringList{"page.html"} : (QStringList{"base.html"}));
+        QFile::remove(dir + QStringLiteral("/page.html"));
+    }
+}
