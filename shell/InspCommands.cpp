@@ -214,9 +214,17 @@ void TfmDBExplorer::aDropObjectsExecute()
             word = msg("sObjects", "Objects");
             break;
         }
+        // The question names what goes, a line each (a long selection ends with its count).
+        constexpr int kNamesShown = 15;
+        QStringList names;
+        for (int i = 0; i < selected.size() && i < kNamesShown; ++i)
+            names << static_cast<TExplorerNode *>(selected[i])->Caption();
+        if (selected.size() > kNamesShown)
+            names << QStringLiteral("… (%1)").arg(selected.size());
         if (AppSettings().GetConfirmations().contains(OptTypes::encDropObject)
             && !ConfirmDestructive(FormatMessage(msg("sAreYouSureDropSelObjs", "Are you sure to drop selected %s?"),
-                                           {word.toLower()})))
+                                                 {word.toLower()})
+                                   + QStringLiteral("\n\n") + names.join(QLatin1Char('\n'))))
             return;
         // The selected items leave the list first, in selection order: a drop lets events run,
         // and a refill of the list on the way must not free the items still to drop.

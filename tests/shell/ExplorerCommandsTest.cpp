@@ -98,7 +98,7 @@ TEST_F(ExplorerCommandsTest, SeveralTablesDropWithOneQuestionAndNoneWithoutConfi
     Select(tables);
     SelectInAssistant({"t2", "t1", "t3"});
     const QStringList asked = shellfixtures::AnswerMessageBoxes(mrYes, [&] { e->aDropObjectsExecute(); });
-    EXPECT_EQ(asked, QStringList{"Are you sure to drop selected tables?"});
+    EXPECT_EQ(asked, QStringList{"Are you sure to drop selected tables?\n\nt2\nt1\nt3"}) << "each named, as selected";
     EXPECT_EQ(ServerTables(), QStringList{"keep"});
     EXPECT_EQ(Captions(e->tlObjects, e->FindGroupNode(sales, otTable)), QStringList{"keep"}) << "the group is reloaded";
     EXPECT_TRUE(e->ChangeTimer->isActive());
