@@ -1,12 +1,14 @@
 // The PDF export of a table of ROWS rows x 10 columns opened as a data set, once with Latin text
-// only (standard fonts) and once with a Cyrillic column (an embedded TrueType subset):
+// only (standard fonts) and once with a Cyrillic column (an embedded TrueType subset), and the RTF
+// export of the Latin columns (its column widths come from the values, as the PDF's do):
 //   export_pdf_bench --host H --port P --user U --password-file F --database D --out DIR
 //                    [--runs N] [--create ROWS]
 // --create first makes the database anew with the table. Prints for each run the median time,
-// the file's size and its page count; there is no goal to compare with.
+// the file's size and the PDF's page count; there is no goal to compare with.
 #include "bench/BenchSupport.h"
 
 #include "export/ZorbexPDF.h"
+#include "export/ZorbexRTF.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbSession.h"
 
@@ -43,7 +45,8 @@ struct Result {
     qsizetype pages = 0;
 };
 
-// Opens the data set and exports the fields; the milliseconds of both.
+// Opens the data set and exports the fields with a new Target; the milliseconds of both.
+template <class Target>
 Result Export(const bench::Server &s, const QString &file, const QStringList &fields)
 {
     QElapsedTimer timer;
@@ -55,12 +58,12 @@ Result Export(const bench::Server &s, const QString &file, const QStringList &fi
     DbQueryDataSet set{&session};
     set.SetSQL(QStringLiteral("SELECT * FROM pdf ORDER BY id"));
     set.Open();
-    TZorbexPDF pdf;
-    pdf.SetFileName(file);
-    pdf.SetDataSet(&set);
+    Target target;
+    target.SetFileName(file);
+    target.SetDataSet(&set);
     TStringList names(fields);
-    pdf.SetExportedFields(&names);
-    pdf.Execute();
+    target.SetExportedFields(&names);
+    target.Execute();
     Result r;
     r.ms = timer.elapsed();
     QFile f(file);
@@ -89,18 +92,21 @@ int main(int argc, char **argv)
         const QStringList latin = {"id", "n", "amount", "ratio", "d", "dt", "city", "word", "note", "flag"};
         QStringList cyrillic = latin;
         cyrillic.last() = QStringLiteral("cyr");
-        for (const auto &[name, fields] : {std::pair{"latin", latin}, std::pair{"cyrillic", cyrillic}}) {
-            const QString file = QDir(s.out).filePath(QStringLiteral("%1.pdf").arg(QLatin1String(name)));
-            Export(s, file, fields); // warms caches
+        const auto measure = [&s](const char *name, const QStringList &fields, const char *suffix, auto exportOnce) {
+            const QString file = QDir(s.out).filePath(QStringLiteral("%1.%2").arg(QLatin1String(name), QLatin1String(suffix)));
+            exportOnce(s, file, fields); // warms caches
             QList<qint64> times;
             Result r;
             for (int i = 0; i < s.runs; ++i) {
-                r = Export(s, file, fields);
+                r = exportOnce(s, file, fields);
                 times << r.ms;
             }
-            std::printf("%-8s %6lld ms median of %d, %lld bytes, %lld pages\n", name, bench::Median(times), s.runs,
-                        r.bytes, qint64(r.pages));
-        }
+            std::printf("%-8s %-3s %6lld ms median of %d, %lld bytes, %lld pages\n", name, suffix, bench::Median(times),
+                        s.runs, r.bytes, qint64(r.pages));
+        };
+        measure("latin", latin, "pdf", Export<TZorbexPDF>);
+        measure("cyrillic", cyrillic, "pdf", Export<TZorbexPDF>);
+        measure("latin", latin, "rtf", Export<TZorbexRTF>);
         std::printf("peak memory: %ld KiB maximum resident set\n", bench::PeakKiB());
     } catch (const Exception &e) {
         bench::Fail(kProgram, e.Message());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The PDF export of a table of ROWS rows x 10 columns, once with Latin text only and once with a
-# Cyrillic column (embedded font): time, file size and pages of each, reported without a goal.
+# Cyrillic column (embedded font), and the RTF export of the Latin columns: time, file size and
+# pages of each, reported without a goal.
 #   bench/export-pdf.sh [ROWS [RUNS]]      (default: 10000 rows, 3 runs)
 # Uses the server named by TIDEWELL_TEST_HOST/PORT/USER/PASSWORD when they are set, else starts a
 # sandbox server of its own (bench/server.sh) and stops it at the end.
