@@ -43,6 +43,22 @@ double ShownTimeOfDay(TDateTime Value, const QString &Format)
     return double(ms) / double(msPerDay);
 }
 
+// The XF of a number cell of a float column whose text holds fewer digits than the column's format
+// shows (a FLOAT's 6 significant digits): the same look with a number format that shows what the
+// data grid shows, no decimal that the server never sent ("123457" as 123,457, "16777200" as
+// 1.67772E+7). Exact values (DOUBLE, DECIMAL) keep the column's format.
+quint16 FloatCellXF(TZorbexXLSWriter &Writer, TxlsSheet &Sheet, const TZorbexColumn &Column, quint16 XF,
+                    const QString &Text)
+{
+    if (Column.Digits.Significant <= 0 && Column.Digits.Decimals < 0)
+        return XF;
+    const QString picture = DisplayFloatPicture(Column.Format, Text, Column.Digits);
+    if (picture == Column.Format)
+        return XF;
+    return Writer.WithNumberFormat(Sheet, XF, XlsFormatText(Column.Format, Column.ColType),
+                                   XlsFormatText(picture, Column.ColType));
+}
+
 // Characters a sheet title cannot hold.
 QString CleanTitle(const QString &Title)
 {
@@ -612,7 +628,7 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
             // A text that is no number stays as it is rather than becoming 0.
             double value = 0;
             if (ExactCellNumber(text, column.ColType, kind, value)) {
-                m_xlsWriter->WriteNumber(r, col, xf, value);
+                m_xlsWriter->WriteNumber(r, col, FloatCellXF(*m_xlsWriter, Sheet, column, xf, text), value);
                 numbers.Add(value);
             } else {
                 WriteLabelCell(Sheet, r, col, xf, text);

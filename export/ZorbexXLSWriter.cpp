@@ -829,12 +829,7 @@ quint16 TZorbexXLSWriter::GetDataXF(TxlsSheet &Sheet, int Column)
     TxlsFormat format;
     QString text;
     if (const TxlsXFormat *x = xf != 15 ? m_xFormats.ByIndex(xf) : nullptr) {
-        if (x->Font)
-            format.SetFont(x->Font);
-        format.SetBorders(&x->Borders);
-        format.SetFill(&x->Fill);
-        format.SetAlignment(&x->Alignment);
-        format.SetWrap(x->Wrap);
+        LookOf(*x, format);
         if (x->TextFormat)
             text = x->TextFormat->Format;
     } else {
@@ -845,4 +840,27 @@ quint16 TZorbexXLSWriter::GetDataXF(TxlsSheet &Sheet, int Column)
     if (text.isEmpty())
         text = ColumnFormat(Sheet, Column);
     return GetXF(Sheet, text, &format);
+}
+
+void TZorbexXLSWriter::LookOf(const TxlsXFormat &XFormat, TxlsFormat &Format) const
+{
+    Format.SetFont(XFormat.Font ? XFormat.Font : m_exporter->Options()->DataFormat()->Font());
+    Format.SetBorders(&XFormat.Borders);
+    Format.SetFill(&XFormat.Fill);
+    Format.SetAlignment(&XFormat.Alignment);
+    Format.SetWrap(XFormat.Wrap);
+}
+
+quint16 TZorbexXLSWriter::WithNumberFormat(TxlsSheet &Sheet, quint16 XF, const QString &From, const QString &To)
+{
+    const TxlsXFormat *x = XF != 15 ? m_xFormats.ByIndex(XF) : nullptr;
+    const QString general = QStringLiteral("General");
+    const QString &current = x && x->TextFormat ? x->TextFormat->Format : general;
+    if (current != From.left(WholeUnits(From, 255)))
+        return XF;
+    if (!x)
+        return GetXF(Sheet, To, nullptr);
+    TxlsFormat format;
+    LookOf(*x, format);
+    return GetXF(Sheet, To, &format);
 }

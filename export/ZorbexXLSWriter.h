@@ -107,6 +107,9 @@ public:
     // The XF of a data cell of column Column in the sheet's current record; asks the exporter's
     // OnGetDataParams when it is set.
     quint16 GetDataXF(TxlsSheet &Sheet, int Column);
+    // XF with the number format To in place of From, its column's, and its look kept (registered
+    // as GetXF registers); XF itself when it has another number format (one OnGetDataParams gave).
+    quint16 WithNumberFormat(TxlsSheet &Sheet, quint16 XF, const QString &From, const QString &To);
 
     const TxlsTextFormatList &TextFormats() const { return m_textFormats; }
     const TxlsFontList &Fonts() const { return m_fonts; }
@@ -122,6 +125,8 @@ private:
     void WriteStringRecord(quint16 Id, const QString &Text);
     void Emit(const char *Data, qsizetype Size);
     void Flush();
+    // The look of a registered cell format; font 1 (none of its own) is the export's data font.
+    void LookOf(const TxlsXFormat &XFormat, TxlsFormat &Format) const;
     // The number format text the sheet's column uses, in the workbook's syntax.
     QString ColumnFormat(TxlsSheet &Sheet, int Column) const;
 

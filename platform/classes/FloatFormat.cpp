@@ -613,40 +613,139 @@ QString exponentForm(bool Negative, Decimal D)
     return text + QLatin1Char('E') + exponentText(D.Exponent - 1, 0, true);
 }
 
-} // namespace
+// How FormatDisplayFloat shows a number: its text, and whether that is the exponent form; else
+// the picture's with no fraction place past Held significant digits of Magnitude.
+struct DisplayFloat {
+    QString Text;
+    bool ExponentForm = false;
+    bool Negative = false;
+    Decimal Magnitude;
+    int Held = kAllHeld;
+};
 
-QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok, TNumberDigits Digits)
+bool displayFloat(const QString &Format, const QString &Number, int Width, TNumberDigits Digits, DisplayFloat &Out)
 {
     const QString t = Number.trimmed();
-    bool negative = false;
-    Decimal magnitude;
-    const bool ok = readNumberText(t, negative, magnitude);
-    if (Ok)
-        *Ok = ok;
-    if (!ok)
-        return QString();
-    if (Format.isEmpty())
-        return Number;
+    if (!readNumberText(t, Out.Negative, Out.Magnitude))
+        return false;
+    if (Format.isEmpty()) {
+        Out.Text = Number;
+        return true;
+    }
+    const Decimal &magnitude = Out.Magnitude;
     const bool zero = allZero(magnitude.Digits);
     // The significant digits of the text that are the value's (a zero is exact).
-    int held = kAllHeld;
+    int &held = Out.Held;
     if (!zero && Digits.Significant > 0)
         held = Digits.Significant;
     if (!zero && Digits.Decimals >= 0)
         held = std::min(held, magnitude.Exponent + Digits.Decimals);
-    QString text;
+    const auto exponent = [&] {
+        Out.ExponentForm = true;
+        Out.Text = exponentForm(Out.Negative, magnitude);
+        return true;
+    };
     if (held < magnitude.Exponent) {
         // Integer places the text does not hold ("16777200" of a FLOAT holding 16777216): a
         // picture without an exponent would write zeros in place of digits.
         const Sections &sections = sectionsRead(Format);
         if (std::none_of(sections.pictures.begin(), sections.pictures.end(), [](const Picture &P) { return P.exponent; }))
-            return exponentForm(negative, magnitude);
+            return exponent();
     }
-    if (held != kAllHeld || !plainNumber(Format, t, text))
-        text = formatPicture(Format, negative, magnitude, held);
-    if (!zero && (allZero(text) || (Width > 0 && text.size() > Width)))
-        return exponentForm(negative, magnitude);
-    return text;
+    if (held != kAllHeld || !plainNumber(Format, t, Out.Text))
+        Out.Text = formatPicture(Format, Out.Negative, magnitude, held);
+    if (!zero && (allZero(Out.Text) || (Width > 0 && Out.Text.size() > Width)))
+        return exponent();
+    return true;
+}
+
+// Section with no fraction placeholder past the first Places (nor the point without any).
+QString cutFraction(const QString &Section, int Places)
+{
+    QString out;
+    bool afterPoint = false, exponent = false, intDigits = false;
+    int places = 0;
+    const qsizetype n = Section.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = Section.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const qsizetype close = Section.indexOf(c, i + 1);
+            const qsizetype end = close < 0 ? n - 1 : close;
+            out += QStringView(Section).mid(i, end - i + 1);
+            i = end;
+            continue;
+        }
+        if ((c == QLatin1Char('0') || c == QLatin1Char('#')) && afterPoint) {
+            if (places++ < Places)
+                out += c;
+            continue;
+        }
+        if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
+            intDigits = true;
+        } else if (c == QLatin1Char('.') && !afterPoint && !exponent) {
+            afterPoint = true;
+            // A picture of no integer placeholder writes the integer digits at its point.
+            if (Places == 0 && !intDigits)
+                out += QLatin1Char('#');
+            if (Places == 0)
+                continue;
+        } else if ((c == QLatin1Char('E') || c == QLatin1Char('e')) && !exponent && i + 1 < n &&
+                   (Section.at(i + 1) == QLatin1Char('+') || Section.at(i + 1) == QLatin1Char('-'))) {
+            // The exponent's digits are no placeholders.
+            exponent = true;
+            out += c;
+            out += Section.at(++i);
+            while (i + 1 < n && Section.at(i + 1) == QLatin1Char('0'))
+                out += Section.at(++i);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok, TNumberDigits Digits)
+{
+    DisplayFloat shown;
+    const bool ok = displayFloat(Format, Number, Width, Digits, shown);
+    if (Ok)
+        *Ok = ok;
+    return ok ? shown.Text : QString();
+}
+
+QString DisplayFloatPicture(const QString &Format, const QString &Number, TNumberDigits Digits)
+{
+    DisplayFloat shown;
+    if (Format.isEmpty() || !displayFloat(Format, Number, 0, Digits, shown))
+        return Format;
+    if (shown.ExponentForm) {
+        // "0.dddE+0": every significant digit, as exponentForm writes them.
+        qsizetype digits = shown.Magnitude.Digits.size();
+        while (digits > 1 && shown.Magnitude.Digits.at(digits - 1) == QLatin1Char('0'))
+            --digits;
+        QString picture = QStringLiteral("0");
+        if (digits > 1)
+            picture += QLatin1Char('.') + QString(digits - 1, QLatin1Char('0'));
+        return picture + QStringLiteral("E+0");
+    }
+    if (shown.Held == kAllHeld)
+        return Format;
+    // Each section's fraction stops where writePicture stops it.
+    const Sections &sections = sectionsRead(Format);
+    const QStringList texts = sectionsOf(Format);
+    QStringList cut;
+    bool changed = false;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const Picture &p = sections.pictures[size_t(i)];
+        const int integerDigits = std::max(1, p.intCount);
+        const int places =
+            std::clamp(shown.Held - (p.exponent ? integerDigits : shown.Magnitude.Exponent), 0, p.fracCount);
+        changed = changed || places < p.fracCount;
+        cut << (places < p.fracCount ? cutFraction(texts[i], places) : texts[i]);
+    }
+    return changed ? cut.join(QLatin1Char(';')) : Format;
 }
 
 QString FormatFloat(const QString &Format, double Value)

@@ -54,3 +54,9 @@ struct TNumberDigits {
 // false, and the result empty, for text that is no number.
 QString FormatDisplayFloat(const QString &Format, const QString &Number, int Width, bool *Ok = nullptr,
                            TNumberDigits Digits = {});
+// The picture by which a number formatter of another program (a workbook's number cell) shows
+// Number's value as FormatDisplayFloat shows it (Width 0) where Format would show digits that the
+// text does not hold: each section's fraction cut to the places the text holds ("#,##0" of
+// "#,##0.000" for "123457" of a FLOAT), or the exponent form's picture ("0.00000E+0" for
+// "16777200", "0E+0" for "1e-30"); else Format itself (also for text that is no number).
+QString DisplayFloatPicture(const QString &Format, const QString &Number, TNumberDigits Digits);

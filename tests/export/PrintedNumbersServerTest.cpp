@@ -11,6 +11,7 @@
 #include "sql/DataViews.h"
 #include "tests/export/ExportWizardDriver.h"
 #include "tests/export/MarkupExportFixtures.h"
+#include "tests/export/XlsExportFixtures.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/sql/DataViewFixtures.h"
 
@@ -193,5 +194,60 @@ TEST_F(PrintedNumbers, AFloatShowsOnlyTheDigitsTheServerSent)
             EXPECT_TRUE(words.contains(text)) << text.toStdString() << " in " << words.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(words.contains(QStringLiteral("123,457.000")));
         EXPECT_FALSE(words.contains(QStringLiteral("16,777,200.000")));
+    }
+}
+
+// The workbook's FLOAT cells stay numbers, each shown as the grid shows it (read back as gnumeric
+// shows them): no decimal of the format that the server never sent, exponent form where the grid
+// uses it; a DOUBLE keeps the format whole.
+TEST_F(PrintedNumbers, AWorkbookFloatCellShowsWhatTheGridShows)
+{
+    db.exec(QStringLiteral("CREATE TABLE fl (id INT PRIMARY KEY, f FLOAT, d DOUBLE) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("INSERT INTO fl VALUES (1, 123456.7, 123456.7), (2, 0.1, NULL), (3, 1e-30, NULL), "
+                           "(4, 3.4028234e38, NULL), (5, -0.0, NULL), (6, 16777217, 16777217), (7, -12345.6, NULL)"));
+    const struct {
+        const char *format;
+        QStringList floats; // the grid's text of each FLOAT
+    } cases[] = {
+        {"#,###,##0.00", {"123,457", "0.10", "1E-30", "3.40282E+38", "0.00", "1.67772E+7", "-12,345.6"}},
+        {"0.000;(0.000)", {"123457", "0.100", "1E-30", "3.40282E+38", "0.000", "1.67772E+7", "(12345.6)"}},
+        {"0.00000000E+00",
+         {"1.23457E+05", "1.00000E-01", "1.00000E-30", "3.40282E+38", "0.00000000E+00", "1.67772E+07", "-1.23456E+04"}},
+    };
+    const QString folder = FreshDir(QStringLiteral("workbook-float"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        AppSettings().SetGridFloatFormat(QLatin1String(c.format));
+        TDataFrame *f = MakeFrame();
+        f->SetTableName(QStringLiteral("fl"));
+        f->OpenData();
+        auto *views = static_cast<TDataFrameViews *>(f->Views());
+        views->UpdateActions();
+        const int rows = 7;
+        QStringList floats, doubles;
+        for (int row = 0; row < rows; ++row) {
+            floats << GridCellText(f->DS, f->DS->index(row, 1));
+            doubles << GridCellText(f->DS, f->DS->index(row, 2));
+        }
+        ASSERT_EQ(floats, c.floats);
+        const QString path = folder + QStringLiteral("/fl%1.xls").arg(&c - cases);
+        Export(views, tgExcel, path);
+        const auto shown = xlsout::Ssconvert(path, true);
+        ASSERT_EQ(shown.size(), 1u);
+        ASSERT_EQ(int(shown[0].size()), rows + 1);
+        const auto cells = xlsout::XlrdCells(xlsout::Xlrd(path)[QStringLiteral("sheets")].toArray()[0].toObject());
+        // gnumeric writes its minus sign as U+2212.
+        const auto text = [&](int Row, int Col) {
+            return shown[0][size_t(Row) + 1].value(Col).replace(QChar(0x2212), QLatin1Char('-'));
+        };
+        for (int row = 0; row < rows; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(text(row, 1), floats[row]);
+            EXPECT_EQ(text(row, 2), doubles[row]);
+            ASSERT_EQ(cells.count({row + 1, 1}), 1u);
+            EXPECT_EQ(cells.at({row + 1, 1})[2].toInt(), 2) << "a number cell";
+        }
+        FreeDataFrame(frame);
+        frame = nullptr;
     }
 }

@@ -144,13 +144,16 @@ inline std::vector<QStringList> ParseCsv(const QString &Text)
     return rows;
 }
 
-// Per sheet the rows ssconvert reads, raw values (numbers unformatted, dates as serials).
-inline std::vector<std::vector<QStringList>> Ssconvert(const QString &Path)
+// Per sheet the rows ssconvert reads: raw values (numbers unformatted, dates as serials), or with
+// Shown each cell's text as its format shows it.
+inline std::vector<std::vector<QStringList>> Ssconvert(const QString &Path, bool Shown = false)
 {
     QTemporaryDir dir;
     QProcess p;
     p.start(QStringLiteral("ssconvert"), {QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
-                                          QStringLiteral("-O"), QStringLiteral("separator=, format=raw"),
+                                          QStringLiteral("-O"),
+                                          Shown ? QStringLiteral("separator=, format=preserve")
+                                                : QStringLiteral("separator=, format=raw"),
                                           QStringLiteral("-S"), Path, dir.filePath(QStringLiteral("out.csv"))});
     EXPECT_TRUE(p.waitForFinished(300000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();

@@ -174,5 +174,43 @@ TEST(FloatFormat, DisplayShowsOnlyTheDigitsTheTextHolds)
                   QLatin1String(c.shown))
             << c.format << " " << c.number;
         EXPECT_TRUE(ok) << c.number;
+        // The picture for a formatter of numbers (a workbook's number cell) shows the same text.
+        if (c.width == 0 && *c.format) {
+            EXPECT_EQ(FormatFloat(DisplayFloatPicture(QLatin1String(c.format), QLatin1String(c.number), c.digits),
+                                  QString::fromLatin1(c.number).toDouble()),
+                      QLatin1String(c.shown))
+                << c.format << " " << c.number;
+        }
     }
+}
+
+// That picture: the format itself where it shows no digit the text does not hold, else each
+// section's fraction cut to the digits held (quoted text and the exponent's digits kept), or the
+// exponent form.
+TEST(FloatFormat, DisplayPictureCutsWhatTheTextDoesNotHold)
+{
+    const TNumberDigits single{6, -1}, exact{};
+    const struct {
+        const char *format;
+        const char *number;
+        TNumberDigits digits;
+        const char *picture;
+    } cases[] = {
+        {"#,##0.000", "123457", single, "#,##0"},
+        {"#,##0.000", "0.1", single, "#,##0.000"},
+        {"#,##0.000 \"kg.00\"", "12345.6", single, "#,##0.0 \"kg.00\""},
+        {"0.000;(0.000)", "-12345.6", single, "0.0;(0.0)"},
+        {"0.00000000E+00", "123457", single, "0.00000E+00"},
+        {".000", "123457", single, "#"},
+        {"#,##0.000", "16777200", single, "0.00000E+0"},
+        {"#,##0.000", "1e-30", single, "0E+0"},
+        {"#,##0.000", "123457", exact, "#,##0.000"},
+        {"#,##0.000", "0", single, "#,##0.000"},
+        {"", "16777200", single, ""},
+        {"#,##0.000", "x", single, "#,##0.000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DisplayFloatPicture(QLatin1String(c.format), QLatin1String(c.number), c.digits),
+                  QLatin1String(c.picture))
+            << c.format << " " << c.number;
 }
