@@ -167,6 +167,7 @@ void TfmTableView::BuildActions()
         return a;
     };
     aSaveDesc->OnExecute = [this](TAction *) { SaveDescription(); };
+    SetDescriptionPage(tsDescription);
     aPrint->setToolTip(QStringLiteral("Print Table Metadata"));
     aGrants = add("aGrants", QStringLiteral("Grants On Table"), QString(), [this] {
         if (TableEditorOpeners().ShowObjectGrants)

@@ -68,6 +68,10 @@ TfmDBDepend::TfmDBDepend(QWidget *Owner) : TfmChild(Owner)
     aSaveDesc = actions->AddAction(QStringLiteral("aSaveDesc"), QStringLiteral("Save Description"),
                                    QKeySequence(Qt::Key_F2));
     aSaveDesc->OnExecute = [](TAction *) {};
+    // F2 is the window's key only while its description page is shown (SetDescriptionPage):
+    // elsewhere it opens the focused grid cell's editor. Nothing is unsaved yet.
+    removeAction(aSaveDesc);
+    aSaveDesc->setEnabled(!m_descriptionSaved);
     aPrint = actions->AddAction(QStringLiteral("aPrint"), QStringLiteral("Print..."), {}, MenuImage::Print);
     aPrint->OnExecute = [this](TAction *) { PrintObject(); };
     aSQLHelp = actions->AddAction(QStringLiteral("aSQLHelp"), QStringLiteral("Help on SQL"));
@@ -332,6 +336,31 @@ void TfmDBDepend::SetDescriptionSaved(bool Value)
 {
     m_descriptionSaved = Value;
     aSaveDesc->setEnabled(!Value);
+}
+
+void TfmDBDepend::SetDescriptionPage(QWidget *Page)
+{
+    if (m_descriptionPage)
+        m_descriptionPage->removeEventFilter(this);
+    m_descriptionPage = Page;
+    if (Page)
+        Page->installEventFilter(this);
+    updateDescriptionKey(Page && Page->isVisible());
+}
+
+void TfmDBDepend::updateDescriptionKey(bool PageShown)
+{
+    if (PageShown)
+        addAction(aSaveDesc);
+    else
+        removeAction(aSaveDesc);
+}
+
+bool TfmDBDepend::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == m_descriptionPage && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide))
+        updateDescriptionKey(Event->type() == QEvent::Show);
+    return TfmChild::eventFilter(Watched, Event);
 }
 
 int TfmDBDepend::DatabaseIndex() const

@@ -95,6 +95,9 @@ public:
     // first object when the name is not among them.
     void FillObjectCombo();
     void SetDescriptionSaved(bool Value);
+    // The page where the object's description is typed: Save Description's key (F2) works only
+    // while it is shown; a window without one leaves F2 to its controls (a grid's cell editor).
+    void SetDescriptionPage(QWidget *Page);
     bool DescriptionSaved() const { return m_descriptionSaved; }
     bool NewObject() const { return m_newObject; }
     bool ObjectExists() const { return m_objectExists; }
@@ -122,7 +125,11 @@ public:
     // The state of ObjectActions (what the idle update shows).
     void UpdateObjectActions();
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    void updateDescriptionKey(bool PageShown);
     void dbListItemClick(TMyDatabase *Database);
     void selectInCombo(const QString &Name);
     void comboChanged();
@@ -134,6 +141,7 @@ private:
     bool m_reopenOnConnect = false;
     bool m_comboDetached = false;
     QPointer<QTabWidget> m_pluginPages;
+    QPointer<QWidget> m_descriptionPage;
     int m_pluginObjectKind = 0;
     QList<QObject *> m_pluginList;
     QList<QPointer<TBarItem>> m_dbListItems;

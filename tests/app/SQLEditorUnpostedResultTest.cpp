@@ -23,20 +23,9 @@ protected:
     // The SQL Editor with the statement run and the first row's customer_id typed over.
     TfmSQLEditor *editResult()
     {
-        TfmSQLEditor *w = OpenSQLEditor(m_database, true);
-        if (!w || !QTest::qWaitForWindowExposed(w->Frame())) {
-            ADD_FAILURE() << "no SQL Editor";
-            return nullptr;
-        }
-        w->frmEdit->SetEditorText(kStatement);
-        w->RunQuery();
-        settle();
-        if (w->Pages->currentWidget() != w->tsResults || w->DataFrame->IsReadOnly()) {
-            ADD_FAILURE() << "no editable result";
-            return nullptr;
-        }
+        TfmSQLEditor *w = sqlEditorResult(kStatement);
         // Typed straight into the cell: the first key opens its editor.
-        return typeUnposted(w->DataFrame, w->Frame()->window(), QStringLiteral("77"), false) ? w : nullptr;
+        return w && typeUnposted(w->DataFrame, w->Frame()->window(), QStringLiteral("77"), false) ? w : nullptr;
     }
     // The first row's customer_id as the result shows it.
     static QString shownCustomer(TfmSQLEditor *W)

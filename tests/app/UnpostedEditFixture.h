@@ -19,6 +19,8 @@
 #include "shell/OptClasses.h"
 #include "shell/WindowsManager.h"
 #include "sql/DataFm.h"
+#include "sql/EditFm.h"
+#include "sql/SQLEditorF.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/ProgramFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -187,9 +189,8 @@ protected:
         return Frame->HasUnpostedEdit();
     }
 
-    // The table's window from the explorer, its Data page, and the first row's customer_id typed
-    // over in the cell's editor (F2), not posted: the window.
-    TfmTableView *editUnposted(const QString &Typed, TMyDatabase *Database = nullptr)
+    // The window of orders, opened from the explorer.
+    TfmTableView *openOrders(TMyDatabase *Database = nullptr)
     {
         Database = Database ? Database : m_database;
         TExplorerNode *node = tableNode(QStringLiteral("orders"), Database);
@@ -204,9 +205,37 @@ protected:
             ADD_FAILURE() << "the table's window did not come";
             return nullptr;
         }
+        return w;
+    }
+
+    // The table's window from the explorer, its Data page, and the first row's customer_id typed
+    // over in the cell's editor (F2), not posted: the window.
+    TfmTableView *editUnposted(const QString &Typed, TMyDatabase *Database = nullptr)
+    {
+        TfmTableView *w = openOrders(Database);
+        if (!w)
+            return nullptr;
         w->Pages->setCurrentIndex(TfmTableView::pgData);
         settle();
         return typeUnposted(w->DataFrame, w->Frame()->window(), Typed) ? w : nullptr;
+    }
+
+    // A new SQL Editor of the database with Statement run: its result, editable.
+    TfmSQLEditor *sqlEditorResult(const QString &Statement)
+    {
+        TfmSQLEditor *w = OpenSQLEditor(m_database, true);
+        if (!w || !QTest::qWaitForWindowExposed(w->Frame())) {
+            ADD_FAILURE() << "no SQL Editor";
+            return nullptr;
+        }
+        w->frmEdit->SetEditorText(Statement);
+        w->RunQuery();
+        settle();
+        if (w->Pages->currentWidget() != w->tsResults || w->DataFrame->IsReadOnly()) {
+            ADD_FAILURE() << "no editable result";
+            return nullptr;
+        }
+        return w;
     }
 
     QString customerOfFirstOrder(const QString &Table = QStringLiteral("orders"))

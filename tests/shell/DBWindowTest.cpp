@@ -9,6 +9,10 @@
 #include "tests/shell/DBWindowFixtures.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -307,6 +311,59 @@ TEST_F(DBWindowTest, CommandsStateAndToolbarCommandOfTheMainWindow)
     EXPECT_TRUE(frame.view->isChecked());
     window->ToolBar->SetVisible(false);
     EXPECT_FALSE(frame.view->isChecked()) << "follows the toolbar's visibility";
+}
+
+// Save Description's F2 works only while the page where the description is typed is shown, even
+// while there is one to save: on the other pages F2 opens the focused grid cell's editor.
+TEST_F(DBWindowTest, SaveDescriptionKeyWorksWhileTheDescriptionPageShows)
+{
+    TestDBWindow *window = Open(QStringLiteral("orders"), sales);
+    auto *pages = new QTabWidget;
+    auto *grid = new QTableWidget(1, 1);
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("cell")));
+    auto *page = new QWidget;
+    auto *text = new QPlainTextEdit(page);
+    pages->addTab(grid, QStringLiteral("Data"));
+    pages->addTab(page, QStringLiteral("Description"));
+    (new QVBoxLayout(window->bm->ClientArea()))->addWidget(pages);
+    // The layout shows what it was given once events run.
+    QCoreApplication::processEvents();
+    int saves = 0;
+    window->aSaveDesc->OnExecute = [&saves](TAction *) { ++saves; };
+    window->SetDescriptionSaved(false);
+    ASSERT_TRUE(window->aSaveDesc->isEnabled());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.main.get()));
+    // F2 on the grid's cell: whether its editor opened (closed again).
+    const auto cellEditorOpens = [&] {
+        pages->setCurrentWidget(grid);
+        grid->setFocus();
+        grid->setCurrentCell(0, 0);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget *focus = QApplication::focusWidget();
+        const bool open = focus && focus->parentWidget() == grid->viewport();
+        if (open)
+            QTest::keyClick(focus, Qt::Key_Escape);
+        return open;
+    };
+    const auto pressF2InText = [&] {
+        pages->setCurrentWidget(page);
+        text->setFocus();
+        QTest::keyClick(text, Qt::Key_F2);
+    };
+
+    // A window without a description page leaves F2 to its controls.
+    EXPECT_TRUE(cellEditorOpens());
+    pressF2InText();
+    EXPECT_EQ(saves, 0);
+
+    // With one, F2 saves on it and edits the cell on the other page.
+    window->SetDescriptionPage(page);
+    pressF2InText();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(cellEditorOpens());
+    EXPECT_EQ(saves, 1);
+    pressF2InText();
+    EXPECT_EQ(saves, 2);
 }
 
 TEST_F(DBWindowTest, IsActiveRecordsWhetherTheWindowReopens)
