@@ -598,21 +598,12 @@ bool TfmTableView::CommitDataEdits()
     // A row put into edit and left unchanged has nothing to post.
     if (DbQueryDataSet *query = DataFrame->Query(); query && query->Active() && query->IsEditing())
         query->Cancel();
-    if (!DataFrame->IsTransactionActive())
-        return true;
     try {
-        DataFrame->CommitTransaction();
+        DataFrame->CommitBeforeClose();
     } catch (const Exception &e) {
         ShowErrorBox(e.Message());
-        // A session that is gone holds nothing more to commit: the next close goes through.
-        try {
-            DataFrame->PingConnection();
-        } catch (const Exception &) {
-            try {
-                DataFrame->CloseDataAndTransaction();
-            } catch (const Exception &) {
-            }
-        }
+        // The window stays with the rows the server did not keep. A lost session has nothing
+        // more to commit: the next close goes through.
         return false;
     }
     return true;

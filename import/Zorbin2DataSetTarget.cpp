@@ -8,7 +8,6 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbText.h"
 
-#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include <algorithm>
@@ -130,13 +129,9 @@ public:
     // imported and commit only the rows after them.
     bool EndsTransaction(const EDatabaseError &E)
     {
-        switch (E.ErrorCode()) {
-        case CR_SERVER_GONE_ERROR:
-        case CR_SERVER_LOST:
-        case CR_SERVER_LOST_EXTENDED:
-        case ER_SERVER_SHUTDOWN:
-        case ER_CONNECTION_KILLED:
+        if (DbSession::IsConnectionLoss(E.ErrorCode()))
             return true;
+        switch (E.ErrorCode()) {
         case ER_LOCK_DEADLOCK:
         case ER_LOCK_TABLE_FULL:
             return HoldsTransaction();

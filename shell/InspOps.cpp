@@ -581,13 +581,18 @@ void TfmDBExplorer::aRefreshExecute()
     TExplorerNode *node = tlObjects->FocusedNode();
     if (!node)
         return;
+    // A connection the server ended is made again first (and the user told so), as opening an
+    // object does: reading on the lost one would only fail again.
     if (node->Level() == LevelHost) {
         for (TMyDatabase *database : ConnectedUnderHost(node))
-            LoadDatabaseObjects(database);
+            if (CheckDatabaseConnection(database))
+                LoadDatabaseObjects(database);
         ChangeTimer->start();
         return;
     }
     TMyDatabase *database = DatabaseOf(node);
+    if (database && database->GetConnected() && !CheckDatabaseConnection(database))
+        return;
     if (node->Level() > LevelDatabase) {
         TExplorerNode *group = node;
         while (group->Level() > LevelGroup)

@@ -379,7 +379,36 @@ void TDataFrame::RollbackTransaction()
 bool TDataFrame::IsTransactionActive() const
 {
     const DbSession *t = GetTransaction();
-    return t && t->Connected();
+    return t && t->Connected() && !t->Lost();
+}
+
+bool TDataFrame::IsTransactionLost() const
+{
+    const DbSession *t = GetTransaction();
+    return t && t->Lost();
+}
+
+void TDataFrame::CommitBeforeClose()
+{
+    DbSession *t = GetTransaction();
+    if (!t || !t->Connected())
+        return;
+    if (!t->Lost()) {
+        try {
+            t->Commit();
+            return;
+        } catch (const EDatabaseError &) {
+            if (!t->Lost())
+                throw;
+        }
+    }
+    // Views may share the session: the changes are the database's, told once.
+    if (t->TakeLostChanges())
+        throw EDatabaseError(FormatMessage(
+            GetLocalizedMessage(QStringLiteral("sUncommittedChangesLost"),
+                                QStringLiteral("The connection to %s was lost with changes not committed. The server "
+                                               "has undone them.")),
+            {m_database ? m_database->Alias() : Title()}));
 }
 
 bool TDataFrame::IsTransactSafe() const
@@ -918,8 +947,7 @@ void FreeDataFrame(TDataFrame *&Frame)
     if (!Frame)
         return;
     try {
-        if (Frame->IsTransactionActive())
-            Frame->CommitTransaction();
+        Frame->CommitBeforeClose();
     } catch (...) {
         // The frame goes all the same; the refused commit reaches the caller.
         delete Frame;

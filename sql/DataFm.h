@@ -143,7 +143,15 @@ public:
     // Raise EDatabaseError when the transaction is not connected.
     void CommitTransaction();
     void RollbackTransaction();
+    // Connected and not lost: there is a transaction to end.
     bool IsTransactionActive() const;
+    // The transaction's session was found lost (DbSession::Lost).
+    bool IsTransactionLost() const;
+    // Before the view goes: commits its transaction. A session found lost, now or before, has
+    // nothing left to end: nothing more is sent, and nothing is said unless rows changed in its
+    // transaction were not committed, which raises EDatabaseError saying so (once for a session
+    // that views share, naming the database). A commit the server refuses raises its error.
+    void CommitBeforeClose();
     bool IsTransactSafe() const;
     void PingConnection();
     void SetReadOnly(bool Value);
@@ -228,5 +236,5 @@ private:
 // to Database, paging as the grid settings say (LimitRows and not SelectAll shows the paging
 // controls).
 void CreateDataFrame(TDataFrame *&Frame, QWidget *Owner, QWidget *Parent, bool LimitRows, TMyDatabase *Database);
-// Commits the transaction of the frame's data set when it is connected, then frees the frame.
+// Commits the transaction of the frame's data set (CommitBeforeClose), then frees the frame.
 void FreeDataFrame(TDataFrame *&Frame);

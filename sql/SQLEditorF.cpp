@@ -647,19 +647,31 @@ bool TfmSQLEditor::AskPostResultEdit()
 bool TfmSQLEditor::AskPendingTransaction()
 {
     TMyDatabase *database = GetDatabase();
-    if (!database || !database->SupportsTransactions() || !DataFrame || !DataFrame->IsTransactionActive())
+    if (!database || !database->SupportsTransactions() || !DataFrame)
         return true;
-    try {
-        DataFrame->PingConnection();
-    } catch (const std::exception &) {
-        // A session that is gone has nothing left to commit: drop it, so that neither closing nor the
-        // next run tries to end its transaction on a dead connection.
+    if (DataFrame->IsTransactionActive()) {
+        try {
+            DataFrame->PingConnection();
+        } catch (const std::exception &) {
+            // A session that is gone shows as lost below.
+        }
+    }
+    if (DataFrame->IsTransactionLost()) {
+        // A session that is gone has nothing left to commit: what it lost is told (once), and it is
+        // dropped, so that neither closing nor the next run tries to end its transaction.
+        try {
+            DataFrame->CommitBeforeClose();
+        } catch (const Exception &e) {
+            ShowErrorBox(e.Message());
+        }
         try {
             DataFrame->CloseDataAndTransaction();
         } catch (const std::exception &) {
         }
         return true;
     }
+    if (!DataFrame->IsTransactionActive())
+        return true;
     bool commit;
     if (AppSettings().GetDisableTransactConfirm()) {
         commit = AppSettings().GetTransactDefaultAction() == tcCommit;

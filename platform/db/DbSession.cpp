@@ -11,6 +11,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -292,6 +293,8 @@ void DbSession::Open()
     }
     m_handle = h;
     m_inTransaction = false;
+    m_uncommitted = false;
+    m_lost = false;
     try {
         // The set the library settled on (it may name the one asked for differently).
         SetCharacterSet(QString::fromLatin1(mysql_character_set_name(h)));
@@ -334,6 +337,8 @@ void DbSession::Close()
     m_handle = nullptr;
     m_localGrant.reset();
     m_inTransaction = false;
+    m_uncommitted = false;
+    m_lost = false;
     Report(QStringLiteral("DISCONNECT"), true);
 }
 
@@ -355,18 +360,25 @@ void DbSession::SetTransactSafe(bool on)
 
 void DbSession::ApplyAutoCommit()
 {
-    if (!m_handle)
+    // A lost session takes the setting at its next connect.
+    if (!m_handle || m_lost)
         return;
     ReleaseBusy();
     if (mysql_autocommit(m_handle, EffectiveAutoCommit()) != 0)
         throw RecordHandleError();
     // Switching auto-commit on ends the open transaction on the server.
-    if (EffectiveAutoCommit())
+    if (EffectiveAutoCommit()) {
         m_inTransaction = false;
+        m_uncommitted = false;
+    }
 }
 
 void DbSession::RequireConnected()
 {
+    if (m_lost) {
+        RecordError(m_loss);
+        throw m_loss;
+    }
     if (m_handle)
         return;
     const EDatabaseError e(QStringLiteral("Not connected to the server"));
@@ -415,6 +427,7 @@ void DbSession::EndTransaction(bool commit)
         throw e;
     }
     m_inTransaction = false;
+    m_uncommitted = false;
     ClearError();
     Report(text, true);
 }
@@ -521,6 +534,10 @@ bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *se
         RecordError(EDatabaseError(QStringLiteral("Not connected to the server")));
         return false;
     }
+    if (m_lost) {
+        RecordError(m_loss);
+        return false;
+    }
     ReleaseBusy(query);
     if (m_busy && m_busy != query) {
         RecordError(EDatabaseError(QStringLiteral("The session is still reading the rows of another statement"),
@@ -572,8 +589,42 @@ bool DbSession::DrainResults()
         } else if (mysql_field_count(m_handle) != 0) {
             RecordHandleError();
             return false;
+        } else {
+            NoteChanges();
         }
     }
+    return true;
+}
+
+void DbSession::NoteChanges()
+{
+    // The server says with every answer whether a transaction is open; a statement outside one
+    // (or one that ended it) leaves nothing uncommitted.
+    if (!(m_handle->server_status & SERVER_STATUS_IN_TRANS))
+        m_uncommitted = false;
+    else if (const my_ulonglong rows = mysql_affected_rows(m_handle); rows != 0 && rows != my_ulonglong(-1))
+        m_uncommitted = true;
+}
+
+bool DbSession::IsConnectionLoss(unsigned errorCode)
+{
+    switch (errorCode) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DbSession::TakeLostChanges()
+{
+    if (!m_lost || !m_uncommitted)
+        return false;
+    m_uncommitted = false;
     return true;
 }
 
@@ -591,6 +642,11 @@ EDatabaseError DbSession::RecordHandleError()
     const EDatabaseError e(Decode(message, qsizetype(qstrlen(message))), mysql_errno(m_handle),
                            QString::fromLatin1(mysql_sqlstate(m_handle)));
     RecordError(e);
+    // Whatever is sent after this fails the same way: it is not sent.
+    if (IsConnectionLoss(e.ErrorCode()) && !m_lost) {
+        m_lost = true;
+        m_loss = e;
+    }
     return e;
 }
 

@@ -29,7 +29,9 @@ void SetConnectRoute(TConnectRoute Route);
 // ends. Disconnecting leaves uncommitted work to the server, which rolls it back.
 //
 // The session never reconnects by itself: after the server went away, Ping() and every statement
-// fail until the session is disconnected and connected again.
+// fail until the session is disconnected and connected again. Once a failure shows that the
+// connection is lost (Lost()), nothing more is sent on it: every statement and session operation
+// fails at once with that failure.
 class DbSession
 {
 public:
@@ -60,6 +62,18 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const { return m_inTransaction; }
+    // Rows changed since the last commit or rollback in a transaction the server held open, as of
+    // its last answer: what a lost connection takes with it.
+    bool HasUncommittedChanges() const { return m_uncommitted; }
+
+    // The server went away or ended this session (the connection lost or killed, the server shut
+    // down): true from the failure that showed it until the session is connected again.
+    bool Lost() const { return m_lost; }
+    // Whether the session was lost with uncommitted changes (HasUncommittedChanges) that were not
+    // taken yet: true once, so that the loss is told once however many views share the session.
+    bool TakeLostChanges();
+    // Whether a failure of that number means that the connection is lost.
+    static bool IsConnectionLoss(unsigned errorCode);
 
     // Asks the server to answer; raises EDatabaseError when it does not.
     void Ping();
@@ -140,6 +154,8 @@ private:
     void Report(const QString &sql, bool ok);
     // Reads and discards every further result of the last statement; false on a failure in them.
     bool DrainResults();
+    // After a statement without a result set: notes the rows it changed in an open transaction.
+    void NoteChanges();
     void SetBusy(DbQuery *query) { m_busy = query; }
     // Asks the query that streams on this session (other than except) to read its rest first, or
     // reads the answer of the statement it started.
@@ -159,6 +175,9 @@ private:
     bool m_autoCommit = true;
     bool m_transactSafe = false;
     bool m_inTransaction = false;
+    bool m_uncommitted = false;
+    bool m_lost = false;
+    EDatabaseError m_loss{QString()};
     DbQuery *m_busy = nullptr;
     std::vector<DbQuery *> m_queries;
     unsigned m_lastErrorCode = 0;

@@ -1,5 +1,6 @@
 #include "tests/platform/DbFixture.h"
 
+#include "platform/db/DbMonitor.h"
 #include "platform/db/DbText.h"
 
 #include <QHostAddress>
@@ -7,10 +8,21 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include <functional>
+
 using tidewell::test::Server;
 
 class DbSessionTest : public DbFixture
 {
+protected:
+    // A table t and a session that works in transactions on it, connected.
+    void ConnectInTransactions(DbSession &session)
+    {
+        db.exec(QStringLiteral("CREATE TABLE t (n INT) ENGINE=InnoDB"));
+        session.SetAutoCommit(false);
+        session.SetTransactSafe(true);
+        ASSERT_TRUE(session.Connect());
+    }
 };
 
 TEST_F(DbSessionTest, WrongPasswordRaisesTheServersRefusal)
@@ -168,6 +180,93 @@ TEST_F(DbSessionTest, PingNeverReconnectsSilently)
     ASSERT_TRUE(session.Connect());
     EXPECT_NE(session.ThreadId(), id);
     EXPECT_NO_THROW(session.Ping());
+}
+
+// The session knows which rows a lost connection would take: rows changed in a transaction the
+// server holds open, until it ends.
+TEST_F(DbSessionTest, UncommittedChangesAreKnown)
+{
+    DbSession session(&connection);
+    ConnectInTransactions(session);
+    DbQuery q(&session);
+    const struct {
+        const char *sql; // empty: Commit()
+        bool uncommitted;
+    } steps[] = {
+        {"SELECT * FROM t", false},
+        {"UPDATE t SET n = 2 WHERE n = 1", false}, // no row changed
+        {"INSERT INTO t VALUES (1)", true},
+        {"SELECT * FROM t", true},
+        {"", false},
+        {"INSERT INTO t VALUES (2)", true},
+        {"COMMIT", false},
+        {"DELETE FROM t WHERE n = 2", true},
+        {"CREATE TABLE u (n INT)", false}, // committed by the server
+    };
+    for (const auto &step : steps) {
+        const QString sql = QString::fromLatin1(step.sql);
+        if (sql.isEmpty())
+            session.Commit();
+        else
+            q.Execute(sql);
+        EXPECT_EQ(session.HasUncommittedChanges(), step.uncommitted) << step.sql;
+    }
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (4)"));
+    session.SetAutoCommit(true);
+    EXPECT_FALSE(session.HasUncommittedChanges()) << "auto-commit on commits";
+    q.Execute(QStringLiteral("INSERT INTO t VALUES (5)"));
+    EXPECT_FALSE(session.HasUncommittedChanges()) << "committed as it ran";
+}
+
+// Once a failure shows the connection lost, nothing more goes to the server: every statement and
+// operation fails at once with that failure. A refusal of a live server is no loss.
+TEST_F(DbSessionTest, ALostSessionIsNotTalkedToAgain)
+{
+    DbSession session(&connection);
+    ConnectInTransactions(session);
+    DbQuery q(&session, DbQuery::ErrorMode::Quiet);
+    EXPECT_FALSE(q.Execute(QStringLiteral("SELEC 1")));
+    EXPECT_FALSE(session.Lost()) << "a refused statement";
+    ASSERT_TRUE(q.Execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+
+    QStringList sent;
+    const int monitor = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) { sent << e.Sql; });
+    const auto unsubscribe = qScopeGuard([monitor] { DbMonitor::Instance().Unsubscribe(monitor); });
+    db.exec(QStringLiteral("KILL %1").arg(session.ThreadId()));
+    EXPECT_FALSE(q.Execute(QStringLiteral("SELECT 1")));
+    const unsigned loss = q.ErrorCode();
+    const QString text = q.ErrorText();
+    ASSERT_TRUE(DbSession::IsConnectionLoss(loss)) << loss << " " << text.toStdString();
+    EXPECT_TRUE(session.Lost());
+    EXPECT_TRUE(session.Connected()) << "disconnecting is the caller's decision";
+    EXPECT_EQ(sent, QStringList{"SELECT 1"});
+
+    const std::function<void()> attempts[] = {
+        [&] { EXPECT_FALSE(q.Execute(QStringLiteral("SELECT 2"))); },
+        [&] { session.Commit(); },
+        [&] { session.Rollback(); },
+        [&] { session.Ping(); },
+        [&] { session.SetAutoCommit(true); },
+    };
+    for (const auto &attempt : attempts) {
+        try {
+            attempt();
+        } catch (const EDatabaseError &e) {
+            EXPECT_EQ(e.ErrorCode(), loss);
+            EXPECT_EQ(e.Message(), text);
+        }
+        EXPECT_EQ(session.LastErrorCode(), loss);
+    }
+    EXPECT_EQ(sent, QStringList{"SELECT 1"}) << "nothing more went to the server";
+    EXPECT_TRUE(session.TakeLostChanges()) << "the inserted row went with the session";
+    EXPECT_FALSE(session.TakeLostChanges()) << "taken once";
+
+    session.Disconnect();
+    ASSERT_TRUE(session.Connect());
+    EXPECT_FALSE(session.Lost());
+    EXPECT_FALSE(session.HasUncommittedChanges());
+    EXPECT_TRUE(session.AutoCommit()) << "the setting made while lost holds on the new session";
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT COUNT(*) FROM t")), QStringLiteral("0"));
 }
 
 TEST_F(DbSessionTest, TransactionsCommitAndRollBack)

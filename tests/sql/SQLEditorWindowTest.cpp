@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -249,9 +250,16 @@ TEST_F(SQLEditorTest, LostSessionSkipsThePendingTransactionQuestion)
     ASSERT_TRUE(w->DataFrame->IsTransactionActive());
     db.exec(QStringLiteral("KILL %1").arg(w->DataFrame->GetTransaction()->ThreadId()));
     QTest::qWait(50);
-    // No dialog comes (AnswerDialogs would fail on one).
-    const bool asked = shellfixtures::AnswerDialogs({}, [&] { return w->AskPendingTransaction(); });
+    // No question comes (AnswerDialogs would fail on another dialog); the UPDATE that the server
+    // undid with the session is told, once.
+    QString told;
+    const auto tell = [&](QDialog *Box) {
+        told = Box->findChild<QLabel *>(QStringLiteral("Message"))->text();
+        Box->accept();
+    };
+    const bool asked = shellfixtures::AnswerDialogs({tell}, [&] { return w->AskPendingTransaction(); });
     EXPECT_TRUE(asked);
+    EXPECT_TRUE(told.contains(QLatin1String("was lost with changes not committed"))) << told.toStdString();
     EXPECT_EQ(db.scalar("SELECT name FROM t WHERE id = 1"), "a");
     // Closing goes on too: no question and no error box, even one shown after the close.
     AppSettings().SetDisableTransactConfirm(false);
