@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <set>
+
 namespace {
 
 TDataFrameViewsFactory &viewsFactory()
@@ -199,6 +201,14 @@ void TDataFrame::BuildComponents()
     DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
     DBNavigator->setGeometry(3, 5, 240, 25);
     DBNavigator->SetConfirmDelete(false);
+    // The navigator's Delete is the view's own, which asks first.
+    DBNavigator->BeforeAction = [this](DbNavigator::Button Button, bool &Proceed) {
+        if (Button == DbNavigator::nbDelete) {
+            Proceed = false;
+            DeleteRecords();
+        }
+    };
+    DBNavigator->OnError = [](const QString &Message) { ShowErrorBox(Message); };
 
     paLimit = new QWidget(paBar);
     paLimit->setObjectName(QStringLiteral("paLimit"));
@@ -583,6 +593,81 @@ void TDataFrame::DiscardEdit()
         emit dgData->itemDelegateForIndex(dgData->currentIndex())->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     if (m_query->Active() && m_query->IsEditing())
         m_query->Cancel();
+}
+
+int TDataFrame::RecordsToDelete() const
+{
+    return int(RowsToDelete().size());
+}
+
+std::set<int> TDataFrame::RowsToDelete() const
+{
+    std::set<int> rows;
+    if (!m_query->Active() || m_query->IsEmpty() || !CanEdit() || (m_query->IsEditing() && m_query->Modified()))
+        return rows;
+    const int current = m_query->RecNo() - 1;
+    if (current >= 0)
+        rows.insert(current);
+    // Rows picked in the grid count only where the user sees them picked.
+    if (Pages->currentWidget() == tsGrid)
+        if (const QItemSelectionModel *selection = dgData->selectionModel())
+            for (const QModelIndex &index : selection->selectedIndexes())
+                if (index.row() < m_query->RecordCount())
+                    rows.insert(index.row());
+    return rows;
+}
+
+bool TDataFrame::DeleteRecords()
+{
+    const std::set<int> rows = RowsToDelete();
+    if (rows.empty())
+        return false;
+    const int count = int(rows.size());
+    const QString question =
+        count == 1 ? GetLocalizedMessage(QStringLiteral("sDeleteRecord"), QStringLiteral("Delete 1 record?"))
+                   : FormatMessage(GetLocalizedMessage(QStringLiteral("sDeleteRecords"), QStringLiteral("Delete %d records?")),
+                                   {QString::number(count)});
+    if (!ConfirmDestructive(question))
+        return false;
+    // A row put into edit and left unchanged has nothing to keep.
+    if (m_query->IsEditing())
+        m_query->Cancel();
+    QList<DbBookmark> marks;
+    const int current = m_query->RecNo();
+    for (int row : rows) {
+        m_query->SetRecNo(row + 1);
+        marks << m_query->GetBookmark();
+    }
+    if (current > 0)
+        m_query->SetRecNo(current);
+    QStringList failures;
+    // Each refusal is collected and told once, instead of one box per row.
+    const DbDataSet::ErrorEvent saved = m_query->OnDeleteError;
+    m_query->OnDeleteError = [&failures](DbDataSet &, const EDatabaseError &e, DbDataAction &action) {
+        failures << e.Message();
+        action = DbDataAction::Abort;
+    };
+    for (const DbBookmark &mark : marks) {
+        if (!m_query->BookmarkValid(mark))
+            continue;
+        try {
+            m_query->GotoBookmark(mark);
+            m_query->Delete();
+        } catch (const Exception &e) {
+            failures << e.Message();
+        }
+    }
+    m_query->OnDeleteError = saved;
+    DBNavigator->UpdateButtons();
+    if (!failures.isEmpty()) {
+        const int failed = int(failures.size());
+        failures.removeDuplicates();
+        ShowErrorBox(count == 1 ? failures.join(QLatin1Char('\n'))
+                                : QStringLiteral("%1 of the selected rows could not be deleted:\n%2")
+                                      .arg(failed == 1 ? QStringLiteral("One") : QString::number(failed),
+                                           failures.join(QLatin1Char('\n'))));
+    }
+    return true;
 }
 
 void TDataFrame::ClearFormView()

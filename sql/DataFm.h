@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 
 class DbDataSet;
 class DbNavigator;
@@ -137,6 +138,15 @@ public:
     bool AskPostEdit();
     // Drops an unposted edit, the cell editor's text with it, without asking.
     void DiscardEdit();
+    // How many rows DeleteRecords works on: on the grid page the rows selected in the grid and the
+    // current one, elsewhere the current row; 0 when rows cannot be deleted (read-only, empty,
+    // closed, a row in edit).
+    int RecordsToDelete() const;
+    // Every way of deleting rows (the navigator's Delete, Ctrl+Del on the grid, the menu command):
+    // asks first, naming how many rows ("Delete 3 records?", No the default), and sends nothing on
+    // No. On Yes each row goes by its own DELETE; rows the server refuses are told once, the
+    // others still go. False when nothing was asked or the answer was No.
+    bool DeleteRecords();
     // The query uses Transaction, or the frame's own session for nullptr.
     void SetTransaction(DbSession *Transaction);
     DbSession *GetTransaction() const;
@@ -208,6 +218,8 @@ private:
     QWidget *OpenCellEditor() const;
     void SetFetching(bool Value);
     void BrowsePage(int Offset);
+    // The data set's record numbers (from 0) that DeleteRecords works on.
+    std::set<int> RowsToDelete() const;
 
     std::unique_ptr<DbSession> m_transact;
     std::unique_ptr<DbQueryDataSet> m_query;
