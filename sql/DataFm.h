@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 class DbDataSet;
 class DbNavigator;
 class DbQueryDataSet;
 class DbSession;
+struct DbSessionNotice;
 class DbTableModel;
 class EDatabaseError;
 class QLineEdit;
@@ -112,6 +114,10 @@ public:
     const QString &FetchedFormat() const { return m_fetchedFormat; }
     // The form that hosts the frame (none when the frame was made outside a form).
     QWidget *HostForm() const { return m_hostForm; }
+    // The caption of the window that shows the view; the view's title without one.
+    QString WindowCaption() const;
+    // Every data view that lives now, oldest first.
+    static const std::vector<TDataFrame *> &Frames();
 
     // ---- operations ----
     void SetDatabase(TMyDatabase *Database);
@@ -218,6 +224,14 @@ private:
     QWidget *OpenCellEditor() const;
     void SetFetching(bool Value);
     void BrowsePage(int Offset);
+    // The view follows what happens to the session its data set uses: a transaction that another
+    // window (or a statement) rolled back, or a session made again after the server ended it,
+    // leaves rows on screen that the server no longer holds, so the rows are read again once,
+    // when the view is idle (after an edit the user has not posted yet).
+    void ListenToSession();
+    void SessionNotice(const DbSessionNotice &Notice);
+    void ScheduleReread();
+    void RereadIfPending();
     // The data set's record numbers (from 0) that DeleteRecords works on.
     std::set<int> RowsToDelete() const;
 
@@ -225,6 +239,10 @@ private:
     std::unique_ptr<DbQueryDataSet> m_query;
     std::unique_ptr<IDataFrameViews> m_views;
     int m_queryListener = 0;
+    DbSession *m_listened = nullptr;
+    int m_sessionListener = 0;
+    bool m_rereadPending = false;
+    bool m_rereadScheduled = false;
 
     TMyDatabase *m_database = nullptr;
     QString m_tableName;
@@ -250,3 +268,13 @@ private:
 void CreateDataFrame(TDataFrame *&Frame, QWidget *Owner, QWidget *Parent, bool LimitRows, TMyDatabase *Database);
 // Commits the transaction of the frame's data set (CommitBeforeClose), then frees the frame.
 void FreeDataFrame(TDataFrame *&Frame);
+
+// Which end of a transaction a question asks about.
+enum class TTransactionEnd { Commit, Rollback, Either };
+// What a question about ending the transaction of Frame's data set adds when every window of its
+// database shares that transaction (the SharedConnection grid setting): that it acts on all of
+// them, and the windows that hold changes posted and not committed; empty when the view has a
+// transaction of its own.
+QString SharedTransactionNote(const TDataFrame *Frame, TTransactionEnd End);
+// Question, followed by SharedTransactionNote after an empty line when there is one.
+QString TransactionQuestion(const QString &Question, const TDataFrame *Frame, TTransactionEnd End);
