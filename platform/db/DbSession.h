@@ -65,6 +65,10 @@ public:
     bool Connect();
     void Disconnect();
     bool Connected() const { return m_handle != nullptr; }
+    // Closes the handle and opens a new one with the same parameters (no login prompt): for a
+    // session the server ended. Raises EDatabaseError when the server refuses or cannot be reached
+    // (the session is closed then).
+    void Reconnect();
 
     bool AutoCommit() const { return m_autoCommit; }
     void SetAutoCommit(bool on);
