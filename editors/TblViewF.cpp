@@ -684,7 +684,8 @@ void TfmTableView::Commit()
 {
     if (!DataFrame || !DataFrame->IsTransactionActive())
         return;
-    if (!ConfirmYesNo(msg("sCommitTransaction", "Commit transaction?")))
+    // The windows that share the transaction are named: it ends for all of them.
+    if (!ConfirmYesNo(TransactionQuestion(msg("sCommitTransaction", "Commit transaction?"), DataFrame, TTransactionEnd::Commit)))
         return;
     DataFrame->CommitTransaction();
     if (Pages->currentIndex() == pgData)
@@ -697,7 +698,8 @@ void TfmTableView::Rollback()
 {
     if (!DataFrame || !DataFrame->IsTransactionActive())
         return;
-    if (!ConfirmYesNo(msg("sRollbackTransaction", "Rollback transaction?")))
+    if (!ConfirmYesNo(TransactionQuestion(msg("sRollbackTransaction", "Rollback transaction?"), DataFrame,
+                                          TTransactionEnd::Rollback)))
         return;
     if (DbQueryDataSet *query = DataFrame->Query(); query && query->Active() && query->IsEditing())
         query->Cancel();

@@ -20,8 +20,10 @@ TMyLoadScope::TMyLoadScope(TMyDatabase &db, bool ping) : m_db(db), m_outer(db.Lo
 
 TMyLoadScope::~TMyLoadScope()
 {
-    // A session this load opened ends its transaction by disconnecting.
-    if (m_outer && !m_session->Opened()) {
+    // A session this load opened ends its transaction by disconnecting. A transaction that holds
+    // changes (rows a data view on the shared session posted) is the user's to end: the load's
+    // metadata locks stay with it until then.
+    if (m_outer && !m_session->Opened() && !m_db.Transaction().HasUncommittedChanges()) {
         try {
             m_db.Transaction().Commit();
         } catch (...) {

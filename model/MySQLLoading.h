@@ -37,7 +37,8 @@ void FollowRenamedColumns(TMyTable *table, const TMyField *changed = nullptr);
 // Around one load: the database's connection and session are opened for the load when they are
 // not (and closed again at its end, also after a failure); when KeepAlive is set the server is
 // pinged first. Loads nest (a table's load reads its columns): only the outermost pings, and it
-// ends the session's transaction at its end, so no metadata lock of the tables read outlives it.
+// ends the session's transaction at its end, so no metadata lock of the tables read outlives it,
+// unless rows changed in that transaction (a data view's posted rows): a load never commits them.
 class TMyLoadScope
 {
 public:

@@ -156,6 +156,10 @@ TfmBlobEdit::TfmBlobEdit(QWidget *Owner) : TfmChild(Owner)
     Navigator = new DbNavigator(client);
     Navigator->setObjectName(QStringLiteral("Navigator"));
     Navigator->SetConfirmDelete(true);
+    Navigator->OnConfirmDelete = [] {
+        return ConfirmDestructive(GetLocalizedMessage(QStringLiteral("sDeleteRecord"), QStringLiteral("Delete 1 record?")));
+    };
+    Navigator->OnError = [](const QString &Message) { ShowErrorBox(Message); };
     Navigator->setFixedSize(240, 25);
     layout->addWidget(Navigator);
 

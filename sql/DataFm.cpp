@@ -31,10 +31,20 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <set>
+
 namespace {
+
+std::vector<TDataFrame *> &liveFrames()
+{
+    static std::vector<TDataFrame *> frames;
+    return frames;
+}
 
 TDataFrameViewsFactory &viewsFactory()
 {
@@ -121,6 +131,8 @@ TDataFrame::TDataFrame(QWidget *Owner) : TLocalizedFrame(Owner)
     m_transact->SetAutoCommit(false);
     m_transact->SetTransactSafe(true);
     m_query = std::make_unique<DbQueryDataSet>(m_transact.get());
+    m_query->SetChangeTag(this);
+    liveFrames().push_back(this);
     BuildComponents();
     m_views = viewsFactory() ? viewsFactory()(this) : std::make_unique<TDataFrameViews>(this);
     tsForm->setEnabled(m_views != nullptr);
@@ -157,12 +169,22 @@ TDataFrame::TDataFrame(QWidget *Owner) : TLocalizedFrame(Owner)
     m_queryListener = m_query->AddListener([this](const DbDataNotice &n) {
         if (n.Event == DbDataEvent::Opened || n.Event == DbDataEvent::Closed || n.Event == DbDataEvent::StateChanged)
             ApplyEditability();
+        // New rows are what the server holds now; an edit that ended lets a waiting reread go.
+        if (n.Event == DbDataEvent::Opened)
+            m_rereadPending = false;
+        else if (n.Event == DbDataEvent::StateChanged && m_rereadPending && !m_query->IsEditing())
+            ScheduleReread();
     });
     ApplyEditability();
+    ListenToSession();
 }
 
 TDataFrame::~TDataFrame()
 {
+    liveFrames().erase(std::remove(liveFrames().begin(), liveFrames().end(), this), liveFrames().end());
+    if (m_listened)
+        m_listened->Unsubscribe(m_sessionListener);
+    m_listened = nullptr;
     AbortFetch();
     try {
         CloseDataAndTransaction();
@@ -199,6 +221,14 @@ void TDataFrame::BuildComponents()
     DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
     DBNavigator->setGeometry(3, 5, 240, 25);
     DBNavigator->SetConfirmDelete(false);
+    // The navigator's Delete is the view's own, which asks first.
+    DBNavigator->BeforeAction = [this](DbNavigator::Button Button, bool &Proceed) {
+        if (Button == DbNavigator::nbDelete) {
+            Proceed = false;
+            DeleteRecords();
+        }
+    };
+    DBNavigator->OnError = [](const QString &Message) { ShowErrorBox(Message); };
 
     paLimit = new QWidget(paBar);
     paLimit->setObjectName(QStringLiteral("paLimit"));
@@ -316,6 +346,7 @@ void TDataFrame::SetDatabase(TMyDatabase *Database)
     DbSession *t = m_query->Session();
     t->SetAutoCommit(Database->AutoCommit);
     t->SetTransactSafe(Database->SupportsTransactions());
+    ListenToSession();
 }
 
 void TDataFrame::SetTableName(const QString &Name)
@@ -353,6 +384,7 @@ QString TDataFrame::SQLText() const
 void TDataFrame::SetTransaction(DbSession *Transaction)
 {
     m_query->SetSession(Transaction ? Transaction : m_transact.get());
+    ListenToSession();
 }
 
 DbSession *TDataFrame::GetTransaction() const
@@ -423,6 +455,91 @@ void TDataFrame::PingConnection()
     if (!t)
         throw EDatabaseError(QStringLiteral("The data view has no transaction"));
     t->Ping();
+}
+
+// ---- what happens to the session ------------------------------------------------------------
+
+const std::vector<TDataFrame *> &TDataFrame::Frames()
+{
+    return liveFrames();
+}
+
+QString TDataFrame::WindowCaption() const
+{
+    if (m_hostForm && !m_hostForm->windowTitle().isEmpty())
+        return m_hostForm->windowTitle();
+    return Title();
+}
+
+void TDataFrame::ListenToSession()
+{
+    DbSession *session = m_query->Session();
+    if (session == m_listened)
+        return;
+    if (m_listened)
+        m_listened->Unsubscribe(m_sessionListener);
+    m_listened = session;
+    m_sessionListener = session ? session->Subscribe([this](const DbSessionNotice &n) { SessionNotice(n); }) : 0;
+}
+
+void TDataFrame::SessionNotice(const DbSessionNotice &Notice)
+{
+    switch (Notice.Event) {
+    case DbSessionEvent::Destroyed:
+        m_listened = nullptr;
+        m_sessionListener = 0;
+        break;
+    case DbSessionEvent::RolledBack:
+    case DbSessionEvent::EndedByStatement:
+    case DbSessionEvent::Reconnected:
+        // Rows posted and not committed are gone, or the statement may have undone them.
+        if (Notice.HadChanges)
+            ScheduleReread();
+        break;
+    case DbSessionEvent::Lost:
+        // The rows are read again once the session is made again (Reconnected).
+        if (Notice.HadChanges)
+            m_rereadPending = true;
+        break;
+    case DbSessionEvent::Committed:
+        break;
+    }
+}
+
+void TDataFrame::ScheduleReread()
+{
+    m_rereadPending = true;
+    if (m_rereadScheduled)
+        return;
+    m_rereadScheduled = true;
+    // After the work that told the session's news, when the program is idle again.
+    QTimer::singleShot(0, this, [this] {
+        m_rereadScheduled = false;
+        RereadIfPending();
+    });
+}
+
+void TDataFrame::RereadIfPending()
+{
+    if (!m_rereadPending)
+        return;
+    if (!m_query->Active() || m_fetching) {
+        m_rereadPending = m_fetching;
+        return;
+    }
+    // An edit the user has not posted is left alone; its end brings the reread.
+    if (m_query->IsEditing() || OpenCellEditor())
+        return;
+    const DbSession *session = m_query->Session();
+    if (!session || !session->Connected() || session->Lost())
+        return;
+    m_rereadPending = false;
+    try {
+        RefreshData();
+    } catch (const Exception &) {
+        // Unasked for: a failure here says nothing, and the rows stay (the user's next command
+        // meets the cause and says it).
+    }
 }
 
 // ---- opening ------------------------------------------------------------------------------
@@ -583,6 +700,81 @@ void TDataFrame::DiscardEdit()
         emit dgData->itemDelegateForIndex(dgData->currentIndex())->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
     if (m_query->Active() && m_query->IsEditing())
         m_query->Cancel();
+}
+
+int TDataFrame::RecordsToDelete() const
+{
+    return int(RowsToDelete().size());
+}
+
+std::set<int> TDataFrame::RowsToDelete() const
+{
+    std::set<int> rows;
+    if (!m_query->Active() || m_query->IsEmpty() || !CanEdit() || (m_query->IsEditing() && m_query->Modified()))
+        return rows;
+    const int current = m_query->RecNo() - 1;
+    if (current >= 0)
+        rows.insert(current);
+    // Rows picked in the grid count only where the user sees them picked.
+    if (Pages->currentWidget() == tsGrid)
+        if (const QItemSelectionModel *selection = dgData->selectionModel())
+            for (const QModelIndex &index : selection->selectedIndexes())
+                if (index.row() < m_query->RecordCount())
+                    rows.insert(index.row());
+    return rows;
+}
+
+bool TDataFrame::DeleteRecords()
+{
+    const std::set<int> rows = RowsToDelete();
+    if (rows.empty())
+        return false;
+    const int count = int(rows.size());
+    const QString question =
+        count == 1 ? GetLocalizedMessage(QStringLiteral("sDeleteRecord"), QStringLiteral("Delete 1 record?"))
+                   : FormatMessage(GetLocalizedMessage(QStringLiteral("sDeleteRecords"), QStringLiteral("Delete %d records?")),
+                                   {QString::number(count)});
+    if (!ConfirmDestructive(question))
+        return false;
+    // A row put into edit and left unchanged has nothing to keep.
+    if (m_query->IsEditing())
+        m_query->Cancel();
+    QList<DbBookmark> marks;
+    const int current = m_query->RecNo();
+    for (int row : rows) {
+        m_query->SetRecNo(row + 1);
+        marks << m_query->GetBookmark();
+    }
+    if (current > 0)
+        m_query->SetRecNo(current);
+    QStringList failures;
+    // Each refusal is collected and told once, instead of one box per row.
+    const DbDataSet::ErrorEvent saved = m_query->OnDeleteError;
+    m_query->OnDeleteError = [&failures](DbDataSet &, const EDatabaseError &e, DbDataAction &action) {
+        failures << e.Message();
+        action = DbDataAction::Abort;
+    };
+    for (const DbBookmark &mark : marks) {
+        if (!m_query->BookmarkValid(mark))
+            continue;
+        try {
+            m_query->GotoBookmark(mark);
+            m_query->Delete();
+        } catch (const Exception &e) {
+            failures << e.Message();
+        }
+    }
+    m_query->OnDeleteError = saved;
+    DBNavigator->UpdateButtons();
+    if (!failures.isEmpty()) {
+        const int failed = int(failures.size());
+        failures.removeDuplicates();
+        ShowErrorBox(count == 1 ? failures.join(QLatin1Char('\n'))
+                                : QStringLiteral("%1 of the selected rows could not be deleted:\n%2")
+                                      .arg(failed == 1 ? QStringLiteral("One") : QString::number(failed),
+                                           failures.join(QLatin1Char('\n'))));
+    }
+    return true;
 }
 
 void TDataFrame::ClearFormView()
@@ -916,6 +1108,54 @@ void TDataFrame::QueryError(const EDatabaseError &Error, DbDataAction &Action)
 void TDataFrame::NotifyBlobEditor()
 {
     ReleaseBlobDataSet(m_query.get(), m_hostForm);
+}
+
+// ---- shared transactions --------------------------------------------------------------------
+
+QString SharedTransactionNote(const TDataFrame *Frame, TTransactionEnd End)
+{
+    TMyDatabase *database = Frame ? Frame->Database() : nullptr;
+    const DbSession *session = Frame ? Frame->GetTransaction() : nullptr;
+    if (!database || !session || session != &database->Transaction())
+        return QString();
+    QStringList holders;
+    for (const void *tag : session->ChangeHolders())
+        for (const TDataFrame *frame : TDataFrame::Frames())
+            if (frame == tag && frame->GetTransaction() == session && !holders.contains(frame->WindowCaption()))
+                holders << frame->WindowCaption();
+    QString note = FormatMessage(GetLocalizedMessage(QStringLiteral("sSharedTransaction"),
+                                                     QStringLiteral("The windows of %s share one transaction.")),
+                                 {database->Alias()});
+    if (holders.isEmpty()) {
+        note += QLatin1Char(' ') + GetLocalizedMessage(QStringLiteral("sNoWindowHoldsChanges"),
+                                                        QStringLiteral("No window holds changes that are not committed."));
+        return note;
+    }
+    const QString names = holders.join(QStringLiteral(", "));
+    switch (End) {
+    case TTransactionEnd::Commit:
+        note += QLatin1Char(' ') + FormatMessage(GetLocalizedMessage(QStringLiteral("sCommitsChangesIn"),
+                                                                     QStringLiteral("Committing it commits the changes posted in: %s.")),
+                                                 {names});
+        break;
+    case TTransactionEnd::Rollback:
+        note += QLatin1Char(' ') + FormatMessage(GetLocalizedMessage(QStringLiteral("sUndoesChangesIn"),
+                                                                     QStringLiteral("Rolling it back undoes the changes posted in: %s.")),
+                                                 {names});
+        break;
+    case TTransactionEnd::Either:
+        note += QLatin1Char(' ') + FormatMessage(GetLocalizedMessage(QStringLiteral("sHoldsChangesIn"),
+                                                                     QStringLiteral("It holds changes posted and not committed in: %s.")),
+                                                 {names});
+        break;
+    }
+    return note;
+}
+
+QString TransactionQuestion(const QString &Question, const TDataFrame *Frame, TTransactionEnd End)
+{
+    const QString note = SharedTransactionNote(Frame, End);
+    return note.isEmpty() ? Question : Question + QStringLiteral("\n\n") + note;
 }
 
 // ---- making and freeing -----------------------------------------------------------------

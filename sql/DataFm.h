@@ -7,11 +7,14 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
+#include <vector>
 
 class DbDataSet;
 class DbNavigator;
 class DbQueryDataSet;
 class DbSession;
+struct DbSessionNotice;
 class DbTableModel;
 class EDatabaseError;
 class QLineEdit;
@@ -111,6 +114,10 @@ public:
     const QString &FetchedFormat() const { return m_fetchedFormat; }
     // The form that hosts the frame (none when the frame was made outside a form).
     QWidget *HostForm() const { return m_hostForm; }
+    // The caption of the window that shows the view; the view's title without one.
+    QString WindowCaption() const;
+    // Every data view that lives now, oldest first.
+    static const std::vector<TDataFrame *> &Frames();
 
     // ---- operations ----
     void SetDatabase(TMyDatabase *Database);
@@ -137,6 +144,15 @@ public:
     bool AskPostEdit();
     // Drops an unposted edit, the cell editor's text with it, without asking.
     void DiscardEdit();
+    // How many rows DeleteRecords works on: on the grid page the rows selected in the grid and the
+    // current one, elsewhere the current row; 0 when rows cannot be deleted (read-only, empty,
+    // closed, a row in edit).
+    int RecordsToDelete() const;
+    // Every way of deleting rows (the navigator's Delete, Ctrl+Del on the grid, the menu command):
+    // asks first, naming how many rows ("Delete 3 records?", No the default), and sends nothing on
+    // No. On Yes each row goes by its own DELETE; rows the server refuses are told once, the
+    // others still go. False when nothing was asked or the answer was No.
+    bool DeleteRecords();
     // The query uses Transaction, or the frame's own session for nullptr.
     void SetTransaction(DbSession *Transaction);
     DbSession *GetTransaction() const;
@@ -208,11 +224,25 @@ private:
     QWidget *OpenCellEditor() const;
     void SetFetching(bool Value);
     void BrowsePage(int Offset);
+    // The view follows what happens to the session its data set uses: a transaction that another
+    // window (or a statement) rolled back, or a session made again after the server ended it,
+    // leaves rows on screen that the server no longer holds, so the rows are read again once,
+    // when the view is idle (after an edit the user has not posted yet).
+    void ListenToSession();
+    void SessionNotice(const DbSessionNotice &Notice);
+    void ScheduleReread();
+    void RereadIfPending();
+    // The data set's record numbers (from 0) that DeleteRecords works on.
+    std::set<int> RowsToDelete() const;
 
     std::unique_ptr<DbSession> m_transact;
     std::unique_ptr<DbQueryDataSet> m_query;
     std::unique_ptr<IDataFrameViews> m_views;
     int m_queryListener = 0;
+    DbSession *m_listened = nullptr;
+    int m_sessionListener = 0;
+    bool m_rereadPending = false;
+    bool m_rereadScheduled = false;
 
     TMyDatabase *m_database = nullptr;
     QString m_tableName;
@@ -238,3 +268,13 @@ private:
 void CreateDataFrame(TDataFrame *&Frame, QWidget *Owner, QWidget *Parent, bool LimitRows, TMyDatabase *Database);
 // Commits the transaction of the frame's data set (CommitBeforeClose), then frees the frame.
 void FreeDataFrame(TDataFrame *&Frame);
+
+// Which end of a transaction a question asks about.
+enum class TTransactionEnd { Commit, Rollback, Either };
+// What a question about ending the transaction of Frame's data set adds when every window of its
+// database shares that transaction (the SharedConnection grid setting): that it acts on all of
+// them, and the windows that hold changes posted and not committed; empty when the view has a
+// transaction of its own.
+QString SharedTransactionNote(const TDataFrame *Frame, TTransactionEnd End);
+// Question, followed by SharedTransactionNote after an empty line when there is one.
+QString TransactionQuestion(const QString &Question, const TDataFrame *Frame, TTransactionEnd End);

@@ -300,11 +300,6 @@ TDataFrameViews::TDataFrameViews(TDataFrame *Frame) : QObject(Frame), m_frame(Fr
     Frame->tsForm->setEnabled(true);
     connect(Frame->Pages, &QTabWidget::currentChanged, this, [this](int i) { PageChanged(i); });
 
-    DbNavigator *nav = Frame->DBNavigator;
-    nav->BeforeAction = [this](DbNavigator::Button b, bool &proceed) { NavigatorBeforeAction(b, proceed); };
-    // Connected after the navigator's own handler, so it runs once the current row is deleted.
-    connect(nav->ButtonAt(DbNavigator::nbDelete), &QToolButton::clicked, this, [this] { NavigatorDeleted(); });
-
     m_listener = Frame->Query()->AddListener([this](const DbDataNotice &n) { OnNotice(n); });
     Frame->Query()->BeforePost = [this](DbDataSet &) { CheckFormValues(); };
 }
@@ -315,7 +310,6 @@ TDataFrameViews::~TDataFrameViews()
         m_frame->Query()->RemoveListener(m_listener);
         m_frame->Query()->BeforePost = nullptr;
     }
-    m_frame->DBNavigator->BeforeAction = nullptr;
 }
 
 void TDataFrameViews::BuildMenu()
@@ -342,6 +336,10 @@ void TDataFrameViews::BuildMenu()
     aSetToEmptyString = add("aSetToEmptyString", QStringLiteral("Set To Empty &String"));
     aSetToNow = add("aSetToNow", QStringLiteral("Set To No&w"));
     aEditBlob = add("aEditBlob", QStringLiteral("&Edit BLOB..."));
+    aDeleteRecords = add("aDeleteRecords", QStringLiteral("&Delete Record..."), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    // The key works on the grid itself: in a cell's editor Ctrl+Del deletes a word.
+    aDeleteRecords->setShortcutContext(Qt::WidgetShortcut);
+    m_frame->dgData->addAction(aDeleteRecords);
 
     const QString title = [this] { return m_frame->Title(); }();
     Q_UNUSED(title);
@@ -374,6 +372,7 @@ void TDataFrameViews::BuildMenu()
     aSetToEmptyString->OnExecute = [this](TAction *) { FieldCommand(1); };
     aSetToNow->OnExecute = [this](TAction *) { FieldCommand(2); };
     aEditBlob->OnExecute = [this](TAction *) { EditBlob(); };
+    aDeleteRecords->OnExecute = [this](TAction *) { m_frame->DeleteRecords(); };
     alData->OnUpdate = [this](TAction *, bool &Handled) {
         UpdateActions();
         Handled = true;
@@ -398,6 +397,8 @@ void TDataFrameViews::BuildMenu()
     pmData->addAction(aSetToEmptyString);
     pmData->addAction(aSetToNow);
     pmData->addAction(aEditBlob);
+    pmData->addSeparator();
+    pmData->addAction(aDeleteRecords);
     connect(pmData, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
 }
 
@@ -1278,66 +1279,6 @@ void TDataFrameViews::CopySelected()
     QApplication::clipboard()->setText(lines.join(QLatin1String("\r\n")));
 }
 
-// ---- navigator ----------------------------------------------------------------------------------
-
-void TDataFrameViews::NavigatorBeforeAction(int Button, bool &Proceed)
-{
-    Q_UNUSED(Proceed);
-    m_pendingDeletes.clear();
-    if (Button != DbNavigator::nbDelete)
-        return;
-    DbQueryDataSet *q = m_frame->Query();
-    auto *sel = m_frame->dgData->selectionModel();
-    if (!sel || !q->Active() || q->IsEditing())
-        return;
-    std::set<int> rows;
-    for (const QModelIndex &i : sel->selectedIndexes())
-        rows.insert(i.row());
-    const int current = q->RecNo() - 1;
-    for (int r : rows) {
-        if (r == current)
-            continue;
-        q->SetRecNo(r + 1);
-        m_pendingDeletes << q->GetBookmark();
-    }
-    if (current >= 0)
-        q->SetRecNo(current + 1);
-}
-
-void TDataFrameViews::NavigatorDeleted()
-{
-    if (m_pendingDeletes.isEmpty())
-        return;
-    const QList<DbBookmark> marks = std::exchange(m_pendingDeletes, {});
-    DbQueryDataSet *q = m_frame->Query();
-    QStringList failures;
-    // Each refusal is collected here and told once, instead of one box per row.
-    auto saved = q->OnDeleteError;
-    q->OnDeleteError = [&failures](DbDataSet &, const EDatabaseError &e, DbDataAction &action) {
-        failures << e.Message();
-        action = DbDataAction::Abort;
-    };
-    for (const DbBookmark &mark : marks) {
-        if (!q->BookmarkValid(mark)) {
-            continue;
-        }
-        try {
-            q->GotoBookmark(mark);
-            q->Delete();
-        } catch (const Exception &e) {
-            failures << e.Message();
-        }
-    }
-    q->OnDeleteError = saved;
-    QCoreApplication::processEvents();
-    if (!failures.isEmpty()) {
-        failures.removeDuplicates();
-        ShowErrorBox(QStringLiteral("%1 of the selected rows could not be deleted:\n%2")
-                         .arg(failures.size() == 1 ? QStringLiteral("One") : QString::number(failures.size()),
-                              failures.join(QLatin1Char('\n'))));
-    }
-}
-
 // ---- BLOB editor --------------------------------------------------------------------------------
 
 QString TDataFrameViews::BlobCaption() const
@@ -1395,6 +1336,13 @@ void TDataFrameViews::UpdateActions()
     aEditBlob->setText(!canEdit ? GetLocalizedMessage(QStringLiteral("sViewBLOB"), QStringLiteral("&View BLOB..."))
                                 : GetLocalizedMessage(QStringLiteral("sEditBLOB"), QStringLiteral("&Edit BLOB...")));
     aDisableFilter->setEnabled(q->Filtered());
+    const int deletable = m_frame->RecordsToDelete();
+    aDeleteRecords->setEnabled(deletable > 0);
+    aDeleteRecords->setText(deletable > 1 ? FormatMessage(GetLocalizedMessage(QStringLiteral("sDeleteRecordsItem"),
+                                                                              QStringLiteral("&Delete %d Records...")),
+                                                          {QString::number(deletable)})
+                                          : GetLocalizedMessage(QStringLiteral("sDeleteRecordItem"),
+                                                                QStringLiteral("&Delete Record...")));
     const bool quick = f && isQuickFilterType(t);
     const bool ordered = quick && !f->IsNull();
     aQFilterEquals->setEnabled(quick);

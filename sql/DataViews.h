@@ -102,6 +102,7 @@ public:
     TAction *aSetToEmptyString = nullptr;
     TAction *aSetToNow = nullptr;
     TAction *aEditBlob = nullptr;
+    TAction *aDeleteRecords = nullptr;
     QMenu *pmData = nullptr;
     QMenu *pmPrint = nullptr;
     QToolButton *sbScale = nullptr;
@@ -174,8 +175,6 @@ private:
     // (a change that began the edit ends it); with nothing to put back, cancels the row's edit.
     void FormEscape(const QString &FieldName);
     QWidget *MakeFormEditor(DbField *Field, QWidget *Parent, int Top);
-    void NavigatorBeforeAction(int Button, bool &Proceed);
-    void NavigatorDeleted();
     QString BlobCaption() const;
 
     TDataFrame *m_frame;
@@ -201,7 +200,6 @@ private:
     // The fields whose editors the user typed into in this edit; their text may not be a value
     // yet (a date typed halfway, or one that is no date), so a refresh within the edit leaves it.
     QSet<QString> m_formTyping;
-    QList<DbBookmark> m_pendingDeletes;
 };
 
 // Makes the data views of an open window show the new display formats and grid options when the

@@ -621,8 +621,11 @@ void TfmSQLEditor::EndTransaction(bool Commit)
     // user's word (a rollback drops it as it drops the rest).
     if (Commit && !AskPostResultEdit())
         return;
-    if (!ConfirmYesNo(Commit ? msg("sCommitTransaction", "Commit transaction?")
-                             : msg("sRollbackTransaction", "Rollback transaction?")))
+    // The windows that share the transaction are named: it ends for all of them.
+    if (!ConfirmYesNo(Commit ? TransactionQuestion(msg("sCommitTransaction", "Commit transaction?"), DataFrame,
+                                                   TTransactionEnd::Commit)
+                             : TransactionQuestion(msg("sRollbackTransaction", "Rollback transaction?"), DataFrame,
+                                                   TTransactionEnd::Rollback)))
         return;
     if (Commit)
         DataFrame->CommitTransaction();
@@ -677,7 +680,9 @@ bool TfmSQLEditor::AskPendingTransaction()
         commit = AppSettings().GetTransactDefaultAction() == tcCommit;
     } else {
         const int answer = ShowCustomButtonsDialog(
-            windowTitle() + QStringLiteral(": ") + msg("sCommitTransaction", "Commit transaction?"), mtConfirmation,
+            TransactionQuestion(windowTitle() + QStringLiteral(": ") + msg("sCommitTransaction", "Commit transaction?"),
+                                DataFrame, TTransactionEnd::Either),
+            mtConfirmation,
             {QLatin1Char('&') + msg("sCommit", "Commit"), QLatin1Char('&') + msg("sRollback", "Rollback"),
              msg("sCancel", "Cancel")});
         if (answer != 1 && answer != 2)

@@ -157,7 +157,9 @@ void DbNavigator::BtnClick(Button button)
         break;
     case nbDelete:
         if (!m_confirmDelete
-            || QMessageBox::question(window(), QString(), tr("Delete record?")) == QMessageBox::Yes)
+            || (OnConfirmDelete ? OnConfirmDelete()
+                                : QMessageBox::question(window(), QString(), tr("Delete record?"), QMessageBox::Yes | QMessageBox::No,
+                                                        QMessageBox::No) == QMessageBox::Yes))
             ds.Delete();
         break;
     case nbEdit:

@@ -28,9 +28,11 @@ public:
     bool IsButtonVisible(Button button) const { return m_visible[button]; }
     void SetVisibleButtons(std::initializer_list<Button> buttons);
     QToolButton *ButtonAt(Button button) const { return m_buttons[button]; }
-    // Whether the Delete button asks first (off by default).
+    // Whether the Delete button asks first (off by default): OnConfirmDelete when set, else a
+    // question box; true deletes.
     bool ConfirmDelete() const { return m_confirmDelete; }
     void SetConfirmDelete(bool confirm) { m_confirmDelete = confirm; }
+    std::function<bool()> OnConfirmDelete;
 
     // Runs a button's operation as its click does. Errors go to the caller; a click shows them.
     void BtnClick(Button button);

@@ -227,7 +227,7 @@ bool DbQuery::ReadPastResults()
         m_insertId = mysql_insert_id(h);
         if (const char *info = mysql_info(h))
             m_info = QString::fromLatin1(info);
-        m_session->NoteChanges();
+        m_session->NoteChanges(m_changeTag);
     }
     // Results after a failed one are read past too, so the session stays in step.
     ok = m_session->DrainResults() && ok;
@@ -255,7 +255,7 @@ bool DbQuery::Open(Fetch fetch)
             m_insertId = mysql_insert_id(h);
             if (const char *info = mysql_info(h))
                 m_info = QString::fromLatin1(info);
-            m_session->NoteChanges();
+            m_session->NoteChanges(m_changeTag);
         } else {
             m_session->RecordHandleError();
         }

@@ -107,6 +107,11 @@ public:
     // it that statement fails with "commands out of sync".
     void SetReleaseHandler(std::function<void()> handler) { m_release = std::move(handler); }
 
+    // Who runs the statements: rows they change in an open transaction are listed under it in
+    // the session's ChangeHolders(). None by default.
+    const void *ChangeTag() const { return m_changeTag; }
+    void SetChangeTag(const void *tag) { m_changeTag = tag; }
+
     int FieldCount() const { return int(m_columns.size()); }
     const QList<DbColumn> &Columns() const { return m_columns; }
     const DbColumn &Column(int index) const;
@@ -171,6 +176,7 @@ private:
     quint64 m_insertId = 0;
     QString m_info;
     std::function<void()> m_release;
+    const void *m_changeTag = nullptr;
     QList<DbColumn> m_columns;
     QHash<QString, int> m_index;
     bool m_failed = false;

@@ -85,8 +85,12 @@ void DbQueryDataSet::DoOpen()
     // the client library's own copy of a whole result would double the memory.
     // A unidirectional result is streamed whatever else is asked: it is never held whole.
     const bool all = !UniDirectional() && (m_storeResult || m_fetchAll || IsSharedSession());
-    m_query = std::make_unique<DbQuery>(m_session);
-    m_query->Open(SqlToRun(), DbQuery::Fetch::Streamed);
+    if (m_prepared) {
+        m_query = std::move(m_prepared);
+    } else {
+        m_query = std::make_unique<DbQuery>(m_session);
+        m_query->Open(SqlToRun(), DbQuery::Fetch::Streamed);
+    }
     m_rowsAffected = m_query->AffectedRows();
     for (const DbColumn &column : m_query->Columns())
         AddField(column);
@@ -414,6 +418,7 @@ void DbQueryDataSet::DoPost(const DbRow *old, std::vector<DbValue> &values, cons
     Connect(m_session);
     const Target &t = *m_target;
     DbQuery q(m_session);
+    q.SetChangeTag(m_changeTag);
     if (!old) {
         QStringList columns, literals;
         for (int f : t.fields)
@@ -470,6 +475,7 @@ void DbQueryDataSet::DoDelete(const DbRow &row)
         throw EDatabaseError(QStringLiteral("Cannot modify a read-only data set"));
     Connect(m_session);
     DbQuery q(m_session);
+    q.SetChangeTag(m_changeTag);
     q.Execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QuotedTable(), KeyCondition([&row](int f) { return row.Get(f); })));
     if (q.AffectedRows() != 1)
         throw EDatabaseError(kRowChanged);
@@ -482,6 +488,7 @@ quint64 DbQueryDataSet::ExecSQL()
     Close();
     Connect(m_session);
     DbQuery query(m_session);
+    query.SetChangeTag(m_changeTag);
     query.Execute(SqlToRun());
     m_rowsAffected = query.AffectedRows();
     return m_rowsAffected;
@@ -505,7 +512,18 @@ void DbQueryDataSet::Refresh()
         keyNames.clear();
     const int recNo = RecNo(), sortField = SortField();
     const DbSortOrder order = SortOrder();
-    Open();
+    // The statement runs before the rows go: when the server refuses it or cannot be reached,
+    // the rows read before stay.
+    Connect(m_session);
+    auto prepared = std::make_unique<DbQuery>(m_session);
+    prepared->Open(SqlToRun(), DbQuery::Fetch::Streamed);
+    m_prepared = std::move(prepared);
+    try {
+        Open();
+    } catch (...) {
+        m_prepared.reset();
+        throw;
+    }
     RestoreSort(sortField, order);
     if (!keyNames.isEmpty() && Locate(keyNames.join(QLatin1Char(';')), keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues)))
         return;

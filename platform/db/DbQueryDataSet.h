@@ -70,6 +70,11 @@ public:
     quint64 ExecSQL();
     quint64 RowsAffected() const { return m_rowsAffected; }
 
+    // Who edits through the data set: its writes (posts, deletes, ExecSQL) carry it as their
+    // change tag (DbQuery::SetChangeTag).
+    const void *ChangeTag() const { return m_changeTag; }
+    void SetChangeTag(const void *tag) { m_changeTag = tag; }
+
     // Where edits go while open: the table as `database`.`table` and the names of the key's
     // fields; empty when the result cannot be modified.
     QString UpdateTable() const;
@@ -84,6 +89,7 @@ public:
     // literal for bytes, else a string escaped on the session).
     QString FieldLiteral(int field, const DbValue &value) const { return Literal(field, value); }
 
+    // Runs the statement again first: when that fails the rows read before stay, open.
     void Refresh() override;
 
 protected:
@@ -123,6 +129,9 @@ private:
     quint64 m_rowsAffected = 0;
 
     std::unique_ptr<DbQuery> m_query;
+    // Refresh: the statement already running, which the next open reads.
+    std::unique_ptr<DbQuery> m_prepared;
+    const void *m_changeTag = nullptr;
     bool m_rowPending = false;
     bool m_reading = false;
     bool m_releasing = false;

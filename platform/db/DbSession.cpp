@@ -15,10 +15,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 namespace {
+
+qint64 MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 TConnectRoute &ConnectRoute()
 {
@@ -165,6 +174,7 @@ DbSession::DbSession(DbConnection *connection)
 DbSession::~DbSession()
 {
     Close();
+    Tell(DbSessionEvent::Destroyed, false);
     const std::vector<DbQuery *> queries = m_queries;
     for (DbQuery *q : queries)
         q->Unbind();
@@ -295,6 +305,7 @@ void DbSession::Open()
     m_inTransaction = false;
     m_uncommitted = false;
     m_lost = false;
+    m_holders.clear();
     try {
         // The set the library settled on (it may name the one asked for differently).
         SetCharacterSet(QString::fromLatin1(mysql_character_set_name(h)));
@@ -322,6 +333,11 @@ void DbSession::Open()
     }
     ClearError();
     Report(QStringLiteral("CONNECT"), true);
+    if (m_reconnectPending) {
+        m_reconnectPending = false;
+        const bool had = std::exchange(m_changesAtLoss, false);
+        Tell(DbSessionEvent::Reconnected, had);
+    }
 }
 
 void DbSession::Close()
@@ -338,6 +354,11 @@ void DbSession::Close()
     m_localGrant.reset();
     m_inTransaction = false;
     m_uncommitted = false;
+    // What a lost session held stays known until it is connected again.
+    if (m_lost)
+        m_reconnectPending = true;
+    else
+        m_holders.clear();
     m_lost = false;
     Report(QStringLiteral("DISCONNECT"), true);
 }
@@ -366,10 +387,14 @@ void DbSession::ApplyAutoCommit()
     ReleaseBusy();
     if (mysql_autocommit(m_handle, EffectiveAutoCommit()) != 0)
         throw RecordHandleError();
-    // Switching auto-commit on ends the open transaction on the server.
+    // Switching auto-commit on ends the open transaction on the server, committing it.
     if (EffectiveAutoCommit()) {
+        const bool had = m_uncommitted;
         m_inTransaction = false;
         m_uncommitted = false;
+        m_holders.clear();
+        if (had)
+            Tell(DbSessionEvent::Committed, true);
     }
 }
 
@@ -426,10 +451,13 @@ void DbSession::EndTransaction(bool commit)
         Report(text, false);
         throw e;
     }
+    const bool had = m_uncommitted;
     m_inTransaction = false;
     m_uncommitted = false;
+    m_holders.clear();
     ClearError();
     Report(text, true);
+    Tell(commit ? DbSessionEvent::Committed : DbSessionEvent::RolledBack, had);
 }
 
 void DbSession::RunControl(const char *sql, const QString &report)
@@ -596,14 +624,63 @@ bool DbSession::DrainResults()
     return true;
 }
 
-void DbSession::NoteChanges()
+void DbSession::NoteChanges(const void *tag)
 {
     // The server says with every answer whether a transaction is open; a statement outside one
     // (or one that ended it) leaves nothing uncommitted.
-    if (!(m_handle->server_status & SERVER_STATUS_IN_TRANS))
+    if (!(m_handle->server_status & SERVER_STATUS_IN_TRANS)) {
+        const bool ended = m_uncommitted;
         m_uncommitted = false;
-    else if (const my_ulonglong rows = mysql_affected_rows(m_handle); rows != 0 && rows != my_ulonglong(-1))
+        m_holders.clear();
+        // COMMIT or ROLLBACK typed, or the implicit commit of a DDL statement: the changes of
+        // every statement before it are committed or gone.
+        if (ended)
+            Tell(DbSessionEvent::EndedByStatement, true);
+    } else if (const my_ulonglong rows = mysql_affected_rows(m_handle); rows != 0 && rows != my_ulonglong(-1)) {
         m_uncommitted = true;
+        if (tag && std::find(m_holders.begin(), m_holders.end(), tag) == m_holders.end())
+            m_holders.push_back(tag);
+    }
+}
+
+int DbSession::Subscribe(std::function<void(const DbSessionNotice &)> listener)
+{
+    const int id = m_nextListener++;
+    m_listeners.push_back({id, std::move(listener)});
+    return id;
+}
+
+void DbSession::Unsubscribe(int id)
+{
+    m_listeners.erase(std::remove_if(m_listeners.begin(), m_listeners.end(), [id](const Listener &l) { return l.id == id; }),
+                      m_listeners.end());
+}
+
+void DbSession::Tell(DbSessionEvent event, bool hadChanges)
+{
+    const DbSessionNotice notice{event, hadChanges};
+    // A copy: a listener may unsubscribe while told; one that went meanwhile is not told.
+    const std::vector<Listener> listeners = m_listeners;
+    for (const Listener &l : listeners) {
+        const bool still = std::any_of(m_listeners.begin(), m_listeners.end(), [&l](const Listener &x) { return x.id == l.id; });
+        if (still)
+            l.fn(notice);
+    }
+}
+
+qint64 DbSession::IdleMs() const
+{
+    return m_lastAnswer < 0 ? std::numeric_limits<qint64>::max() : MonotonicMs() - m_lastAnswer;
+}
+
+void DbSession::MarkLost(const EDatabaseError &error)
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    m_loss = error;
+    m_changesAtLoss = m_uncommitted;
+    Tell(DbSessionEvent::Lost, m_uncommitted);
 }
 
 bool DbSession::IsConnectionLoss(unsigned errorCode)
@@ -643,10 +720,8 @@ EDatabaseError DbSession::RecordHandleError()
                            QString::fromLatin1(mysql_sqlstate(m_handle)));
     RecordError(e);
     // Whatever is sent after this fails the same way: it is not sent.
-    if (IsConnectionLoss(e.ErrorCode()) && !m_lost) {
-        m_lost = true;
-        m_loss = e;
-    }
+    if (IsConnectionLoss(e.ErrorCode()))
+        MarkLost(e);
     return e;
 }
 
@@ -710,6 +785,7 @@ bool DbSession::NoBackslashEscapes() const
 
 void DbSession::ClearError()
 {
+    m_lastAnswer = MonotonicMs();
     m_lastErrorCode = 0;
     m_lastError.clear();
     m_lastSqlState.clear();

@@ -11,6 +11,21 @@
 class DbConnection;
 class DbQuery;
 
+// What happened to a session, as its listeners are told after the fact.
+enum class DbSessionEvent {
+    Committed,        // Commit() ended the transaction
+    RolledBack,       // Rollback() ended it
+    EndedByStatement, // a statement ended it (COMMIT or ROLLBACK typed, the implicit commit of DDL ...)
+    Lost,             // the server went away or ended the session
+    Reconnected,      // the session was connected again after it had been lost
+    Destroyed,        // the session is going away: listeners let go of it
+};
+struct DbSessionNotice {
+    DbSessionEvent Event;
+    // Rows had changed in the transaction that ended (or was lost) and were not committed before.
+    bool HadChanges = false;
+};
+
 // What the program knows of the way to a server's address beyond the address itself (the SSH
 // tunnel behind a local port): a failed connection's message names the host, the port and this
 // text. Empty: nothing more.
@@ -74,6 +89,22 @@ public:
     bool TakeLostChanges();
     // Whether a failure of that number means that the connection is lost.
     static bool IsConnectionLoss(unsigned errorCode);
+
+    // Who changed rows in the open transaction: the tags of the statements (DbQuery::SetChangeTag)
+    // whose rows changed since the last commit or rollback, each once, in order; statements
+    // without a tag are not listed. Kept for a lost session until it is connected again
+    // (the changes the server undid).
+    const std::vector<const void *> &ChangeHolders() const { return m_holders; }
+
+    // The listeners hear what happened to the session (DbSessionEvent) once it happened. A
+    // listener may unsubscribe itself (or another) while told, but must not use the session then:
+    // it is told in the middle of the session's own work.
+    int Subscribe(std::function<void(const DbSessionNotice &)> listener);
+    void Unsubscribe(int id);
+
+    // Milliseconds since the server last answered on this session (a large number before the first
+    // answer): a session idle for long may have been ended by the server meanwhile.
+    qint64 IdleMs() const;
 
     // Asks the server to answer; raises EDatabaseError when it does not.
     void Ping();
@@ -154,8 +185,11 @@ private:
     void Report(const QString &sql, bool ok);
     // Reads and discards every further result of the last statement; false on a failure in them.
     bool DrainResults();
-    // After a statement without a result set: notes the rows it changed in an open transaction.
-    void NoteChanges();
+    // After a statement without a result set: notes the rows it changed in an open transaction
+    // (under the statement's tag), or that the statement ended the transaction.
+    void NoteChanges(const void *tag = nullptr);
+    void Tell(DbSessionEvent event, bool hadChanges);
+    void MarkLost(const EDatabaseError &error);
     void SetBusy(DbQuery *query) { m_busy = query; }
     // Asks the query that streams on this session (other than except) to read its rest first, or
     // reads the answer of the statement it started.
@@ -178,6 +212,17 @@ private:
     bool m_uncommitted = false;
     bool m_lost = false;
     EDatabaseError m_loss{QString()};
+    // The session was closed while lost: its next connect is told as Reconnected.
+    bool m_reconnectPending = false;
+    bool m_changesAtLoss = false;
+    std::vector<const void *> m_holders;
+    struct Listener {
+        int id;
+        std::function<void(const DbSessionNotice &)> fn;
+    };
+    std::vector<Listener> m_listeners;
+    int m_nextListener = 1;
+    qint64 m_lastAnswer = -1; // the monotonic clock's milliseconds at the server's last answer
     DbQuery *m_busy = nullptr;
     std::vector<DbQuery *> m_queries;
     unsigned m_lastErrorCode = 0;

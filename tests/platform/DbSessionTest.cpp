@@ -218,6 +218,59 @@ TEST_F(DbSessionTest, UncommittedChangesAreKnown)
     EXPECT_FALSE(session.HasUncommittedChanges()) << "committed as it ran";
 }
 
+// The session tells its listeners what happened to it, and which tagged statements changed rows
+// in the transaction that ended.
+TEST_F(DbSessionTest, TellsWhatHappenedToItAndWhoHeldChanges)
+{
+    DbSession session(&connection);
+    ConnectInTransactions(session);
+    QStringList told;
+    const int listener = session.Subscribe([&](const DbSessionNotice &n) {
+        static const char *const names[] = {"Committed", "RolledBack", "EndedByStatement", "Lost", "Reconnected", "Destroyed"};
+        told << QString::fromLatin1(names[int(n.Event)]) + (n.HadChanges ? QStringLiteral("+") : QString());
+    });
+    int first = 0, second = 0;
+    DbQuery a(&session), b(&session);
+    a.SetChangeTag(&first);
+    b.SetChangeTag(&second);
+    const auto holders = [&] { return std::vector<const void *>(session.ChangeHolders().begin(), session.ChangeHolders().end()); };
+
+    a.Execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    b.Execute(QStringLiteral("UPDATE t SET n = 2 WHERE n = 5")); // no row changed
+    EXPECT_EQ(holders(), (std::vector<const void *>{&first}));
+    b.Execute(QStringLiteral("UPDATE t SET n = 2"));
+    a.Execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(holders(), (std::vector<const void *>{&first, &second}));
+    session.Rollback();
+    EXPECT_TRUE(holders().empty());
+    session.Rollback(); // nothing changed since
+    b.Execute(QStringLiteral("INSERT INTO t VALUES (4)"));
+    session.Commit();
+    a.Execute(QStringLiteral("INSERT INTO t VALUES (5)"));
+    b.Execute(QStringLiteral("CREATE TABLE u (n INT)")); // the server commits
+    EXPECT_TRUE(holders().empty());
+    a.Execute(QStringLiteral("DELETE FROM t"));
+    b.Execute(QStringLiteral("ROLLBACK"));
+    a.Execute(QStringLiteral("INSERT INTO t VALUES (6)"));
+    EXPECT_EQ(told, (QStringList{"RolledBack+", "RolledBack", "Committed+", "EndedByStatement+", "EndedByStatement+"}));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT n FROM t ORDER BY n")), (QStringList{"4", "5"}));
+
+    told.clear();
+    db.exec(QStringLiteral("KILL %1").arg(session.ThreadId()));
+    DbQuery q(&session, DbQuery::ErrorMode::Quiet);
+    EXPECT_FALSE(q.Execute(QStringLiteral("SELECT 1")));
+    EXPECT_EQ(holders(), (std::vector<const void *>{&first})) << "what the server undid is known";
+    session.Disconnect();
+    EXPECT_EQ(holders(), (std::vector<const void *>{&first}));
+    ASSERT_TRUE(session.Connect());
+    EXPECT_TRUE(holders().empty());
+    session.Disconnect();
+    ASSERT_TRUE(session.Connect());
+    EXPECT_EQ(told, (QStringList{"Lost+", "Reconnected+"})) << "a plain reconnect is no news";
+    session.Unsubscribe(listener);
+    EXPECT_LT(session.IdleMs(), 60000);
+}
+
 // Once a failure shows the connection lost, nothing more goes to the server: every statement and
 // operation fails at once with that failure. A refusal of a live server is no loss.
 TEST_F(DbSessionTest, ALostSessionIsNotTalkedToAgain)

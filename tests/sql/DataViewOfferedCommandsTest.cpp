@@ -129,8 +129,8 @@ TEST_F(DataViewOfferedCommandsTest, TheMenuOffersOnlyTheCommandsThatCanRun)
         // The name (a text), the date, the BLOB.
         QStringList name = readOnly, born = readOnly;
         if (c.writable) {
-            name << "aSetToNull" << "aSetToEmptyString";
-            born << "aSetToNull" << "aSetToNow";
+            name << "aSetToNull" << "aSetToEmptyString" << "aDeleteRecords";
+            born << "aSetToNull" << "aSetToNow" << "aDeleteRecords";
         }
         EXPECT_EQ(enabledCommandsAt(f, 0, 0), name);
         EXPECT_EQ(enabledCommandsAt(f, 0, 1), born);

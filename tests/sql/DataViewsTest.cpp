@@ -6,6 +6,7 @@
 #include "platform/bars/Bars.h"
 #include "platform/classes/Graphics.h"
 #include "platform/classes/StatusBar.h"
+#include "platform/db/DbMonitor.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbTableModel.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -60,7 +62,8 @@ void run(TDataFrame *f, TAction *action)
     action->trigger();
 }
 
-void selectRows(TDataFrame *f, std::initializer_list<int> rows)
+template <class Rows = std::initializer_list<int>>
+void selectRows(TDataFrame *f, const Rows &rows)
 {
     auto *sel = f->dgData->selectionModel();
     sel->clearSelection();
@@ -339,18 +342,117 @@ TEST_F(DataViewsTest, NavigatorDeleteReportsRowsTheServerKept)
     f->show();
     focusCell(f, 0, 0);
     selectRows(f, {0, 1, 2});
-    QString shown;
-    modaldriver::OnNextModal<TMessageForm>([&shown](TMessageForm *box) {
+    QStringList shown;
+    modaldriver::ModalAnswerer<TMessageForm> answer([&shown](TMessageForm *box) {
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
-            shown = label->text();
-        box->done(mrOk);
+            shown << label->text();
+        box->done(box->findChild<TsohoBitBtn *>(QStringLiteral("Yes")) ? mrYes : mrOk);
     });
     f->DBNavigator->ButtonAt(DbNavigator::nbDelete)->click();
     Commit(f);
     EXPECT_EQ(db.column(QStringLiteral("SELECT id FROM v ORDER BY id")), (QStringList{"3", "4"}));
-    EXPECT_TRUE(shown.contains(QStringLiteral("could not be deleted")) && shown.contains(QStringLiteral("foreign key")))
-        << shown.toStdString();
+    ASSERT_EQ(shown.size(), 2) << shown.join('|').toStdString();
+    EXPECT_EQ(shown.at(0), QStringLiteral("Delete 3 records?"));
+    EXPECT_TRUE(shown.at(1).contains(QStringLiteral("could not be deleted")) && shown.at(1).contains(QStringLiteral("foreign key")))
+        << shown.at(1).toStdString();
 }
+
+namespace {
+
+enum class DeleteWay { Navigator, CtrlDel, Menu };
+
+struct DeleteCase {
+    const char *name;
+    DeleteWay way;
+    std::vector<int> rows; // selected grid rows; the first is the current one
+    int answer;
+};
+
+void PrintTo(const DeleteCase &Case, std::ostream *Out)
+{
+    *Out << Case.name;
+}
+
+class DeletingRows : public DataViewsTest, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+} // namespace
+
+// Every way of deleting rows from a data view asks first, naming how many rows, with No as the
+// default; on No nothing reaches the server, on Yes exactly the chosen rows go.
+TEST_P(DeletingRows, AskFirstAndDeleteOnlyOnYes)
+{
+    const DeleteCase &c = GetParam();
+    TDataFrame *f = OpenTable();
+    f->show();
+    QApplication::setActiveWindow(f);
+    focusCell(f, c.rows.front(), 1);
+    if (c.rows.size() > 1)
+        selectRows(f, c.rows);
+    f->dgData->setFocus();
+    QStringList sent;
+    const int subscription = DbMonitor::Instance().Subscribe([&sent](const DbMonitorEvent &e) { sent << e.Sql; });
+    QStringList asked;
+    bool noIsDefault = false;
+    modaldriver::ModalAnswerer<TMessageForm> answer([&](TMessageForm *box) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+            asked << label->text();
+        auto *no = box->findChild<TsohoBitBtn *>(QStringLiteral("No"));
+        noIsDefault = no && no->Default();
+        box->done(c.answer);
+    });
+    switch (c.way) {
+    case DeleteWay::Navigator:
+        f->DBNavigator->ButtonAt(DbNavigator::nbDelete)->click();
+        break;
+    case DeleteWay::CtrlDel:
+        QTest::keyClick(f->dgData, Qt::Key_Delete, Qt::ControlModifier);
+        break;
+    case DeleteWay::Menu: {
+        views(f)->UpdateActions();
+        QAction *item = nullptr;
+        for (QAction *a : views(f)->pmData->actions())
+            if (a->objectName() == QLatin1String("aDeleteRecords"))
+                item = a;
+        ASSERT_TRUE(item && item->isEnabled());
+        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+        item->trigger();
+        break;
+    }
+    }
+    DbMonitor::Instance().Unsubscribe(subscription);
+    Commit(f);
+
+    const int count = int(c.rows.size());
+    ASSERT_EQ(asked.size(), 1) << asked.join('|').toStdString();
+    EXPECT_EQ(asked.front(), count == 1 ? QStringLiteral("Delete 1 record?") : QStringLiteral("Delete %1 records?").arg(count));
+    EXPECT_TRUE(noIsDefault);
+    const QStringList deletes = sent.filter(QRegularExpression(QStringLiteral("^\\s*DELETE"), QRegularExpression::CaseInsensitiveOption));
+    QStringList kept{"1", "2", "3", "4"};
+    if (c.answer == mrYes)
+        for (int r : c.rows)
+            kept.removeAll(QString::number(r + 1));
+    EXPECT_EQ(db.column(QStringLiteral("SELECT id FROM v ORDER BY id")), kept);
+    EXPECT_EQ(deletes.size(), c.answer == mrYes ? count : 0) << deletes.join('\n').toStdString();
+    EXPECT_EQ(f->DS->rowCount(), kept.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, DeletingRows,
+    ::testing::Values(DeleteCase{"NavigatorOneNo", DeleteWay::Navigator, {1}, mrNo},
+                      DeleteCase{"NavigatorOneYes", DeleteWay::Navigator, {1}, mrYes},
+                      DeleteCase{"NavigatorThreeNo", DeleteWay::Navigator, {0, 1, 3}, mrNo},
+                      DeleteCase{"NavigatorThreeYes", DeleteWay::Navigator, {0, 1, 3}, mrYes},
+                      DeleteCase{"CtrlDelOneNo", DeleteWay::CtrlDel, {2}, mrNo},
+                      DeleteCase{"CtrlDelOneYes", DeleteWay::CtrlDel, {2}, mrYes},
+                      DeleteCase{"CtrlDelThreeNo", DeleteWay::CtrlDel, {1, 2, 3}, mrNo},
+                      DeleteCase{"CtrlDelThreeYes", DeleteWay::CtrlDel, {1, 2, 3}, mrYes},
+                      DeleteCase{"MenuOneNo", DeleteWay::Menu, {3}, mrNo},
+                      DeleteCase{"MenuOneYes", DeleteWay::Menu, {3}, mrYes},
+                      DeleteCase{"MenuThreeNo", DeleteWay::Menu, {0, 2, 3}, mrNo},
+                      DeleteCase{"MenuThreeYes", DeleteWay::Menu, {0, 2, 3}, mrYes}),
+    [](const ::testing::TestParamInfo<DeleteCase> &Info) { return std::string(Info.param.name); });
 
 TEST_F(DataViewsTest, ReadOnlyViewOffersViewBlob)
 {
