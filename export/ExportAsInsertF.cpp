@@ -642,6 +642,12 @@ void TfmExportAsInsert::aExportExecute()
         const bool existed = info.exists();
         TStagedFiles files;
         try {
+            // The script takes the rows as the server holds them now, or refuses rows whose
+            // reading failed.
+            if (m_sourceReader)
+                m_sourceReader();
+            else
+                RequireWholeSource(m_dataSet);
             QFileDevice &file = *files.Open(info.absoluteFilePath());
             // The rows go back as they were whatever the server's mode: a strict mode would refuse an
             // ENUM's '' or a zero date, NO_AUTO_VALUE_ON_ZERO keeps an AUTO_INCREMENT 0. The
@@ -733,7 +739,11 @@ void InstallExportAsInsertOpener()
         const std::unique_ptr<DbQueryDataSet> table = WholeTableDataSet(Frame);
         DbDataSet *data = table ? table.get() : view;
         KeepingRecord(view, [&] {
-            ExportAsInsert(Title, Frame->Database(), data, Frame->PageOffset() + Frame->PageLimit(), Frame->PageOffset());
+            auto form = PrepareExportAsInsert(Title, Frame->Database(), data, Frame->PageOffset() + Frame->PageLimit(),
+                                              Frame->PageOffset());
+            if (table)
+                form->SetSourceReader([&table, Frame] { ReadWholeTable(*table, Frame); });
+            form->ShowModal();
         });
     };
 }

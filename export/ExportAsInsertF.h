@@ -70,6 +70,9 @@ public:
     DbDataSet *DataSet() const { return m_dataSet; }
     // Every field of the data set becomes an exported column.
     void SetDataSet(DbDataSet *Value);
+    // Reads the data set's rows anew before the script is written (as the wizard's source reader);
+    // without one, a data set whose reading failed is refused.
+    void SetSourceReader(std::function<void()> Reader) { m_sourceReader = std::move(Reader); }
     QString TableName() const { return m_tableName; }
     // The source table: the table-name edit follows unless the user changed it; the caption and an
     // empty file name follow too.
@@ -96,6 +99,7 @@ private:
     TMyDatabase *m_database = nullptr;
     DbDataSet *m_dataSet = nullptr;
     QString m_tableName;
+    std::function<void()> m_sourceReader;
 };
 
 // The CREATE TABLE column type of a field of a query result, as the server describes the result's

@@ -19,6 +19,7 @@
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
 #include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbSession.h"
 #include "model/MySQLDatabase.h"
 #include "model/MySQLHelpers.h"
 #include "platform/bars/ActionList.h"
@@ -872,6 +873,18 @@ void TfmExport::AdoptDataSet(std::unique_ptr<DbDataSet> DataSet)
     SetSourceDataSet(m_ownedDataSet.get());
 }
 
+void RequireWholeSource(const DbDataSet *Data)
+{
+    const EDatabaseError *failure = Data ? Data->FetchError() : nullptr;
+    if (!failure)
+        return;
+    throw EDatabaseError(FormatMessage(msg("sExportSourceCutOff",
+                                           "Reading the rows to export failed: %s\nOnly the first %s rows were read. "
+                                           "Run the statement again to read every row, then export."),
+                                       {failure->Message(), QString::number(Data->RecordCount())}),
+                         failure->ErrorCode(), failure->SqlState());
+}
+
 void KeepingRecord(DbDataSet *Data, const std::function<void()> &Run)
 {
     const int recNo = Data ? Data->RecNo() : 0;
@@ -928,6 +941,31 @@ void GoToViewRecord(DbDataSet &Table, const DbQueryDataSet &View)
 
 } // namespace
 
+namespace {
+
+// Opens Table on Sql with the fields as the view shows them: hidden ones stay hidden, captions and
+// widths stay.
+void OpenAsTheView(DbQueryDataSet &Table, const DbQueryDataSet &View, const QString &Sql)
+{
+    Table.SetSQL(Sql);
+    Table.Open();
+    for (int i = 0; i < Table.FieldCount(); ++i) {
+        DbField *field = Table.Field(i);
+        if (const DbField *shown = View.FindField(field->FieldName())) {
+            field->SetVisible(shown->Visible());
+            field->SetDisplayLabel(shown->DisplayLabel());
+            field->SetDisplayWidth(shown->DisplayWidth());
+        }
+    }
+}
+
+QString WholeTableSql(TDataFrame *Frame)
+{
+    return QStringLiteral("SELECT * FROM %1").arg(QuoteName(Frame->TableName(), Frame->Database()));
+}
+
+} // namespace
+
 std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
 {
     DbQueryDataSet *view = Frame->Query();
@@ -938,39 +976,45 @@ std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame)
     // Streamed: the export reads the rows as it walks them, not all of them before it starts.
     table->SetStoreResult(false);
     table->SetReadOnly(true);
-    table->SetSQL(QStringLiteral("SELECT * FROM %1").arg(QuoteName(Frame->TableName(), Frame->Database())));
     // The view's filter, as the view applies it to its page, on every row of the table.
     table->SetFilter(view->Filter());
     table->SetFiltered(view->Filtered());
-    table->Open();
-    // The fields as the view shows them: hidden ones stay hidden, captions and widths stay.
-    for (int i = 0; i < table->FieldCount(); ++i) {
-        DbField *field = table->Field(i);
-        if (const DbField *shown = view->FindField(field->FieldName())) {
-            field->SetVisible(shown->Visible());
-            field->SetDisplayLabel(shown->DisplayLabel());
-            field->SetDisplayWidth(shown->DisplayWidth());
-        }
-    }
+    // The fields only: the rows are read by the run (ReadWholeTable), as the server holds them then.
+    OpenAsTheView(*table, *view, WholeTableSql(Frame) + QStringLiteral(" LIMIT 0"));
+    return table;
+}
+
+void ReadWholeTable(DbQueryDataSet &Table, TDataFrame *Frame)
+{
+    DbQueryDataSet *view = Frame->Query();
+    if (!view)
+        return;
+    // A transaction the view's session holds shows the rows as they were when it began: one that
+    // changed nothing is ended first, so that the run reads the rows as the server holds them now
+    // (as a new window would). One holding changes not committed is the user's: the run reads
+    // within it, the window's own changes included.
+    Table.Close();
+    if (DbSession *session = Table.Session(); session && session->Connected() && !session->HasUncommittedChanges())
+        session->Commit();
+    OpenAsTheView(Table, *view, WholeTableSql(Frame));
     // The view's order: the whole table sorted as the view sorts its page.
     if (view->Active() && view->SortOrder() != DbSortOrder::Natural && view->SortField() >= 0)
-        table->SortBy(view->Field(view->SortField())->FieldName(), view->SortOrder());
+        Table.SortBy(view->Field(view->SortField())->FieldName(), view->SortOrder());
     if (view->Active() && view->RecNo() > 0)
-        GoToViewRecord(*table, *view);
-    return table;
+        GoToViewRecord(Table, *view);
 }
 
 namespace {
 
-// The number of records the export of a view covers, for the wizard's limit field: what the data
-// set holds once it has read every row; else the table's row count when the view counted it and
-// no filter leaves rows out; else unknown.
-int ExportRecordCount(TDataFrame *Frame, DbDataSet *Data)
+// The number of records the export of a view covers, for the wizard's limit field: for a table,
+// its row count when the view counted it and no filter leaves rows out; for a query, what the
+// data set holds once it has read every row; else unknown.
+int ExportRecordCount(TDataFrame *Frame, DbDataSet *Data, bool WholeTable)
 {
+    if (WholeTable)
+        return Frame->TotalCount() >= 0 && !Data->Filtered() ? Frame->TotalCount() : INT_MAX;
     if (!Data->CanFetchMore())
         return Data->RecordCount();
-    if (!Frame->TableName().trimmed().isEmpty() && Frame->TotalCount() >= 0 && !Data->Filtered())
-        return std::max(Frame->TotalCount(), Data->RecordCount());
     return INT_MAX;
 }
 
@@ -985,11 +1029,17 @@ void InstallExportOpeners()
         if (!view)
             return;
         const QString folder = Frame->Database() ? Frame->Database()->ExportDir : QString();
-        // A table's view holds one page of the table; exporting the table exports every row of it.
+        // A table's view holds one page of the table; exporting the table exports every row of it,
+        // read anew by each run.
         const std::unique_ptr<DbQueryDataSet> table = WholeTableDataSet(Frame);
         DbDataSet *data = table ? table.get() : view;
-        const int count = ExportRecordCount(Frame, data);
-        KeepingRecord(view, [&] { ExportDataSet(data, Title, folder, count); });
+        const int count = ExportRecordCount(Frame, data, bool(table));
+        KeepingRecord(view, [&] {
+            std::unique_ptr<TfmExport> form = PrepareExportDataSet(data, Title, folder, count);
+            if (table)
+                form->SetSourceReader([&table, Frame] { ReadWholeTable(*table, Frame); });
+            form->ShowModal();
+        });
     };
     DataViewOpeners().CopyAllToClipboard = [](TDataFrame *Frame) {
         DbDataSet *data = Frame->Query();

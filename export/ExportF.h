@@ -145,6 +145,10 @@ public:
     bool FromDataSet = false;
     // Binds a data set that the window owns (the tree-list table).
     void AdoptDataSet(std::unique_ptr<DbDataSet> DataSet);
+    // Reads the source's rows anew (same fields): every run calls it before it writes anything, so
+    // that it writes the rows as the server holds them when it starts. Without one, a run exports
+    // the rows the source holds, and refuses a source whose reading failed (DbDataSet::FetchError).
+    void SetSourceReader(std::function<void()> Reader) { m_sourceReader = std::move(Reader); }
     // The folder relative file names are joined to; empty: they stay relative.
     QString ExportFolder() const;
     void SetExportFolder(const QString &Folder);
@@ -240,6 +244,7 @@ private:
     qint64 m_lastPump = 0;
     // The fields the current run leaves out because they are TEXT or BLOB and none was included.
     QStringList m_leftOut;
+    std::function<void()> m_sourceReader;
 };
 
 // Asks a question with Yes and No, No being the default button; True for Yes.
@@ -263,7 +268,11 @@ void ExportDataSet(DbDataSet *DataSet, const QString &SourceTitle, const QString
 // The rows a table's data view exports: every row of its table (the view holds one page) that
 // passes the view's filter, sorted as the view sorts, on the view's session, with the view's field
 // captions, widths and visibility, standing on the view's record; nullptr for a view of a query.
+// It holds the table's fields at once; ReadWholeTable reads its rows, anew at each call.
 std::unique_ptr<DbQueryDataSet> WholeTableDataSet(TDataFrame *Frame);
+void ReadWholeTable(DbQueryDataSet &Table, TDataFrame *Frame);
+// Refuses (raises) a source whose reading failed: its rows are not the whole source.
+void RequireWholeSource(const DbDataSet *Data);
 void ExportTreeList(QTreeWidget *TreeList, int RowCount, const QString &FileName, const QString &SourceTitle);
 // The in-memory table of a tree list's top-level rows: one string field per column, named after
 // the column's title and as wide as its longest text (at least 32).

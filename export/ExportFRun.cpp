@@ -196,8 +196,9 @@ void TfmExport::ExpEndExport(QObject *Sender)
     // filled only after the run had returned was closed unread (with the file opened, nothing
     // showed the fields left out).
     showRunNotes(Sender);
+    // A run that an error ends did not finish: its error box says what happened.
     const auto *exporter = qobject_cast<TZorbex *>(Sender);
-    if (!exporter || !exporter->Aborted())
+    if (!exporter || (!exporter->Aborted() && !exporter->Failing()))
         PostZorbexProgress(m_progress, 8);
     QApplication::processEvents();
 }
@@ -616,6 +617,12 @@ void TfmExport::aStartExportExecute()
     };
     try {
         dialog->show();
+        // The run owns its rows from its start: a source that can be read anew is, one whose
+        // reading failed is refused (the rows a failed read left are not the whole source).
+        if (m_sourceReader)
+            m_sourceReader();
+        else
+            RequireWholeSource(SourceDataSet());
         setUpTarget(exporter);
         // The source stays on its record: the next run's "Current record only" writes the record
         // the view shows, not the one this run ended on.

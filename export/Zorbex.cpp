@@ -106,6 +106,7 @@ void TZorbex::RunExport()
     m_notes.clear();
     m_recordCounter = 0;
     m_run.PastLastRow = false;
+    m_failing = false;
     CheckSourceAssigned();
     const QString kind = SourceKindName(m_run.Kind);
     if (!IsSourceActive())
@@ -161,6 +162,7 @@ void TZorbex::RunExport()
         try {
             exported();
         } catch (...) {
+            m_failing = true;
             EndExport();
             throw;
         }

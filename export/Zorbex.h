@@ -200,6 +200,9 @@ public:
     TZorbexRow &Row() { return *m_row; }
     // Set by Abort; cleared when a run begins or an OnStopExport handler resumes.
     bool Aborted() const { return m_aborted; }
+    // The run is ending with an error: EndExport (and OnEndExport) runs from its guard, and the
+    // run did not finish.
+    bool Failing() const { return m_failing; }
     // The writer of the run in progress; nullptr outside one.
     TZorbexWriter *Writer() const { return m_writer.get(); }
     // What the last run has to tell the user besides its rows (a character no font could draw
@@ -314,6 +317,7 @@ private:
     int m_captionRow = -1;
     bool m_exportEmpty = true;
     bool m_aborted = false;
+    bool m_failing = false;
     std::unique_ptr<TZorbexWriter> m_writer;
     QStringList m_notes;
 };

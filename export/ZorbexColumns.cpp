@@ -859,6 +859,18 @@ int ReadPlainServerDate(QStringView T, TDateTime &Result)
 
 } // namespace
 
+QString SecondFractionOf(const QString &Text)
+{
+    const QString t = Text.trimmed();
+    const qsizetype dot = t.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || t.indexOf(QLatin1Char(':')) < 0)
+        return QString();
+    const QString fraction = t.mid(dot + 1);
+    if (fraction.isEmpty() || !std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c.isDigit(); }))
+        return QString();
+    return fraction;
+}
+
 bool ZorbexTextToDateTime(const QString &Text, TDateTime &Result)
 {
     const QString t = Text.trimmed();
@@ -941,12 +953,7 @@ QString FormatValue(const QString &Value, const QString &Format, TZorbexColType 
         }
         // The fraction of the seconds the source holds goes after the seconds, as the data grid
         // shows it, where the format shows seconds and no milliseconds of its own.
-        QString fraction;
-        if (const qsizetype dot = t.lastIndexOf(QLatin1Char('.')); dot > 0 && t.indexOf(QLatin1Char(':')) >= 0) {
-            fraction = t.mid(dot + 1);
-            if (fraction.isEmpty() || !std::all_of(fraction.cbegin(), fraction.cend(), [](QChar c) { return c.isDigit(); }))
-                fraction.clear();
-        }
+        const QString fraction = SecondFractionOf(t);
         const TFormatSettings &settings = CurrentSettings();
         QString format = Format;
         if (format.isEmpty()) {

@@ -298,6 +298,13 @@ bool CellSkipsConversion(const TZorbexCol &Cell);
 // ctTime or ctDateTime for a date and time (the server's form or the locale's), else ctString.
 TZorbexColType GuessColType(const QString &Text, const QString &TrueText, const QString &FalseText);
 
+// The digits of the fraction of a second that a date and time text carries ("2024-01-02
+// 03:04:05.120000" gives "120000", "10:30:00.5" gives "5"); empty when it carries none. The value
+// rule of every target: they follow the seconds of a format that shows seconds and no
+// milliseconds of its own (FormatValue; a workbook's date cell shows them, or is text where its
+// format cannot).
+QString SecondFractionOf(const QString &Text);
+
 // Reads a date and time in the server's form ("2024-05-01 10:30:00.5", "10:30:00") or the locale's
 // short date with an optional time, or the locale's time alone; false for anything else.
 bool ZorbexTextToDateTime(const QString &Text, TDateTime &Result);

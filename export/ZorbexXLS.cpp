@@ -25,14 +25,15 @@ bool IsDataSetKind(TZorbexSource Kind)
     return Kind == esDataSet || Kind == esDBGrid;
 }
 
-// The time of day of Value as a fraction of a day, cut (never rounded) to what Format shows:
-// readers round a time to the second, or to the millisecond when the format shows it, so
-// 23:59:59.999 written whole would read as the next day (1 January 10000 after the sheet's last
-// day). Cut, the sheet shows the time the other targets write.
-double ShownTimeOfDay(TDateTime Value, const QString &Format)
+// The time of day of Value as a fraction of a day, cut (never rounded) to what the cell shows: its
+// Format, or the fraction of a second SecondDigits adds to it. Readers round a time to the
+// second, or to the millisecond when the format shows it, so 23:59:59.999 written whole would read
+// as the next day (1 January 10000 after the sheet's last day). Cut, the sheet shows the time the
+// other targets write.
+double ShownTimeOfDay(TDateTime Value, const QString &Format, int SecondDigits)
 {
     constexpr qint64 msPerDay = 86400000;
-    bool milliseconds = false;
+    bool milliseconds = SecondDigits > 0;
     WalkDateTimeFormat(
         Format, [&](QChar Letter, int) { milliseconds = milliseconds || Letter == QLatin1Char('z'); },
         [](char, const QString &) {}, [](const QString &) {});
@@ -57,6 +58,29 @@ quint16 FloatCellXF(TZorbexXLSWriter &Writer, TxlsSheet &Sheet, const TZorbexCol
         return XF;
     return Writer.WithNumberFormat(Sheet, XF, XlsFormatText(Column.Format, Column.ColType),
                                    XlsFormatText(picture, Column.ColType));
+}
+
+// How a date cell of Format shows the fraction of a second that the source's Text carries, where
+// every target writes one (after the seconds of a format without milliseconds of its own): with
+// Digits of it in its format (as many as the source wrote, up to the workbook's three), or, for a
+// value of more digits than the workbook can show, as text.
+struct TCellFraction {
+    int Digits = 0;
+    bool AsText = false;
+};
+
+TCellFraction CellFraction(const QString &Text, const QString &Format)
+{
+    const QString fraction = SecondFractionOf(Text);
+    if (fraction.isEmpty() || SecondFractionField(Format) < 0)
+        return {};
+    qsizetype significant = fraction.size();
+    while (significant > 0 && fraction.at(significant - 1) == QLatin1Char('0'))
+        --significant;
+    constexpr qsizetype kWorkbookDigits = 3;
+    if (significant > kWorkbookDigits)
+        return {0, true};
+    return {int(std::min(fraction.size(), kWorkbookDigits)), false};
 }
 
 // Characters a sheet title cannot hold.
@@ -639,16 +663,22 @@ void TZorbexXLS::WriteDataRow(TxlsSheet &Sheet)
         case ctTime:
         case ctDateTime: {
             // A zero date, a time beyond a day or any other text that is no date stays as it is;
-            // times, days the sheet cannot hold and a format the workbook cannot show are written
-            // as text.
+            // times, days the sheet cannot hold, a format the workbook cannot show and a fraction
+            // of a second of more digits than it can show are written as text.
             TDateTime d = 0;
             double serial = 0;
+            const TCellFraction fraction = CellFraction(text, column.Format);
             if (!ZorbexTextToDateTime(text, d)) {
                 WriteLabelCell(Sheet, r, col, xf, text);
-            } else if (!SpreadsheetDateSerial(d, ShownTimeOfDay(d, column.Format), serial) || Sheet.m_datesAsText[size_t(i)]) {
+            } else if (fraction.AsText || !SpreadsheetDateSerial(d, ShownTimeOfDay(d, column.Format, fraction.Digits), serial)
+                       || Sheet.m_datesAsText[size_t(i)]) {
                 WriteLabelCell(Sheet, r, col, xf, FormatValue(text, column.Format, column.ColType, {}));
             } else {
-                m_xlsWriter->WriteNumber(r, col, xf, serial);
+                const quint16 cellXF =
+                    fraction.Digits > 0 ? m_xlsWriter->WithNumberFormat(Sheet, xf, XlsFormatText(column.Format, column.ColType),
+                                                                        XlsFormatText(column.Format, column.ColType, fraction.Digits))
+                                        : xf;
+                m_xlsWriter->WriteNumber(r, col, cellXF, serial);
                 numbers.Add(serial);
             }
             break;

@@ -186,8 +186,10 @@ QString NumberFormatText(const QString &Picture)
 }
 
 // A date and time format of the program's letters in the workbook's letters.
-QString DateFormatText(const QString &Format)
+QString DateFormatText(const QString &Format, int SecondDigits)
 {
+    const int fractionField = SecondDigits > 0 ? SecondFractionField(Format) : -1;
+    int field = 0;
     QString out, literal;
     const auto flush = [&] {
         AppendLiteral(out, literal);
@@ -217,11 +219,14 @@ QString DateFormatText(const QString &Format)
                 break;
             case 's':
                 out += run('s', std::min(Count, 2));
+                if (field == fractionField)
+                    out += QLatin1Char('.') + run('0', std::min(SecondDigits, 3));
                 break;
             case 'z':
                 out += run('0', std::min(Count, 3));
                 break;
             }
+            ++field;
         },
         [&](char Kind, const QString &Text) {
             flush();
@@ -269,10 +274,10 @@ bool XlsShowsDateFormat(const QString &Format)
 {
     // The workbook reads its m as the program reads a lower-case m (after an hour or before the
     // seconds a minute, else a month), so the written format read back tells what a reader shows.
-    return Format.isEmpty() || MonthsAndMinutes(DateFormatText(Format)) == MonthsAndMinutes(Format);
+    return Format.isEmpty() || MonthsAndMinutes(DateFormatText(Format, 0)) == MonthsAndMinutes(Format);
 }
 
-QString XlsFormatText(const QString &Format, TZorbexColType Type)
+QString XlsFormatText(const QString &Format, TZorbexColType Type, int SecondDigits)
 {
     if (Format.isEmpty() || Format == QLatin1String("General"))
         return QStringLiteral("General");
@@ -285,7 +290,7 @@ QString XlsFormatText(const QString &Format, TZorbexColType Type)
     case ctDate:
     case ctTime:
     case ctDateTime:
-        return DateFormatText(Format);
+        return DateFormatText(Format, SecondDigits);
     default:
         return Format;
     }

@@ -31,8 +31,10 @@ struct TxlsFormulaResult {
 
 // A column's format (the program's number pictures and date letters) in the workbook's syntax:
 // placeholders and separators kept, date letters as the workbook writes them (AP as AM/PM, z as
-// 0), any other text quoted; "General" for an empty format.
-QString XlsFormatText(const QString &Format, TZorbexColType Type);
+// 0), any other text quoted; "General" for an empty format. SecondDigits: for a date and time
+// format, the digits of a fraction of the seconds the workbook shows after the seconds, where the
+// program writes a value's fraction (SecondFractionField; at most 3, the workbook's limit).
+QString XlsFormatText(const QString &Format, TZorbexColType Type, int SecondDigits = 0);
 // Whether the workbook's format of a date and time Format shows each month and minute where Format
 // does: the workbook has one letter m for both and tells them apart by place, so a month beside
 // an hour (HH:MM) or a minute away from hours and seconds (yyyy nn) has no form there. The cells

@@ -587,6 +587,17 @@ QString FormatDateTime(const QString &Format, TDateTime Value, const TFormatSett
     return QString(reinterpret_cast<const QChar *>(result.constData()), result.size());
 }
 
+int SecondFractionField(const QString &Format)
+{
+    const CompiledDateFormat &compiled = compiledDateFormat(Format);
+    if (compiled.fractionAfter < 0)
+        return -1;
+    int field = 0;
+    for (int i = 0; i < compiled.fractionAfter; ++i)
+        field += compiled.parts[size_t(i)].kind == DateFormatPart::Field;
+    return field;
+}
+
 void WalkDateTimeFormat(const QString &Format, const std::function<void(QChar, int)> &Field,
                         const std::function<void(char, const QString &)> &Marker,
                         const std::function<void(const QString &)> &Literal)

@@ -96,6 +96,11 @@ QString FormatDateTime(const QString &Format, TDateTime Value,
                        const TFormatSettings &Settings = TFormatSettings::Current(),
                        const QString &SecondFraction = QString());
 
+// Which field of Format a fraction of the seconds follows, as FormatDateTime places its
+// SecondFraction: the last seconds field of a format that shows no milliseconds itself, counted
+// from 0 among the fields WalkDateTimeFormat hands out; -1 when there is none.
+int SecondFractionField(const QString &Format);
+
 // Walks Format as FormatDateTime reads it: Field(letter, run length) for each run of d M m n y h H
 // s z, with the letter 'M' for every month and 'm' for every minute whichever letter the format
 // used, Marker(kind, text) for each morning/afternoon marker (kind 'L' am/pm, 'S' a/p, 'T' ampm,

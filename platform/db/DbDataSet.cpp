@@ -75,6 +75,11 @@ void DbDataSet::Open()
         m_filter = m_filtered && !m_filterText.trimmed().isEmpty() ? DbFilterExpression::Parse(m_filterText, *this)
                                                                     : nullptr;
         ApplyView();
+        // The filter may hide every record read so far: an empty view is only so at the end of
+        // the source.
+        while (IsEmpty() && DoCanFetchMore())
+            if (DoFetchMore(kFetchStep) == 0)
+                break;
     } catch (...) {
         m_active = false;
         m_state = DbDataSetState::Inactive;
@@ -120,6 +125,8 @@ void DbDataSet::ClearData()
     m_cursor = 0;
     m_passed = 0;
     m_eof = m_bof = true;
+    m_fetchError.reset();
+    m_added = 0;
 }
 
 void DbDataSet::SetUniDirectional(bool value)
@@ -176,6 +183,7 @@ bool DbDataSet::AddRow(DbRow values)
     const quint32 slot = quint32(m_rows.size());
     m_rows.push_back(Row{++m_lastRowId, std::move(values)});
     m_order.push_back(slot);
+    ++m_added;
     if (!m_active || !m_ownView)
         return true;
     if (!Passes(slot))
@@ -204,7 +212,16 @@ int DbDataSet::FetchMore(int count)
     if (!CanFetchMore() || count <= 0)
         return 0;
     const int before = RecordCount();
-    const int added = DoFetchMore(count);
+    int added = 0;
+    try {
+        added = DoFetchMore(count);
+    } catch (const EDatabaseError &e) {
+        // The records read before the failure stay, marked as not the whole source.
+        m_fetchError = std::make_unique<EDatabaseError>(e);
+        if (RecordCount() > before)
+            Notify(DbDataEvent::RowsInserted, before, RecordCount() - before);
+        throw;
+    }
     if (RecordCount() > before)
         Notify(DbDataEvent::RowsInserted, before, RecordCount() - before);
     return added;
@@ -215,6 +232,17 @@ void DbDataSet::FetchAll()
     while (CanFetchMore())
         if (FetchMore(std::numeric_limits<int>::max()) == 0)
             break;
+    CheckFetchComplete();
+}
+
+void DbDataSet::CheckFetchComplete() const
+{
+    if (!m_fetchError)
+        return;
+    throw EDatabaseError(QStringLiteral("%1\nThe rows after the first %2 could not be read.")
+                             .arg(m_fetchError->Message())
+                             .arg(m_added),
+                         m_fetchError->ErrorCode(), m_fetchError->SqlState());
 }
 
 // ---- fields ---------------------------------------------------------------------------------
@@ -333,8 +361,10 @@ void DbDataSet::Next()
 {
     if (!m_active || !CheckBrowseMode())
         return;
-    if (m_cursor + 1 >= RecordCount() && CanFetchMore())
-        FetchMore(kFetchStep);
+    // Records the filter hides are read past until one shows or the source ends.
+    while (m_cursor + 1 >= RecordCount() && CanFetchMore())
+        if (FetchMore(kFetchStep) == 0)
+            break;
     m_bof = false;
     if (m_cursor + 1 < RecordCount()) {
         m_eof = false;
@@ -342,6 +372,8 @@ void DbDataSet::Next()
         if (m_uniDirectional)
             ReleasePassed();
     } else {
+        // A read that failed is not the end of the data.
+        CheckFetchComplete();
         m_eof = true;
     }
 }
@@ -913,8 +945,11 @@ bool DbDataSet::Locate(const QString &keyFields, const QVariant &keyValues, unsi
         while (record >= RecordCount() && CanFetchMore())
             if (FetchMore(kFetchStep) == 0)
                 break;
-        if (record >= RecordCount())
+        if (record >= RecordCount()) {
+            // Not found among the records read: the rest may hold it.
+            CheckFetchComplete();
             return false;
+        }
         bool match = true;
         for (size_t i = 0; i < fields.size() && match; ++i) {
             QByteArrayView v;

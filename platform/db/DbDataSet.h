@@ -57,7 +57,8 @@ struct DbDataNotice {
 // Navigation follows the usual data-set rules: RecNo() counts from 1 (0 for an empty set); Next()
 // on the last record sets Eof(), Prior() on the first sets Bof(), Last() sets Eof(). A data set may
 // hold fewer records than its source still has (CanFetchMore): Next() past the last one read,
-// Last(), SetRecNo() and Locate() read on as far as they need; RecordCount() counts those read.
+// Last(), SetRecNo() and Locate() read on as far as they need; RecordCount() counts those read. A
+// read that fails is never the end of the data (FetchError).
 //
 // Editing: Edit() copies the current record into the edit buffer, Insert() adds an empty record
 // before the current one (Append() after the last), the fields' setters change the buffer, Post()
@@ -144,6 +145,13 @@ public:
     // Reads up to count more records; the number read.
     int FetchMore(int count);
     void FetchAll();
+    // The failure that ended the reading of the source before its end (the connection lost, the
+    // statement killed), until the next Open: the records read before it stay, but they are not
+    // the whole source. What would take their end for the end of the data raises it again
+    // instead (Next() past the last of them, Last(), FetchAll(), a Locate that finds nothing).
+    const EDatabaseError *FetchError() const { return m_fetchError.get(); }
+    // Raises the failure above, saying how many records were read before it; nothing without one.
+    void CheckFetchComplete() const;
 
     DbBookmark GetBookmark() const;
     // Raises EDatabaseError for a bookmark whose record is gone or filtered out.
@@ -299,6 +307,10 @@ private:
     bool m_uniDirectional = false;
     // Visible records a unidirectional data set has passed and dropped.
     qint64 m_passed = 0;
+
+    std::unique_ptr<EDatabaseError> m_fetchError;
+    // Records read from the source since Open.
+    quint64 m_added = 0;
 
     std::vector<DbValue> m_buffer;
     std::vector<bool> m_assigned;

@@ -119,7 +119,12 @@ void DbQueryDataSet::DoClose()
 int DbQueryDataSet::ReadRows(int max)
 {
     if (!m_query || !m_query->Active()) {
+        // The session closed the result under rows not read yet (a disconnect): what was read
+        // is not the whole result.
+        const bool cutOff = m_rowPending;
         EndQuery();
+        if (cutOff)
+            throw EDatabaseError(QStringLiteral("The connection was closed before every row of the result was read"));
         return 0;
     }
     const int count = m_query->FieldCount();
@@ -158,8 +163,8 @@ void DbQueryDataSet::EndQuery()
 
 bool DbQueryDataSet::DoCanFetchMore() const
 {
-    // A query that its session closed (a disconnect) has no more to give.
-    return m_rowPending && m_query && m_query->Active();
+    // A query that its session closed (a disconnect) still owes its rows: reading them says so.
+    return m_rowPending && m_query;
 }
 
 int DbQueryDataSet::DoFetchMore(int count)

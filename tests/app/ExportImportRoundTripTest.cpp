@@ -259,9 +259,6 @@ const Unheld kUnheld[] = {
     // The import trims a workbook's text cells, as typed sheets need.
     {tgExcel, "nn", {4}, "blanks at the ends of a text cell"},
     {tgExcel, "txt", {6, 9}, "blanks at the ends of a text cell"},
-    // A workbook's date-time format shows no fraction of a second beyond thousandths, and the
-    // export writes a date-time cell as its format shows it (whole seconds by default).
-    {tgExcel, "dt", {3, 5, 8}, "a fraction of a second in a date-time cell"},
 };
 
 class WizardRoundTrip : public ExportImportRoundTrip

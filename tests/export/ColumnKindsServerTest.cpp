@@ -279,9 +279,10 @@ TEST_F(ColumnKinds, EveryTargetReadsBackTheGridsTextOfEveryValue)
                                                                        : QDateTime(field.AsDate(), QTime(0, 0));
                     EXPECT_GE(at.date(), QDate(1900, 3, 1)) << where.toStdString();
                     const QJsonArray parts = cell[5].toArray();
+                    // To the millisecond the cell shows (the seconds' fraction, where the source has one).
                     EXPECT_EQ(QDateTime(QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()),
-                                        QTime(parts[3].toInt(), parts[4].toInt(), parts[5].toInt())),
-                              QDateTime(at.date(), QTime(at.time().hour(), at.time().minute(), at.time().second())))
+                                        QTime(parts[3].toInt(), parts[4].toInt(), parts[5].toInt(), parts[6].toInt())),
+                              at)
                         << where.toStdString();
                     break;
                 }

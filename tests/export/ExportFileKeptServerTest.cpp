@@ -15,11 +15,16 @@
 #include "platform/db/DbQueryDataSet.h"
 #include "shell/RegControls.h"
 #include "sql/DataViews.h"
+#include "platform/db/DbMonitor.h"
+#include "tests/export/TextExportFixtures.h"
 #include "tests/kit/ModalDriver.h"
 #include "tests/sql/DataViewFixtures.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -97,14 +102,15 @@ protected:
         }
     }
 
-    // Drops the view's connections to the test database from the test's own connection, as a
-    // DBA's KILL or a server going down does.
-    void KillViewConnections()
+    // Stops the view's connections to the test database from the test's own connection: KILL
+    // CONNECTION, as a DBA's KILL or a server going down does, or KILL QUERY, which ends only the
+    // statement they run (the rows being read) and leaves the connections.
+    void KillViewConnections(const QString &What = QStringLiteral("CONNECTION"))
     {
         for (const QString &thread : db.column(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '%1' "
                                                              "AND ID <> CONNECTION_ID()")
                                                   .arg(db.name())))
-            db.exec(QStringLiteral("KILL CONNECTION %1").arg(thread));
+            db.exec(QStringLiteral("KILL %1 %2").arg(What, thread));
     }
 
     struct Outcome {
@@ -113,76 +119,98 @@ protected:
         QString status;
     };
 
-    // Export Data from a fresh view of the table to Target, every field included; the run is
-    // aborted (Cancel, then Yes), or its server connection killed once it is under way, or it
-    // goes to its end.
-    enum class TEnd { Abort, Fail, Finish };
+    // How a run ends: aborted (Cancel, then Yes), its server connection killed once it is under
+    // way, only its statement killed then, or at its end.
+    enum class TEnd { Abort, Fail, FailStatement, Finish };
 
-    Outcome Run(int Target, const QString &Path, TEnd End, const std::function<void(TfmExport *)> &Setup = {})
+    // Start Export pressed once in an open wizard, the run ending as End says; the replace and
+    // abort questions are answered Yes.
+    Outcome Start(TfmExport *Wizard, TEnd End)
     {
-        // A fresh view on a fresh connection: the run before may have lost its server.
-        DropView();
-        EXPECT_TRUE(database->Connect());
-        TDataFrame *f = MakeFrame();
-        f->SetTableName(QStringLiteral("big"));
-        f->OpenData();
-        auto *views = static_cast<TDataFrameViews *>(f->Views());
-        views->UpdateActions();
         Outcome out;
         SetApplicationExceptionHandler([&out](const std::exception &E) { out.error = QString::fromUtf8(E.what()); });
-        // The replace question and the abort question are answered Yes.
         modaldriver::ModalAnswerer<TMessageForm> yes([](TMessageForm *Box) {
             Box->findChild<QPushButton *>(QStringLiteral("Yes"))->click();
         });
+        const bool fail = End == TEnd::Fail || End == TEnd::FailStatement;
+        const auto kill = [&] { KillViewConnections(End == TEnd::Fail ? QStringLiteral("CONNECTION") : QStringLiteral("QUERY")); };
+        TZorbex *exporter = Wizard->ExporterOf(Wizard->Settings().ExportType);
+        bool done = false;
+        const auto before = exporter->OnBeginExport;
+        exporter->OnBeginExport = [&, before](QObject *Sender) {
+            before(Sender);
+            if (fail && !done) {
+                done = true;
+                kill();
+            }
+        };
+        const auto exported = exporter->OnExportedRecord;
+        exporter->OnExportedRecord = [&, exported](QObject *Sender, int RecNo) {
+            exported(Sender, RecNo);
+            if (done || End == TEnd::Finish)
+                return;
+            if (fail) {
+                done = true;
+                kill();
+            } else if (RecNo >= 10) {
+                done = true;
+                Wizard->ProgressDialog()->bButton->click();
+            }
+        };
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&] {
+            TZorbexDialogProgressF *d = Wizard->ProgressDialog();
+            if (d && d->isVisible()
+                && (d->Status() == TZorbexDialogProgressF::psAborted || d->Status() == TZorbexDialogProgressF::psFinished)) {
+                out.status = d->laStatusValue->text();
+                out.log = d->mmLog->toPlainText();
+                d->bButton->click();
+            }
+        });
+        ok.start(10);
+        Wizard->aStartExport->trigger();
+        exporter->OnBeginExport = before;
+        exporter->OnExportedRecord = exported;
+        SetApplicationExceptionHandler(nullptr);
+        return out;
+    }
+
+    // Export Data from a fresh view on a fresh connection (the run before may have lost its
+    // server): of the table big, or of the result of Sql; the wizard set to Target and Path with
+    // the fields included (all of them when Fields is empty), then Setup; Work runs in it before it
+    // is closed.
+    void InWizard(int Target, const QString &Path, const std::function<void(TfmExport *)> &Work,
+                  const std::function<void(TfmExport *)> &Setup = {}, const QString &Sql = {},
+                  const QStringList &Fields = {})
+    {
+        DropView();
+        EXPECT_TRUE(database->Connect());
+        TDataFrame *f = MakeFrame();
+        if (Sql.isEmpty())
+            f->SetTableName(QStringLiteral("big"));
+        else
+            f->SetSQLText(Sql);
+        f->OpenData();
+        auto *views = static_cast<TDataFrameViews *>(f->Views());
+        views->UpdateActions();
         modaldriver::WhileModal<TfmExport>(
             [&](TfmExport *Wizard) {
                 Wizard->SetExportType(Target);
                 Wizard->ExportPages()->Write(Wizard->Settings().FileName, Path);
-                for (const QString &field : Wizard->AvailableFields())
+                for (const QString &field : Fields.isEmpty() ? Wizard->AvailableFields() : Fields)
                     Wizard->frFields->dlFieldsList->AddItemByText(field);
                 if (Setup)
                     Setup(Wizard);
-                TZorbex *exporter = Wizard->ExporterOf(Target);
-                bool done = false;
-                const auto before = exporter->OnBeginExport;
-                exporter->OnBeginExport = [&, before](QObject *Sender) {
-                    before(Sender);
-                    if (End == TEnd::Fail && !done) {
-                        done = true;
-                        KillViewConnections();
-                    }
-                };
-                const auto exported = exporter->OnExportedRecord;
-                exporter->OnExportedRecord = [&, exported](QObject *Sender, int RecNo) {
-                    exported(Sender, RecNo);
-                    if (done || End == TEnd::Finish)
-                        return;
-                    if (End == TEnd::Fail) {
-                        done = true;
-                        KillViewConnections();
-                    } else if (RecNo >= 10) {
-                        done = true;
-                        Wizard->ProgressDialog()->bButton->click();
-                    }
-                };
-                QTimer ok;
-                QObject::connect(&ok, &QTimer::timeout, [&] {
-                    TZorbexDialogProgressF *d = Wizard->ProgressDialog();
-                    if (d && d->isVisible()
-                        && (d->Status() == TZorbexDialogProgressF::psAborted || d->Status() == TZorbexDialogProgressF::psFinished)) {
-                        out.status = d->laStatusValue->text();
-                        out.log = d->mmLog->toPlainText();
-                        d->bButton->click();
-                    }
-                });
-                ok.start(10);
-                Wizard->aStartExport->trigger();
-                exporter->OnBeginExport = before;
-                exporter->OnExportedRecord = exported;
+                Work(Wizard);
                 Wizard->buCancel->click();
             },
             [&] { views->aExportData->trigger(); });
-        SetApplicationExceptionHandler(nullptr);
+    }
+
+    Outcome Run(int Target, const QString &Path, TEnd End, const std::function<void(TfmExport *)> &Setup = {})
+    {
+        Outcome out;
+        InWizard(Target, Path, [&](TfmExport *Wizard) { out = Start(Wizard, End); }, Setup);
         return out;
     }
 
@@ -336,4 +364,200 @@ TEST_F(ExportFileKept, AnInsertScriptThatFailsLeavesTheOldScript)
     EXPECT_TRUE(ReadBytes(path) == old) << "the old script, byte for byte";
     EXPECT_EQ(QFile(path).permissions() & kPermissionBits, permissions);
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("big.sql")});
+}
+
+namespace {
+
+// The names of the table's rows that a file holds, in order ("row N", or what another client made
+// of one), as python3-xlrd, pdftotext or the file's own text gives them.
+QStringList WrittenNames(int Target, const QString &Path)
+{
+    QString text;
+    if (Target == tgExcel) {
+        const tidewell::test::ToolRun r = tidewell::test::RunTool(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import sys, xlrd\n"
+                                                  "for s in xlrd.open_workbook(sys.argv[1]).sheets():\n"
+                                                  "    for r in range(s.nrows):\n"
+                                                  "        print('|'.join(str(c.value) for c in s.row(r)))\n"),
+             Path});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        text = QString::fromUtf8(r.out);
+    } else if (Target == tgPDF) {
+        const tidewell::test::ToolRun r =
+            tidewell::test::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), Path, QStringLiteral("-")});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        text = QString::fromUtf8(r.out);
+    } else {
+        text = QString::fromUtf8(ReadBytes(Path));
+    }
+    static const QRegularExpression name(QStringLiteral("row \\d+|changed by another client"));
+    QStringList names;
+    for (auto it = name.globalMatch(text); it.hasNext();)
+        names << it.next().captured();
+    return names;
+}
+
+const QStringList kNameFields = {QStringLiteral("id"), QStringLiteral("name")};
+
+} // namespace
+
+// A read of the rows that failed (its statement killed while the rows came) is the run's error,
+// never the end of the table: the next run of the same wizard reads the rows again and writes all
+// of them, as the server holds them when it starts (a row another client changed meanwhile too).
+TEST_F(ExportFileKept, ARunAfterAFailedReadWritesEveryRowAsTheServerHoldsIt)
+{
+    const QByteArray old = QByteArrayLiteral("the user's complete export\r\n");
+    for (const int target : {tgCSV, tgExcel, tgPDF}) {
+        const QString path = dir.filePath(QStringLiteral("again.") + ExportTargetExtension(target));
+        SCOPED_TRACE(path.toStdString());
+        WriteBytes(path, old, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        InWizard(
+            target, path,
+            [&](TfmExport *Wizard) {
+                const Outcome failed = Start(Wizard, TEnd::FailStatement);
+                EXPECT_FALSE(failed.error.isEmpty());
+                EXPECT_NE(failed.status, QStringLiteral("Finished"));
+                EXPECT_TRUE(ReadBytes(path) == old);
+
+                const Outcome again = Start(Wizard, TEnd::Finish);
+                EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+                EXPECT_EQ(again.status, QStringLiteral("Finished"));
+                QStringList names = WrittenNames(target, path);
+                EXPECT_EQ(names.size(), 40000);
+                EXPECT_EQ(names.value(39999), QStringLiteral("row 40000"));
+
+                db.exec(QStringLiteral("UPDATE big SET name = 'changed by another client' WHERE id = 7"));
+                const Outcome later = Start(Wizard, TEnd::Finish);
+                db.exec(QStringLiteral("UPDATE big SET name = 'row 7' WHERE id = 7"));
+                EXPECT_TRUE(later.error.isEmpty()) << later.error.toStdString();
+                names = WrittenNames(target, path);
+                EXPECT_EQ(names.size(), 40000);
+                EXPECT_EQ(names.value(6), QStringLiteral("changed by another client"));
+            },
+            {}, {}, kNameFields);
+    }
+}
+
+// With the connection gone (the server stopped or the session killed), a second run writes every
+// row on a connection made again, or refuses with the reason and leaves the file; it never writes
+// the rows the failed read left and says Finished.
+TEST_F(ExportFileKept, ARunAfterTheConnectionWentAwayWritesEveryRowOrRefuses)
+{
+    const QByteArray old = QByteArrayLiteral("the user's complete export\r\n");
+    for (const int target : {tgCSV, tgExcel}) {
+        const QString path = dir.filePath(QStringLiteral("gone.") + ExportTargetExtension(target));
+        SCOPED_TRACE(path.toStdString());
+        WriteBytes(path, old, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        InWizard(
+            target, path,
+            [&](TfmExport *Wizard) {
+                const Outcome failed = Start(Wizard, TEnd::Fail);
+                EXPECT_FALSE(failed.error.isEmpty());
+                const Outcome again = Start(Wizard, TEnd::Finish);
+                if (again.error.isEmpty()) {
+                    EXPECT_EQ(again.status, QStringLiteral("Finished"));
+                    EXPECT_EQ(WrittenNames(target, path).size(), 40000);
+                } else {
+                    EXPECT_NE(again.status, QStringLiteral("Finished"));
+                    EXPECT_TRUE(ReadBytes(path) == old);
+                }
+            },
+            {}, {}, kNameFields);
+    }
+}
+
+// A query's result (the SQL Editor's, read as the grid asks for rows) that a failure cut off cannot
+// be read again without running the statement: the next run refuses and says why.
+TEST_F(ExportFileKept, AResultWhoseReadFailedIsRefusedUntilTheStatementRunsAgain)
+{
+    settings.s().SetStoreResult(false);
+    const QByteArray old = QByteArrayLiteral("the user's complete export\r\n");
+    const QString path = dir.filePath(QStringLiteral("result.csv"));
+    WriteBytes(path, old, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    InWizard(
+        tgCSV, path,
+        [&](TfmExport *Wizard) {
+            const Outcome failed = Start(Wizard, TEnd::FailStatement);
+            EXPECT_FALSE(failed.error.isEmpty());
+            for (int run = 0; run < 2; ++run) {
+                const Outcome again = Start(Wizard, TEnd::Finish);
+                EXPECT_TRUE(again.error.startsWith(QStringLiteral("Reading the rows to export failed: ")))
+                    << again.error.toStdString();
+                EXPECT_TRUE(again.error.contains(QStringLiteral("Run the statement again"))) << again.error.toStdString();
+                EXPECT_NE(again.status, QStringLiteral("Finished"));
+                EXPECT_TRUE(ReadBytes(path) == old);
+            }
+        },
+        {}, QStringLiteral("SELECT id, name, note FROM big"), kNameFields);
+}
+
+// Export As Insert run again in its window after its read failed takes every row.
+TEST_F(ExportFileKept, AnInsertScriptRunAgainAfterAFailedReadTakesEveryRow)
+{
+    DropView();
+    ASSERT_TRUE(database->Connect());
+    TDataFrame *f = MakeFrame();
+    f->SetTableName(QStringLiteral("big"));
+    f->OpenData();
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    const QString path = dir.filePath(QStringLiteral("big.sql"));
+    QString error;
+    SetApplicationExceptionHandler([&error](const std::exception &E) { error = QString::fromUtf8(E.what()); });
+    // The statement that reads the table's rows is killed as soon as it runs, the first time.
+    bool killed = false;
+    const int monitor = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &E) {
+        if (!killed && E.Sql.startsWith(QStringLiteral("SELECT * FROM")) && !E.Sql.contains(QStringLiteral("LIMIT"))) {
+            killed = true;
+            KillViewConnections(QStringLiteral("QUERY"));
+        }
+    });
+    const auto unsubscribe = qScopeGuard([monitor] { DbMonitor::Instance().Unsubscribe(monitor); });
+    modaldriver::ModalAnswerer<TMessageForm> yes([](TMessageForm *Box) {
+        Box->findChild<QPushButton *>(QStringLiteral("Yes"))->click();
+    });
+    modaldriver::WhileModal<TfmExportAsInsert>(
+        [&](TfmExportAsInsert *Form) {
+            Form->chLoadScript->setChecked(false);
+            Form->edFileName->ChooseFile = [&](TBrowseEdit &) { return path; };
+            Form->edFileName->Browse();
+            Form->aExport->trigger();
+            EXPECT_TRUE(killed);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path));
+            error.clear();
+            Form->aExport->trigger();
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            if (Form->isVisible())
+                Form->buClose->click();
+        },
+        [&] { views->aExportAsInsert->trigger(); });
+    SetApplicationExceptionHandler(nullptr);
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(path)).count(QStringLiteral("'row ")), 40000);
+}
+
+// Copy All To Clipboard of a view whose read of its rows failed copies nothing, each time it is
+// asked, and says why.
+TEST_F(ExportFileKept, CopyingAViewWhoseReadFailedCopiesNothing)
+{
+    settings.s().SetStoreResult(false);
+    DropView();
+    ASSERT_TRUE(database->Connect());
+    TDataFrame *f = MakeFrame();
+    f->SetSQLText(QStringLiteral("SELECT id, name, note FROM big"));
+    f->OpenData();
+    auto *views = static_cast<TDataFrameViews *>(f->Views());
+    views->UpdateActions();
+    ASSERT_LT(f->Query()->RecordCount(), 40000) << "the rest of the rows is read as they are asked for";
+    KillViewConnections(QStringLiteral("QUERY"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("what the user copied before"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QString error;
+        SetApplicationExceptionHandler([&error](const std::exception &E) { error = QString::fromUtf8(E.what()); });
+        views->aClipCopy->trigger();
+        SetApplicationExceptionHandler(nullptr);
+        EXPECT_FALSE(error.isEmpty()) << "attempt " << attempt;
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("what the user copied before"));
+    }
 }

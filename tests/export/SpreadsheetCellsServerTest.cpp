@@ -90,15 +90,18 @@ TEST_F(SpreadsheetCells, DIFAndSYLKKeepEveryDigitOfBigNumbers)
 TEST_F(SpreadsheetCells, TheLastMomentOfADayStaysInItsDay)
 {
     // Readers round a time to what they show; the serial is cut to it, as the other targets cut.
+    // A format that shows seconds shows the fraction the source holds, as every target does; one
+    // of more digits than the workbook shows makes a text cell.
     const struct {
         const char *format;
         QStringList texts;
+        bool firstIsText;
     } cases[] = {
         {"yyyy-MM-dd HH:mm:ss",
-         {"9999-12-31 23:59:59", "2024-01-15 10:30:45", "2024-01-15 23:59:59"}},
+         {"9999-12-31 23:59:59.999999", "2024-01-15 10:30:45.700", "2024-01-15 23:59:59.600"}, true},
         {"yyyy-MM-dd HH:mm:ss.zzz",
-         {"9999-12-31 23:59:59.999", "2024-01-15 10:30:45.700", "2024-01-15 23:59:59.600"}},
-        {"yyyy-MM-dd HH:mm", {"9999-12-31 23:59", "2024-01-15 10:30", "2024-01-15 23:59"}},
+         {"9999-12-31 23:59:59.999", "2024-01-15 10:30:45.700", "2024-01-15 23:59:59.600"}, false},
+        {"yyyy-MM-dd HH:mm", {"9999-12-31 23:59", "2024-01-15 10:30", "2024-01-15 23:59"}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
@@ -122,8 +125,98 @@ TEST_F(SpreadsheetCells, TheLastMomentOfADayStaysInItsDay)
         const auto cells = XlrdCells(Xlrd(path)[QStringLiteral("sheets")].toArray()[0].toObject());
         for (int row = 1; row <= 3; ++row) {
             ASSERT_EQ(cells.count({row, 0}), 1u);
-            EXPECT_EQ(cells.at({row, 0})[2].toInt(), 3) << "a date cell in row " << row;
+            EXPECT_EQ(cells.at({row, 0})[2].toInt(), row == 1 && c.firstIsText ? 1 : 3) << "a date cell in row " << row;
         }
-        EXPECT_LT(cells.at({1, 0})[3].toDouble(), 2958466.0) << "within 31 December 9999";
+        if (!c.firstIsText)
+            EXPECT_LT(cells.at({1, 0})[3].toDouble(), 2958466.0) << "within 31 December 9999";
+    }
+}
+
+namespace {
+
+// A date and time text with its fraction of a second written out to six digits ("10:30:00.5"
+// gives "10:30:00.500000"; no fraction gives ".000000").
+QString SixDigits(const QString &Text)
+{
+    const QString t = Text.trimmed();
+    const qsizetype dot = t.lastIndexOf(QLatin1Char('.'));
+    const QString whole = dot > 0 && t.indexOf(QLatin1Char(':')) >= 0 ? t.left(dot) : t;
+    const QString fraction = dot > 0 && t.indexOf(QLatin1Char(':')) >= 0 ? t.mid(dot + 1) : QString();
+    return whole + QLatin1Char('.') + (fraction + QStringLiteral("000000")).left(6);
+}
+
+} // namespace
+
+// A workbook cell keeps a date and time's fraction of a second to every digit its column holds:
+// a date cell whose format shows it where the workbook can (three digits), else a text cell of
+// the value. python3-xlrd and LibreOffice read back the source's values.
+TEST_F(SpreadsheetCells, EveryDigitOfAFractionOfASecondReachesTheWorkbook)
+{
+    db.exec(QStringLiteral("CREATE TABLE fr (id INT, t DATETIME(6), tm TIME(3), ts TIMESTAMP(6) NULL)"));
+    db.exec(QStringLiteral("INSERT INTO fr VALUES "
+                           "(1, '2024-01-02 03:04:05.123456', '03:04:05.123', '2024-01-02 03:04:05.123456'), "
+                           "(2, '1999-12-31 23:59:59.500000', '23:59:59.500', '1999-12-31 23:59:59.500000'), "
+                           "(3, '2024-07-04 13:45:30.000250', '13:45:30.007', '2024-07-04 13:45:30.000250'), "
+                           "(4, '2024-07-04 13:45:30.000000', '00:00:00.000', '2024-07-04 13:45:30.000000')"));
+    DbQueryDataSet fr(&session);
+    fr.SetSQL(QStringLiteral("SELECT t, tm, ts FROM fr ORDER BY id"));
+    fr.Open();
+    QList<QStringList> source;
+    for (fr.First(); !fr.Eof(); fr.Next())
+        source << QStringList{SixDigits(fr.Field(0)->AsString()), SixDigits(fr.Field(1)->AsString()),
+                              SixDigits(fr.Field(2)->AsString())};
+    ASSERT_EQ(source.size(), 4);
+    ASSERT_EQ(source[0][0], QStringLiteral("2024-01-02 03:04:05.123456"));
+
+    TZorbexXLS xls;
+    xls.SetDataSet(&fr);
+    xls.Formats()->SetDateTimeFormat(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    xls.Formats()->SetTimeFormat(QStringLiteral("hh:nn:ss"));
+    fr.First();
+    const QString path = ExportInto(xls, folder, QStringLiteral("fractions.xls"));
+
+    // xlrd: a date cell's number as a date and time (to the microsecond), a text cell's text.
+    const ToolRun r = RunTool(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, xlrd\n"
+                        "b = xlrd.open_workbook(sys.argv[1])\n"
+                        "s = b.sheet_by_index(0)\n"
+                        "for r in range(1, s.nrows):\n"
+                        "    out = []\n"
+                        "    for c in s.row(r):\n"
+                        "        if c.ctype == xlrd.XL_CELL_DATE:\n"
+                        "            d = xlrd.xldate.xldate_as_datetime(c.value, b.datemode)\n"
+                        "            out.append(d.strftime('%H:%M:%S.%f') if c.value < 1 else d.strftime('%Y-%m-%d %H:%M:%S.%f'))\n"
+                        "        else:\n"
+                        "            out.append('text ' + str(c.value))\n"
+                        "    print('|'.join(out))\n"),
+         path});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (int row = 0; row < 4; ++row) {
+        QStringList cells = lines[row].split(QLatin1Char('|'));
+        ASSERT_EQ(cells.size(), 3);
+        // Dates and times of a date are date cells unless they have more digits than the
+        // workbook shows; times of day are text, as ever.
+        for (int c = 0; c < 3; ++c) {
+            const bool text = cells[c].startsWith(QStringLiteral("text "));
+            EXPECT_EQ(text, row == 0 || row == 2 || c == 1) << "row " << row << " column " << c << ": " << lines[row].toStdString();
+            if (text)
+                cells[c] = cells[c].mid(5);
+            cells[c] = SixDigits(cells[c]);
+        }
+        EXPECT_EQ(cells, source[row]) << "xlrd, row " << row;
+    }
+
+    // LibreOffice shows every cell with the source's value.
+    const QList<QStringList> shown = LibreOfficeRows(path, FreshDir(QStringLiteral("spreadsheet-cells-lo")));
+    ASSERT_EQ(shown.size(), 5);
+    for (int row = 0; row < 4; ++row) {
+        QStringList cells = shown[row + 1];
+        for (QString &cell : cells)
+            cell = SixDigits(cell);
+        EXPECT_EQ(cells, source[row]) << "LibreOffice, row " << row;
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/export/ExportFixtures.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -61,6 +62,19 @@ inline QList<QStringList> ReadCsv(const QString &Path, const QString &Delimiter,
         rows << cells;
     }
     return rows;
+}
+
+// The rows of a file as LibreOffice opens it and saves it as CSV (comma, double quote, UTF-8):
+// every cell's text as LibreOffice shows it. Folder holds the program's profile and the CSV.
+inline QList<QStringList> LibreOfficeRows(const QString &Path, const QString &Folder)
+{
+    const ToolRun r = RunTool(QStringLiteral("soffice"),
+                              {QStringLiteral("-env:UserInstallation=file://") + Folder + QStringLiteral("/profile"),
+                               QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                               QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"), Folder, Path});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return ReadCsv(Folder + QLatin1Char('/') + QFileInfo(Path).completeBaseName() + QStringLiteral(".csv"), QStringLiteral(","),
+                   QStringLiteral("\""));
 }
 
 // Runs a file export into Folder/Name; the file's path.

@@ -210,13 +210,7 @@ TEST_F(TextExport, LineBreaksAreKeptInSYLKAndNamedInDIFAndFixedWidth)
         EXPECT_TRUE(bytes.contains("C;X2;Y3;K\"two\x1b :lines\x1b :three\x1b :four\"\r\n")) << bytes.toStdString();
         EXPECT_TRUE(bytes.contains("C;X2;Y4;K\"semi;;colon\x1b :and\ttab\"\r\n")) << bytes.toStdString();
         EXPECT_EQ(e.Notes(), QStringList());
-        const QString out = FreshDir(QStringLiteral("text-lo"));
-        const ToolRun r = RunTool(QStringLiteral("soffice"),
-                                  {QStringLiteral("-env:UserInstallation=file://") + out + QStringLiteral("/profile"),
-                                   QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                   QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1"), QStringLiteral("--outdir"), out, path});
-        ASSERT_EQ(r.code, 0) << r.err.toStdString();
-        const QList<QStringList> rows = ReadCsv(out + QStringLiteral("/out.csv"), QStringLiteral(","), QStringLiteral("\""));
+        const QList<QStringList> rows = LibreOfficeRows(path, FreshDir(QStringLiteral("text-lo")));
         EXPECT_EQ(rows, (QList<QStringList>{{"id", "note"},
                                             {"1", "one line"},
                                             {"2", "two\nlines\nthree\nfour"},

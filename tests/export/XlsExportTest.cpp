@@ -295,7 +295,7 @@ TEST(XlsExport, CasesThroughTheRecordsAndTheReaders)
              EXPECT_EQ(CellAt(sheet, 0, 0)[2].toInt(), 1) << "a day before 1 March 1900 is text";
              EXPECT_EQ(CellAt(sheet, 1, 0)[2].toInt(), 1);
              EXPECT_EQ(CellAt(sheet, 0, 2)[2].toInt(), 3) << "1 March 1900 is a date by its format";
-             EXPECT_EQ(CellAt(sheet, 0, 2)[5].toArray(), (QJsonArray{1900, 3, 1, 6, 0, 0}));
+             EXPECT_EQ(CellAt(sheet, 0, 2)[5].toArray(), (QJsonArray{1900, 3, 1, 6, 0, 0, 0}));
              EXPECT_EQ(CellAt(sheet, 1, 4)[2].toInt(), 1) << "2^53 + 1 is a text";
          }},
 

@@ -501,3 +501,95 @@ TEST_F(QueryDataSet, AUnidirectionalResultIsReadForwardHoldingLittle)
     set.SetRecNo(3);
     EXPECT_EQ(set.FieldByName(QStringLiteral("id")).AsInteger(), 3);
 }
+
+// A read that a failure ends (the statement killed, the connection lost) leaves the records read
+// before it, but they are never taken for the whole result: whatever reads on past them meets the
+// failure again, however often it asks, until the data set is read anew.
+TEST_F(QueryDataSet, ARowReadCutOffByAFailureIsNeverTheEndOfTheRows)
+{
+    // Rows long enough that the connection's buffers cannot hold the rest when the read is killed.
+    db.exec(QStringLiteral("CREATE TABLE big (id INT PRIMARY KEY, v VARCHAR(10), note TEXT)"));
+    db.exec(QStringLiteral("INSERT INTO big SELECT seq, CONCAT('v', seq), REPEAT('n', 800) FROM seq_1_to_20000"));
+    set.SetStoreResult(false);
+    set.SetFetchBatch(100);
+    set.SetSQL(QStringLiteral("SELECT * FROM big ORDER BY id"));
+    set.Open();
+    ASSERT_EQ(set.RecordCount(), 100);
+    db.exec(QStringLiteral("KILL QUERY %1").arg(session.ThreadId()));
+
+    int walked = 1;
+    QString failure;
+    try {
+        for (set.First(); !set.Eof(); set.Next())
+            ++walked;
+    } catch (const EDatabaseError &e) {
+        failure = e.Message();
+    }
+    ASSERT_FALSE(failure.isEmpty()) << "walked " << walked << " rows to an end";
+    const int read = set.RecordCount();
+    EXPECT_LT(read, 20000);
+    EXPECT_LE(walked, read);
+    ASSERT_NE(set.FetchError(), nullptr);
+    EXPECT_EQ(failure, set.FetchError()->Message());
+    EXPECT_FALSE(set.CanFetchMore());
+
+    // Every further reader meets it: a second walk, the last record, all records, a search.
+    set.First();
+    set.SetRecNo(read);
+    try {
+        set.Next();
+        ADD_FAILURE() << "a second walk ended at the rows read";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.Message(), failure + QStringLiteral("\nThe rows after the first %1 could not be read.").arg(read));
+        EXPECT_EQ(e.ErrorCode(), set.FetchError()->ErrorCode());
+    }
+    EXPECT_FALSE(set.Eof());
+    EXPECT_EQ(set.RecNo(), read);
+    EXPECT_THROW(set.Last(), EDatabaseError);
+    EXPECT_THROW(set.FetchAll(), EDatabaseError);
+    EXPECT_THROW(set.Locate(QStringLiteral("id"), 20000), EDatabaseError);
+    EXPECT_TRUE(set.Locate(QStringLiteral("id"), 1));
+
+    // Read anew, the rows are whole again.
+    set.Refresh();
+    EXPECT_EQ(set.FetchError(), nullptr);
+    set.FetchAll();
+    EXPECT_EQ(set.RecordCount(), 20000);
+}
+
+// The rows a session drops unread when it closes (a disconnect under a streamed result) are no end
+// of the data either.
+TEST_F(QueryDataSet, RowsLeftUnreadByADisconnectAreNoEnd)
+{
+    StreamBigTable(100);
+    set.Open();
+    ASSERT_EQ(set.RecordCount(), 100);
+    session.Disconnect();
+    set.SetRecNo(100);
+    EXPECT_THROW(set.Next(), EDatabaseError);
+    ASSERT_NE(set.FetchError(), nullptr);
+    EXPECT_THROW(set.Last(), EDatabaseError);
+}
+
+// A filter that hides every record of the first batches does not make the data set look empty or
+// ended: the records it shows further on are read.
+TEST_F(QueryDataSet, AFilterThatHidesTheFirstRowsReadFindsTheOthers)
+{
+    StreamBigTable(100);
+    set.SetFilter(QStringLiteral("id > 4900"));
+    set.SetFiltered(true);
+    set.Open();
+    ASSERT_FALSE(set.IsEmpty());
+    EXPECT_EQ(set.FieldByName(QStringLiteral("id")).AsString(), QStringLiteral("4901"));
+    int shown = 0;
+    for (set.First(); !set.Eof(); set.Next())
+        ++shown;
+    EXPECT_EQ(shown, 100);
+
+    set.SetFilter(QStringLiteral("id = 1 OR id = 3000"));
+    set.Open();
+    int found = 0;
+    for (set.First(); !set.Eof(); set.Next())
+        ++found;
+    EXPECT_EQ(found, 2);
+}
