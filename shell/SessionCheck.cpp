@@ -18,7 +18,8 @@ TSessionCheck CheckDatabaseSessions(TMyDatabase *Database, DbSession *Session, q
         return TSessionCheck::Alive;
     DbSession *session = Session ? Session : &Database->Transaction();
     if (!session->Lost()) {
-        if (!session->Connected() || session->IdleMs() < IdleMs)
+        // Rows still coming show it alive; a ping would read them all first.
+        if (!session->Connected() || session->Streaming() || session->IdleMs() < IdleMs)
             return TSessionCheck::Alive;
         try {
             session->Ping();
@@ -73,7 +74,7 @@ bool DatabaseAnswersQuietly(TMyDatabase *Database)
     DbSession &session = Database->Transaction();
     if (session.Lost())
         return false;
-    if (!session.Connected())
+    if (!session.Connected() || session.Streaming())
         return true;
     try {
         session.Ping();

@@ -96,7 +96,8 @@ std::vector<DbSession *> DbConnection::LostSessions()
     std::vector<DbSession *> lost;
     const std::vector<DbSession *> sessions = m_sessions;
     for (DbSession *s : sessions) {
-        if (!s->Connected())
+        // A session whose rows are still coming is answering: asking it would read them all first.
+        if (!s->Connected() || (!s->Lost() && s->Streaming()))
             continue;
         if (!s->Lost()) {
             try {

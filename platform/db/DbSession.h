@@ -85,6 +85,10 @@ public:
     // its last answer: what a lost connection takes with it.
     bool HasUncommittedChanges() const { return m_uncommitted; }
 
+    // A streamed result is being read on the session (the server is answering it); another
+    // statement first reads the rest of it.
+    bool Streaming() const { return m_busy != nullptr; }
+
     // The server went away or ended this session (the connection lost or killed, the server shut
     // down): true from the failure that showed it until the session is connected again.
     bool Lost() const { return m_lost; }

@@ -4,7 +4,11 @@
 // for says nothing; a command while the server is still down keeps the rows it showed.
 #include "tests/app/UnpostedEditFixture.h"
 
+#include "editors/FieldsAddFr.h"
 #include "export/ExportF.h"
+#include "export/ExportFPages.h"
+#include "export/ZorbexDialogProgress.h"
+#include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbSession.h"
@@ -12,6 +16,8 @@
 #include "sql/SQLEditorF.h"
 #include "tests/support/OwnServer.h"
 
+#include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
 
@@ -100,14 +106,32 @@ TEST_P(FirstCommandAfterARestart, MakesTheConnectionAgainSaysSoOnceAndIsDone)
     settle();
     ASSERT_TRUE(m_asked.isEmpty()) << m_asked.join('|').toStdString();
 
+    // The export wizard, opened after the message: its run to a CSV file goes through at once.
+    const QString csv = m_languages.filePath(QStringLiteral("orders.csv"));
     bool wizard = false;
-    int wizardRows = -1;
+    QString runStatus;
     OnDialog = [&](QDialog *Dialog) {
+        if (qobject_cast<TZorbexDialogProgressF *>(Dialog))
+            return true; // followed below
         auto *w = qobject_cast<TfmExport *>(Dialog);
         if (!w)
             return false;
         wizard = true;
-        wizardRows = w->SourceDataSet() && w->SourceDataSet()->Active() ? w->SourceDataSet()->RecordCount() : -1;
+        w->SetExportType(tgCSV);
+        w->ExportPages()->Write(w->Settings().FileName, csv);
+        for (const QString &field : w->AvailableFields())
+            w->frFields->dlFieldsList->AddItemByText(field);
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&] {
+            TZorbexDialogProgressF *d = w->ProgressDialog();
+            if (d && d->isVisible()
+                && (d->Status() == TZorbexDialogProgressF::psAborted || d->Status() == TZorbexDialogProgressF::psFinished)) {
+                runStatus = d->laStatusValue->text();
+                d->bButton->click();
+            }
+        });
+        ok.start(10);
+        w->aStartExport->trigger();
         Dialog->reject();
         return true;
     };
@@ -136,7 +160,14 @@ TEST_P(FirstCommandAfterARestart, MakesTheConnectionAgainSaysSoOnceAndIsDone)
         m_table->aExportData->Execute();
         settle();
         EXPECT_TRUE(wizard);
-        EXPECT_EQ(wizardRows, 2) << "the rows are read on the new connection";
+        EXPECT_EQ(runStatus, QStringLiteral("Finished"));
+        {
+            QFile file(csv);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString written = QString::fromUtf8(file.readAll());
+            EXPECT_TRUE(written.contains(QStringLiteral("first")) && written.contains(QStringLiteral("after restart")))
+                << written.toStdString();
+        }
         break;
     case Command::Commit:
         m_table->aCommit->Execute();
