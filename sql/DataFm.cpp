@@ -21,6 +21,7 @@
 #include "sql/DataGrid.h"
 #include "sql/DataViews.h"
 #include "sql/InputParamsF.h"
+#include "sql/StatementRun.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -591,7 +592,10 @@ void TDataFrame::SetFetching(bool Value)
 
 bool TDataFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (m_fetching && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
+    // The run of the window's statements takes Escape itself: it ends the statement too.
+    const TStatementRun *run = TStatementRun::Current();
+    const bool runOfHost = run && m_hostForm && run->Window() == m_hostForm;
+    if (m_fetching && !runOfHost && Event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape) {
         auto *w = qobject_cast<QWidget *>(Watched);
         if (w && (w == this || isAncestorOf(w) || (m_hostForm && (w == m_hostForm || m_hostForm->isAncestorOf(w))))) {
             AbortFetch();

@@ -1,4 +1,5 @@
 #include "sql/SQLEditorF.h"
+#include "sql/StatementRun.h"
 
 #include "platform/Paths.h"
 #include "platform/Abort.h"
@@ -708,6 +709,12 @@ bool TfmSQLEditor::AskPendingTransaction()
 
 void TfmSQLEditor::FormCloseQuery(bool &CanClose)
 {
+    // A window whose statement runs stays until the run has ended; the user may stop it.
+    if (TStatementRun::Current() && TStatementRun::Current()->Window() == this) {
+        TStatementRun::AskStopToClose(this);
+        CanClose = false;
+        return;
+    }
     if (!AskPostResultEdit() || !AskPendingTransaction()) {
         CanClose = false;
         return;

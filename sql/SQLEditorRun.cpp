@@ -18,12 +18,14 @@
 #include "sql/DataFm.h"
 #include "sql/EditFm.h"
 #include "sql/MySQLMemo.h"
+#include "sql/StatementRun.h"
 
 #include "kit/SohoMessageDlg.h"
 #include "kit/KitImages.h"
 
 #include <QApplication>
 #include <climits>
+#include <optional>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -170,7 +172,7 @@ void TfmSQLEditor::ExecuteEditorScript(const QStringList *Lines)
 {
     // A new run replaces the shown result: its row in edit is answered for first, and a Cancel
     // leaves the result, the edit and the run position as they were.
-    if (!Lines || !AskPostResultEdit())
+    if (!Lines || !TStatementRun::MayStart() || !AskPostResultEdit())
         return;
     // The statements go to a server that answers: one that ended the session is reached again
     // first (and the user told once what was lost).
@@ -208,11 +210,31 @@ void TfmSQLEditor::ExecuteEditorScript(const QStringList *Lines)
     const bool showEach = AppSettings().GetShowEachResult();
     int currentLine = 0;
     bool cancelled = false;
+    bool stopped = false;
+    // The statements are waited for off the interface's thread: the program paints, and a long
+    // one shows a box with Stop (KILL QUERY); the window's commands wait for the run.
+    std::optional<TStatementRun> run;
+    if (DataFrame)
+        run.emplace(this, DataFrame->GetTransaction(), TStatementRun::TStop::KillStatement);
+    if (run)
+        run->OnStop = [this] {
+            if (DataFrame)
+                DataFrame->AbortFetch();
+        };
     try {
         for (int i = first; i < Parser.Count(); ++i) {
             const TMyStatement *statement = Parser.Items(i);
             if (statement->IsEmpty())
                 continue;
+            if (run) {
+                run->Breathe();
+                if (run->StopRequested()) {
+                    stopped = true;
+                    currentLine = statement->Line;
+                    break;
+                }
+                run->SetStatementText(statement->Text());
+            }
             currentLine = statement->Line;
             AppendToLog(StatementHeader(*statement));
             const QString text = statement->Text();
@@ -284,6 +306,13 @@ void TfmSQLEditor::ExecuteEditorScript(const QStringList *Lines)
         else
             editor->SetErrorPos(currentLine, 0);
     }
+    if (stopped) {
+        const QString said = msg("sStoppedByUser", "Stopped by the user: the statements from this line on were not run.");
+        mmMessage->setPlainText(said);
+        AppendToLog(QStringLiteral("\r\n/* ") + said + QStringLiteral(" */\r\n\r\n"));
+        editor->SetErrorPos(currentLine > 0 ? currentLine : 1, 0);
+    }
+    run.reset();
     m_debugPlugin->AfterPaint();
     if (cancelled)
         return;
@@ -499,11 +528,14 @@ bool TfmSQLEditor::CompileText()
     HideExplain();
     ClearErrorIndicator();
     TMyDatabase *database = GetDatabase();
-    if (!database || CheckDatabaseSessions(database) == TSessionCheck::Failed)
+    if (!database || !TStatementRun::MayStart() || CheckDatabaseSessions(database) == TSessionCheck::Failed)
         return true;
     // The text goes to the server whole, statement after statement (one call cannot carry
-    // several statements on these sessions).
+    // several statements on these sessions), stoppable as Execute is.
     DbScript script(&database->Transaction());
+    TStatementRun run(this, &database->Transaction(), TStatementRun::TStop::KillStatement);
+    run.SetStatementText(frmEdit->GetEditorText());
+    script.ShouldStop = [&run] { return run.StopRequested(); };
     script.SetScript(frmEdit->GetEditorText());
     try {
         script.Execute();

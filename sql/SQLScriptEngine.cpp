@@ -327,7 +327,8 @@ bool TSQLScriptEngine::RunScript(DbSession &session, DbScript &batch, bool fromF
     batch.BeforeStatement = [this, fromFile](DbScript &, const DbStatementSpan &s, int) { BeforeStatement(s, fromFile); };
     batch.AfterStatement = [this](DbScript &, const DbStatementSpan &, int) { AfterStatement(); };
     batch.OnError = [this, fromFile](DbScript &, const EDatabaseError &e, bool &stop) { StatementFailed(e, fromFile, stop); };
-    batch.AfterExecute = [this](DbScript &) { AfterBatch(); };
+    batch.ShouldStop = ShouldStop;
+    batch.AfterExecute = [this, fromFile](DbScript &b) { AfterBatch(b, fromFile); };
     batch.Execute();
     return true;
 }
@@ -375,33 +376,51 @@ void TSQLScriptEngine::AfterStatement()
         OnRepaint();
 }
 
+void TSQLScriptEngine::AddMessage(int Index, const QString &Text, bool fromFile)
+{
+    TScriptMessage message;
+    message.StatementNumber = Index + 1;
+    message.Message = Text;
+    // A statement of a file has no place in the editor.
+    if (!fromFile)
+        if (const TMyStatement *s = Parser.Items(Index)) {
+            message.Position.emplace();
+            message.Position->AssignPosition(*s);
+        }
+    m_messages.push_back(std::move(message));
+    if (OnMessage)
+        OnMessage(m_messages.back());
+}
+
 void TSQLScriptEngine::StatementFailed(const EDatabaseError &error, bool fromFile, bool &stop)
 {
     Status(QString());
     if (ResultLogEnabled)
         Log(QLatin1Char('"') + error.Message() + QLatin1Char('"'));
-    TScriptMessage message;
-    message.StatementNumber = RunIndex + 1;
-    message.Message = error.Message();
-    if (!fromFile) {
-        if (const TMyStatement *s = Parser.Items(RunIndex)) {
-            message.Position.emplace();
-            message.Position->AssignPosition(*s);
-        }
-    }
-    m_messages.push_back(std::move(message));
-    if (OnMessage)
-        OnMessage(m_messages.back());
+    AddMessage(RunIndex, error.Message(), fromFile);
     stop = AbortOnError;
     if (stop && OnErrorBox)
         OnErrorBox(error.Message());
 }
 
-void TSQLScriptEngine::AfterBatch()
+void TSQLScriptEngine::AfterBatch(const DbScript &batch, bool fromFile)
 {
     const qint64 elapsed = m_ticks.elapsed();
-    const QString done = m_messages.empty() ? Text("sDone", "Done") : Text("sDoneWErrors", "Done with errors");
-    Status(done + TimeText(elapsed));
+    if (const int last = batch.StoppedAfter(); last > 0) {
+        // Where the run stopped, in the log, the messages and the status bar alike.
+        const QString where = fromFile || last >= Parser.Count()
+                                  ? QString::number(last)
+                                  : QStringLiteral("%1 of %2").arg(last).arg(Parser.Count());
+        const QString said = QString(Text("sStoppedAfterStatement", "Stopped by the user after statement %s"))
+                                 .replace(QStringLiteral("%s"), where);
+        if (ResultLogEnabled)
+            Log(QStringLiteral("/* ") + said + QStringLiteral(" */"));
+        AddMessage(last, said + QStringLiteral(": this statement and the ones after it were not run"), fromFile);
+        Status(said + TimeText(elapsed));
+    } else {
+        const QString done = m_messages.empty() ? Text("sDone", "Done") : Text("sDoneWErrors", "Done with errors");
+        Status(done + TimeText(elapsed));
+    }
     if (OnBatchDone)
         OnBatchDone();
     if (BareSession && BareSession->Connected())

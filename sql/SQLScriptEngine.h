@@ -62,6 +62,9 @@ public:
     bool ResultLogEnabled = false;
     // sqlsAbortOnError of the SQLScriptOptions setting: a failing statement ends the batch.
     bool AbortOnError = false;
+    // Asked before each statement after the first: true (the user's Stop) ends the batch there,
+    // which the status text, the result log and a message then say.
+    std::function<bool()> ShouldStop;
 
     // What the window shows.
     std::function<void(const QString &)> OnStatus;
@@ -123,7 +126,9 @@ private:
     void BeforeStatement(const DbStatementSpan &statement, bool fromFile);
     void AfterStatement();
     void StatementFailed(const EDatabaseError &error, bool fromFile, bool &stop);
-    void AfterBatch();
+    void AfterBatch(const DbScript &batch, bool fromFile);
+    // A message about the statement at Index (from 0) of the run.
+    void AddMessage(int Index, const QString &Text, bool fromFile);
     void Status(const QString &text);
     void Log(const QString &lines);
 

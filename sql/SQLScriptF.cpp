@@ -1,6 +1,7 @@
 #include "sql/SQLScriptF.h"
 
 #include "shell/SessionCheck.h"
+#include "sql/StatementRun.h"
 
 #include "kit/KitImages.h"
 #include "kit/SoUtils.h"
@@ -28,6 +29,7 @@
 #include "sql/SQLMonF.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDialog>
@@ -559,6 +561,8 @@ void TfmSQLScript::BindEngine()
     Engine.Localize = [](const QString &Key, const QString &Default) { return GetLocalizedMessage(Key, Default); };
     Engine.EditorText = [this] { return frmEdit->GetEditorText(); };
     Engine.OnStatus = [this](const QString &Text) {
+        if (m_run && !Text.isEmpty())
+            m_run->SetStatementText(Text);
         stScript->SetPanelText(0, Text);
         Repaint(Text.isEmpty());
     };
@@ -584,7 +588,11 @@ void TfmSQLScript::Repaint(bool Force)
         return;
     stScript->repaint();
     tlMessages->viewport()->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // During a run the box with Stop takes clicks; the window's own input waits for the run.
+    if (m_run)
+        m_run->Breathe();
+    else
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void TfmSQLScript::InitHelpContext()
@@ -1143,6 +1151,8 @@ void TfmSQLScript::RunScriptFile(const QString &ScriptFile, const QString &Resul
 
 void TfmSQLScript::RunBatch(const std::function<void()> &Run)
 {
+    if (!TStatementRun::MayStart())
+        return;
     // On a database's connection the script reaches a server that answers: sessions it ended are
     // made again first, once.
     if (trScript.Connection() != &dbScript && CheckDatabaseSessions(GetDatabase(), &trScript) == TSessionCheck::Failed)
@@ -1164,6 +1174,15 @@ void TfmSQLScript::RunBatch(const std::function<void()> &Run)
         }
     } done{this};
     ActionList->UpdateActions();
+    // The statements are waited for off the interface's thread; Stop ends the batch after the
+    // statement that runs, and the batch says where.
+    TStatementRun run(this, &trScript, TStatementRun::TStop::AfterStatement);
+    m_run = &run;
+    Engine.ShouldStop = [&run] { return run.StopRequested(); };
+    const auto unbind = qScopeGuard([this] {
+        m_run = nullptr;
+        Engine.ShouldStop = nullptr;
+    });
     Run();
 }
 
@@ -1177,7 +1196,13 @@ void TfmSQLScript::FormActivate()
 
 void TfmSQLScript::FormCloseQuery(bool &CanClose)
 {
-    if (m_running || !AskSaveChanges()) {
+    // A running script stays until its run has ended; the user may stop it there.
+    if (m_running) {
+        TStatementRun::AskStopToClose(this);
+        CanClose = false;
+        return;
+    }
+    if (!AskSaveChanges()) {
         CanClose = false;
         return;
     }

@@ -18,6 +18,7 @@ class QTimer;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
+class TStatementRun;
 class QTreeWidgetItem;
 class TAction;
 class TActionList;
@@ -207,6 +208,8 @@ private:
     bool m_saved = true;
     QString m_lastDir;
     bool m_running = false;
+    // The run that goes on, while it does.
+    TStatementRun *m_run = nullptr;
     bool m_filling = false;
     qint64 m_lastRepaint = 0;
 };

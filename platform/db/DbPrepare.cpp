@@ -11,6 +11,8 @@ void DbPrepareOnly(DbSession &Session, const QString &SQL)
     MYSQL *handle = Session.Handle();
     if (!handle)
         throw EDatabaseError(QStringLiteral("Not connected to the server"));
+    // The handle belongs to the statement that runs, if any.
+    Session.RequireIdle();
     bool convertible = true;
     const QByteArray text = Session.Encode(SQL, &convertible);
     if (!convertible)

@@ -9,6 +9,7 @@ void DbScript::Execute()
     m_statements.clear();
     m_errorCount = 0;
     m_stopped = false;
+    m_stoppedAfter = 0;
     if (m_device) {
         if (!m_session)
             throw EDatabaseError(QStringLiteral("The script has no session"));
@@ -46,6 +47,11 @@ void DbScript::Run(const std::function<bool(DbStatementSpan &)> &next, bool byte
         DbQuery query(m_session);
         DbStatementSpan statement;
         for (int number = 1; next(statement); ++number) {
+            if (number > 1 && ShouldStop && ShouldStop()) {
+                m_stopped = true;
+                m_stoppedAfter = number - 1;
+                break;
+            }
             if (BeforeStatement)
                 BeforeStatement(*this, statement, number);
             try {

@@ -59,6 +59,9 @@ public:
     std::function<void(DbScript &, const DbStatementSpan &statement, int number)> AfterStatement;
     std::function<void(DbScript &, const EDatabaseError &error, bool &stop)> OnError;
     std::function<void(DbScript &)> AfterExecute;
+    // Asked before each statement after the first: true ends the run there (the statement that
+    // ran last is StoppedAfter()).
+    std::function<bool()> ShouldStop;
 
     void Execute();
 
@@ -66,6 +69,8 @@ public:
     const QList<DbStatementSpan> &Statements() const { return m_statements; }
     int ErrorCount() const { return m_errorCount; }
     bool Stopped() const { return m_stopped; }
+    // The number of the statement after which ShouldStop ended the run; 0 when it did not.
+    int StoppedAfter() const { return m_stoppedAfter; }
 
 private:
     void Run(const std::function<bool(DbStatementSpan &)> &next, bool bytes);
@@ -77,4 +82,5 @@ private:
     QList<DbStatementSpan> m_statements;
     int m_errorCount = 0;
     bool m_stopped = false;
+    int m_stoppedAfter = 0;
 };

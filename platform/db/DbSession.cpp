@@ -16,12 +16,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 namespace {
+
+// An answer that comes within this is waited for in the calling thread alone.
+constexpr std::chrono::milliseconds kQuickAnswer{100};
 
 qint64 MonotonicMs()
 {
@@ -151,6 +158,16 @@ EDatabaseError CharsetRefused(const QString &charset)
                               .arg(charset));
 }
 } // namespace
+
+// A statement whose answer is waited for on a thread of its own: the thread alone uses the client
+// handle until done is set.
+struct DbSession::RunningCall {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    int result = 0;
+    std::thread worker;
+};
 
 // The converters of a character set other than UTF-8. Main thread only, as the session.
 struct DbSession::LocalFileGrant : LocalGrant {
@@ -310,6 +327,7 @@ void DbSession::Open()
         throw e;
     }
     m_handle = h;
+    m_threadId = mysql_thread_id(h);
     m_inTransaction = false;
     m_uncommitted = false;
     m_lost = false;
@@ -352,6 +370,16 @@ void DbSession::Close()
 {
     if (!m_handle)
         return;
+    if (m_running) {
+        // Closing under a running statement (which the windows do not let happen): the statement
+        // is ended, and the handle closed only once its thread let go of it.
+        try {
+            KillRunningStatement();
+        } catch (const EDatabaseError &) {
+        }
+        std::unique_lock<std::mutex> lock(m_running->mutex);
+        m_running->finished.wait(lock, [this] { return m_running->done; });
+    }
     // Results read from this handle cannot outlive it.
     const std::vector<DbQuery *> queries = m_queries;
     for (DbQuery *q : queries)
@@ -359,6 +387,7 @@ void DbSession::Close()
     m_busy = nullptr;
     mysql_close(m_handle);
     m_handle = nullptr;
+    m_threadId = 0;
     m_localGrant.reset();
     m_inTransaction = false;
     m_uncommitted = false;
@@ -375,6 +404,8 @@ void DbSession::SetAutoCommit(bool on)
 {
     if (on == m_autoCommit)
         return;
+    // Refused while a statement runs, so that the setting stays what the server has.
+    RequireIdle();
     m_autoCommit = on;
     ApplyAutoCommit();
 }
@@ -383,6 +414,8 @@ void DbSession::SetTransactSafe(bool on)
 {
     if (on == m_transactSafe)
         return;
+    // Refused while a statement runs, so that the setting stays what the server has.
+    RequireIdle();
     m_transactSafe = on;
     ApplyAutoCommit();
 }
@@ -406,8 +439,20 @@ void DbSession::ApplyAutoCommit()
     }
 }
 
+void DbSession::RequireIdle()
+{
+    if (!m_running)
+        return;
+    const EDatabaseError e(QStringLiteral("The connection is busy with a statement that is still running: wait for it "
+                                          "to end, or stop it"),
+                           CR_COMMANDS_OUT_OF_SYNC);
+    RecordError(e);
+    throw e;
+}
+
 void DbSession::RequireConnected()
 {
+    RequireIdle();
     if (m_lost) {
         RecordError(m_loss);
         throw m_loss;
@@ -511,7 +556,64 @@ bool DbSession::IsMariaDB() const
 
 unsigned long DbSession::ThreadId() const
 {
-    return m_handle ? mysql_thread_id(m_handle) : 0;
+    return m_handle ? m_threadId : 0;
+}
+
+bool DbSession::KillRunningStatement()
+{
+    if (!m_running || !m_connection || !m_threadId)
+        return false;
+    // A connection of its own: this one is held by the statement.
+    DbSession killer(m_connection);
+    if (!killer.Connect())
+        return false;
+    DbQuery(&killer).Execute(QStringLiteral("KILL QUERY %1").arg(m_threadId));
+    return true;
+}
+
+int DbSession::QueryOffThread(const QByteArray &text)
+{
+    auto call = std::make_shared<RunningCall>();
+    MYSQL *h = m_handle;
+    m_statusAtRun = h->server_status;
+    m_running = call;
+    call->worker = std::thread([h, text, call] {
+        mysql_thread_init();
+        const int result = mysql_real_query(h, text.constData(), static_cast<unsigned long>(text.size()));
+        mysql_thread_end();
+        {
+            const std::lock_guard<std::mutex> lock(call->mutex);
+            call->result = result;
+            call->done = true;
+        }
+        call->finished.notify_all();
+    });
+    bool quick;
+    {
+        std::unique_lock<std::mutex> lock(call->mutex);
+        quick = call->finished.wait_for(lock, kQuickAnswer, [&call] { return call->done; });
+    }
+    std::exception_ptr failure;
+    if (!quick) {
+        try {
+            m_waiter->Wait(*this, [call] {
+                const std::lock_guard<std::mutex> lock(call->mutex);
+                return call->done;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    // Whatever the waiter did, the thread lets go of the handle before anything else uses it.
+    {
+        std::unique_lock<std::mutex> lock(call->mutex);
+        call->finished.wait(lock, [&call] { return call->done; });
+    }
+    call->worker.join();
+    m_running.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    return call->result;
 }
 
 void DbSession::Shutdown()
@@ -566,6 +668,13 @@ bool DbSession::Send(const QString &sql, const DbQuery *query, bool *sent, bool 
 bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *sent, bool wait)
 {
     *sent = false;
+    if (m_running) {
+        try {
+            RequireIdle();
+        } catch (const EDatabaseError &) {
+        }
+        return false;
+    }
     if (!m_handle) {
         RecordError(EDatabaseError(QStringLiteral("Not connected to the server")));
         return false;
@@ -582,7 +691,18 @@ bool DbSession::SendBytes(const QByteArray &text, const DbQuery *query, bool *se
     }
     *sent = true;
     const unsigned long length = static_cast<unsigned long>(text.size());
-    if ((wait ? mysql_real_query(m_handle, text.constData(), length) : mysql_send_query(m_handle, text.constData(), length)) != 0) {
+    int result;
+    if (!wait)
+        result = mysql_send_query(m_handle, text.constData(), length);
+    else if (m_waiter)
+        result = QueryOffThread(text);
+    else
+        result = mysql_real_query(m_handle, text.constData(), length);
+    if (!m_handle) {
+        RecordError(EDatabaseError(QStringLiteral("The connection was closed while the statement ran")));
+        return false;
+    }
+    if (result != 0) {
         RecordHandleError();
         return false;
     }
@@ -783,12 +903,17 @@ qsizetype DbSession::Escape(char *out, const char *data, qsizetype length) const
 {
     if (!m_handle)
         throw EDatabaseError(QStringLiteral("Not connected to the server"));
+    if (m_running)
+        throw EDatabaseError(QStringLiteral("The connection is busy with a statement that is still running"),
+                             CR_COMMANDS_OUT_OF_SYNC);
     return qsizetype(mysql_real_escape_string(m_handle, out, data, static_cast<unsigned long>(length)));
 }
 
 bool DbSession::NoBackslashEscapes() const
 {
-    return m_handle && (m_handle->server_status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
+    // While a statement runs its thread owns the handle: the mode as it was before it.
+    const unsigned status = m_running ? m_statusAtRun : m_handle ? m_handle->server_status : 0;
+    return m_handle && (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES);
 }
 
 void DbSession::ClearError()

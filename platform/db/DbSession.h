@@ -10,6 +10,7 @@
 
 class DbConnection;
 class DbQuery;
+class DbSession;
 
 // What happened to a session, as its listeners are told after the fact.
 enum class DbSessionEvent {
@@ -24,6 +25,19 @@ struct DbSessionNotice {
     DbSessionEvent Event;
     // Rows had changed in the transaction that ended (or was lost) and were not committed before.
     bool HadChanges = false;
+};
+
+// How a session waits for the server's answer to a statement that takes long (a sleep, an ALTER,
+// a query that sorts a large table): the blocking call runs on a thread of its own, which alone
+// uses the client handle until the answer came, while the caller's thread waits through the
+// waiter, which keeps the program going meanwhile (paints, offers to stop). An answer that comes
+// within a moment is waited for without the waiter.
+class DbStatementWaiter
+{
+public:
+    virtual ~DbStatementWaiter() = default;
+    // Returns once Done() holds; Done may be asked as often as the waiter likes.
+    virtual void Wait(DbSession &Session, const std::function<bool()> &Done) = 0;
 };
 
 // What the program knows of the way to a server's address beyond the address itself (the SSH
@@ -114,6 +128,22 @@ public:
     // answer): a session idle for long may have been ended by the server meanwhile.
     qint64 IdleMs() const;
 
+    // While a waiter is set, the answer to each statement is waited for on a thread of its own
+    // (DbStatementWaiter); without one (the default), in the calling thread.
+    DbStatementWaiter *StatementWaiter() const { return m_waiter; }
+    void SetStatementWaiter(DbStatementWaiter *waiter) { m_waiter = waiter; }
+    // A statement's answer is being waited for through the waiter: until it came, every other use
+    // of the session fails at once with an EDatabaseError that says so, and nothing else touches
+    // the client handle.
+    bool Running() const { return m_running != nullptr; }
+    // Ends the statement that runs now with KILL QUERY, sent on a connection of its own to the
+    // same server (this one waits for the answer). False when none runs; the server's refusal
+    // raises EDatabaseError. The statement then ends with the server's "interrupted" error.
+    bool KillRunningStatement();
+    // Raises (and records) the error of a session whose statement is running; for callers that
+    // use the client handle themselves.
+    void RequireIdle();
+
     // Asks the server to answer; raises EDatabaseError when it does not.
     void Ping();
     // The server's version text as it reports it ("10.11.6-MariaDB-log"); empty when not connected.
@@ -184,6 +214,8 @@ private:
     void EndTransaction(bool commit);
 
     void RequireConnected();
+    // mysql_real_query on a thread of its own, waited for through the waiter; its result.
+    int QueryOffThread(const QByteArray &text);
     // Statement path of DbQuery: sends the text; false (error recorded) when it was not sent or the
     // server refused it. *sent tells whether it reached the server.
     // wait false: the answer is left for mysql_read_query_result (DbQuery::Start).
@@ -231,6 +263,11 @@ private:
     std::vector<Listener> m_listeners;
     int m_nextListener = 1;
     qint64 m_lastAnswer = -1; // the monotonic clock's milliseconds at the server's last answer
+    DbStatementWaiter *m_waiter = nullptr;
+    struct RunningCall;
+    std::shared_ptr<RunningCall> m_running;
+    unsigned long m_threadId = 0; // the server's id of the connection, kept at connect
+    unsigned m_statusAtRun = 0;   // the server status before the running statement
     DbQuery *m_busy = nullptr;
     std::vector<DbQuery *> m_queries;
     unsigned m_lastErrorCode = 0;

@@ -117,21 +117,21 @@ protected:
         settle();
         // Every modal window that comes up is noted and answered: the question about the row with
         // m_answer, any other message box with its Yes or OK, the rename's input box with
-        // m_newName; OnDialog may take any other window first. OnMessage sees each message box's
+        // m_newName; OnDialog may take any window first (true: it answered). OnMessage sees each message box's
         // text before it is answered.
         QObject::connect(&m_modal, &QTimer::timeout, [this] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            if (qobject_cast<TMessageForm *>(dialog)) {
+            if (OnDialog && OnDialog(dialog)) {
+                return;
+            } else if (qobject_cast<TMessageForm *>(dialog)) {
                 const auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message"));
                 const QString text = label ? label->text() : QString();
                 m_asked << text;
                 if (OnMessage)
                     OnMessage(text);
                 dialog->done(isPostQuestion(text) ? m_answer : affirmative(dialog));
-            } else if (OnDialog && OnDialog(dialog)) {
-                return;
             } else if (dialog->objectName() == QLatin1String("InputQuery")) {
                 dialog->findChild<QLineEdit *>(QStringLiteral("Edit"))->setText(m_newName);
                 dialog->done(mrOk);

@@ -1,14 +1,20 @@
 #include "tests/platform/DbFixture.h"
 
 #include "platform/db/DbMonitor.h"
+#include "platform/db/DbPrepare.h"
 #include "platform/db/DbText.h"
 
+#include <errmsg.h>
+
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTcpServer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using tidewell::test::Server;
 
@@ -403,4 +409,79 @@ TEST_F(DbSessionTest, BadParametersAndUnprivilegedShutdownRaise)
     EXPECT_NO_THROW(session.Ping());
     limited.Disconnect();
     db.exec(QStringLiteral("DROP USER '%1'@'%'").arg(user));
+}
+
+// While a statement's answer is waited for through a waiter, nothing else touches the client
+// handle: every other use fails at once with the busy error, and the waiter's KILL QUERY (on a
+// connection of its own) ends the statement with the server's "interrupted"; the session then goes
+// on. An answer that comes at once never reaches the waiter.
+TEST_F(DbSessionTest, AStatementWaitedForThroughAWaiterIsKilledOnAConnectionOfItsOwn)
+{
+    struct Waiter : DbStatementWaiter {
+        std::function<void(DbSession &)> During;
+        int Calls = 0;
+        void Wait(DbSession &Session, const std::function<bool()> &Done) override
+        {
+            ++Calls;
+            if (During)
+                During(Session);
+            while (!Done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } waiter;
+    DbSession session(&connection);
+    ASSERT_TRUE(session.Connect());
+    const unsigned long id = session.ThreadId();
+    session.SetStatementWaiter(&waiter);
+
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT 6 * 7")), QStringLiteral("42"));
+    EXPECT_EQ(waiter.Calls, 0) << "a quick answer is waited for without the waiter";
+
+    QStringList refused;
+    QStringList killedBy;
+    waiter.During = [&](DbSession &Running) {
+        EXPECT_TRUE(Running.Running());
+        EXPECT_EQ(Running.ThreadId(), id);
+        const std::pair<const char *, std::function<void()>> uses[] = {
+            {"a statement", [&] { DbQuery(&Running).Execute(QStringLiteral("SELECT 1")); }},
+            {"a ping", [&] { Running.Ping(); }},
+            {"an escape", [&] {
+                 char out[8];
+                 Running.Escape(out, "a", 1);
+             }},
+            {"a prepare", [&] { DbPrepareOnly(Running, QStringLiteral("SELECT 1")); }},
+            {"auto-commit", [&] { Running.SetAutoCommit(false); }},
+        };
+        for (const auto &[what, use] : uses) {
+            try {
+                use();
+            } catch (const EDatabaseError &e) {
+                if (e.ErrorCode() == CR_COMMANDS_OUT_OF_SYNC)
+                    refused << what;
+            }
+        }
+        EXPECT_TRUE(Running.AutoCommit()) << "a refused setting is not taken";
+        const int subscription = DbMonitor::Instance().Subscribe([&](const DbMonitorEvent &e) {
+            if (e.Sql.startsWith(QLatin1String("KILL")))
+                killedBy << (e.Session == &Running ? QStringLiteral("same") : QStringLiteral("other")) + ' ' + e.Sql;
+        });
+        EXPECT_TRUE(Running.KillRunningStatement());
+        DbMonitor::Instance().Unsubscribe(subscription);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        DbQuery(&session).Execute(QStringLiteral("SELECT SLEEP(30)"));
+        ADD_FAILURE() << "the killed statement reported success";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1317u) << e.Message().toStdString();
+    }
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(waiter.Calls, 1);
+    EXPECT_EQ(refused, QStringList({"a statement", "a ping", "an escape", "a prepare", "auto-commit"}));
+    EXPECT_EQ(killedBy, QStringList{QStringLiteral("other KILL QUERY %1").arg(id)});
+    EXPECT_FALSE(session.Running());
+    EXPECT_FALSE(session.KillRunningStatement()) << "nothing runs now";
+    waiter.During = nullptr;
+    EXPECT_EQ(Scalar(session, QStringLiteral("SELECT CONNECTION_ID()")), QString::number(id));
 }

@@ -16,11 +16,18 @@
 #include "sql/MySQLMemo.h"
 #include "sql/SQLMonF.h"
 #include "sql/SQLScriptF.h"
+#include "sql/StatementRun.h"
+#include "tests/kit/ModalDriver.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/shell/LanguageFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -470,6 +477,101 @@ TEST_F(SQLScriptServerTest, TheMonitorShowsEveryStatementTheScriptSent)
     const QString text = monitor->frmEdit->GetEditorText();
     EXPECT_TRUE(text.contains(QStringLiteral("Operation : CREATE TABLE m (i INT)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Operation : INSERT INTO m VALUES (1)")));
+}
+
+// A script of thirty one-second statements, stopped from the run's box while the third runs: the
+// script ends after that statement and says where, in the status bar and the message list, and the
+// log keeps what ran; the program kept going meanwhile.
+TEST_F(SQLScriptServerTest, AStoppedScriptEndsAfterTheStatementThatRunsAndSaysWhere)
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("DO SLEEP(1);");
+    TfmSQLScript *window = ShowSQLScriptText(lines.join(QStringLiteral("\r\n")), false);
+    window->bbResults->trigger();
+    ASSERT_TRUE(window->bbResults->Down());
+    QElapsedTimer clock;
+    qint64 stoppedAt = -1;
+    int ticks = 0;
+    bool clicked = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        ++ticks;
+        TStatementRun *run = TStatementRun::Current();
+        if (!run || stoppedAt >= 0 || clock.elapsed() < 2500)
+            return;
+        ASSERT_TRUE(run->ProgressBox() && run->ProgressBox()->isVisible());
+        EXPECT_TRUE(run->ProgressBox()->laStatement->text().contains(QStringLiteral("(2/30)"))) << run->ProgressBox()->laStatement->text().toStdString();
+        stoppedAt = clock.elapsed();
+        QTest::mouseClick(run->ProgressBox()->buStop, Qt::LeftButton);
+        clicked = true;
+    });
+    driver.start(20);
+    clock.start();
+    window->aExecute->Execute();
+    const qint64 ended = clock.elapsed();
+    driver.stop();
+
+    ASSERT_TRUE(clicked);
+    EXPECT_LT(ended - stoppedAt, 1500) << "the statement that ran when Stop came ends the run";
+    EXPECT_GT(ticks, 50) << "the program kept going while statements ran";
+    EXPECT_EQ(TStatementRun::Current(), nullptr);
+    const QString status = window->stScript->PanelText(0);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Stopped by the user after statement 3 of 30! ("))) << status.toStdString();
+    ASSERT_EQ(window->tlMessages->topLevelItemCount(), 1);
+    EXPECT_EQ(window->tlMessages->topLevelItem(0)->text(0), QStringLiteral("4"));
+    EXPECT_TRUE(window->tlMessages->topLevelItem(0)->text(1).startsWith(QStringLiteral("Stopped by the user after statement 3 of 30")));
+    EXPECT_EQ(window->mmRes->toPlainText().count(QStringLiteral("DO SLEEP(1)")), 3) << window->mmRes->toPlainText().toStdString();
+    EXPECT_FALSE(window->frmEdit->ReadOnly());
+}
+
+// Closing the window while its script runs asks first: No lets the run go on, Yes stops it and
+// the window closes once the statement that ran has ended, its messages shown until then.
+TEST_F(SQLScriptServerTest, ClosingDuringARunAsksWhetherToStopIt)
+{
+    QStringList lines;
+    for (int i = 1; i <= 30; ++i)
+        lines << QStringLiteral("DO SLEEP(1);");
+    TfmSQLScript *window = ShowSQLScriptText(lines.join(QStringLiteral("\r\n")), false);
+    window->SetSaved(true);
+    QPointer<TfmSQLScript> guard(window);
+    QStringList asked;
+    int answer = mrNo;
+    modaldriver::ModalAnswerer<TMessageForm> answers([&](TMessageForm *Box) {
+        if (auto *label = Box->findChild<QLabel *>(QStringLiteral("Message")))
+            asked << label->text();
+        Box->done(answer);
+    });
+    QElapsedTimer clock;
+    int step = 0;
+    bool stillRunningAfterNo = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (!guard)
+            return;
+        if (step == 0 && clock.elapsed() > 1200) {
+            step = 1;
+            guard->Frame()->close();
+        } else if (step == 1 && clock.elapsed() > 2400) {
+            stillRunningAfterNo = TStatementRun::Current() && guard->isVisible();
+            step = 2;
+            answer = mrYes;
+            guard->Frame()->close();
+        }
+    });
+    driver.start(20);
+    clock.start();
+    window->aExecute->Execute();
+    const qint64 ended = clock.elapsed();
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    driver.stop();
+
+    ASSERT_EQ(asked.size(), 2) << asked.join('|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("A statement is running in"))) << asked[0].toStdString();
+    EXPECT_TRUE(stillRunningAfterNo);
+    EXPECT_LT(ended, 5000) << "stopped after the statement that ran";
+    EXPECT_TRUE(!guard || !guard->isVisible()) << "closed once the run had ended";
 }
 
 } // namespace
