@@ -145,3 +145,15 @@ QString TZorbexWriter::PadCenter(const QString &S, QChar Ch, int Len)
         return S;
     return QString(d / 2, Ch) + S + QString(d - d / 2, Ch);
 }
+
+QString TZorbexWriter::PadAligned(const QString &S, int Len, TZorbexColAlign Align)
+{
+    switch (Align) {
+    case caCenter:
+        return PadCenter(S, QLatin1Char(' '), Len);
+    case caRight:
+        return PadLeft(S, QLatin1Char(' '), Len);
+    default:
+        return PadRight(S, QLatin1Char(' '), Len);
+    }
+}
