@@ -937,3 +937,26 @@ TEST_F(MyImportRun, ALostConnectionSaysWhatWasCommittedAndWhereTheImportStopped)
     EXPECT_EQ(W.ProgressDlg(), nullptr);
     EXPECT_TRUE(W.paClient->isEnabled());
 }
+
+// A CSV file in UTF-16 with its byte-order mark (as spreadsheets save "Unicode text") is read in
+// its own encoding whatever the Encoding list says: the preview shows its fields and the rows
+// reach the table.
+TEST_F(MyImportRun, AUTF16FileWithItsMarkIsReadAsWhatItIs)
+{
+    const QString text = QStringLiteral("1,Привет\r\n2,\"日本, \"\"語\"\"\"\r\n");
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text)
+        bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+    W.SetImportType(3);
+    W.SetCSVDelimiter(QLatin1Char(','));
+    W.SetFileName(Write(QStringLiteral("unicode.csv"), bytes));
+    W.SetStep(1);
+    EXPECT_EQ(W.sgrCSV->Cells(1, 1), QStringLiteral("Привет"));
+    QTest::mouseClick(W.buCSVAutoFill, Qt::LeftButton);
+    W.SetStep(2);
+    W.SetStep(3);
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(db.column(QStringLiteral("SELECT name FROM t ORDER BY id")),
+              (QStringList{QStringLiteral("Привет"), QStringLiteral("日本, \"語\"")}));
+}
