@@ -181,16 +181,17 @@ void TfmTableView::BuildActions()
     });
     aCommit = add("aCommit", QStringLiteral("Commit"), QStringLiteral("Commit Transaction"), [this] { Commit(); });
     aRollback = add("aRollback", QStringLiteral("Rollback"), QStringLiteral("Rollback Transaction"), [this] { Rollback(); });
+    // The data commands reach the server first: a lost connection is made again, once.
     aExportData = add("aExportData", QStringLiteral("Export Data"), QString(), [this] {
-        if (DataFrame && DataViewOpeners().ExportData)
+        if (DataFrame && DataViewOpeners().ExportData && DataFrame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ExportData(DataFrame, GetObjectName());
     });
     aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As INSERT"), QStringLiteral("Export Data as INSERT Statements"), [this] {
-        if (DataFrame && DataViewOpeners().ExportDataAsInsert)
+        if (DataFrame && DataViewOpeners().ExportDataAsInsert && DataFrame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ExportDataAsInsert(DataFrame, GetObjectName());
     });
     aImport = add("aImport", QStringLiteral("Import Data"), QString(), [this] {
-        if (DataFrame && DataViewOpeners().ImportData)
+        if (DataFrame && DataViewOpeners().ImportData && DataFrame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ImportData(DataFrame, GetObjectName());
     });
     aLoadData = add("aLoadData", QStringLiteral("Load Data Infile..."), QStringLiteral("Load Data"), [this] {
@@ -266,7 +267,8 @@ void TfmTableView::FormCreate()
 
 void TfmTableView::ActionList1Update()
 {
-    const bool transaction = DataFrame && DataFrame->IsTransactionActive();
+    // A session the server ended keeps the commands on: the first one makes it again.
+    const bool transaction = DataFrame && DataFrame->IsTransactionConnected();
     aCommit->setEnabled(transaction && DataFrame->IsTransactSafe());
     aRollback->setEnabled(aCommit->isEnabled());
     aExportData->setEnabled(transaction && DataViewOpeners().ExportData);
@@ -466,6 +468,8 @@ void TfmTableView::RefreshObject()
         FreeDataPage();
         CreateDataFrame(DataFrame, this, tsData, true, database);
         DataFrame->SetTableName(table);
+        if (DataFrame->CheckConnection() == TSessionCheck::Failed)
+            break;
         try {
             DataFrame->OpenData();
         } catch (const Exception &e) {
@@ -602,9 +606,9 @@ bool TfmTableView::CommitDataEdits()
         DataFrame->CommitBeforeClose();
     } catch (const Exception &e) {
         ShowErrorBox(e.Message());
-        // The window stays with the rows the server did not keep. A lost session has nothing
-        // more to commit: the next close goes through.
-        return false;
+        // A commit the server refused keeps the window with its rows. A lost session has nothing
+        // more to commit: what it lost is told, and the window goes.
+        return DataFrame->IsTransactionLost();
     }
     return true;
 }
@@ -682,7 +686,8 @@ void TfmTableView::SetWordWrapDesc(bool Value)
 
 void TfmTableView::Commit()
 {
-    if (!DataFrame || !DataFrame->IsTransactionActive())
+    // A session made again holds nothing to commit: the message said what was lost.
+    if (!DataFrame || DataFrame->CheckConnection() != TSessionCheck::Alive || !DataFrame->IsTransactionActive())
         return;
     // The windows that share the transaction are named: it ends for all of them.
     if (!ConfirmYesNo(TransactionQuestion(msg("sCommitTransaction", "Commit transaction?"), DataFrame, TTransactionEnd::Commit)))
@@ -696,7 +701,7 @@ void TfmTableView::Commit()
 
 void TfmTableView::Rollback()
 {
-    if (!DataFrame || !DataFrame->IsTransactionActive())
+    if (!DataFrame || DataFrame->CheckConnection() != TSessionCheck::Alive || !DataFrame->IsTransactionActive())
         return;
     if (!ConfirmYesNo(TransactionQuestion(msg("sRollbackTransaction", "Rollback transaction?"), DataFrame,
                                           TTransactionEnd::Rollback)))

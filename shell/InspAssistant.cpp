@@ -1,6 +1,7 @@
 // The explorer's SQL Assistant: the list of what the focused node holds, refilled once the user
 // pauses on a node, its column layouts, the header path, and the bar's splitters.
 #include "shell/InspF.h"
+#include "shell/SessionCheck.h"
 
 #include "kit/KitImages.h"
 #include "kit/SoClass.h"
@@ -252,7 +253,9 @@ void TfmDBExplorer::FreeAssistantDDLFrame()
 void TfmDBExplorer::ChangeTimerTimer()
 {
     ChangeTimer->stop();
-    if (!CheckDatabaseConnection(dmGlobal ? dmGlobal->CurrentDatabase() : nullptr))
+    // Work the user did not ask for: a lost connection waits for the next command on its
+    // database, which makes it again and says so.
+    if (!DatabaseAnswersQuietly(dmGlobal ? dmGlobal->CurrentDatabase() : nullptr))
         return;
     if (WindowsManager) {
         QList<QPointer<TfmDBDepend>> windows;

@@ -1,6 +1,7 @@
 // The explorer's connections and registrations: connecting (with the SSH tunnel), the connection
 // check, disconnecting, registering and unregistering databases and hosts.
 #include "shell/InspF.h"
+#include "shell/SessionCheck.h"
 
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
@@ -183,27 +184,12 @@ bool TfmDBExplorer::CheckDatabaseConnection(TMyDatabase *Database)
 {
     if (!Database)
         return true;
-    try {
-        Database->Ping();
+    // The sessions the server ended are made again, as a window's command does; a server that
+    // cannot be reached leaves the database disconnected here.
+    if (CheckDatabaseSessions(Database) != TSessionCheck::Failed)
         return true;
-    } catch (const std::exception &) {
-        // Reconnected below.
-    }
-    try {
-        Database->Disconnect();
-        Database->Connect();
-    } catch (const EDatabaseError &error) {
-        ShowErrorBox(error.Message());
-        DisconnectDatabase(Database);
-        return false;
-    }
-    // The server ended the old session: whatever it held is gone, and a later COMMIT would
-    // report success for work the server rolled back.
-    ShowInfoBox(FormatMessage(msg("sConnectionRestored",
-                                  "The connection to %s was lost and has been made again.\r\nUncommitted changes, "
-                                  "table locks, temporary tables and session settings of the old session are lost."),
-                              {Database->Alias()}));
-    return true;
+    DisconnectDatabase(Database);
+    return false;
 }
 
 namespace {

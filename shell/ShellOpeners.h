@@ -85,6 +85,9 @@ struct TShellOpeners {
     std::function<void(TMyDatabase *Database, const QString &TableName)> ShowObjectGrants;
     TWindowClass SQLMonitor;
     std::function<QString(const TfmChild *Window)> DatabaseSelectorText;
+    // The caption of the window whose data view wrote under a change tag of a session
+    // (DbSession::ChangeHolders); empty for a tag that names none.
+    std::function<QString(const void *ChangeTag)> NameChangeHolder;
     // The tool windows by kind.
     TDBToolClass SQLEditor;
     TDBToolClass SQLBuilder;

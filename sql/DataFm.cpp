@@ -40,6 +40,17 @@
 
 namespace {
 
+// A post that a lost connection keeps from going: the user was told why already.
+class EConnectionNotMadeAgain : public EDatabaseError
+{
+public:
+    EConnectionNotMadeAgain() : EDatabaseError(QStringLiteral("The connection could not be made again")) {}
+};
+
+// A run of posts (an import, a field command on many rows) asks the server to answer at most once
+// a second.
+constexpr qint64 kPostIdleMs = 1000;
+
 std::vector<TDataFrame *> &liveFrames()
 {
     static std::vector<TDataFrame *> frames;
@@ -133,6 +144,13 @@ TDataFrame::TDataFrame(QWidget *Owner) : TLocalizedFrame(Owner)
     m_query = std::make_unique<DbQueryDataSet>(m_transact.get());
     m_query->SetChangeTag(this);
     liveFrames().push_back(this);
+    // What the reconnect message calls the window that posted changes the server undid.
+    ShellOpeners().NameChangeHolder = [](const void *Tag) {
+        for (const TDataFrame *frame : liveFrames())
+            if (frame == Tag)
+                return frame->WindowCaption();
+        return QString();
+    };
     BuildComponents();
     m_views = viewsFactory() ? viewsFactory()(this) : std::make_unique<TDataFrameViews>(this);
     tsForm->setEnabled(m_views != nullptr);
@@ -226,6 +244,10 @@ void TDataFrame::BuildComponents()
         if (Button == DbNavigator::nbDelete) {
             Proceed = false;
             DeleteRecords();
+        } else if (Button == DbNavigator::nbRefresh) {
+            // The view's own Refresh: a lost connection made again first, the total counted again.
+            Proceed = false;
+            RefreshData();
         }
     };
     DBNavigator->OnError = [](const QString &Message) { ShowErrorBox(Message); };
@@ -420,6 +442,17 @@ bool TDataFrame::IsTransactionLost() const
     return t && t->Lost();
 }
 
+bool TDataFrame::IsTransactionConnected() const
+{
+    const DbSession *t = GetTransaction();
+    return t && t->Connected();
+}
+
+TSessionCheck TDataFrame::CheckConnection(qint64 IdleMs)
+{
+    return CheckDatabaseSessions(m_database, m_query->Session(), IdleMs);
+}
+
 void TDataFrame::CommitBeforeClose()
 {
     DbSession *t = GetTransaction();
@@ -535,7 +568,7 @@ void TDataFrame::RereadIfPending()
         return;
     m_rereadPending = false;
     try {
-        RefreshData();
+        ReadRowsAgain();
     } catch (const Exception &) {
         // Unasked for: a failure here says nothing, and the rows stay (the user's next command
         // meets the cause and says it).
@@ -726,6 +759,9 @@ std::set<int> TDataFrame::RowsToDelete() const
 
 bool TDataFrame::DeleteRecords()
 {
+    // Before the question: rows read again on a connection made again are what it asks about.
+    if (RowsToDelete().empty() || CheckConnection() == TSessionCheck::Failed)
+        return false;
     const std::set<int> rows = RowsToDelete();
     if (rows.empty())
         return false;
@@ -806,6 +842,13 @@ bool TDataFrame::HasBlobFields() const
 }
 
 void TDataFrame::RefreshData()
+{
+    if (CheckConnection() == TSessionCheck::Failed)
+        return;
+    ReadRowsAgain();
+}
+
+void TDataFrame::ReadRowsAgain()
 {
     // Rows loaded or deleted outside the grid (Load Data, another session) change the table's
     // total, which the status bar shows beside the rows fetched.
@@ -938,7 +981,7 @@ void TDataFrame::SetOffset(int Value)
 void TDataFrame::BrowsePage(int Offset)
 {
     // Another page replaces the rows: a row in edit is answered for first.
-    if (!AskPostEdit())
+    if (!AskPostEdit() || CheckConnection() == TSessionCheck::Failed)
         return;
     SetOffset(Offset);
     BrowseTableData(false);
@@ -963,7 +1006,7 @@ void TDataFrame::sbLastClick()
 {
     if (m_totalCount > -1 && m_pageLimit > 0)
         BrowsePage(LastPageOffset());
-    else if (AskPostEdit())
+    else if (AskPostEdit() && CheckConnection() != TSessionCheck::Failed)
         BrowseTableData(true);
 }
 
@@ -984,7 +1027,7 @@ void TDataFrame::ApplyLimitEdit()
         return;
     }
     SetLimit(value);
-    if (!m_tableName.isEmpty())
+    if (!m_tableName.isEmpty() && CheckConnection() != TSessionCheck::Failed)
         BrowseTableData(false);
 }
 
@@ -1048,6 +1091,7 @@ void TDataFrame::HookQueryEvents()
         if (m_views)
             m_views->AfterCancel();
     };
+    q.BeforePost = [this](DbDataSet &) { QueryBeforePost(); };
     auto onError = [this](DbDataSet &, const EDatabaseError &e, DbDataAction &action) { QueryError(e, action); };
     q.OnPostError = onError;
     q.OnEditError = onError;
@@ -1101,8 +1145,18 @@ void TDataFrame::QueryAfterOpen()
 
 void TDataFrame::QueryError(const EDatabaseError &Error, DbDataAction &Action)
 {
-    ShowErrorBox(Error.Message());
+    if (!dynamic_cast<const EConnectionNotMadeAgain *>(&Error))
+        ShowErrorBox(Error.Message());
     Action = DbDataAction::Abort;
+}
+
+void TDataFrame::QueryBeforePost()
+{
+    // The row goes to a server that answers: one that ended the session is reached again first.
+    if (CheckConnection(kPostIdleMs) == TSessionCheck::Failed)
+        throw EConnectionNotMadeAgain();
+    if (m_views)
+        m_views->BeforePost();
 }
 
 void TDataFrame::NotifyBlobEditor()

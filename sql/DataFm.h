@@ -2,6 +2,7 @@
 
 #include "shell/BaseF.h"
 #include "shell/LocalizedFrame.h"
+#include "shell/SessionCheck.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,6 +43,8 @@ public:
     virtual void SaveGridLayout() = 0;
     virtual void AfterInsert() = 0;
     virtual void AfterCancel() = 0;
+    // Before a row is written: raising EDatabaseError refuses it with that reason.
+    virtual void BeforePost() {}
 };
 using TDataFrameViewsFactory = std::function<std::unique_ptr<IDataFrameViews>(TDataFrame *Frame)>;
 // Installs the factory (an empty one removes it); frames made afterwards use it.
@@ -163,6 +166,13 @@ public:
     bool IsTransactionActive() const;
     // The transaction's session was found lost (DbSession::Lost).
     bool IsTransactionLost() const;
+    // Connected, lost or not: the commands on the data stay on, and the first one makes a lost
+    // connection again.
+    bool IsTransactionConnected() const;
+    // Before a command of the user on the view's data: a connection the server ended is made
+    // again, the user told once what was lost (CheckDatabaseSessions). IdleMs: the session is
+    // asked to answer only after so long without an answer.
+    TSessionCheck CheckConnection(qint64 IdleMs = 0);
     // Before the view goes: commits its transaction. A session found lost, now or before, has
     // nothing left to end: nothing more is sent, and nothing is said unless rows changed in its
     // transaction were not committed, which raises EDatabaseError saying so (once for a session
@@ -177,6 +187,8 @@ public:
     void SetQueryAllRecords(bool Value);
     bool IsDataActive() const;
     bool HasBlobFields() const;
+    // The user's Refresh: the connection checked first (CheckConnection; nothing more when it
+    // cannot be made again), then the rows read again; rows that cannot be read again stay.
     void RefreshData();
     void AbortFetch() { m_abortRequested = true; }
     void SetShowLimitPanel(bool Value);
@@ -219,6 +231,7 @@ private:
     void QueryBeforeOpen();
     void QueryAfterOpen();
     void QueryError(const EDatabaseError &Error, DbDataAction &Action);
+    void QueryBeforePost();
     void ClearFormView();
     // The grid's open cell editor; none while no cell is edited.
     QWidget *OpenCellEditor() const;
@@ -232,6 +245,8 @@ private:
     void SessionNotice(const DbSessionNotice &Notice);
     void ScheduleReread();
     void RereadIfPending();
+    // Reads the rows again (table mode: the total counted again too).
+    void ReadRowsAgain();
     // The data set's record numbers (from 0) that DeleteRecords works on.
     std::set<int> RowsToDelete() const;
 

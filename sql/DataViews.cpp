@@ -301,15 +301,12 @@ TDataFrameViews::TDataFrameViews(TDataFrame *Frame) : QObject(Frame), m_frame(Fr
     connect(Frame->Pages, &QTabWidget::currentChanged, this, [this](int i) { PageChanged(i); });
 
     m_listener = Frame->Query()->AddListener([this](const DbDataNotice &n) { OnNotice(n); });
-    Frame->Query()->BeforePost = [this](DbDataSet &) { CheckFormValues(); };
 }
 
 TDataFrameViews::~TDataFrameViews()
 {
-    if (m_frame->Query()) {
+    if (m_frame->Query())
         m_frame->Query()->RemoveListener(m_listener);
-        m_frame->Query()->BeforePost = nullptr;
-    }
 }
 
 void TDataFrameViews::BuildMenu()
@@ -343,20 +340,22 @@ void TDataFrameViews::BuildMenu()
 
     const QString title = [this] { return m_frame->Title(); }();
     Q_UNUSED(title);
+    // What reads or writes the table's rows on the server reaches it first (a lost connection
+    // made again, once).
     aExportData->OnExecute = [this](TAction *) {
-        if (DataViewOpeners().ExportData)
+        if (DataViewOpeners().ExportData && m_frame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ExportData(m_frame, m_frame->Title());
     };
     aExportAsInsert->OnExecute = [this](TAction *) {
-        if (DataViewOpeners().ExportDataAsInsert)
+        if (DataViewOpeners().ExportDataAsInsert && m_frame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ExportDataAsInsert(m_frame, m_frame->Title());
     };
     aImportData->OnExecute = [this](TAction *) {
-        if (DataViewOpeners().ImportData)
+        if (DataViewOpeners().ImportData && m_frame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ImportData(m_frame, m_frame->Title());
     };
     aClipCopy->OnExecute = [this](TAction *) {
-        if (DataViewOpeners().CopyAllToClipboard)
+        if (DataViewOpeners().CopyAllToClipboard && m_frame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().CopyAllToClipboard(m_frame);
     };
     aClipCopySelected->OnExecute = [this](TAction *) { CopySelected(); };

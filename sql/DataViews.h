@@ -80,6 +80,7 @@ public:
     void SaveGridLayout() override;
     void AfterInsert() override;
     void AfterCancel() override;
+    void BeforePost() override { CheckFormValues(); }
 
     // ---- components ----
     TDataGridHeader *Header = nullptr;

@@ -181,11 +181,11 @@ void TfmSQLEditor::BuildActions()
     // The export wizard is not part of the program yet: both commands stay disabled.
     // Both export the shown result through the data view's openers (the export windows install them).
     aExportData = add("aExportData", QStringLiteral("Export Data"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this](TAction *) {
-        if (DataFrame && DataViewOpeners().ExportData)
+        if (DataFrame && DataViewOpeners().ExportData && DataFrame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ExportData(DataFrame, DataFrame->Title());
     });
     aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As INSERT"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), [this](TAction *) {
-        if (DataFrame && DataViewOpeners().ExportDataAsInsert)
+        if (DataFrame && DataViewOpeners().ExportDataAsInsert && DataFrame->CheckConnection() != TSessionCheck::Failed)
             DataViewOpeners().ExportDataAsInsert(DataFrame, DataFrame->Title());
     });
     aExportAsInsert->setToolTip(QStringLiteral("Export Data As INSERT Statement"));
@@ -367,7 +367,9 @@ void TfmSQLEditor::EditChange()
 void TfmSQLEditor::UpdateActions()
 {
     const bool view = DataFrame != nullptr;
-    const bool transaction = view && DataFrame->IsTransactSafe() && DataFrame->IsTransactionActive();
+    // A session the server ended keeps Commit and Rollback on: the first makes it again and says
+    // what was lost.
+    const bool transaction = view && DataFrame->IsTransactSafe() && DataFrame->IsTransactionConnected();
     aCommit->setEnabled(transaction);
     aRollback->setEnabled(transaction);
     const bool data = view && DataFrame->IsDataActive();
@@ -620,6 +622,10 @@ void TfmSQLEditor::EndTransaction(bool Commit)
     // A commit would drop a result row still in edit with the result: it is posted first on the
     // user's word (a rollback drops it as it drops the rest).
     if (Commit && !AskPostResultEdit())
+        return;
+    // A session the server ended is made again first; the new one holds nothing to end, and the
+    // message said what was lost.
+    if (DataFrame && DataFrame->CheckConnection() != TSessionCheck::Alive)
         return;
     // The windows that share the transaction are named: it ends for all of them.
     if (!ConfirmYesNo(Commit ? TransactionQuestion(msg("sCommitTransaction", "Commit transaction?"), DataFrame,

@@ -172,6 +172,10 @@ void TfmSQLEditor::ExecuteEditorScript(const QStringList *Lines)
     // leaves the result, the edit and the run position as they were.
     if (!Lines || !AskPostResultEdit())
         return;
+    // The statements go to a server that answers: one that ended the session is reached again
+    // first (and the user told once what was lost).
+    if (DataFrame && DataFrame->CheckConnection() == TSessionCheck::Failed)
+        return;
     Parser.Parse(Lines->join(QLatin1Char('\n')));
     aRunQuery->setToolTip(msg("sExecute", "Execute"));
     if (DataFrame)
@@ -495,7 +499,7 @@ bool TfmSQLEditor::CompileText()
     HideExplain();
     ClearErrorIndicator();
     TMyDatabase *database = GetDatabase();
-    if (!database)
+    if (!database || CheckDatabaseSessions(database) == TSessionCheck::Failed)
         return true;
     // The text goes to the server whole, statement after statement (one call cannot carry
     // several statements on these sessions).

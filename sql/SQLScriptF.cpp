@@ -1,5 +1,7 @@
 #include "sql/SQLScriptF.h"
 
+#include "shell/SessionCheck.h"
+
 #include "kit/KitImages.h"
 #include "kit/SoUtils.h"
 #include "kit/SohoBtns.h"
@@ -1141,6 +1143,10 @@ void TfmSQLScript::RunScriptFile(const QString &ScriptFile, const QString &Resul
 
 void TfmSQLScript::RunBatch(const std::function<void()> &Run)
 {
+    // On a database's connection the script reaches a server that answers: sessions it ended are
+    // made again first, once.
+    if (trScript.Connection() != &dbScript && CheckDatabaseSessions(GetDatabase(), &trScript) == TSessionCheck::Failed)
+        return;
     Engine.AbortOnError = AppSettings().GetSQLScriptOptions().contains(sqlsAbortOnError);
     Engine.BareSession = trScript.Connection() == &dbScript ? &trScript : nullptr;
     // The script and its files stay as they are while it runs, also when it fails.

@@ -91,6 +91,27 @@ void DbConnection::Disconnect()
         AfterDisconnect(*this);
 }
 
+std::vector<DbSession *> DbConnection::LostSessions()
+{
+    std::vector<DbSession *> lost;
+    const std::vector<DbSession *> sessions = m_sessions;
+    for (DbSession *s : sessions) {
+        // A session whose rows are still coming is answering: asking it would read them all first.
+        if (!s->Connected() || (!s->Lost() && s->Streaming()))
+            continue;
+        if (!s->Lost()) {
+            try {
+                s->Ping();
+            } catch (const EDatabaseError &) {
+                // A failure that shows the connection gone marks the session lost.
+            }
+        }
+        if (s->Lost())
+            lost.push_back(s);
+    }
+    return lost;
+}
+
 void DbConnection::Attach(DbSession *session)
 {
     if (std::find(m_sessions.begin(), m_sessions.end(), session) == m_sessions.end())

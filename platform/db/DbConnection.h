@@ -86,6 +86,10 @@ public:
     DbSession &Session() const { return *m_main; }
     // The sessions bound to this connection, its own session first.
     const std::vector<DbSession *> &Sessions() const { return m_sessions; }
+    // The connected sessions that the server ended: those known lost, and those that do not answer
+    // a ping (each is then known lost). Sessions that answer, or are still sending a result, are
+    // left as they are.
+    std::vector<DbSession *> LostSessions();
 
 private:
     friend class DbSession;

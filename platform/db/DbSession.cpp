@@ -223,6 +223,14 @@ bool DbSession::Connect()
     return true;
 }
 
+void DbSession::Reconnect()
+{
+    Close();
+    if (!m_connection)
+        return;
+    Open();
+}
+
 void DbSession::Disconnect()
 {
     if (m_isMain && m_connection)

@@ -65,6 +65,10 @@ public:
     bool Connect();
     void Disconnect();
     bool Connected() const { return m_handle != nullptr; }
+    // Closes the handle and opens a new one with the same parameters (no login prompt): for a
+    // session the server ended. Raises EDatabaseError when the server refuses or cannot be reached
+    // (the session is closed then).
+    void Reconnect();
 
     bool AutoCommit() const { return m_autoCommit; }
     void SetAutoCommit(bool on);
@@ -80,6 +84,10 @@ public:
     // Rows changed since the last commit or rollback in a transaction the server held open, as of
     // its last answer: what a lost connection takes with it.
     bool HasUncommittedChanges() const { return m_uncommitted; }
+
+    // A streamed result is being read on the session (the server is answering it); another
+    // statement first reads the rest of it.
+    bool Streaming() const { return m_busy != nullptr; }
 
     // The server went away or ended this session (the connection lost or killed, the server shut
     // down): true from the failure that showed it until the session is connected again.

@@ -93,16 +93,6 @@ protected:
         m_asked.clear();
     }
 
-    // The message boxes shown, without the questions about a row not posted.
-    QStringList boxes() const
-    {
-        QStringList out;
-        for (const QString &text : m_asked)
-            if (!isPostQuestion(text))
-                out << text;
-        return out;
-    }
-
     bool shown(QWidget *Window) const { return Window && Window->isVisible(); }
 
     QPointer<TfmTableView> m_table;
@@ -232,16 +222,13 @@ TEST_P(ChangesNotCommittedWhenTheServerEndedTheSessions, AreToldOnce)
     killProgramSessions();
     SessionLog log;
 
-    // Both windows share the session that lost the changes. The table window that tells of them
-    // stays once with the rows it shows; closing them again says nothing more.
-    WindowsManager->CloseAll();
+    // Both windows share the session that lost the changes: the first to go tells of them, and
+    // both go at once.
+    EXPECT_TRUE(WindowsManager->CloseAll());
     settleClosed();
     ASSERT_EQ(boxes().size(), 1) << boxes().join('|').toStdString();
     EXPECT_EQ(boxes()[0], QStringLiteral("The connection to Sample shop was lost with changes not committed. The "
                                          "server has undone them."));
-    EXPECT_TRUE(WindowsManager->CloseAll());
-    settleClosed();
-    EXPECT_EQ(boxes().size(), 1) << boxes().join('|').toStdString();
 
     EXPECT_TRUE(log.SentAfterLoss().isEmpty()) << log.SentAfterLoss().join('\n').toStdString();
     EXPECT_FALSE(shown(m_table ? m_table->Frame() : nullptr));

@@ -98,6 +98,12 @@ std::string CaseName(const ::testing::TestParamInfo<AnsweredCase<Way>> &Info)
 class UnpostedEditFixture : public ::testing::Test
 {
 protected:
+    // The program on a database of the test server, or of Server.
+    explicit UnpostedEditFixture(const tidewell::test::ServerSettings &Server = tidewell::test::Server())
+        : m_server(Server), m_db(Server)
+    {
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(tidewell::test::HaveServer());
@@ -105,7 +111,7 @@ protected:
         m_db.exec(QStringLiteral("INSERT INTO orders VALUES (1, 10, 'first'), (2, 20, 'second')"));
         shellfixtures::PrepareProgramStart(m_languages.path());
         InstallProgramParts();
-        m_database = shellfixtures::StartProgramConnectedTo(m_db.name());
+        m_database = shellfixtures::StartProgramConnectedTo(m_db.name(), m_server);
         ASSERT_TRUE(m_database);
         m_explorer = TfmDBExplorer::Instance();
         settle();
@@ -244,6 +250,16 @@ protected:
     }
     bool tableExists(const QString &Name) { return m_db.scalar(QStringLiteral("SHOW TABLES LIKE '%1'").arg(Name)) == Name; }
 
+    // The message boxes shown, without the questions about a row not posted.
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const QString &text : m_asked)
+            if (!isPostQuestion(text))
+                out << text;
+        return out;
+    }
+
     // The edit as the frame still holds it: the cell editor's text, else the row's value.
     static QString heldEdit(TDataFrame *Frame)
     {
@@ -273,6 +289,7 @@ protected:
         return false;
     }
 
+    tidewell::test::ServerSettings m_server;
     QTemporaryDir m_languages;
     tidewell::test::TestDatabase m_db;
     TfmDBExplorer *m_explorer = nullptr;

@@ -576,6 +576,7 @@ TEST_F(TableEditorTest, EscapeStopsALongFetchAndTabClicksMeanwhileDoNothing)
 TEST_F(TableEditorTest, ClosingKeepsWhatTheUserTyped)
 {
     // (what is pending) x (server accepts, server refuses) -> what the server holds, window open.
+    // A session the server ended has nothing more to commit: what it lost is told, the window goes.
     enum Pending { Posted, InEdit, Description, Nothing };
     struct Case {
         const char *name;
@@ -586,7 +587,7 @@ TEST_F(TableEditorTest, ClosingKeepsWhatTheUserTyped)
     };
     const Case cases[] = {
         {"posted row, accepted", Posted, false, "new", false},
-        {"posted row, session lost", Posted, true, "old", true},
+        {"posted row, session lost", Posted, true, "old", false},
         {"row in edit, accepted", InEdit, false, "new", false},
         {"row in edit, duplicate key", InEdit, true, "old", true},
         {"description, accepted", Description, false, "old", false},

@@ -9,6 +9,15 @@
 #include <ostream>
 
 // Fills a registration with the test server's address and account.
+inline void ConfigureRegistration(TMyDatabase *db, const QString &database, const tidewell::test::ServerSettings &s)
+{
+    db->SetHost(s.host);
+    db->SetPort(QString::number(s.port));
+    db->SetLogin(s.user);
+    db->SetPassword(s.password);
+    db->SetName(database);
+}
+
 inline void ConfigureRegistration(TMyDatabase *db, const QString &database = QString())
 {
     const tidewell::test::ServerSettings s = tidewell::test::Server();

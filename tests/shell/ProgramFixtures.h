@@ -84,7 +84,8 @@ inline QStringList StoredAliases()
 
 // Creates the program's forms, waits for its start to end, registers the database Name as
 // "Sample shop" and connects it from the explorer: the registration, or nullptr (the failure said).
-inline TMyDatabase *StartProgramConnectedTo(const QString &Name)
+inline TMyDatabase *StartProgramConnectedTo(const QString &Name,
+                                            const tidewell::test::ServerSettings &Server = tidewell::test::Server())
 {
     CreateApplicationForms();
     if (!fmMain || !QTest::qWaitForWindowExposed(fmMain)
@@ -99,7 +100,7 @@ inline TMyDatabase *StartProgramConnectedTo(const QString &Name)
     }
     auto *database = static_cast<TMyDatabase *>(dmGlobal->Repository->AddDatabase());
     database->SetAlias(QStringLiteral("Sample shop"));
-    ConfigureRegistration(database, Name);
+    ConfigureRegistration(database, Name, Server);
     explorer->AddDatabaseToTree(database);
     if (!explorer->ConnectDatabase(database)) {
         ADD_FAILURE() << "the registration did not connect";

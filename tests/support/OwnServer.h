@@ -53,6 +53,11 @@ public:
     OwnServer &operator=(const OwnServer &) = delete;
 
     bool Running() const { return !port.isEmpty(); }
+    // Ends the server (its clients' connections with it); Start brings it up again on the same
+    // data, port and socket. Restart does both: what a server restart does to connected clients.
+    bool Stop() { return Sandbox(QStringLiteral("stop")); }
+    bool Start() { return Sandbox(QStringLiteral("restart")); }
+    bool Restart() { return Sandbox(QStringLiteral("restart")); }
     ServerSettings Settings() const { return {QStringLiteral("127.0.0.1"), port.toUInt(), user, password, QString()}; }
     // A registration (TMyDatabase) or connection of database Name on this server.
     template <class Database>
@@ -67,6 +72,21 @@ public:
 
     QTemporaryDir dir;
     QString port, user, password;
+
+private:
+    bool Sandbox(const QString &Command)
+    {
+        QProcess run;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+        environment.insert(QStringLiteral("HOME"), dir.path());
+        run.setProcessEnvironment(environment);
+        run.start(QStringLiteral(TIDEWELL_SOURCE_DIR "/scripts/mariadb-sandbox"), {Command, dir.path()});
+        const bool ok = run.waitForFinished(120000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+        if (!ok)
+            ADD_FAILURE() << "mariadb-sandbox " << Command.toStdString() << ": " << run.readAllStandardError().toStdString();
+        return ok;
+    }
 };
 
 } // namespace tidewell::test

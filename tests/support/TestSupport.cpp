@@ -95,7 +95,7 @@ void runAll(MYSQL *m, const QString &sql)
 
 TestDatabase::TestDatabase() : TestDatabase(Server()) {}
 
-TestDatabase::TestDatabase(const ServerSettings &server)
+TestDatabase::TestDatabase(const ServerSettings &server) : m_server(server)
 {
     static int counter = 0;
     m_name = QStringLiteral("tw_%1_%2_%3")
@@ -115,6 +115,15 @@ TestDatabase::~TestDatabase()
         return;
     runAll(m_mysql, QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(m_name));
     mysql_close(m_mysql);
+}
+
+void TestDatabase::reconnect()
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+    m_mysql = ConnectRaw(m_server, m_name);
+    if (!m_mysql)
+        ADD_FAILURE() << "No connection to the test server again";
 }
 
 void TestDatabase::exec(const QString &sql)

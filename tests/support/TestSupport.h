@@ -55,10 +55,13 @@ public:
     // Every row of a query, its columns joined by "|" (NULL as "<NULL>").
     QStringList rows(const QString &sql);
     MYSQL *handle() const { return m_mysql; }
+    // A new administrative connection, after the server was restarted under the old one.
+    void reconnect();
 
 private:
     MYSQL *m_mysql = nullptr;
     QString m_name;
+    ServerSettings m_server;
 };
 
 // mysql.func is one table for the whole server, shared by every test program run against it. A

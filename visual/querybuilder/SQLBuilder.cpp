@@ -236,12 +236,13 @@ void TfmSQLBuilder::BuildActions()
     aRollbackTransaction->setEnabled(false);
     aExportData = add("aExportData", QStringLiteral("Export"), QStringLiteral("Export Data"), QKeySequence(Qt::CTRL | Qt::Key_E),
                       [this](TAction *) {
-                          if (DataFrame && DataViewOpeners().ExportData)
+                          if (DataFrame && DataViewOpeners().ExportData && DataFrame->CheckConnection() != TSessionCheck::Failed)
                               DataViewOpeners().ExportData(DataFrame, QStringLiteral("Query Builder"));
                       });
     aExportAsInsert = add("aExportAsInsert", QStringLiteral("Export As Insert"), QStringLiteral("Export Data As INSERT Statements"),
                           QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), [this](TAction *) {
-                              if (DataFrame && DataViewOpeners().ExportDataAsInsert)
+                              if (DataFrame && DataViewOpeners().ExportDataAsInsert &&
+                                  DataFrame->CheckConnection() != TSessionCheck::Failed)
                                   DataViewOpeners().ExportDataAsInsert(DataFrame, msg("sQueryResult", "Query_Result"));
                           });
     aLoadQuery = add("aLoadQuery", QStringLiteral("Load"), QStringLiteral("Load Query"), {}, [this](TAction *) { LoadQuery(); });
