@@ -652,7 +652,7 @@ void TfmExportAsInsert::aExportExecute()
             // The rows go back as they were whatever the server's mode: a strict mode would refuse an
             // ENUM's '' or a zero date, NO_AUTO_VALUE_ON_ZERO keeps an AUTO_INCREMENT 0. The
             // session's own mode comes back at the end.
-            if (file.write(kSqlModeStart.toUtf8()) < 0)
+            if (!WriteWhole(file, kSqlModeStart.toUtf8()))
                 throw Exception(file.errorString());
             if (chAddCreateTable->isChecked()) {
                 QStringList lines = frCreateTable->GetEditorText().split(QLatin1Char('\n'));
@@ -662,7 +662,7 @@ void TfmExportAsInsert::aExportExecute()
                 QString text;
                 for (const QString &line : lines)
                     text += line + kCRLF;
-                if (file.write(text.toUtf8()) < 0)
+                if (!WriteWhole(file, text.toUtf8()))
                     throw Exception(file.errorString());
             }
             TMyMetaData extractor;
@@ -684,7 +684,7 @@ void TfmExportAsInsert::aExportExecute()
             for (const QString &name : ExportedColumns())
                 names.Add(name);
             extractor.ExportDataSet(&file, m_dataSet, edTableName->text().trimmed(), &names);
-            if (file.write(kSqlModeEnd.toUtf8()) < 0)
+            if (!WriteWhole(file, kSqlModeEnd.toUtf8()))
                 throw Exception(file.errorString());
             files.Commit();
         } catch (Exception &E) {

@@ -1050,10 +1050,15 @@ void InstallExportOpeners()
         clip.SetSeparator(QLatin1Char('\t'));
         clip.SetExportType(etFixed);
         clip.SetDataSet(data);
-        // The grid is not redrawn for every row the export walks.
-        data->DisableControls();
-        const auto enable = qScopeGuard([data] { data->EnableControls(); });
-        KeepingRecord(data, [&] { clip.Execute(); });
+        {
+            // The grid is not redrawn for every row the export walks.
+            data->DisableControls();
+            const auto enable = qScopeGuard([data] { data->EnableControls(); });
+            KeepingRecord(data, [&] { clip.Execute(); });
+        }
+        // What the text could not hold as it was (a line break or tab in a value) is said.
+        if (!clip.Notes().isEmpty())
+            ShowInfoBox(clip.Notes().join(QLatin1Char('\n')));
     };
     ShellOpeners().ExportTreeList = [](QTreeWidget *TreeList, int RowCount, const QString &FileName,
                                        const QString &SourceTitle) {

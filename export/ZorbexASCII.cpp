@@ -79,23 +79,7 @@ void TZorbexASCII::WriteDIFItem(const QString &Topic, const QString &Number, con
 
 QString TZorbexASCII::OneLine(const QString &Text, int Column, bool Caption)
 {
-    const bool tabs = m_exportType == etTXT;
-    const QString line = OneLineText(Text, tabs);
-    if (line.size() == Text.size() && line == Text)
-        return line;
-    if (Column < 0) {
-        m_titleFlattened = true;
-        return line;
-    }
-    auto it = std::find_if(m_flattened.begin(), m_flattened.end(), [Column](const TFlattened &F) { return F.Column == Column; });
-    if (it == m_flattened.end())
-        it = m_flattened.insert(m_flattened.end(), TFlattened{Column, {}, 0});
-    ++it->Count;
-    // The first rows are named; the count says how many there were in all.
-    constexpr int kNamedRows = 10;
-    if (it->Rows.size() < kNamedRows)
-        it->Rows << (Caption ? 0 : RecordCounter() + 1);
-    return line;
+    return m_flattened.OneLine(Text, m_exportType == etTXT, Column, Caption ? 0 : RecordCounter() + 1);
 }
 
 QString TZorbexASCII::SylkText(const QString &Text)
@@ -124,21 +108,10 @@ void TZorbexASCII::NoteFlattened()
                                                : QStringLiteral("DIF cannot hold a line break inside a text");
     const QString blank = m_exportType == etTXT ? QStringLiteral("a blank for each line break and tab")
                                                 : QStringLiteral("a blank for each line break");
-    if (m_titleFlattened)
-        AddNote(QStringLiteral("%1: the title is written with %2.").arg(what, blank));
-    for (const TFlattened &f : std::as_const(m_flattened)) {
-        QStringList rows;
-        for (int row : f.Rows)
-            rows << (row == 0 ? QStringLiteral("the caption") : QStringLiteral("row %1").arg(row));
-        if (f.Count > f.Rows.size())
-            rows << QStringLiteral("%1 more").arg(f.Count - f.Rows.size());
-        const QString name = f.Column < Columns().Count() ? Columns().Items(f.Column)->Name : QString::number(f.Column);
-        AddNote(QStringLiteral("%1: %2 of column \u201C%3\u201D (%4) %5 written with %6.")
-                    .arg(what, f.Count == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(f.Count), name,
-                         rows.join(QStringLiteral(", ")), f.Count == 1 ? QStringLiteral("is") : QStringLiteral("are"), blank));
-    }
-    m_flattened.clear();
-    m_titleFlattened = false;
+    for (const QString &note : m_flattened.TakeNotes(what, blank, [this](int Column) {
+             return Column < Columns().Count() ? Columns().Items(Column)->Name : QString::number(Column);
+         }))
+        AddNote(note);
 }
 
 QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
@@ -158,13 +131,6 @@ QString TZorbexASCII::PlainNumber(const QString &Value, TZorbexColType Type)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-bool TZorbexASCII::NumberAsText(const TZorbexCol &Cell) const
-{
-    const TZorbexColumn &column = *Columns().Items(Cell.ColumnIndex);
-    const QString raw = Cell.ColumnIndex < m_raw.size() ? m_raw.at(Cell.ColumnIndex) : QString();
-    return column.IsNumeric && !Columns().IsNull(Cell.ColumnIndex) && NumberCellText(Cell).isEmpty() &&
-           PlainNumberText().match(raw.trimmed()).hasMatch();
-}
 
 QString TZorbexASCII::NumberCellText(const TZorbexCol &Cell) const
 {
@@ -223,18 +189,7 @@ void TZorbexASCII::AppendCSVCell(QString &Out, const QString &Text) const
 
 QString TZorbexASCII::Padded(const QString &Text, const TZorbexColumn &Column) const
 {
-    QString s;
-    switch (Column.Align) {
-    case caCenter:
-        s = TZorbexWriter::PadCenter(Text, QLatin1Char(' '), Column.Width);
-        break;
-    case caRight:
-        s = TZorbexWriter::PadLeft(Text, QLatin1Char(' '), Column.Width);
-        break;
-    default:
-        s = TZorbexWriter::PadRight(Text, QLatin1Char(' '), Column.Width);
-        break;
-    }
+    QString s = TZorbexWriter::PadAligned(Text, Column.Width, Column.Align);
     if (m_spacing > 0)
         s += QString(m_spacing, QLatin1Char(' '));
     return s;
@@ -267,8 +222,7 @@ int TZorbexASCII::CountRecords()
 
 void TZorbexASCII::BeginExport()
 {
-    m_flattened.clear();
-    m_titleFlattened = false;
+    m_flattened.Clear();
     TZorbexFormatText::BeginExport();
     SetAutoCalcColWidth(AutoCalcColWidth() && m_exportType == etTXT);
     switch (m_exportType) {
@@ -369,15 +323,13 @@ void TZorbexASCII::GetColData(TZorbexCol &Cell, QString &Text)
         break;
     case etDIF: {
         // Numbers go out as numbers of their own digits, whatever their display format; NULLs,
-        // dates, the other types and numbers a double cannot hold as strings.
+        // dates, the other types and numbers a double cannot hold as strings of their digits
+        // alone, as SYLK writes them (a mark of typed text before them would be part of the value
+        // where the reader takes the string as it stands).
         const QString number = NumberCellText(Cell);
         const QString start = Cell.ColumnIndex == 0 ? QStringLiteral("-1,0\r\nBOT\r\n") : QString();
         if (!number.isEmpty())
             Text = start + QStringLiteral("0,") + number + QStringLiteral("\r\nV\r\n");
-        else if (NumberAsText(Cell))
-            // Spreadsheets read a DIF string as typed input, so a string of digits would become a
-            // number again; the apostrophe that marks typed input as text keeps it a text.
-            Text = start + QStringLiteral("1,0\r\n\"'") + OneLine(Text, Cell.ColumnIndex, false) + QStringLiteral("\"\r\n");
         else
             Text = start + QStringLiteral("1,0\r\n\"") + OneLine(Text, Cell.ColumnIndex, false) + QStringLiteral("\"\r\n");
         break;

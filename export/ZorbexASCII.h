@@ -7,6 +7,7 @@
 // lacks raises. Lines end with CR LF.
 
 #include "export/Zorbex.h"
+#include "export/ZorbexCommon.h"
 
 #include <QChar>
 #include <QStringList>
@@ -102,8 +103,6 @@ private:
     // The raw value of the cell when DIF or SYLK writes it as a number cell; empty when the cell
     // is a text cell (a NULL, a value of another type, a number a double cannot hold whole).
     QString NumberCellText(const TZorbexCol &Cell) const;
-    // Whether the cell is a number that goes as a text cell because a double cannot hold it.
-    bool NumberAsText(const TZorbexCol &Cell) const;
 
     TZorbexASCIIType m_exportType = etTXT;
     QChar m_comma;
@@ -116,13 +115,6 @@ private:
     QStringList m_raw;
     // The text of the current data row, one buffer for the whole run.
     QString m_rowText;
-    // The cells OneLine changed in this run: per column, the rows (0: the caption row) and their
-    // count; the title apart.
-    struct TFlattened {
-        int Column = -1;
-        QList<int> Rows;
-        int Count = 0;
-    };
-    QList<TFlattened> m_flattened;
-    bool m_titleFlattened = false;
+    // The cells OneLine changed in this run.
+    TFlattenedCells m_flattened;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 // The rows as plain text on the clipboard, either each cell followed by a separator or in
-// right-justified fixed-width columns. Lines end with CR LF.
+// fixed-width columns (numbers to the right, the rest to the left). Lines end with CR LF; a line
+// break or tab inside a value becomes a blank, and the run's notes (Notes) name those cells.
 
 #include "export/Zorbex.h"
+#include "export/ZorbexCommon.h"
 
 namespace ZorbexClipboardTypes {
 Q_NAMESPACE
@@ -54,10 +56,11 @@ public:
     void GetColData(TZorbexCol &Cell, QString &Text) override;
 
 private:
-    QString Laid(const QString &Text, int Index) const;
+    QString Laid(const QString &Text, int Index, int Row);
 
     TZorbexClipboardExportType m_exportType = etSeparated;
     QChar m_separator;
     int m_spacing = 2;
+    TFlattenedCells m_flattened;
     QString m_clipboardViewer = QStringLiteral("Clipbrd.exe");
 };

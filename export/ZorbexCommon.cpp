@@ -178,6 +178,53 @@ QString OneLineText(const QString &Text, bool Tabs)
     return s;
 }
 
+void TFlattenedCells::Clear()
+{
+    m_columns.clear();
+    m_title = false;
+}
+
+QString TFlattenedCells::OneLine(const QString &Text, bool Tabs, int Column, int Row)
+{
+    const QString line = OneLineText(Text, Tabs);
+    if (line.size() == Text.size() && line == Text)
+        return line;
+    if (Column < 0) {
+        m_title = true;
+        return line;
+    }
+    auto it = std::find_if(m_columns.begin(), m_columns.end(), [Column](const TColumn &C) { return C.Column == Column; });
+    if (it == m_columns.end())
+        it = m_columns.insert(m_columns.end(), TColumn{Column, {}, 0});
+    ++it->Count;
+    // The first rows are named; the count says how many there were in all.
+    constexpr int kNamedRows = 10;
+    if (it->Rows.size() < kNamedRows)
+        it->Rows << Row;
+    return line;
+}
+
+QStringList TFlattenedCells::TakeNotes(const QString &What, const QString &Written,
+                                       const std::function<QString(int)> &ColumnName)
+{
+    QStringList notes;
+    if (m_title)
+        notes << QStringLiteral("%1: the title is written with %2.").arg(What, Written);
+    for (const TColumn &c : std::as_const(m_columns)) {
+        QStringList rows;
+        for (int row : c.Rows)
+            rows << (row == 0 ? QStringLiteral("the caption") : QStringLiteral("row %1").arg(row));
+        if (c.Count > c.Rows.size())
+            rows << QStringLiteral("%1 more").arg(c.Count - c.Rows.size());
+        notes << QStringLiteral("%1: %2 of column \u201C%3\u201D (%4) %5 written with %6.")
+                     .arg(What, c.Count == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(c.Count),
+                          ColumnName(c.Column), rows.join(QStringLiteral(", ")),
+                          c.Count == 1 ? QStringLiteral("is") : QStringLiteral("are"), Written);
+    }
+    Clear();
+    return notes;
+}
+
 int CharCount(const QString &S)
 {
     qsizetype count = S.size();

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTreeWidgetItem>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -66,6 +67,29 @@ QString RelativeUrl(const QString &Folder, const QString &Path);
 // Text on one line, for formats whose rows are lines: each line break (CR LF, CR or LF) and, with
 // Tabs, each tab becomes one blank.
 QString OneLineText(const QString &Text, bool Tabs);
+
+// The cells a format whose rows are lines had to put on one line (OneLineText changed them), so
+// that the run's log names them: per column its first rows and how many in all, the title apart.
+class TFlattenedCells
+{
+public:
+    void Clear();
+    // Text on one line; a changed one is counted for Column (-1: the title) and Row (0: the
+    // caption row, else the record's number from 1).
+    QString OneLine(const QString &Text, bool Tabs, int Column, int Row);
+    // The log's lines, What saying what the format cannot hold, Written what it writes instead,
+    // and ColumnName naming a column; then the count starts again.
+    QStringList TakeNotes(const QString &What, const QString &Written, const std::function<QString(int)> &ColumnName);
+
+private:
+    struct TColumn {
+        int Column = -1;
+        QList<int> Rows;
+        int Count = 0;
+    };
+    QList<TColumn> m_columns;
+    bool m_title = false;
+};
 // The characters of S (code points: a surrogate pair counts once), which column widths and padding
 // count.
 int CharCount(const QString &S);

@@ -181,7 +181,7 @@ void TZorbexDBFWriter::SetMemoStream(QIODevice *Stream)
         return;
     QByteArray block0(kMemoBlockSize, '\0');
     PutU32(block0.data(), m_nextFreeBlock);
-    if (m_memo->write(block0) != block0.size())
+    if (!WriteWhole(*m_memo, block0))
         throw Exception(QStringLiteral("Cannot write the memo file. %1").arg(m_memo->errorString()));
 }
 
@@ -194,7 +194,7 @@ quint32 TZorbexDBFWriter::WriteMemo(const QByteArray &Bytes)
     m_block += "\x1A\x1A";
     const qsizetype blocks = (m_block.size() + kMemoBlockSize - 1) / kMemoBlockSize;
     m_block.append(blocks * kMemoBlockSize - m_block.size(), '\0');
-    if (m_memo->write(m_block) != m_block.size())
+    if (!WriteWhole(*m_memo, m_block))
         throw Exception(QStringLiteral("Cannot write the memo file. %1").arg(m_memo->errorString()));
     m_nextFreeBlock += quint32(blocks);
     return first;
@@ -215,13 +215,13 @@ void TZorbexDBFWriter::Finish()
     const qint64 end = out->pos();
     char count[4];
     PutU32(count, m_recordCount);
-    if (!out->seek(4) || out->write(count, 4) != 4 || !out->seek(end))
+    if (!out->seek(4) || !WriteWhole(*out, count, 4) || !out->seek(end))
         throw Exception(QStringLiteral("Cannot write the record count. %1").arg(out->errorString()));
     if (m_memo) {
         const qint64 memoEnd = m_memo->pos();
         char next[4];
         PutU32(next, m_nextFreeBlock);
-        if (!m_memo->seek(0) || m_memo->write(next, 4) != 4 || !m_memo->seek(memoEnd))
+        if (!m_memo->seek(0) || !WriteWhole(*m_memo, next, 4) || !m_memo->seek(memoEnd))
             throw Exception(QStringLiteral("Cannot write the memo file. %1").arg(m_memo->errorString()));
     }
 }

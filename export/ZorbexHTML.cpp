@@ -355,7 +355,7 @@ void TZorbexHTML::WriteStyleOrLink(TZorbexWriter &W)
     QByteArray bytes;
     for (const QString &line : std::as_const(m_css))
         bytes += (line + kCrLf).toUtf8();
-    if (file->write(bytes) != bytes.size())
+    if (!WriteWhole(*file, bytes))
         throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(css), file->errorString()));
     m_cssWritten = true;
 }
@@ -595,7 +595,7 @@ void TZorbexHTML::InsertNavigation()
         if (!File.seek(At))
             throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(Name), File.errorString()));
         const QByteArray rest = File.readAll();
-        if (!File.seek(At) || File.write(bar) != bar.size() || File.write(rest) != rest.size())
+        if (!File.seek(At) || !WriteWhole(File, bar) || !WriteWhole(File, rest))
             throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(Name), File.errorString()));
         return qint64(bar.size());
     };
@@ -626,7 +626,7 @@ void TZorbexHTML::PlacePages()
         QFileDevice *page = Files()->Open(name);
         while (!draft.atEnd()) {
             const QByteArray chunk = draft.read(1 << 20);
-            if (chunk.isEmpty() || page->write(chunk) != chunk.size())
+            if (chunk.isEmpty() || !WriteWhole(*page, chunk))
                 throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(name), page->errorString()));
         }
     }

@@ -1,4 +1,5 @@
 #include "export/ZorbexPDFDocument.h"
+#include "platform/files/StagedFiles.h"
 
 #include "StdFontMetrics.inc"
 #include "platform/Exception.h"
@@ -181,7 +182,7 @@ void TPDFDocument::Flush()
 {
     if (m_buffer.isEmpty())
         return;
-    if (!m_stream || m_stream->write(m_buffer) != m_buffer.size())
+    if (!m_stream || !WriteWhole(*m_stream, m_buffer))
         throw Exception(QStringLiteral("Cannot write the PDF file. %1")
                             .arg(m_stream ? m_stream->errorString() : QStringLiteral("No stream")));
     m_buffer.clear();

@@ -499,9 +499,10 @@ void TZorbexRTF::GetColData(TZorbexCol &Cell, QString &Text)
 {
     TZorbexFormatText::GetColData(Cell, Text);
     // Every line break, not only CR LF: readers skip a bare LF or CR, which would join the lines.
-    Text.replace(QStringLiteral("\r\n"), QStringLiteral(" \\par "));
-    Text.replace(QLatin1Char('\n'), QStringLiteral(" \\par "));
-    Text.replace(QLatin1Char('\r'), QStringLiteral(" \\par "));
+    // The blank after the control word ends it; one before it would be part of the value.
+    Text.replace(QStringLiteral("\r\n"), QStringLiteral("\\par "));
+    Text.replace(QLatin1Char('\n'), QStringLiteral("\\par "));
+    Text.replace(QLatin1Char('\r'), QStringLiteral("\\par "));
 
     const TFont &defaultFont = m_options->DefaultFontRef();
     TFont cellFont;

@@ -1,4 +1,5 @@
 #include "export/ZorbexWriter.h"
+#include "platform/files/StagedFiles.h"
 
 #include "export/Zorbex.h"
 
@@ -100,7 +101,7 @@ void TZorbexWriter::WriteBytes(const char *Data, qsizetype Size)
         throw Exception(QStringLiteral("The export has no output stream"));
     if (Size <= 0)
         return;
-    if (m_stream->write(Data, Size) != Size)
+    if (!WriteWhole(*m_stream, Data, Size))
         throw Exception(QStringLiteral("Cannot write the export: %1").arg(m_stream->errorString()));
 }
 
@@ -144,4 +145,16 @@ QString TZorbexWriter::PadCenter(const QString &S, QChar Ch, int Len)
     if (d <= 0)
         return S;
     return QString(d / 2, Ch) + S + QString(d - d / 2, Ch);
+}
+
+QString TZorbexWriter::PadAligned(const QString &S, int Len, TZorbexColAlign Align)
+{
+    switch (Align) {
+    case caCenter:
+        return PadCenter(S, QLatin1Char(' '), Len);
+    case caRight:
+        return PadLeft(S, QLatin1Char(' '), Len);
+    default:
+        return PadRight(S, QLatin1Char(' '), Len);
+    }
 }

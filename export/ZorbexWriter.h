@@ -54,6 +54,8 @@ public:
     static QString PadLeft(const QString &S, QChar Ch, int Len);
     static QString PadRight(const QString &S, QChar Ch, int Len);
     static QString PadCenter(const QString &S, QChar Ch, int Len);
+    // S padded with blanks to Len characters as Align places it (never cut).
+    static QString PadAligned(const QString &S, int Len, TZorbexColAlign Align);
 
     // S in the writer's encoding; raises like Write.
     QByteArray Encode(const QString &S);

@@ -1,4 +1,5 @@
 #include "export/ZorbexXLSWriter.h"
+#include "platform/files/StagedFiles.h"
 
 #include "export/ZorbexCommon.h"
 #include "export/ZorbexXLS.h"
@@ -330,7 +331,7 @@ void TZorbexXLSWriter::Flush()
 {
     if (m_pending.isEmpty())
         return;
-    if (m_sheetFile->write(m_pending) != m_pending.size())
+    if (!WriteWhole(*m_sheetFile, m_pending))
         throw Exception(QStringLiteral("Cannot write the workbook: %1").arg(m_sheetFile->errorString()));
     m_flushed += m_pending.size();
     m_pending.clear();
@@ -514,7 +515,7 @@ void TZorbexXLSWriter::PatchDimensions(qint64 DimensionsPos, int LastRow, int La
         return;
     }
     Flush();
-    if (!m_sheetFile->seek(at) || m_sheetFile->write(dims, sizeof dims) != qint64(sizeof dims) ||
+    if (!m_sheetFile->seek(at) || !WriteWhole(*m_sheetFile, dims, sizeof dims) ||
         !m_sheetFile->seek(m_flushed))
         throw Exception(QStringLiteral("Cannot write the workbook: %1").arg(m_sheetFile->errorString()));
 }

@@ -151,6 +151,7 @@ bool TZorbin2::Execute()
     const bool result = CheckProperties();
     m_totalCount = 0;
     m_runFailed = false;
+    m_transactionLost = false;
     m_runFailureLogged = false;
     try {
         StartImport();
@@ -383,13 +384,20 @@ void TZorbin2::CommitAtEnd()
         DoNeedCommit();
 }
 
-void TZorbin2::EndIfRunEnding() const
+bool TZorbin2::HoldsTransaction() const
+{
+    return m_target && m_target->HoldsTransaction();
+}
+
+void TZorbin2::EndIfRunEnding()
 {
     // The destination lost the transaction: a commit now would report rows as committed that
     // the server undid, and every further row would fail the same way.
     if (m_target)
-        if (const std::exception_ptr ending = m_target->RunEnding())
+        if (const std::exception_ptr ending = m_target->RunEnding()) {
+            m_transactionLost = m_target->HoldsTransaction();
             std::rethrow_exception(ending);
+        }
 }
 
 void TZorbin2::FinishImport()

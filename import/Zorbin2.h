@@ -211,6 +211,15 @@ public:
     int WarningCount() const { return m_warningCount; }
     // The run ended with an error of its own (the source, the log), not of a row.
     bool RunFailed() const { return m_runFailed; }
+    // The run ended because the destination lost its transaction (TZorbinTarget::RunEnding): the
+    // rows written since the last commit are gone with it.
+    bool TransactionLost() const { return m_transactionLost; }
+    // Whether the destination's rows join one transaction until a commit (see
+    // TZorbinTarget::HoldsTransaction); known while a run goes on.
+    bool HoldsTransaction() const;
+    // Where the row whose events are firing stands in the source (RowPlace: "Line 12",
+    // "Record 3"); the row being imported outside its events.
+    const QString &CurrentRowPlace() const { return m_rowPlace; }
     int ImportedCount() const { return m_importedCount; }
     int TotalCount() const { return m_totalCount; }
     TImportAction LastAction() const { return m_lastAction; }
@@ -366,7 +375,7 @@ private:
     void FireHeldEvents(std::vector<HeldRow> &Held, const std::vector<std::exception_ptr> &Outcomes);
     int WaitingRows() const { return int(m_held.size() + m_sent.size()); }
     // Raises the destination's run-ending failure, if it had one.
-    void EndIfRunEnding() const;
+    void EndIfRunEnding();
     // A Map line or a field format gives the destination column of that name a row column.
     bool CarriesColumn(const QString &Name) const;
     bool ExactFieldValue(const DbField *Field, const QString &Text, QVariant &Value) const;
@@ -413,6 +422,7 @@ private:
     int m_errorCount = 0;
     int m_warningCount = 0;
     bool m_runFailed = false;
+    bool m_transactionLost = false;
     // The run's failure has a line of its own in the log (it is not one a failed row gave).
     bool m_runFailureLogged = false;
     QStringList m_rowNotes;

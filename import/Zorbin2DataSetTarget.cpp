@@ -552,3 +552,8 @@ std::exception_ptr TZorbinDataSetTarget::RunEnding() const
 {
     return m_server ? m_server->ending : nullptr;
 }
+
+bool TZorbinDataSetTarget::HoldsTransaction() const
+{
+    return m_server && m_server->HoldsTransaction();
+}

@@ -75,6 +75,10 @@ public:
     // the server undid the whole transaction, rows written since the last commit with it); null
     // while the run can go on.
     virtual std::exception_ptr RunEnding() const { return nullptr; }
+    // Whether the rows written join one transaction until a commit (a server table on a session
+    // that does not commit each statement): what was written after the last commit is lost with
+    // the transaction.
+    virtual bool HoldsTransaction() const { return false; }
 
 protected:
     TZorbin2 &Owner() const;
@@ -140,6 +144,7 @@ public:
     bool StartHeld() override;
     std::vector<std::exception_ptr> FinishHeld() override;
     std::exception_ptr RunEnding() const override;
+    bool HoldsTransaction() const override;
 
 protected:
     // The field that destination column Index writes; nullptr when none.

@@ -88,6 +88,8 @@ bool TZorbinTextReader::Fill()
         return false;
     }
     m_bytesRead += got;
+    if (m_wide)
+        m_buffer = m_buffer.left(before) + QString(m_wide->decode(QByteArrayView(m_buffer).sliced(before))).toUtf8();
     return true;
 }
 
@@ -98,12 +100,17 @@ void TZorbinTextReader::Start()
     m_started = true;
     while (m_buffer.size() < kProbe && Fill()) {
     }
+    // A byte-order mark says the encoding whatever was chosen.
     if (m_buffer.startsWith("\xEF\xBB\xBF")) {
-        // The mark says UTF-8 whatever was chosen.
         m_pos = 3;
         m_encoding = QStringLiteral("UTF-8");
+    } else if (m_buffer.startsWith("\xFF\xFE") || m_buffer.startsWith("\xFE\xFF")) {
+        const bool little = m_buffer.startsWith("\xFF\xFE");
+        m_encoding = little ? QStringLiteral("UTF-16LE") : QStringLiteral("UTF-16BE");
+        m_wide = std::make_unique<QStringDecoder>(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        m_buffer = QString(m_wide->decode(QByteArrayView(m_buffer).sliced(2))).toUtf8();
     }
-    m_decoder = std::make_unique<TTextDecoder>(m_encoding);
+    m_decoder = std::make_unique<TTextDecoder>(m_wide ? QStringLiteral("UTF-8") : m_encoding);
 }
 
 QString TZorbinTextReader::Encoding()

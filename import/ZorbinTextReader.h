@@ -9,6 +9,7 @@
 #include <vector>
 
 class QIODevice;
+class QStringDecoder;
 class TTextDecoder;
 
 // The character sets a text file may be read in (names QStringDecoder knows): UTF-8 first, then
@@ -20,9 +21,10 @@ QStringList ZorbinTextEncodings();
 bool IsZorbinTextEncoding(const QString &Name, QString *Canonical = nullptr);
 
 // Reads a text file line by line for the text import and its previews.
-// - Encoding: the one set (UTF-8 at first); a UTF-8 byte-order mark (skipped) means UTF-8 whatever
-//   is set. Bytes that are no text in it read as U+FFFD, and the line or record that holds them
-//   says so (LastHadBadBytes).
+// - Encoding: the one set (UTF-8 at first); a byte-order mark (skipped) means its encoding whatever
+//   is set: UTF-8, or UTF-16 in either byte order (read as UTF-8 made of it, so that lines still end
+//   where their bytes say). Bytes that are no text in the encoding read as U+FFFD, and the line or
+//   record that holds them says so (LastHadBadBytes).
 // - Lines end at LF, CR LF or CR; the last line needs no line end.
 // - Records of delimited text: a line, continued over the next lines, line ends kept, while a
 //   quoted field is open at the end of one (multi-line values as CSV writers quote them).
@@ -56,7 +58,7 @@ public:
     int LastFirstLine() const { return m_lastFirstLine; }
     bool LastHadBadBytes() const { return m_lastBad; }
     bool LastQuoteOpen() const { return m_lastQuoteOpen; }
-    // The encoding the file is read in (UTF-8 after a byte-order mark).
+    // The encoding the file is read in (a byte-order mark's: UTF-8, UTF-16LE or UTF-16BE).
     QString Encoding();
     // Reads no further block once Bytes have been read from the device, so that a preview of a
     // huge file (or of one without line breaks) stays bounded: the file then seems to end there,
@@ -80,6 +82,8 @@ private:
     bool m_started = false;
     bool m_deviceDone = false;
     std::unique_ptr<TTextDecoder> m_decoder;
+    // A UTF-16 file's text, turned into UTF-8 block by block as it is read.
+    std::unique_ptr<QStringDecoder> m_wide;
     int m_lines = 0;
     int m_lastFirstLine = 0;
     bool m_lastBad = false;

@@ -1,4 +1,5 @@
 #include "model/MySQLMetaData.h"
+#include "platform/files/StagedFiles.h"
 
 #include "model/MySQLDatabase.h"
 #include "model/MySQLLoading.h"
@@ -87,7 +88,7 @@ public:
     {
         if (m_buffer.isEmpty())
             return;
-        if (m_device->write(m_buffer) != m_buffer.size())
+        if (!WriteWhole(*m_device, m_buffer))
             throw Exception(kStreamFailed.arg(m_device->errorString()));
         m_written += m_buffer.size();
         m_buffer.truncate(0);

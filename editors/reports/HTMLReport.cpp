@@ -69,7 +69,7 @@ void THTMLWriter::Write(const QString &Text)
         out += QByteArray::number(uint(code));
         out += ';';
     }
-    if (m_stream->write(out) != out.size())
+    if (!WriteWhole(*m_stream, out))
         throw EInOutError(QStringLiteral("Cannot write the page: %1").arg(m_stream->errorString()));
 }
 

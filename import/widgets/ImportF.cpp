@@ -731,6 +731,10 @@ void TfmImportWizard::SetStep(int Value)
     if (Value == 1) {
         if (!QFileInfo(m_fileName).isFile())
             throw EZorbinError(QString::fromLatin1(Zorbin2Consts::sFileNotExists).arg(m_fileName));
+        // An empty file has nothing to map: said here, not as an empty preview that goes nowhere.
+        if (QFileInfo(m_fileName).size() == 0)
+            throw EZorbinError(GetText(QStringLiteral("sImportFileEmpty"), QStringLiteral("The file %1 is empty: it holds no rows to import."))
+                                   .arg(m_fileName));
         if (!m_dataSet || !m_dataSet->Active())
             throw EZorbinError(QString::fromLatin1(Zorbin2Consts::sClosedDestination));
     }

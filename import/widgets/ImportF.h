@@ -712,6 +712,21 @@ private:
     TfmZorbin2ProgressDlg *m_progress = nullptr;
     bool m_running = false;
     int m_runTotal = 0;
+    // What the run wrote, for the message of a run that an error ends: the rows that changed the
+    // destination, those of them as of the last commit, where the last row handled stands in the
+    // source and where the last one before that commit did, and whether the rows join one
+    // transaction until a commit.
+    struct TRunWritten {
+        int Changed = 0;
+        int Committed = 0;
+        QString LastPlace;
+        bool LastFailed = false;
+        QString CommittedPlace;
+        bool HoldsTransaction = false;
+    } m_written;
+    // The error's sentence about the run it ended: where the import stopped, and what of it the
+    // destination keeps; empty when it ended before its first row.
+    QString StoppedRunText(const TZorbin2 *Component) const;
     // When the run last let pending events run.
     QElapsedTimer m_sinceEvents;
     // Rows' notices not posted yet, by LastAction, and the window they are for: a batch's rows

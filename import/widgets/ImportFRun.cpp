@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/bars/FormStorage.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/RunCommand.h"
 #include "platform/db/DbDataSet.h"
 
 #include <QCheckBox>
@@ -232,9 +233,31 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
     Post(m_progress, pkState, zpsPreparing);
 
     ApplyRunSettings(component);
-    {
+    // A run refused before its start wrote nothing: no earlier run's figures are told.
+    m_written = TRunWritten();
+    try {
         PostErrorHold hold(m_dataSet);
         component->Execute();
+    } catch (...) {
+        // The error says what the run leaves in the destination, and the window with the run's
+        // last figures stays under its box until the user has read it.
+        std::exception_ptr failure = std::current_exception();
+        if (const QString stopped = StoppedRunText(component); !stopped.isEmpty()) {
+            try {
+                throw;
+            } catch (Exception &E) {
+                E.SetMessage(E.Message() + QStringLiteral("\n\n") + stopped);
+            } catch (const std::exception &E) {
+                failure = std::make_exception_ptr(Exception(QString::fromUtf8(E.what()) + QStringLiteral("\n\n") + stopped));
+            } catch (...) {
+            }
+        }
+        PostHeldRows();
+        QCoreApplication::processEvents();
+        if (m_progress)
+            m_progress->ShowProgress();
+        RunCommand([&failure] { std::rethrow_exception(failure); });
+        return;
     }
     // The user reads the outcome and closes the window with its button.
     if (m_progress->ModalResult() != mrOk) {
@@ -320,6 +343,8 @@ void TfmImportWizard::AfterPost(TZorbin2 *Sender, TZorbinRow &Row)
 void TfmImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
     m_runTotal = Component->TotalCount();
+    m_written = TRunWritten();
+    m_written.HoldsTransaction = Component->HoldsTransaction();
     Post(Progress, pkState, zpsImporting);
     Post(Progress, pkTotal, m_runTotal);
     SetRunning(true);
@@ -327,19 +352,63 @@ void TfmImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *
 
 void TfmImportWizard::DoImportRecord(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
+    if (Component->LastAction() != iaNone)
+        ++m_written.Changed;
+    m_written.LastPlace = Component->CurrentRowPlace();
+    m_written.LastFailed = false;
     Post(Progress, pkRecord, Component->LastAction());
 }
 
 void TfmImportWizard::DoImportError(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
-    Q_UNUSED(Component)
+    m_written.LastPlace = Component->CurrentRowPlace();
+    m_written.LastFailed = true;
     Post(Progress, pkErrors, 1);
 }
 
 void TfmImportWizard::DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {
     Q_UNUSED(Component)
+    // Called once the rows so far are committed (the MySQL wizard commits first).
+    m_written.Committed = m_written.Changed;
+    m_written.CommittedPlace = m_written.LastPlace;
     Post(Progress, pkCommit, 0);
+}
+
+QString TfmImportWizard::StoppedRunText(const TZorbin2 *Component) const
+{
+    const auto place = [](QString Place) {
+        if (!Place.isEmpty())
+            Place[0] = Place[0].toLower();
+        return Place;
+    };
+    const TRunWritten &w = m_written;
+    if (w.LastPlace.isEmpty())
+        return QString();
+    // At the row that failed, or after the last row handled (the source or a commit failed).
+    QString text = (w.LastFailed ? GetText(QStringLiteral("sImportStoppedAt"), QStringLiteral("The import stopped at %1 of the source."))
+                                 : GetText(QStringLiteral("sImportStoppedAfter"),
+                                           QStringLiteral("The import stopped after %1 of the source.")))
+                       .arg(place(w.LastPlace));
+    if (!w.HoldsTransaction)
+        return text + QLatin1Char(' ')
+               + GetText(QStringLiteral("sImportRowsWritten"), QStringLiteral("%1 rows were written before it and stay."))
+                     .arg(w.Changed);
+    text += QLatin1Char(' ');
+    text += w.Committed == 0 ? GetText(QStringLiteral("sImportNoneCommitted"), QStringLiteral("No row was committed."))
+                             : GetText(QStringLiteral("sImportCommittedUpTo"),
+                                       QStringLiteral("%1 rows were committed, those of the source up to %2."))
+                                   .arg(w.Committed)
+                                   .arg(place(w.CommittedPlace));
+    if (const int after = w.Changed - w.Committed; after > 0)
+        text += QLatin1Char(' ')
+                + (Component->TransactionLost()
+                       ? GetText(QStringLiteral("sImportUndoneAfterCommit"),
+                                 QStringLiteral("The %1 rows imported after the last commit were undone."))
+                       : GetText(QStringLiteral("sImportUncommittedAfterCommit"),
+                                 QStringLiteral("The %1 rows imported after the last commit are not committed yet.")))
+                      .arg(after);
+    return text;
 }
 
 void TfmImportWizard::DoImportCancel(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, bool &Continue)
@@ -363,7 +432,10 @@ void TfmImportWizard::DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *C
 {
     SetRunning(false);
     Post(Progress, pkFinished, ShowErrorLog ? 1 : 0);
-    if (!Component->Canceled())
+    // A run that an error ended did not finish.
+    if (Component->RunFailed())
+        Post(Progress, pkState, zpsAborted);
+    else if (!Component->Canceled())
         Post(Progress, pkState, zpsFinished);
 }
 

@@ -219,6 +219,17 @@ struct TCompoundFileWriter::Impl {
         }
         Root = GRef<GsfOutfile>(gsf_outfile_msole_new(Sink.p));
     }
+
+    // Why a write failed, as libgsf heard it from the system (": No space left on device");
+    // empty when it says nothing.
+    QString Reason(GsfOutput *Output) const
+    {
+        for (GsfOutput *o : {Output, Sink.p})
+            if (o)
+                if (const GError *e = gsf_output_error(o); e && e->message)
+                    return QStringLiteral(": ") + QString::fromUtf8(e->message);
+        return QString();
+    }
 };
 
 TCompoundFileWriter::TCompoundFileWriter(const QString &FileName) : d(std::make_unique<Impl>())
@@ -279,7 +290,7 @@ void TCompoundFileWriter::AppendStream(const char *Data, qsizetype Size)
     if (!d->Child)
         throw ECompoundFileError(QStringLiteral("No stream of %1 is open").arg(d->FileName));
     if (Size > 0 && !gsf_output_write(d->Child.p, size_t(Size), reinterpret_cast<const guint8 *>(Data)))
-        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2").arg(d->ChildName, d->FileName));
+        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2%3").arg(d->ChildName, d->FileName, d->Reason(d->Child.p)));
 }
 
 void TCompoundFileWriter::EndStream()
@@ -287,9 +298,10 @@ void TCompoundFileWriter::EndStream()
     if (!d->Child)
         throw ECompoundFileError(QStringLiteral("No stream of %1 is open").arg(d->FileName));
     const bool closed = gsf_output_close(d->Child.p);
+    const QString reason = closed ? QString() : d->Reason(d->Child.p);
     d->Child = GRef<GsfOutput>();
     if (!closed)
-        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2").arg(d->ChildName, d->FileName));
+        throw ECompoundFileError(QStringLiteral("Cannot write the stream %1 of %2%3").arg(d->ChildName, d->FileName, reason));
 }
 
 void TCompoundFileWriter::Commit()
@@ -297,11 +309,13 @@ void TCompoundFileWriter::Commit()
     if (d->Committed || !d->Root || d->Child)
         throw ECompoundFileError(QStringLiteral("%1 is already written").arg(d->FileName));
     const bool rootClosed = gsf_output_close(GSF_OUTPUT(d->Root.p));
+    const QString rootReason = rootClosed ? QString() : d->Reason(GSF_OUTPUT(d->Root.p));
     d->Root = GRef<GsfOutfile>();
     const bool sinkClosed = gsf_output_is_closed(d->Sink.p) ? gsf_output_error(d->Sink.p) == nullptr : gsf_output_close(d->Sink.p);
+    const QString reason = !rootReason.isEmpty() ? rootReason : d->Reason(nullptr);
     d->Sink = GRef<GsfOutput>();
     if (!rootClosed || !sinkClosed)
-        throw ECompoundFileError(QStringLiteral("Cannot write %1").arg(d->FileName));
+        throw ECompoundFileError(QStringLiteral("Cannot write %1%2").arg(d->FileName, reason));
     if (d->Own && !d->Own->commit())
         throw ECompoundFileError(QStringLiteral("Cannot replace %1: %2").arg(d->FileName, d->Own->errorString()));
     d->Committed = true;

@@ -207,6 +207,23 @@ void TStagedFiles::Discard()
     m_madeFolders.clear();
 }
 
+bool WriteWhole(QIODevice &Device, const char *Data, qint64 Size)
+{
+    qint64 done = 0;
+    while (done < Size) {
+        const qint64 written = Device.write(Data + done, Size - done);
+        if (written <= 0) {
+            // A buffered file that ran out of room reports the short write of its buffer without
+            // the reason; writing the buffer out again meets it.
+            if (auto *file = qobject_cast<QFileDevice *>(&Device))
+                file->flush();
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 QString FileNotWrittenText(const QString &FileName, bool Existed, const QString &Cause)
 {
     QString text = Cause.isEmpty() ? QStringLiteral("The file \"%1\" was not written.")

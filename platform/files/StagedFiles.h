@@ -16,6 +16,7 @@
 #include <memory>
 
 class QFile;
+class QIODevice;
 
 class TStagedFiles
 {
@@ -60,3 +61,13 @@ private:
 // when Existed, that the file that was there is kept as it was. A Cause goes first: "The export
 // was aborted: the file "X" was not written."
 QString FileNotWrittenText(const QString &FileName, bool Existed, const QString &Cause = {});
+
+// Writes Size bytes of Data to Device, all of them: a short write is followed by another for the
+// rest. False when they could not be written, the device's errorString() then naming the system's
+// reason ("No space left on device"), where a file short of room reports its first short write
+// as an "Unknown error".
+bool WriteWhole(QIODevice &Device, const char *Data, qint64 Size);
+inline bool WriteWhole(QIODevice &Device, const QByteArray &Bytes)
+{
+    return WriteWhole(Device, Bytes.constData(), Bytes.size());
+}

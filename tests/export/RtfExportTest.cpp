@@ -15,8 +15,8 @@ using namespace tidewell::test;
 
 namespace {
 
-// The cells of each table row as unrtf's HTML shows them, entities decoded, line breaks as "\n"
-// (the blank before " \par " dropped). unrtf opens a row or cell only at its first text, so a
+// The cells of each table row as unrtf's HTML shows them, entities decoded, line breaks as "\n".
+// unrtf opens a row or cell only at its first text, so a
 // leading character or an empty cell can come before the tags: text counts for the cell that
 // the next closing tag ends.
 QList<QStringList> ReadRtfTable(const QString &Path)
@@ -41,7 +41,7 @@ QList<QStringList> ReadRtfTable(const QString &Path)
         } else if (t.captured(2) == QLatin1String("br")) {
             cell += QLatin1Char('\n');
         } else if (t.captured(1) == QLatin1String("/") && t.captured(2) == QLatin1String("td")) {
-            row << cell.replace(QStringLiteral(" \n"), QStringLiteral("\n"));
+            row << cell;
             cell.clear();
         } else if (t.captured(1) == QLatin1String("/") && t.captured(2) == QLatin1String("tr")) {
             rows << row;
@@ -137,6 +137,29 @@ TEST_F(RtfExport, UnrtfReadsBackEveryValue)
         expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         EXPECT_EQ(rows[i + 1], QStringList({expected, QString::number(i)})) << i;
     }
+}
+
+// A value's line breaks are paragraph ends of its cell and nothing more: LibreOffice reads each
+// line back as it was, without a blank added at its end (Word's file is the same text).
+TEST_F(RtfExport, LibreOfficeReadsLineBreaksBackWithoutABlank)
+{
+    set.EmptyTable();
+    set.AppendRecord({QStringLiteral("crlf\r\nlf\nand cr\rend"), 1});
+    set.AppendRecord({QStringLiteral("line1\nline2"), 2});
+    set.First();
+    Run();
+    const QString out = FreshDir(QStringLiteral("rtf-lo"));
+    const ToolRun r = RunTool(QStringLiteral("soffice"),
+                              {QStringLiteral("-env:UserInstallation=file://") + out + QStringLiteral("/profile"),
+                               QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
+                               QStringLiteral("--outdir"), out, path});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QString text = QString::fromUtf8(ReadAll(out + QStringLiteral("/out.txt")));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // A paragraph a line, the cells of a row one after the other.
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    EXPECT_EQ(lines.mid(lines.indexOf(QStringLiteral("Name")), 10), (QStringList{"Name", "Qty", "crlf", "lf", "and cr", "end", "1", "line1", "line2", "2"}));
 }
 
 TEST(RtfWriter, TablesGrowBehindWrittenTextWhichStaysUnchanged)

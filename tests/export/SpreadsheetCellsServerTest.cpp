@@ -78,6 +78,14 @@ TEST_F(SpreadsheetCells, DIFAndSYLKKeepEveryDigitOfBigNumbers)
         e.SetExportType(type);
         e.SetExportedFields(&fields);
         const QString path = ExportInto(e, folder, type == etDIF ? QStringLiteral("n.dif") : QStringLiteral("n.slk"));
+        // LibreOffice shows the text cells of the numbers a double cannot hold (b, ub and de of
+        // the first two rows) by their digits alone, no mark of typed text before them.
+        const QList<QStringList> shown = LibreOfficeRows(path, FreshDir(QStringLiteral("spreadsheet-cells-lo")));
+        ASSERT_EQ(shown.size(), expected.size());
+        for (int row = 1; row <= 2; ++row)
+            EXPECT_EQ(shown[row].mid(1, 3), expected[row].mid(1, 3)) << "row " << row;
+        if (type == etDIF)
+            continue; // gnumeric reads a DIF text as typed input: digits become a number again
         const QString csv = path + QStringLiteral(".csv");
         const ToolRun r = RunTool(QStringLiteral("ssconvert"), {path, csv});
         ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -332,10 +332,9 @@ TEST_F(TextExport, NumbersOfServerColumnsKeepEveryDigitInDIF)
     e.SetAllowCaptions(false);
     const QStringList lines = RunLines(e);
     const QStringList tuple = lines.mid(12, 13);
-    // A number a double cannot hold whole is a string of its digits, marked as text as typed
-    // input marks it; the others are numbers.
-    EXPECT_EQ(tuple, (QStringList{"-1,0", "BOT", "1,0", "\"'18446744073709551615\"", "1,0",
-                                  "\"'-12345678901234567890.1234567890\"", "0,-1.5e20", "V", "0,0.1", "V", "1,0", "\"\"",
+    // A number a double cannot hold whole is a string of its digits alone; the others are numbers.
+    EXPECT_EQ(tuple, (QStringList{"-1,0", "BOT", "1,0", "\"18446744073709551615\"", "1,0",
+                                  "\"-12345678901234567890.1234567890\"", "0,-1.5e20", "V", "0,0.1", "V", "1,0", "\"\"",
                                   "-1,0"}));
 }
 

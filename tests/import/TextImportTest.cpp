@@ -83,6 +83,17 @@ ReadResult ReadLines(const QByteArray &Bytes, const QString &Encoding)
     return r;
 }
 
+// Text in UTF-16 with its byte-order mark, little- or big-endian.
+QByteArray Utf16(const QString &Text, bool BigEndian)
+{
+    QByteArray bytes = BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : Text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes += BigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1} : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
 TEST(TextReader, ReadsItsCharacterSetAndEndsLinesAtLfCrLfAndCr)
 {
     const QByteArray ascii64k(64 * 1024, 'a');
@@ -121,6 +132,13 @@ TEST(TextReader, ReadsItsCharacterSetAndEndsLinesAtLfCrLfAndCr)
         {"CR LF across the read chunk", QByteArray(64 * 1024 - 1, 'x') + "\r\ny", utf8, utf8,
          {QString(64 * 1024 - 1, QLatin1Char('x')), "y"}, {}},
         {"empty", QByteArray(), utf8, utf8, {}, {}},
+        // A UTF-16 mark says UTF-16 in its byte order, whatever was chosen; a line end may fall
+        // anywhere in the blocks read.
+        {"utf-16le mark", Utf16(QString::fromUtf16(u"caf\u00E9\r\n\u041F\u0440;\u65E5\U0001F600"), false), QStringLiteral("windows-1251"),
+         QStringLiteral("UTF-16LE"), {QStringLiteral("café"), QStringLiteral("Пр;日\U0001F600")}, {}},
+        {"utf-16be mark", Utf16(QString::fromUtf16(u"a\n\u041F"), true), utf8, QStringLiteral("UTF-16BE"), {QStringLiteral("a"), QStringLiteral("П")}, {}},
+        {"utf-16 across the blocks read", Utf16(QString(40 * 1024, QLatin1Char('x')) + QStringLiteral("\r\ny"), false), utf8,
+         QStringLiteral("UTF-16LE"), {QString(40 * 1024, QLatin1Char('x')), "y"}, {}},
     };
     for (const Case &c : cases) {
         const ReadResult r = ReadLines(c.bytes, c.encoding);

@@ -2,6 +2,7 @@
 // proposed names, damaged files, failed saves), the zoom box, Reverse Engineer, dropping list
 // entries on the diagram, the enabled commands, link colours, pictures and Extract Metadata.
 #include "tests/visual/VisualDDFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PrintFailures.h"
 
 #include "platform/bars/ActionList.h"
@@ -27,9 +28,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <csignal>
 #include <iostream>
-#include <sys/resource.h>
 
 using namespace visualddfixture;
 
@@ -50,29 +49,6 @@ void SelectListNodes(QTreeWidget *List, const QStringList &Names)
             if (List->topLevelItem(i)->text(0) == name)
                 List->setCurrentItem(List->topLevelItem(i), 0, QItemSelectionModel::Select);
 }
-
-// Files written while it lives cannot grow past Bytes (the write fails as on a full disk).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t Bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = Bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_signal)(int) = nullptr;
-};
 
 } // namespace
 
@@ -220,7 +196,7 @@ TEST_F(VisualDDTest, AFailedSaveKeepsTheOldFileTheNameAndModified)
     ASSERT_TRUE(w->Modified);
     // The disk takes no more than a few bytes: the new content cannot be written.
     {
-        FileSizeLimit limit(16);
+        tidewell::test::FileSizeLimit limit(16);
         EXPECT_THROW(w->SaveDiagram(), EInOutError);
     }
     EXPECT_EQ(ReadAll(path), before);

@@ -325,6 +325,15 @@ TEST(ImportWizard, AStepThatFailsKeepsTheWizardWhereItWas)
     t.TypeFile(missing);
     tryNext(QString("File %1 does not exist").arg(missing));
 
+    // An empty file of any kind has nothing to map.
+    for (QRadioButton *kind : {w.raCSV, w.raXML}) {
+        t.Choose(kind);
+        const QString empty = t.Write("empty.csv", "");
+        t.TypeFile(empty);
+        tryNext(QString("The file %1 is empty: it holds no rows to import.").arg(empty));
+    }
+    t.Choose(w.raXML);
+
     t.TypeFile(t.Write("nofields.xml", "<?xml version=\"1.0\"?><DATAPACKET><METADATA></METADATA></DATAPACKET>"));
     tryNext("XML field list is empty");
 

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,13 +135,16 @@ protected:
         States.clear();
         W.CommitSQL.clear();
     }
-    // A run ended by Message in the error box: the progress window gone, the wizard usable again,
-    // the view's text back and open, and Seen rows committed with nothing more held on the table's
-    // session.
+    // A run ended by Message in the error box, which then says that Seen rows were committed: the
+    // progress window gone, the wizard usable again, the view's text back and open, and Seen rows
+    // committed with nothing more held on the table's session.
     void ExpectEndedBy(const QString &Message, const QString &Seen)
     {
         ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
-        EXPECT_EQ(Errors[0], Message);
+        EXPECT_EQ(Errors[0].section(QStringLiteral("\n\n"), 0, 0), Message);
+        if (Seen != QLatin1String("0"))
+            EXPECT_TRUE(Errors[0].section(QStringLiteral("\n\n"), 1).contains(Seen + QStringLiteral(" rows were committed")))
+                << Errors[0].toStdString();
         EXPECT_EQ(W.ProgressDlg(), nullptr);
         EXPECT_TRUE(W.paClient->isEnabled());
         EXPECT_TRUE(W.buFinish->isEnabled());
@@ -177,6 +181,21 @@ protected:
         close.start(20);
         ASSERT_TRUE(Wizard.buFinish->isEnabled()) << Errors.join('\n').toStdString();
         QTest::mouseClick(Wizard.buFinish, Qt::LeftButton);
+    }
+    // The table's session killed from another one, as the server going away does, once Imported
+    // rows have been imported.
+    void KillSessionAtRow(int Imported)
+    {
+        const unsigned long id = session.ThreadId();
+        W.OnRow = [this, id, Imported](TZorbin2 *Component) {
+            if (Component->ImportedCount() != Imported)
+                return;
+            db.exec(QStringLiteral("KILL %1").arg(id));
+            modaldriver::WaitUntil([&] {
+                return db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id)) ==
+                       QLatin1String("0");
+            });
+        };
     }
     QString LogText() const
     {
@@ -419,20 +438,14 @@ TEST_F(MyImportRun, ALostConnectionEndsTheRunWithItsText)
     QStringList opened;
     const TZorbinFileOpener previous = SetZorbinFileOpener([&opened](const QString &Path) { opened << Path; });
     const auto restore = qScopeGuard([&previous] { SetZorbinFileOpener(previous); });
-    const unsigned long id = session.ThreadId();
-    W.OnRow = [&](TZorbin2 *Component) {
-        if (Component->ImportedCount() != 500)
-            return;
-        db.exec(QStringLiteral("KILL %1").arg(id));
-        modaldriver::WaitUntil([&] {
-            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id)) ==
-                   QLatin1String("0");
-        });
-    };
+    KillSessionAtRow(500);
     Finish();
 
     ASSERT_EQ(Errors.size(), 1) << RunReport().toStdString();
-    const QString lost = Errors[0];
+    const QString lost = Errors[0].section(QStringLiteral("\n\n"), 0, 0);
+    EXPECT_EQ(Errors[0].section(QStringLiteral("\n\n"), 1),
+              QStringLiteral("The import stopped at line 2000 of the source. No row was committed. The 1000 rows imported "
+                             "after the last commit were undone."));
     EXPECT_EQ(W.impASCII->ImportedCount(), 1000);
     EXPECT_EQ(W.impASCII->ErrorCount(), 1000);
     ASSERT_EQ(W.impASCII->Errors().Count(), 1000);
@@ -881,3 +894,69 @@ TEST_F(MyImportRun, EachSourceKindByKeysAndMouse)
 }
 
 } // namespace
+
+// A run that a lost connection ends after commits (Commit After 100): the error box says how many
+// rows were committed, up to which line of the source, where the import stopped and that the rows
+// after the last commit were undone; the table holds exactly the rows it names; and the progress
+// window stays under the box with the run's last figures (its committed count the same).
+TEST_F(MyImportRun, ALostConnectionSaysWhatWasCommittedAndWhereTheImportStopped)
+{
+    PrepareNumberedCSV(5000);
+    W.SetCommitRecCount(100);
+    KillSessionAtRow(2350);
+    QString message, shownCommitted, shownStatus;
+    bool progressShown = false;
+    SetApplicationErrorBox([&](const QString &Message) {
+        message = Message;
+        if (TfmZorbin2ProgressDlg *progress = W.ProgressDlg()) {
+            progressShown = progress->isVisible();
+            shownCommitted = progress->laCommitedValue->text();
+            shownStatus = progress->laStatusValue->text();
+        }
+    });
+    QTest::mouseClick(W.buFinish, Qt::LeftButton);
+    errorBox.emplace(Errors);
+
+    const int committed = db.scalar(QStringLiteral("SELECT COUNT(*) FROM t")).toInt();
+    EXPECT_GT(committed, 0);
+    EXPECT_EQ(committed % 100, 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT MAX(id) FROM t")).toInt(), committed) << "the first rows, none after a gap";
+    static const QRegularExpression said(QStringLiteral(
+        "\n\nThe import stopped at line (\\d+) of the source\\. (\\d+) rows were committed, those of the source up to "
+        "line (\\d+)\\. The (\\d+) rows imported after the last commit were undone\\.$"));
+    const QRegularExpressionMatch m = said.match(message);
+    ASSERT_TRUE(m.hasMatch()) << message.toStdString();
+    EXPECT_EQ(m.captured(2).toInt(), committed);
+    EXPECT_EQ(m.captured(3).toInt(), committed) << "line n holds row n";
+    EXPECT_GT(m.captured(1).toInt(), committed);
+    EXPECT_GT(m.captured(4).toInt(), 0);
+    EXPECT_LE(committed + m.captured(4).toInt(), m.captured(1).toInt());
+    EXPECT_TRUE(progressShown) << "the progress window stays under the message";
+    EXPECT_EQ(shownCommitted, QString::number(committed));
+    EXPECT_EQ(shownStatus, QStringLiteral("Aborted"));
+    EXPECT_EQ(W.ProgressDlg(), nullptr);
+    EXPECT_TRUE(W.paClient->isEnabled());
+}
+
+// A CSV file in UTF-16 with its byte-order mark (as spreadsheets save "Unicode text") is read in
+// its own encoding whatever the Encoding list says: the preview shows its fields and the rows
+// reach the table.
+TEST_F(MyImportRun, AUTF16FileWithItsMarkIsReadAsWhatItIs)
+{
+    const QString text = QStringLiteral("1,Привет\r\n2,\"日本, \"\"語\"\"\"\r\n");
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text)
+        bytes += char(c.unicode() & 0xFF), bytes += char(c.unicode() >> 8);
+    W.SetImportType(3);
+    W.SetCSVDelimiter(QLatin1Char(','));
+    W.SetFileName(Write(QStringLiteral("unicode.csv"), bytes));
+    W.SetStep(1);
+    EXPECT_EQ(W.sgrCSV->Cells(1, 1), QStringLiteral("Привет"));
+    QTest::mouseClick(W.buCSVAutoFill, Qt::LeftButton);
+    W.SetStep(2);
+    W.SetStep(3);
+    Finish();
+    EXPECT_TRUE(Errors.isEmpty()) << RunReport().toStdString();
+    EXPECT_EQ(db.column(QStringLiteral("SELECT name FROM t ORDER BY id")),
+              (QStringList{QStringLiteral("Привет"), QStringLiteral("日本, \"語\"")}));
+}
