@@ -15,7 +15,9 @@
 #include <QTemporaryFile>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -356,13 +358,14 @@ public:
         m_defaults.close();
     }
 
-    // The milliseconds of one dump of the database with the options, written into the file.
+    // The milliseconds of one dump of the database with the options, written into the file (on the
+    // disk: a file's milliseconds include its flush, as the program's own do).
     qint64 Run(const QStringList &options, const QString &outputFile)
     {
         return Tool(QStringLiteral("mariadb-dump"), options + QStringList{m_server.database}, QString(), outputFile);
     }
 
-    // The milliseconds of `mariadb -B -e sql database > outputFile`.
+    // The milliseconds of `mariadb -B -e sql database > outputFile`, the file flushed to the disk.
     qint64 Query(const QString &database, const QString &sql, const QString &outputFile)
     {
         return Tool(QStringLiteral("mariadb"), {QStringLiteral("-B"), QStringLiteral("-e"), sql, database}, QString(), outputFile);
@@ -419,6 +422,14 @@ private:
         tool.start(program, Arguments() + arguments);
         if (!tool.waitForFinished(3600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
             Fail(m_program, QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(tool.readAllStandardError())));
+        // The file on the disk before the clock stops, as the program's own files are before they
+        // take their names: a fair pair.
+        if (!output.isEmpty() && output != QProcess::nullDevice() && output != QLatin1String("/dev/null")) {
+            const int fd = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0)
+                Fail(m_program, QStringLiteral("cannot flush %1 to the disk").arg(output));
+            ::close(fd);
+        }
         return timer.elapsed();
     }
 

@@ -5,7 +5,7 @@
 // The wizard writes CSV through its progress dialog beside `mariadb -B -e 'SELECT ...'`; the
 // INSERT window writes its script beside `mariadb-dump --no-create-info`. For contrast the wizard
 // runs once more with a pass of the event loop after every row. The rows are read once into the
-// data set before the timed runs.
+// data set before the timed runs. Every file, ours and the peers', is on the disk when its time ends.
 #include "bench/BenchSupport.h"
 #include "export/ExportAsInsertF.h"
 #include "export/ExportF.h"

@@ -9,7 +9,9 @@
 // wizard sets it up with "Extract all" (comments, DROP statements, foreign-key checks off, blocks of
 // 500 rows, or those of --block, with COMMIT). Its peak memory is the process's maximum resident set size
 // after the runs, beside the size before the first run. A third run goes through the progress
-// handlers of the Extract Metadata wizard (shown offscreen), which keep its window alive.
+// handlers of the Extract Metadata wizard (shown offscreen), which keep its window alive. Both files
+// are on the disk when their time ends (mariadb-dump's flushed after it, as the extractor flushes
+// its own before it takes its name).
 #include "bench/BenchSupport.h"
 #include "editors/wizards/ExtractMetaF.h"
 

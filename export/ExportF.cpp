@@ -1,4 +1,5 @@
 #include "export/ExportF.h"
+#include "platform/Paths.h"
 
 #include "editors/FieldsAddFr.h"
 #include "export/ExportAsInsertF.h"
@@ -158,7 +159,7 @@ QString ChooseTemplateFileByDialog(QWidget *Parent, bool Save, const QString &Pr
 {
     QFileDialog dialog(Parent);
     // The user's documents folder, then the folder used last; never the program's working folder.
-    dialog.setDirectory(LastTemplateFolder().isEmpty() ? DefaultExportFolder() : LastTemplateFolder());
+    FileDialogStartIn(&dialog, LastTemplateFolder());
     dialog.setNameFilters({QStringLiteral("Export template files (*.exp)"), QStringLiteral("All files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("exp"));
     dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

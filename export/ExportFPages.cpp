@@ -225,6 +225,13 @@ void TExportPages::buildExportType()
     laCodePage = Named(new QLabel(tr("Code page"), tsExportType), "laCodePage");
     cbCodePage = Named(new QComboBox(tsExportType), "cbCodePage");
     laCodePage->setBuddy(cbCodePage);
+    // Its room stays when a target without a code page hides it: the controls above keep their
+    // places whichever target is chosen.
+    for (QWidget *w : std::initializer_list<QWidget *>{laCodePage, cbCodePage}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     auto *codePage = new QHBoxLayout;
     codePage->addWidget(laCodePage);
     codePage->addWidget(cbCodePage, 1);

@@ -360,6 +360,8 @@ private:
     bool m_leaving = false;
     // The last template file saved or loaded, where the next dialog starts.
     QString m_templateFile;
+    // The folder of the HTML template last saved or loaded; empty before the first.
+    QString TemplateFolder() const;
 };
 
 // A box that paints a sample text in a font: black frame, white face, "AaBbCcXxYyZz" centred.

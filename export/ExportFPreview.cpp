@@ -2,6 +2,7 @@
 // item lists.
 
 #include "export/ExportFPages.h"
+#include "platform/Paths.h"
 
 #include "export/ExportXLSPage.h"
 #include "export/ZorbexHTMLTemplates.h"
@@ -278,11 +279,17 @@ void TExportPages::TemplateChange()
         ReadHTMLColors();
 }
 
+QString TExportPages::TemplateFolder() const
+{
+    return m_templateFile.isEmpty() ? QString() : QFileInfo(m_templateFile).absolutePath();
+}
+
 void TExportPages::SaveHTMLTemplateClick()
 {
     if (!m_html)
         return;
     QFileDialog dialog(tsHTMLOptions->window(), tr("Save as HTML template"));
+    FileDialogStartIn(&dialog, TemplateFolder());
     dialog.setNameFilter(kTemplateFilter);
     dialog.setDefaultSuffix(QStringLiteral("htf"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -299,6 +306,7 @@ void TExportPages::LoadHTMLTemplateClick()
     if (!m_html)
         return;
     QFileDialog dialog(tsHTMLOptions->window(), tr("Load HTML template"));
+    FileDialogStartIn(&dialog, TemplateFolder());
     dialog.setNameFilter(kTemplateFilter);
     dialog.setDefaultSuffix(QStringLiteral("htf"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -1,4 +1,5 @@
 #include "export/ExportXLSPage.h"
+#include "platform/Paths.h"
 
 #include "export/ZorbexXLSColorEditor.h"
 #include "kit/KitImages.h"
@@ -257,14 +258,19 @@ TExportXLSPage::TExportXLSPage(QWidget *Parent) : QWidget(Parent)
 
     ChooseColor = [](TxlsColor Current) { return ChooseXLSColor(Current); };
     ChooseStyleFile = [](QWidget *Parent, bool Save) {
+        // The documents folder, then the folder of the last style file in this run of the program.
+        static QString lastFolder;
         QFileDialog dialog(Parent);
+        FileDialogStartIn(&dialog, lastFolder);
         dialog.setObjectName(QLatin1String(Save ? "sdXLSStyle" : "odXLSStyle"));
         dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         dialog.setDefaultSuffix(QStringLiteral("xst"));
         dialog.setNameFilters({QStringLiteral("Excel style file (*.xst)"), QStringLiteral("All files (*)")});
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                        : QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        lastFolder = QFileInfo(dialog.selectedFiles().first()).absolutePath();
+        return dialog.selectedFiles().first();
     };
     ConfirmResetAll = [this] {
         std::unique_ptr<TMessageForm> dialog(BuildMessageDialog(

@@ -416,6 +416,9 @@ void TZorbexDBF::BeginExport()
     if (driver == 0 && m_codePage != kCodePageUtf8)
         throw Exception(QStringLiteral("Code page %1 cannot be declared in a dBASE table").arg(m_codePage));
     TZorbexText::BeginExport();
+    if (m_codePage == kCodePageUtf8)
+        AddNote(QStringLiteral("The dBASE format has no mark for UTF-8: the table's language byte stays 0, which "
+                               "readers take for their own code page. Open the table (and its memo file) as UTF-8."));
     TZorbexDBFWriter &w = DBFWriter();
     ScanFloats();
     QList<QByteArray> names;

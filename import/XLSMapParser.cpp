@@ -201,9 +201,13 @@ private:
 
     void Step(QChar C)
     {
+        const bool inName = m_state == State::SheetOpen || m_state == State::SheetName;
+        // Letters and keywords are read in any case; a sheet's name keeps the one it was written in
+        // (it is found ignoring case).
+        if (!inName)
+            C = C.toUpper();
         const bool letter = C >= QLatin1Char('A') && C <= QLatin1Char('Z');
         const bool digit = C >= QLatin1Char('0') && C <= QLatin1Char('9');
-        const bool inName = m_state == State::SheetOpen || m_state == State::SheetName;
         if (!inName && !letter && !digit && !QStringLiteral(";-[]:").contains(C))
             Fail(Tr(sSymbolUnknown).arg(C).arg(Position()));
         const bool end = C == QLatin1Char(';');
@@ -411,7 +415,7 @@ private:
 
 bool ParseMap(const QString &Text, TMapRow &MapRow)
 {
-    QString text = Text.trimmed().toUpper();
+    QString text = Text.trimmed();
     if (text.isEmpty())
         return true;
     if (!text.endsWith(QLatin1Char(';')))
@@ -462,6 +466,9 @@ void TMapRange::Update()
     if (!file->Loaded())
         file->Load();
     TxlsWorkSheet *sheet = WorkSheet(true);
+    // The range names its sheet as the workbook does, whatever case it was written in.
+    if (sheet && SheetIDType == msiName)
+        SheetName = sheet->SheetName();
     const bool descending = Direction == mrdDescending;
     const QString sheetName = sheet ? sheet->SheetName() : SheetName;
     // The first and last column of a row, or row of a column, counted from 1.

@@ -155,7 +155,8 @@ QString TImportFileDialog::Execute(QWidget *Parent, bool Save) const
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
         filters << parts.at(i) + QStringLiteral(" (") + QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                        QLatin1Char(')');
-    QFileDialog dialog(Parent, QString(), InitialDir, filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(Parent, QString(), QString(), filters.join(QStringLiteral(";;")));
+    FileDialogStartIn(&dialog, InitialDir);
     dialog.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!DefaultExt.isEmpty())

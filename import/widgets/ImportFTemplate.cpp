@@ -684,14 +684,19 @@ void TfmImportWizard::buLoadTemplateClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
     const QString name = odTemplate.Execute(this, false);
-    if (!name.isEmpty())
-        LoadTemplate(name);
+    if (name.isEmpty())
+        return;
+    // Both template dialogs open next time where this one was.
+    odTemplate.InitialDir = sdTemplate.InitialDir = QFileInfo(name).absolutePath();
+    LoadTemplate(name);
 }
 
 void TfmImportWizard::buSaveTemplateClick(QObject *Sender)
 {
     Q_UNUSED(Sender)
     const QString name = sdTemplate.Execute(this, true);
-    if (!name.isEmpty())
-        SaveTemplate(name);
+    if (name.isEmpty())
+        return;
+    odTemplate.InitialDir = sdTemplate.InitialDir = QFileInfo(name).absolutePath();
+    SaveTemplate(name);
 }

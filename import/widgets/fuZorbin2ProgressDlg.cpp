@@ -240,6 +240,9 @@ void TfmZorbin2ProgressDlg::HandleProgress(int Kind, int Value)
     case pkFinished:
         m_ended = true;
         bCancel->setText(QStringLiteral("OK"));
+        // Return closes the window now (during the run it would have cancelled).
+        bCancel->setDefault(true);
+        bCancel->setFocus();
         setWindowTitle(QStringLiteral("Import finished"));
         stopClock();
         break;
@@ -270,6 +273,7 @@ void TfmZorbin2ProgressDlg::setState(quint8 Value)
         // A (new) run starts: the button cancels it.
         m_ended = false;
         bCancel->setText(QStringLiteral("Cancel"));
+        bCancel->setDefault(false);
         setWindowTitle(QStringLiteral("Importing..."));
     }
     switch (Value) {

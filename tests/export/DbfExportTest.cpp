@@ -185,8 +185,8 @@ TEST(DbfExport, CodePageIsDeclaredAndEveryTextConverted)
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
-// UTF-8 has no language-driver byte: the table leaves it 0 and a reader told the encoding reads
-// every text back. A character field holds the bytes of its characters (four each at most);
+// UTF-8 has no language-driver byte: the table leaves it 0, the run's log names the encoding, and a
+// reader told the encoding reads every text back. A character field holds the bytes of its characters (four each at most);
 // longer text goes to the memo file whole, and a value cut to a list's length is cut between
 // characters.
 TEST(DbfExport, UTF8TablesHoldEveryCharacter)
@@ -204,6 +204,9 @@ TEST(DbfExport, UTF8TablesHoldEveryCharacter)
     e.SetCodePage(65001);
     const QString path = Export(e, QStringLiteral("dbf-utf8"));
     EXPECT_EQ(quint8(ReadAll(path).at(29)), 0);
+    EXPECT_EQ(e.Notes(), QStringList{QStringLiteral("The dBASE format has no mark for UTF-8: the table's language byte stays "
+                                                    "0, which readers take for their own code page. Open the table (and its "
+                                                    "memo file) as UTF-8.")});
     const ToolRun r = RunTool(QStringLiteral("/usr/bin/python3"),
                               {QStringLiteral(TIDEWELL_SOURCE_DIR "/tests/export/read-dbf"), path,
                                QStringLiteral("encoding=utf-8")});

@@ -17,12 +17,16 @@
 #include "platform/db/DbMemDataSet.h"
 #include "platform/ini/IniFile.h"
 #include "shell/RegControls.h"
+#include "tests/kit/ModalDriver.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -709,3 +713,58 @@ TEST_F(ExportWizard, ToolsMenuSavesAndLoadsThroughTheChosenFile)
 }
 
 } // namespace
+
+// The settings files' dialogs (the wizard's templates, the HTML colour templates, the workbook's
+// style files) open in the user's documents (the home folder without them), never in the
+// program's working folder.
+TEST_F(ExportWizard, SettingsFileDialogsOpenInTheDocuments)
+{
+    auto w = Open();
+    const tidewell::test::ElsewhereWorkingFolder working;
+    const QString start = working.Home();
+    TExportPages &p = *w->ExportPages();
+    const std::pair<const char *, std::function<void()>> dialogs[] = {
+        {"save template", [&] { w->SaveExportTemplate(); }},
+        {"load template", [&] { w->LoadExportTemplate(); }},
+        {"save HTML template", [&] { p.SaveHTMLTemplateClick(); }},
+        {"load HTML template", [&] { p.LoadHTMLTemplateClick(); }},
+        {"save style file", [&] { p.tsXLSOptions->ChooseStyleFile(w.get(), true); }},
+        {"load style file", [&] { p.tsXLSOptions->ChooseStyleFile(w.get(), false); }},
+    };
+    for (const auto &[name, open] : dialogs) {
+        QString seen;
+        modaldriver::OnNextModal<QDialog>([&seen](QDialog *Dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(Dialog))
+                seen = files->directory().absolutePath();
+            Dialog->reject();
+        });
+        open();
+        EXPECT_EQ(seen, start) << name;
+    }
+}
+
+// Choosing a target with a code page (DIF, SYLK, DBF) shows its list without moving anything on the
+// page: the targets, the file name and its check boxes keep their places.
+TEST_F(ExportWizard, TheCodePageListMovesNothing)
+{
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    TExportPages &p = *w->ExportPages();
+    const auto places = [&] {
+        QApplication::processEvents();
+        QList<QRect> rects;
+        for (QWidget *c : std::initializer_list<QWidget *>{p.rgExportType, p.edFileName, p.chShowFile, p.pcExportType})
+            rects << QRect(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+        return rects;
+    };
+    w->SetExportType(tgCSV);
+    const QList<QRect> without = places();
+    EXPECT_FALSE(p.cbCodePage->isVisible());
+    for (const int target : {tgDIF, tgSYLK, tgDBF}) {
+        w->SetExportType(target);
+        EXPECT_TRUE(p.cbCodePage->isVisible()) << target;
+        EXPECT_EQ(places(), without) << target;
+        w->SetExportType(tgCSV);
+        EXPECT_EQ(places(), without) << target;
+    }
+}

@@ -95,7 +95,7 @@ TEST(XLSImport, AMapThatFailsStopsTheRunBeforeAnyRow)
     const std::pair<QStringList, QString> cases[] = {
         {{QStringLiteral("id=A2-A11"), QStringLiteral("name=A1-B2")}, QStringLiteral("Range A1-B2 is fail. It must be COL or ROW")},
         {{QStringLiteral("id=A2-A11"), QStringLiteral("name=[Nope]B2-B5")},
-         QStringLiteral("Sheet with name NOPE is not found in the source file")},
+         QStringLiteral("Sheet with name Nope is not found in the source file")},
         {{QStringLiteral("id=Z-COLFINISH")}, QStringLiteral("Col 26 not found in the sheet in.csv")},
     };
     TZorbin2XLS import;

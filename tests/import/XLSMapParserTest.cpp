@@ -175,9 +175,11 @@ TEST(MapText, EveryRangeFormReadsBackFromItsText)
             EXPECT_EQ(r.SheetIDType, prefix.isEmpty() ? msiNone : prefix.startsWith(QLatin1String("[:")) ? msiNumber : msiName);
         }
     }
-    // Written in any case, with blanks around and without the last ";".
+    // Written in any case, with blanks around and without the last ";"; a sheet's name keeps the
+    // case it was written in.
     EXPECT_EQ(Parsed(QStringLiteral("  a1-a3 ")), QStringLiteral("A1-A3;"));
-    EXPECT_EQ(Parsed(QStringLiteral("[Sheet 1]c-colfinish;b2")), QStringLiteral("[SHEET 1]C-COLFINISH;B2;"));
+    EXPECT_EQ(Parsed(QStringLiteral("[Sheet 1]c-colfinish;b2")), QStringLiteral("[Sheet 1]C-COLFINISH;B2;"));
+    EXPECT_EQ(Parsed(QStringLiteral("[Straße]a1;[ÉTÉ]b2")), QStringLiteral("[Straße]A1;[ÉTÉ]B2;"));
     EXPECT_EQ(Parsed(QStringLiteral("A1-A1")), QStringLiteral("A1;"));
     EXPECT_EQ(Parsed(QString()), QString());
     TMapRow row;
@@ -218,14 +220,16 @@ TEST_F(MapOnWorkbook, OpenEndsResolveFromTheSheet)
         {"C3-ROWFINISH", "C3-D3;"},
         {"ROWSTART-D3", "A3-D3;"},
         // Only the open end is filled.
-        {"[Row]A1-ROWFINISH", "[ROW]A1-E1;"},
-        {"[Row]ROWSTART-E1", "[ROW]B1-E1;"},
+        {"[Row]A1-ROWFINISH", "[Row]A1-E1;"},
+        {"[Row]ROWSTART-E1", "[Row]B1-E1;"},
         {"A-COLFINISH", "A1-A9;"},
         {"A4-COLSTART", "A4-A1;"},
         {"COLFINISH-A4", "A9-A4;"},
-        {"[data]A2-COLFINISH", "[DATA]A2-A9;"},
+        // A name is found ignoring case and then spelt as the workbook spells it.
+        {"[data]A2-COLFINISH", "[Data]A2-A9;"},
+        {"[OTHER]a1", "[Other]A1;"},
         {"[:2]A-COLFINISH", "[:2]A1;"},
-        {"[Nope]B2-B5", "! Sheet with name NOPE is not found in the source file"},
+        {"[Nope]B2-B5", "! Sheet with name Nope is not found in the source file"},
         {"[:4]A1", "! Sheet number 4 is not found in the source file"},
         {"12-ROWFINISH", "! Row 12 not found in the sheet Data"},
         {"H-COLFINISH", "! Col 8 not found in the sheet Data"},

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -31,6 +32,23 @@ QString WriteFile(const QString &Path, const QByteArray &Bytes)
     if (!file.open(QIODevice::WriteOnly) || file.write(Bytes) != Bytes.size() || !file.flush())
         ADD_FAILURE() << "cannot write " << Path.toStdString() << ": " << file.errorString().toStdString();
     return Path;
+}
+
+ElsewhereWorkingFolder::ElsewhereWorkingFolder() : m_was(QDir::currentPath())
+{
+    if (!m_folder.isValid() || !QDir::setCurrent(m_folder.path()))
+        ADD_FAILURE() << "cannot work in a new folder";
+}
+
+ElsewhereWorkingFolder::~ElsewhereWorkingFolder()
+{
+    QDir::setCurrent(m_was);
+}
+
+QString ElsewhereWorkingFolder::Home()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).absolutePath();
 }
 
 bool HaveServer()

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <mysql.h>
 
 #include <memory>
@@ -22,6 +23,23 @@ QString TestProgram();
 QString ScratchDir();
 // Writes Bytes to a new file at Path (the test fails when it cannot) and gives back the path.
 QString WriteFile(const QString &Path, const QByteArray &Bytes);
+
+// While alive, the process works in a new empty folder (the one it had comes back at the end), so a
+// file dialog that opened in the working folder shows it. Home() is where a user's file dialogs
+// start: the documents folder, the home folder without one.
+class ElsewhereWorkingFolder
+{
+public:
+    ElsewhereWorkingFolder();
+    ~ElsewhereWorkingFolder();
+    ElsewhereWorkingFolder(const ElsewhereWorkingFolder &) = delete;
+    ElsewhereWorkingFolder &operator=(const ElsewhereWorkingFolder &) = delete;
+    static QString Home();
+
+private:
+    QString m_was;
+    QTemporaryDir m_folder;
+};
 
 // The private server that scripts/test starts. Without it the calling test fails.
 struct ServerSettings {

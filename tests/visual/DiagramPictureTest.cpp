@@ -4,6 +4,7 @@
 // one written from that whole-canvas picture.
 #include "tests/visual/DesignerTestObjects.h"
 
+#include "platform/Exception.h"
 #include "visual/designer/DiagramPictures.h"
 #include "visual/designer/IndexedPicture.h"
 #include "visual/designer/VQDLink.h"
@@ -12,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -225,4 +227,45 @@ TEST(DiagramPicture, EachFileKindHoldsTheBytesOfTheWholeCanvasPicture)
     }
     EXPECT_EQ(WholeCanvasPicture(greys).colorCount(), 256);
     EXPECT_TRUE(WholeCanvasPicture(greys).allGray());
+}
+
+// A picture no kind of file or image can hold is refused before anything is drawn, naming its
+// size, and leaves no file: past 2^31 pixels for every raster kind (the painter's reach), a side
+// past 65535 for GIF and past 65500 for JPEG, a BMP of more than 2 GB. What fits is written.
+TEST(DiagramPicture, APictureTooLargeForItsKindIsRefusedWithItsSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int width, height;
+        TPictureKind kind;
+        const char *refusal; // empty: written
+    } cases[] = {
+        {70000, 10, TPictureKind::Gif, "A picture of 70010 x 20 pixels is too large for a GIF file"},
+        {10, 65525, TPictureKind::Gif, ""},
+        {10, 65526, TPictureKind::Gif, "A picture of 20 x 65536 pixels is too large for a GIF file"},
+        {65491, 10, TPictureKind::Jpeg, "A picture of 65501 x 20 pixels is too large for a JPEG file"},
+        {65490, 10, TPictureKind::Jpeg, ""},
+        {70000, 10, TPictureKind::Png, ""},
+        {70000, 10, TPictureKind::Bitmap, ""},
+        {46000, 46690, TPictureKind::Bitmap, "A picture of 46010 x 46700 pixels is too large for a BMP file"},
+        {50000, 50000, TPictureKind::Png, "A picture of 50010 x 50010 pixels is too large to be drawn as one image"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + PictureKindSuffix(c.kind).toStdString());
+        TvQDWorkArea wa(nullptr);
+        wa.SetDiagramWidth(c.width);
+        wa.SetDiagramHeight(c.height);
+        const QString file = dir.filePath(QStringLiteral("big.") + PictureKindSuffix(c.kind));
+        QFile::remove(file);
+        QString refusal;
+        try {
+            SaveDiagramPicture(&wa, c.kind, file);
+        } catch (const Exception &e) {
+            refusal = e.Message();
+        }
+        EXPECT_EQ(refusal, QString::fromLatin1(c.refusal));
+        EXPECT_EQ(QFileInfo::exists(file), !*c.refusal);
+        EXPECT_FALSE(wa.DrawingAll);
+    }
 }

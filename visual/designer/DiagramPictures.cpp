@@ -12,6 +12,7 @@
 
 #include <gif_lib.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -136,6 +137,19 @@ bool WriteGif(const QImage &Source, QIODevice *Device)
 
 void SaveDiagramPicture(TvQDWorkArea *WorkArea, TPictureKind Kind, const QString &FileName)
 {
+    // What a kind of file cannot hold is refused before anything is drawn: GIF keeps a side in 16
+    // bits, JPEG up to 65500, and a BMP's size is a 32-bit number.
+    const QSize size = WorkArea->PictureSize();
+    const qint64 bmpBytes = 14 + 40 + 256 * 4 + ((qint64(size.width()) + 3) & ~qint64(3)) * size.height();
+    const char *tooLargeFor = Kind == TPictureKind::Gif && (size.width() > 65535 || size.height() > 65535)    ? "GIF"
+                              : Kind == TPictureKind::Jpeg && (size.width() > 65500 || size.height() > 65500) ? "JPEG"
+                              : Kind == TPictureKind::Bitmap && bmpBytes > std::numeric_limits<qint32>::max() ? "BMP"
+                                                                                                              : nullptr;
+    if (tooLargeFor)
+        throw Exception(QStringLiteral("A picture of %1 x %2 pixels is too large for a %3 file")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(QLatin1String(tooLargeFor)));
     QSaveFile file(FileName);
     const auto fail = [&FileName](const QString &Reason) {
         throw EInOutError(FormatMessage(msg("sCannotCreateFile", "Cannot create file \"%s\": %s"), {FileName, Reason}));

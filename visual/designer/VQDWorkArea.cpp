@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <limits>
 
 #include "kit/SoUtils.h"
 
@@ -598,6 +599,10 @@ void TvQDWorkArea::DrawToGraphicInStrips(QImage *Image, int StripRows)
     const auto noMemory = [w, h] {
         return Exception(QStringLiteral("Not enough memory for a picture of %1 x %2 pixels").arg(w).arg(h));
     };
+    // Each strip is painted through a device of the whole picture's size (below), and the painter
+    // reaches a device's pixels by 32-bit offsets: past them it would write outside the strip.
+    if (qint64(w) * h > std::numeric_limits<int>::max())
+        throw Exception(QStringLiteral("A picture of %1 x %2 pixels is too large to be drawn as one image").arg(w).arg(h));
     QImage picture(w, h, QImage::Format_Indexed8);
     if (picture.isNull())
         throw noMemory();

@@ -810,30 +810,30 @@ TEST(ImportMapping, ExcelRangesByClicksAndKeys)
     EXPECT_TRUE(w.lstXLSSelection->isVisible());
     EXPECT_FALSE(w.lstXLSRanges->isVisible());
     EXPECT_FALSE(w.buNext->isDefault()) << "Enter belongs to the grid";
-    EXPECT_EQ(selection(), QStringList{"[DATA]B2-B4;"});
+    EXPECT_EQ(selection(), QStringList{"[Data]B2-B4;"});
     QTest::keyClick(grid, Qt::Key_Return);
-    EXPECT_EQ(ranges(), "[DATA]B2-B4;");
+    EXPECT_EQ(ranges(), "[Data]B2-B4;");
     EXPECT_FALSE(w.XLSSelecting());
     EXPECT_TRUE(w.buNext->isDefault());
     EXPECT_EQ(w.Step(), 1) << "Enter did not press Next";
-    EXPECT_EQ(Wizard::Items(w.lstXLSRanges), QStringList{"[DATA]B2-B4;"});
+    EXPECT_EQ(Wizard::Items(w.lstXLSRanges), QStringList{"[Data]B2-B4;"});
     EXPECT_TRUE(w.buNext->isEnabled());
 
     // Ctrl on the middle cell again splits the run.
     reset();
     for (const char *cell : {"B2", "B3", "B4", "B3"})
         click(cell, Qt::ControlModifier);
-    EXPECT_EQ(selection(), (QStringList{"[DATA]B2;", "[DATA]B4;"}));
+    EXPECT_EQ(selection(), (QStringList{"[Data]B2;", "[Data]B4;"}));
     QTest::keyClick(grid, Qt::Key_Enter);
-    EXPECT_EQ(ranges(), "[DATA]B2;[DATA]B4;");
+    EXPECT_EQ(ranges(), "[Data]B2;[Data]B4;");
 
     // Shift along a column, then back: the run shrinks.
     reset();
     click("C2");
     click("C5", Qt::ShiftModifier);
-    EXPECT_EQ(selection(), QStringList{"[DATA]C2-C5;"});
+    EXPECT_EQ(selection(), QStringList{"[Data]C2-C5;"});
     click("C3", Qt::ShiftModifier);
-    EXPECT_EQ(selection(), QStringList{"[DATA]C2-C3;"});
+    EXPECT_EQ(selection(), QStringList{"[Data]C2-C3;"});
     // Esc drops it and leaves Cancel to the window again.
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_FALSE(w.XLSSelecting());
@@ -869,16 +869,16 @@ TEST(ImportMapping, ExcelRangesByClicksAndKeys)
     w.lstXLSFieldsSelectItem(w.lstXLSFields);
     w.lstXLSRanges->topLevelItem(0)->setSelected(true);
     QTest::mouseClick(port, Qt::LeftButton, {}, grid->CellRect(5, 0).center());
-    EXPECT_EQ(ranges(), "[DATA]B4;[DATA]E1-E5;");
+    EXPECT_EQ(ranges(), "[Data]B4;[Data]E1-E5;");
     Wizard::Pick(w.lstXLSFields, 1);
     QTest::mouseClick(port, Qt::LeftButton, {}, grid->CellRect(0, 3).center());
-    EXPECT_EQ(ranges(), "[DATA]B3-E3;");
+    EXPECT_EQ(ranges(), "[Data]B3-E3;");
     EXPECT_TRUE(t.Errors.isEmpty()) << t.Errors.join("; ").toStdString();
 
     // Skipped rows are never painted as a range, also inside one.
     reset();
     QTest::mouseClick(port, Qt::LeftButton, {}, grid->CellRect(3, 0).center());
-    ASSERT_EQ(ranges(), "[DATA]C1-C5;");
+    ASSERT_EQ(ranges(), "[Data]C1-C5;");
     w.edXLSSkipRows->setValue(1);
     const QColor range(192, 220, 192);
     grid->FocusCell(5, 5, true);
@@ -923,12 +923,12 @@ TEST(ImportMapping, ExcelAutoFillTakesTheColumnsThatHoldCells)
     QStringList texts;
     for (int i = 0; i < 5; ++i)
         texts << w.XLSFieldRanges(i)->AsString();
-    EXPECT_EQ(texts, (QStringList{"[COLS]A2;", "[COLS]C2;", "[COLS]D2;", "", ""}));
+    EXPECT_EQ(texts, (QStringList{"[Cols]A2;", "[Cols]C2;", "[Cols]D2;", "", ""}));
     t.Click(w.buXLSAutoFillRows);
     texts.clear();
     for (int i = 0; i < 5; ++i)
         texts << w.XLSFieldRanges(i)->AsString();
-    EXPECT_EQ(texts, (QStringList{"[COLS]A2-D2;", "", "", "", ""}));
+    EXPECT_EQ(texts, (QStringList{"[Cols]A2-D2;", "", "", "", ""}));
     Wizard::Pick(w.lstXLSFields, 0);
     t.Click(w.buXLSClearFieldRanges);
     EXPECT_EQ(w.XLSFieldRanges(0)->RangeCount(), 0);

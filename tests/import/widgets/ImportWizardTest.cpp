@@ -29,8 +29,12 @@
 #include "../ReaderFixtures.h"
 #include "WizardFixture.h"
 
+#include "tests/kit/ModalDriver.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -750,4 +754,39 @@ TEST(ImportWizard, TextsComeFromTheLanguageSourceWhenThereIsOne)
     // The base wizard has no language: the default texts.
     TfmImportWizard plain;
     EXPECT_EQ(plain.GetText("sImportWizard", "Import Data Wizard"), "Import Data Wizard");
+}
+
+// The template dialogs open in the user's documents (the home folder without them), never in the
+// program's working folder, then where a template was last saved or loaded.
+TEST(ImportWizard, TemplateDialogsOpenInTheDocumentsThenWhereATemplateWent)
+{
+    Wizard t;
+    TfmImportWizard &w = t.W;
+    const tidewell::test::ElsewhereWorkingFolder working;
+    const QString start = working.Home();
+    QStringList seen;
+    const auto look = [&](bool Save) {
+        modaldriver::OnNextModal<QDialog>([&](QDialog *Dialog) {
+            auto *files = qobject_cast<QFileDialog *>(Dialog);
+            ASSERT_NE(files, nullptr);
+            seen << files->directory().absolutePath();
+            Dialog->reject();
+        });
+        if (Save)
+            w.buSaveTemplateClick(nullptr);
+        else
+            w.buLoadTemplateClick(nullptr);
+    };
+    look(false);
+    look(true);
+    EXPECT_EQ(seen, (QStringList{start, start}));
+    // A template saved elsewhere.
+    w.sdTemplate.Choose = [&t](const TImportFileDialog &, bool) { return t.Dir.filePath("mine.imp"); };
+    w.buSaveTemplateClick(nullptr);
+    w.sdTemplate.Choose = nullptr;
+    ASSERT_TRUE(QFileInfo::exists(t.Dir.filePath("mine.imp")));
+    seen.clear();
+    look(false);
+    look(true);
+    EXPECT_EQ(seen, (QStringList{QDir(t.Dir.path()).absolutePath(), QDir(t.Dir.path()).absolutePath()}));
 }

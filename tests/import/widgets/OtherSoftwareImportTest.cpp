@@ -431,7 +431,7 @@ TEST_F(OtherSoftwareImport, AutoFillColsMapsByTheHeadersNames)
     QStringList expected;
     for (const auto &[field, column] : std::initializer_list<std::pair<const char *, const char *>>{
              {"id", "C"}, {"name", "E"}, {"price", "B"}, {"ordered_on", "G"}, {"ordered_at", "F"}, {"at_time", "D"}, {"note", "A"}})
-        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), sheet.toUpper(), QLatin1String(column)).arg(1).arg(6);
+        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), sheet, QLatin1String(column)).arg(1).arg(6);
     EXPECT_EQ(ranges(*w), expected);
     EXPECT_EQ(w->edXLSSkipRows->value(), 1);
     NextAndFinish(*w);
@@ -459,7 +459,7 @@ TEST_F(OtherSoftwareImport, AutoFillColsMapsByTheHeadersNames)
     expected.clear();
     for (const auto &[field, column] : std::initializer_list<std::pair<const char *, const char *>>{
              {"id", "A"}, {"name", "B"}, {"price", "C"}, {"ordered_on", "D"}, {"ordered_at", "E"}, {"at_time", "F"}, {"note", "G"}})
-        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), bareSheet.toUpper(), QLatin1String(column)).arg(1).arg(5);
+        expected << QStringLiteral("%1=[%2]%3%4-%3%5;").arg(QLatin1String(field), bareSheet, QLatin1String(column)).arg(1).arg(5);
     EXPECT_EQ(ranges(*again), expected);
     EXPECT_EQ(again->edXLSSkipRows->value(), 0);
 }

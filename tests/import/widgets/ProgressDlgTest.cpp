@@ -312,3 +312,23 @@ TEST(ImportProgress, OwnedByTheWizardWindow)
     EXPECT_TRUE(dialog->isWindow());
     EXPECT_FALSE(dialog->isModal());
 }
+
+// Return does nothing to a running import (the button cancels then) and closes the window once the
+// run has ended, as its OK button does.
+TEST(ImportProgress, ReturnClosesTheEndedWindowOnly)
+{
+    BareImport importer;
+    TfmZorbin2ProgressDlg dialog(nullptr, &importer);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    post(dialog, 1, 1);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    EXPECT_FALSE(importer.Canceled());
+    EXPECT_TRUE(dialog.isVisible());
+
+    post(dialog, 5, 0);
+    post(dialog, 1, 3);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.ModalResult(), int(mrOk));
+}
