@@ -467,6 +467,7 @@ void TfmTableView::RefreshObject()
         // Every visit gets a new view.
         FreeDataPage();
         CreateDataFrame(DataFrame, this, tsData, true, database);
+        DataFrame->OnStatusNote = [this](const QString &Text) { ShowStatus(Text); };
         DataFrame->SetTableName(table);
         if (DataFrame->CheckConnection() == TSessionCheck::Failed)
             break;

@@ -193,6 +193,9 @@ TDataFrame::TDataFrame(QWidget *Owner) : TLocalizedFrame(Owner)
             m_rereadPending = false;
         else if (n.Event == DbDataEvent::StateChanged && m_rereadPending && !m_query->IsEditing())
             ScheduleReread();
+        // The edit ended by a post (a cancel dropped the note first).
+        if (n.Event == DbDataEvent::StateChanged && !m_query->IsEditing() && !m_pendingNote.isEmpty())
+            ShowStatusNote(std::exchange(m_pendingNote, QString()));
     });
     ApplyEditability();
     ListenToSession();
@@ -316,6 +319,7 @@ void TDataFrame::BuildComponents()
     gridLayout->setContentsMargins(0, 0, 0, 0);
     dgData = new QTableView(tsGrid);
     dgData->setObjectName(QStringLiteral("dgData"));
+    dgData->installEventFilter(this);
     gridLayout->addWidget(dgData);
     DS = new DbTableModel(m_query.get(), this);
     DS->setObjectName(QStringLiteral("DS"));
@@ -498,6 +502,15 @@ const std::vector<TDataFrame *> &TDataFrame::Frames()
     return liveFrames();
 }
 
+QString TDataFrame::EditedPlace() const
+{
+    // A statement's result has no name of its own: the window that shows it names it.
+    if (m_tableName.trimmed().isEmpty() && m_hostForm && !m_hostForm->windowTitle().isEmpty())
+        return FormatMessage(GetLocalizedMessage(QStringLiteral("sResultOfWindow"), QStringLiteral("the result of %s")),
+                             {m_hostForm->windowTitle()});
+    return Title();
+}
+
 QString TDataFrame::WindowCaption() const
 {
     if (m_hostForm && !m_hostForm->windowTitle().isEmpty())
@@ -592,6 +605,16 @@ void TDataFrame::SetFetching(bool Value)
 
 bool TDataFrame::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Escape on the grid with no cell editor open drops the row's edit, as the navigator's Cancel
+    // does (an open editor takes the first Escape itself, dropping what was typed into it).
+    if (Watched == dgData && Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_fetching && !OpenCellEditor() &&
+            m_query->Active() && m_query->IsEditing()) {
+            m_query->Cancel();
+            return true;
+        }
+    }
     // The run of the window's statements takes Escape itself: it ends the statement too.
     const TStatementRun *run = TStatementRun::Current();
     const bool runOfHost = run && m_hostForm && run->Window() == m_hostForm;
@@ -718,7 +741,7 @@ bool TDataFrame::AskPostEdit()
                                           QStringLiteral("The row you are editing in %s is not posted.\n\n"
                                                          "Post it (Yes), discard the edit (No), or go back to it "
                                                          "(Cancel)?")),
-                      {Title()}));
+                      {EditedPlace()}));
     if (answer == mrNo) {
         DiscardEdit();
         return true;
@@ -1096,6 +1119,7 @@ void TDataFrame::HookQueryEvents()
             m_views->AfterCancel();
     };
     q.BeforePost = [this](DbDataSet &) { QueryBeforePost(); };
+    q.BeforeCancel = [this](DbDataSet &) { m_pendingNote.clear(); };
     auto onError = [this](DbDataSet &, const EDatabaseError &e, DbDataAction &action) { QueryError(e, action); };
     q.OnPostError = onError;
     q.OnEditError = onError;
@@ -1110,6 +1134,7 @@ void TDataFrame::UnhookQueryEvents()
     q.AfterOpen = nullptr;
     q.AfterClose = nullptr;
     q.AfterInsert = nullptr;
+    q.BeforeCancel = nullptr;
     q.AfterCancel = nullptr;
     q.OnPostError = nullptr;
     q.OnEditError = nullptr;
@@ -1161,6 +1186,78 @@ void TDataFrame::QueryBeforePost()
         throw EConnectionNotMadeAgain();
     if (m_views)
         m_views->BeforePost();
+    m_pendingNote = RoundingNote();
+}
+
+namespace {
+
+// Text of a decimal number rounded to Scale places, half away from zero, as the server rounds a
+// DECIMAL; Text itself when it holds no more places (or is no plain decimal number).
+QString roundedDecimal(const QString &Text, int Scale)
+{
+    QString t = Text.trimmed();
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative || t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    const qsizetype dot = t.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
+    const auto digitsOnly = [](const QString &s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+    };
+    if (fraction.size() <= Scale || !digitsOnly(whole) || !digitsOnly(fraction))
+        return Text;
+    QString digits = whole + fraction.left(Scale);
+    if (fraction.at(Scale) >= QLatin1Char('5')) {
+        qsizetype i = digits.size() - 1;
+        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    QString integer = digits.left(digits.size() - Scale);
+    while (integer.size() > 1 && integer.startsWith(QLatin1Char('0')))
+        integer.remove(0, 1);
+    if (integer.isEmpty())
+        integer = QStringLiteral("0");
+    QString result = Scale > 0 ? integer + QLatin1Char('.') + digits.right(Scale) : integer;
+    const bool zero = std::all_of(result.begin(), result.end(), [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); });
+    if (negative && !zero)
+        result.prepend(QLatin1Char('-'));
+    return result;
+}
+
+} // namespace
+
+QString TDataFrame::RoundingNote() const
+{
+    QStringList notes;
+    for (int i = 0; i < m_query->FieldCount(); ++i) {
+        const DbField *f = m_query->Field(i);
+        // Values read from the server never hold more places than the column: only typed ones do.
+        if (f->DataType() != DbFieldType::BCD || f->IsNull())
+            continue;
+        const int scale = int(f->Column().Decimals);
+        const QString typed = f->AsString();
+        const QString stored = roundedDecimal(typed, scale);
+        if (stored != typed)
+            notes << FormatMessage(GetLocalizedMessage(QStringLiteral("sDecimalRounded"),
+                                                       QStringLiteral("%s holds %s decimals: %s is stored as %s.")),
+                                   {f->FieldName(), QString::number(scale), typed, stored});
+    }
+    return notes.join(QLatin1Char(' '));
+}
+
+void TDataFrame::ShowStatusNote(const QString &Text)
+{
+    if (OnStatusNote) {
+        OnStatusNote(Text);
+        return;
+    }
+    stData->SetPanelText(0, Text);
+    stData->setToolTip(Text);
 }
 
 void TDataFrame::NotifyBlobEditor()

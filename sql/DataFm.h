@@ -119,6 +119,12 @@ public:
     QWidget *HostForm() const { return m_hostForm; }
     // The caption of the window that shows the view; the view's title without one.
     QString WindowCaption() const;
+    // What the questions about the row in edit call the view: the table's name, or "the result
+    // of" the window that shows a statement's result.
+    QString EditedPlace() const;
+    // Where the view says what a post did beyond what was typed (a DECIMAL rounded to its
+    // column's scale): the host window's status bar when it sets this, else the view's own.
+    std::function<void(const QString &)> OnStatusNote;
     // Every data view that lives now, oldest first.
     static const std::vector<TDataFrame *> &Frames();
 
@@ -232,6 +238,10 @@ private:
     void QueryAfterOpen();
     void QueryError(const EDatabaseError &Error, DbDataAction &Action);
     void QueryBeforePost();
+    // What the server will round of the row about to be posted: each DECIMAL typed with more
+    // decimals than its column holds, with the value stored; empty when nothing.
+    QString RoundingNote() const;
+    void ShowStatusNote(const QString &Text);
     void ClearFormView();
     // The grid's open cell editor; none while no cell is edited.
     QWidget *OpenCellEditor() const;
@@ -257,6 +267,7 @@ private:
     DbSession *m_listened = nullptr;
     int m_sessionListener = 0;
     bool m_rereadPending = false;
+    QString m_pendingNote; // said once the post it belongs to has gone through
     bool m_rereadScheduled = false;
 
     TMyDatabase *m_database = nullptr;

@@ -11,6 +11,7 @@
 #include "shell/OptClasses.h"
 
 #include <QAbstractItemView>
+#include <QStyleOptionHeader>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -481,6 +482,17 @@ void TDataGridHeader::paintSection(QPainter *Painter, const QRect &Rect, int Log
     f.setBold(LogicalIndex == m_focused);
     Painter->setFont(f);
     QHeaderView::paintSection(Painter, Rect, LogicalIndex);
+}
+
+void TDataGridHeader::initStyleOptionForIndex(QStyleOptionHeader *Option, int LogicalIndex) const
+{
+    QHeaderView::initStyleOptionForIndex(Option, LogicalIndex);
+    // The header view hands an ascending sort to the style as "sort down", which the styles draw
+    // pointing down; the mark points up for ascending, as the sort's tooltip says.
+    if (Option->sortIndicator == QStyleOptionHeader::SortDown)
+        Option->sortIndicator = QStyleOptionHeader::SortUp;
+    else if (Option->sortIndicator == QStyleOptionHeader::SortUp)
+        Option->sortIndicator = QStyleOptionHeader::SortDown;
 }
 
 // ---- cells ------------------------------------------------------------------------------------

@@ -62,6 +62,7 @@ public:
 
 protected:
     void paintSection(QPainter *Painter, const QRect &Rect, int LogicalIndex) const override;
+    void initStyleOptionForIndex(QStyleOptionHeader *Option, int LogicalIndex) const override;
 
 private:
     int m_focused = -1;

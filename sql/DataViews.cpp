@@ -915,12 +915,14 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
         } else if (f->IsNull()) {
             if (!q->IsEditing())
                 q->Edit();
-            // The empty value of the field's kind. A date or time has none: the field stays NULL
-            // and its editor empty until a value is typed (Post refuses it so, CheckFormValues).
+            // The empty value of the field's kind. A date or time has none, nor has an ENUM
+            // without an empty member: the field stays NULL and its editor empty until a value is
+            // typed or chosen (Post refuses it so, CheckFormValues).
             switch (f->DataType()) {
             case DbFieldType::String:
             case DbFieldType::Memo:
-                f->SetAsString(QString());
+                if (!NeedsChoice(f))
+                    f->SetAsString(QString());
                 break;
             case DbFieldType::Blob:
             case DbFieldType::Bytes:
@@ -950,9 +952,17 @@ void TDataFrameViews::NullBoxChanged(QCheckBox *Box)
     Box->setPalette(p);
     RefreshFormEditors();
     m_frame->DBNavigator->update();
-    // Unticked, a date or time waits in its editor for the value.
-    if (auto *dates = qobject_cast<TDateTimeCellEdit *>(m_formEditors.value(f->FieldName())); dates && !Box->isChecked())
-        dates->setFocus();
+    // Unticked, a date or time waits in its editor for the value, an ENUM for the choice.
+    QWidget *editor = m_formEditors.value(f->FieldName());
+    if (editor && !Box->isChecked() && (qobject_cast<TDateTimeCellEdit *>(editor) || (NeedsChoice(f) && f->IsNull())))
+        editor->setFocus();
+}
+
+bool TDataFrameViews::NeedsChoice(const DbField *Field) const
+{
+    // A SET has the empty set ('') whatever its members; an ENUM only the members it lists.
+    QStringList members;
+    return GridColumnKind(Field, m_formTableFields, &members) == TGridColumnKind::Enum && !members.contains(QString());
 }
 
 void TDataFrameViews::CheckFormValues()
@@ -962,13 +972,23 @@ void TDataFrameViews::CheckFormValues()
         return;
     DbQueryDataSet *q = m_frame->Query();
     for (auto it = m_formEditors.cbegin(); it != m_formEditors.cend(); ++it) {
-        auto *dates = qobject_cast<TDateTimeCellEdit *>(it.value());
-        const DbField *f = dates ? q->FindField(it.key()) : nullptr;
+        const DbField *f = q->FindField(it.key());
         if (!f)
             continue;
         // A field whose "Null" was unticked needs a value; what is typed must be one.
         const QCheckBox *box = m_nullBoxes.value(it.key());
         const bool needed = box && !box->isChecked() && f->IsNull();
+        if (needed && NeedsChoice(f)) {
+            m_frame->paForm->ensureWidgetVisible(it.value());
+            it.value()->setFocus();
+            throw EDatabaseError(it.key() + QLatin1String(": ") +
+                                 GetLocalizedMessage(QStringLiteral("sChoiceNeeded"),
+                                                     QStringLiteral("A value is needed here: choose one from the "
+                                                                    "list, or tick Null.")));
+        }
+        auto *dates = qobject_cast<TDateTimeCellEdit *>(it.value());
+        if (!dates)
+            continue;
         const QString why = dates->Refusal(needed);
         if (why.isEmpty())
             continue;

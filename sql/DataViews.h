@@ -167,6 +167,8 @@ private:
     // Before a post: a date or time editor of the form holding text that is no value, or left
     // empty with its "Null" unticked, refuses the post with the reason (EDatabaseError).
     void CheckFormValues();
+    // An ENUM without an empty member: unticking its "Null" leaves a choice to be made.
+    bool NeedsChoice(const DbField *Field) const;
     void WriteFormValue(const QString &FieldName, const QString &Text);
     // The same for text typed into the field's editor, which keeps it as typed.
     void TypeFormValue(const QString &FieldName, const QString &Text);

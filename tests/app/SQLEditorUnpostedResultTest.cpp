@@ -81,7 +81,9 @@ TEST_P(SQLEditorUnpostedResultTest, EveryWayTheResultGoesAsksFirst)
     // The question, once, before anything else.
     ASSERT_FALSE(m_asked.isEmpty());
     EXPECT_TRUE(isPostQuestion(m_asked[0])) << m_asked.join('|').toStdString();
-    EXPECT_TRUE(m_asked[0].contains(QLatin1String("Query_Result"))) << m_asked[0].toStdString();
+    // The question names the window whose result it is.
+    EXPECT_TRUE(m_asked[0].contains(QStringLiteral("the result of SQL Editor - [%1]").arg(m_database->Alias())))
+        << m_asked[0].toStdString();
     EXPECT_EQ(std::count_if(m_asked.begin(), m_asked.end(), isPostQuestion), 1) << m_asked.join('|').toStdString();
     if (kept) {
         EXPECT_EQ(m_asked.size(), 1) << "nothing asked after Cancel: " << m_asked.join('|').toStdString();

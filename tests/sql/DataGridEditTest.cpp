@@ -3,6 +3,7 @@
 
 #include "tests/sql/DataViewFixtures.h"
 
+#include "platform/classes/StatusBar.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
 #include "platform/db/DbTableModel.h"
@@ -140,6 +141,95 @@ TEST_F(DataGridEditTest, PassingThroughEveryEditorChangesNoValue)
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Checksum(), checksum);
     EXPECT_EQ(writes(log), QStringList());
+}
+
+// Escape in the grid does what the navigator's Cancel does: with a cell's editor open the first
+// one drops what was typed there, and once no editor is open it drops the row's edit, the cells
+// typed before included; nothing reaches the server, and the grid shows the stored row again.
+TEST_F(DataGridEditTest, EscapeDropsTheRowsEditAsCancelDoes)
+{
+    const QStringList before = Snapshot();
+    TDataFrame *f = OpenTable();
+    MonitorLog log;
+    const int c = columnOf(QStringLiteral("c"));
+    const int tx = columnOf(QStringLiteral("tx"));
+    const auto shownRow = [f] {
+        QStringList cells;
+        for (int column = 0; column < kColumnCount; ++column)
+            cells << f->DS->index(0, column).data().toString();
+        return cells;
+    };
+    const QStringList shown = shownRow();
+    const auto type = [&](int Column, const char *Text) {
+        f->dgData->setCurrentIndex(f->DS->index(0, Column));
+        QTest::keyClick(f->dgData, Qt::Key_F2);
+        QWidget *editor = cellEditor(f);
+        EXPECT_NE(editor, nullptr);
+        if (qobject_cast<QPlainTextEdit *>(editor))
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QLatin1String(Text));
+        return editor;
+    };
+    for (const bool editorOpen : {false, true}) {
+        SCOPED_TRACE(editorOpen ? "with an editor open" : "with no editor open");
+        QTest::keyClick(type(c, "Typed"), Qt::Key_Tab);
+        ASSERT_TRUE(f->Query()->IsEditing());
+        if (editorOpen)
+            type(tx, "dropped");
+        // Escape in an open editor (the next cell's too, where moving opens one) drops only
+        // what it holds.
+        while (QWidget *editor = cellEditor(f)) {
+            QTest::keyClick(editor, Qt::Key_Escape);
+            ASSERT_NE(cellEditor(f), editor);
+            EXPECT_TRUE(f->Query()->IsEditing()) << "an open editor's Escape drops only its text";
+            EXPECT_EQ(f->DS->index(0, c).data().toString(), QStringLiteral("Typed"));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), f->dgData);
+        QTest::keyClick(f->dgData, Qt::Key_Escape);
+        EXPECT_FALSE(f->Query()->IsEditing());
+        EXPECT_EQ(shownRow(), shown);
+    }
+    PostAndCommit(f);
+    EXPECT_EQ(writes(log), QStringList());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A DECIMAL typed with more places than its column holds is rounded by the server; once the row is
+// posted the status bar says so, naming the column, its scale and the value stored, which is what
+// the server then holds. A value within the scale says nothing.
+TEST_F(DataGridEditTest, ADecimalRoundedToItsScaleIsSaidInTheStatusBar)
+{
+    const struct {
+        const char *typed;
+        const char *stored; // nullptr: stored as typed, and nothing said
+    } cases[] = {
+        {"1.123456789049", "1.1234567890"},
+        {"-0.99999999995", "-1.0000000000"},
+        {"0.00000000004", "0.0000000000"},
+        {"2.5", nullptr},
+    };
+    TDataFrame *f = OpenTable();
+    const int c = columnOf(QStringLiteral("dec30"));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.typed);
+        f->stData->SetPanelText(0, QString());
+        f->dgData->setCurrentIndex(f->DS->index(0, c));
+        QTest::keyClick(f->dgData, Qt::Key_F2);
+        QWidget *editor = cellEditor(f);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, QLatin1String(k.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        PostAndCommit(f);
+        const QString stored = Snapshot().value(0).split(QLatin1Char('|')).value(c);
+        if (k.stored) {
+            EXPECT_EQ(stored, QLatin1String(k.stored));
+            EXPECT_EQ(f->stData->PanelText(0), QStringLiteral("dec30 holds 10 decimals: %1 is stored as %2.")
+                                                    .arg(QLatin1String(k.typed), stored));
+        } else {
+            EXPECT_EQ(stored, QStringLiteral("2.5000000000"));
+            EXPECT_EQ(f->stData->PanelText(0), QString());
+        }
+    }
 }
 
 // One value typed into each kind of editor: only that cell changes, to the value typed, and the

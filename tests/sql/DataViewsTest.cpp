@@ -62,6 +62,24 @@ void run(TDataFrame *f, TAction *action)
     action->trigger();
 }
 
+// Which way the sort mark of a header section points, from the pixels that differ between the
+// section drawn with the mark and without, in the section's right quarter where the mark stands
+// (the caption moves aside for it): a mark pointing up widens from its tip downwards. 0: no mark.
+int markDirection(const QImage &Marked, const QImage &Plain)
+{
+    std::vector<int> widths;
+    for (int y = 0; y < Marked.height(); ++y) {
+        int width = 0;
+        for (int x = Marked.width() * 3 / 4; x < Marked.width(); ++x)
+            width += Marked.pixel(x, y) != Plain.pixel(x, y);
+        if (width > 0)
+            widths.push_back(width);
+    }
+    if (widths.size() < 2 || widths.front() == widths.back())
+        return 0;
+    return widths.front() < widths.back() ? 1 : -1;
+}
+
 template <class Rows = std::initializer_list<int>>
 void selectRows(TDataFrame *f, const Rows &rows)
 {
@@ -140,13 +158,17 @@ TEST_F(DataViewsTest, HeaderClicksSortUpDownAndBack)
         EXPECT_EQ(header->sortIndicatorSection(), s.state == 0 ? -1 : 1);
         EXPECT_EQ(header->toolTip().isEmpty(), s.state == 0);
     }
-    // The mark is drawn: the sorted section's pixels differ from the same section unsorted.
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    // The mark is drawn, pointing up for an ascending sort and down for a descending one.
     const QRect section(header->sectionViewportPosition(1), 0, header->sectionSize(1), header->height());
-    const QImage marked = header->viewport()->grab(section).toImage();
-    header->setSortIndicator(-1, Qt::AscendingOrder);
     const QImage plain = header->viewport()->grab(section).toImage();
-    EXPECT_NE(marked, plain);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    ASSERT_EQ(views(f)->SortState(), 1);
+    const QImage ascending = header->viewport()->grab(section).toImage();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    ASSERT_EQ(views(f)->SortState(), 2);
+    const QImage descending = header->viewport()->grab(section).toImage();
+    EXPECT_EQ(markDirection(ascending, plain), 1) << "an ascending sort's mark points up";
+    EXPECT_EQ(markDirection(descending, plain), -1) << "a descending sort's mark points down";
 }
 
 TEST_F(DataViewsTest, QuickFiltersOnNullAndQuotedValues)

@@ -387,10 +387,10 @@ TEST_F(FormViewEditTest, ASecondEscapeCancelsTheRowsEditAndAPostedValueIsWritten
 }
 
 // Unticking "Null" on a NULL field of the form: a date, time or date-time has no value of its own,
-// so its editor stays empty and takes the focus, and Post refuses with the reason (and sends
-// nothing) until a value is typed, which Post then writes as typed; a number takes 0. The server's
-// row is read back after each post.
-TEST_F(FormViewEditTest, UntickingNullWaitsForADateAndANumberTakesZero)
+// nor has an ENUM without an empty member, so its editor stays empty and takes the focus, and Post
+// refuses with the reason (and sends nothing) until a value is typed or chosen, which Post then
+// writes; a number takes 0 and a SET the empty set. The server's row is read back after each post.
+TEST_F(FormViewEditTest, UntickingNullWaitsForADateOrAChoiceAndANumberTakesZero)
 {
     TDataFrame *f = OpenForm();
     navigate(f, DbNavigator::nbNext);
@@ -407,6 +407,8 @@ TEST_F(FormViewEditTest, UntickingNullWaitsForADateAndANumberTakesZero)
         {"dt6", "", "2024-02-29 23:59:59.000001", "`dt6` = '2024-02-29 23:59:59.000001'", "2024-02-29 23:59:59.000001"},
         {"y", "0", nullptr, "`y` = 0", "0000"},
         {"dec4", "0", nullptr, "`dec4` = 0", "0.0000"},
+        {"e", "", "beta", "`e` = 'beta'", "beta"},
+        {"s", "", nullptr, "`s` = ''", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.field);
