@@ -698,14 +698,21 @@ void TfmDBExplorer::RefreshTimer()
     TMyDatabase *current = dmGlobal ? dmGlobal->CurrentDatabase() : nullptr;
     if (!current || !WindowsManager)
         return;
-    for (const TPendingChange &change : changes) {
-        QList<QPointer<TfmChild>> windows;
-        for (int i = 0; i < WindowsManager->Count(); ++i)
-            windows.append(WindowsManager->Items(i));
-        for (const QPointer<TfmChild> &window : windows)
-            if (window && window->GetDatabase() == current)
-                window->ObjectChanged(change.Name, change.Type, change.Kind);
-    }
+    for (const TPendingChange &change : changes)
+        NotifyWindowsOf(current, change.Name, change.Type, change.Kind);
+}
+
+void TfmDBExplorer::NotifyWindowsOf(TMyDatabase *Database, const QString &Name, int TypeCode, int ChangeKind)
+{
+    if (!Database || !WindowsManager)
+        return;
+    // A window may close while it hears of the change.
+    QList<QPointer<TfmChild>> windows;
+    for (int i = 0; i < WindowsManager->Count(); ++i)
+        windows.append(WindowsManager->Items(i));
+    for (const QPointer<TfmChild> &window : windows)
+        if (window && window->GetDatabase() == Database)
+            window->ObjectChanged(Name, TypeCode, ChangeKind);
 }
 
 void TfmDBExplorer::AddRecentObject(TfmDBDepend *Window)

@@ -291,6 +291,10 @@ public:
 
     // The timers' handlers.
     void RefreshTimer();
+    // Tells the open windows of Database that its tables were read again.
+    void TablesReread(TMyDatabase *Database);
+    // Tells the open windows of Database of a change to one of its objects.
+    static void NotifyWindowsOf(TMyDatabase *Database, const QString &Name, int TypeCode, int ChangeKind);
     void ChangeTimerTimer();
 
     // ---- the SQL Assistant ----

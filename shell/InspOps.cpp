@@ -585,8 +585,10 @@ void TfmDBExplorer::aRefreshExecute()
     // object does: reading on the lost one would only fail again.
     if (node->Level() == LevelHost) {
         for (TMyDatabase *database : ConnectedUnderHost(node))
-            if (CheckDatabaseConnection(database))
+            if (CheckDatabaseConnection(database)) {
                 LoadDatabaseObjects(database);
+                TablesReread(database);
+            }
         ChangeTimer->start();
         return;
     }
@@ -597,11 +599,23 @@ void TfmDBExplorer::aRefreshExecute()
         TExplorerNode *group = node;
         while (group->Level() > LevelGroup)
             group = group->ParentNode();
-        LoadObjectGroup(ImageIndexToObjectType(group->ImageIndex()), database, true);
+        const int type = ImageIndexToObjectType(group->ImageIndex());
+        LoadObjectGroup(type, database, true);
+        if (type == otTable)
+            TablesReread(database);
     } else {
         LoadDatabaseObjects(database);
+        TablesReread(database);
     }
     ChangeTimer->start();
+}
+
+void TfmDBExplorer::TablesReread(TMyDatabase *Database)
+{
+    // Tables another client made or dropped reach the open windows' lists (the designer's table
+    // list among them): a notice of the tables that names none.
+    if (Database && Database->GetConnected())
+        NotifyWindowsOf(Database, QString(), otTable, CHANGE_OBJECT);
 }
 
 void TfmDBExplorer::aFindExecute()

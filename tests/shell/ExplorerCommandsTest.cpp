@@ -145,6 +145,32 @@ TEST_F(ExplorerCommandsTest, AssistantFieldsAndIndicesDropOnlyUnderTheirTableAnd
     w->close();
 }
 
+TEST_F(ExplorerCommandsTest, RefreshTellsTheDatabasesWindowsThatItsTablesWereReread)
+{
+    // Tables made elsewhere (another client, the SQL Editor) reach open windows, such as a
+    // designer's table list, when the user refreshes the database or its tables in the explorer.
+    TfmDBExplorer *e = Make();
+    NoticeWindow *w = OpenWindowOn("keep");
+    for (const bool onGroup : {false, true}) {
+        SCOPED_TRACE(onGroup ? "the Tables group" : "the database");
+        const QString made = onGroup ? QStringLiteral("made_later2") : QStringLiteral("made_later1");
+        db.exec(QStringLiteral("CREATE TABLE %1 (id INT)").arg(made));
+        w->notices.clear();
+        Select(onGroup ? e->FindGroupNode(sales, otTable) : e->FindDatabaseNode(e->tlObjects, sales));
+        e->aRefreshExecute();
+        EXPECT_EQ(w->notices, QStringList{":1:-1"}) << "a notice of the tables, naming none";
+        EXPECT_TRUE(Captions(e->tlObjects, e->FindGroupNode(sales, otTable)).contains(made));
+    }
+    // Refreshing another group of the database leaves the windows alone.
+    w->notices.clear();
+    if (TExplorerNode *functions = e->FindGroupNode(sales, otUDF)) {
+        Select(functions);
+        e->aRefreshExecute();
+        EXPECT_TRUE(w->notices.isEmpty());
+    }
+    w->close();
+}
+
 TEST_F(ExplorerCommandsTest, EditObjectsOpensTheSelectedInOrderAndAFieldEditReportsTheChange)
 {
     TfmDBExplorer *e = Make();

@@ -7,6 +7,7 @@
 #include "visual/designer/VQDSchema.h"
 #include "visual/designer/VQDTable.h"
 
+#include <QScrollBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -504,4 +505,46 @@ TEST(DiagramArrange, OneTableOrNoneMovesNothing)
     EXPECT_EQ(s.wa.Zoom(), 100);
     EXPECT_EQ(s.wa.DiagramWidth(), 500 + a->Width());
     EXPECT_EQ(s.wa.DiagramHeight(), 70 + a->GetHeight());
+}
+
+TEST(DiagramArrange, TheViewAfterArrangingShowsBoxesAtEveryZoom)
+{
+    // A long chain arranges into a diagram far larger than the window; wherever the view was
+    // before, the window afterwards shows boxes, with bars that match the new extent and zoom.
+    struct Case {
+        const char *what;
+        int count;
+        QPoint scrolledTo;
+    };
+    for (const Case &c : {Case{"chain of 400, view at the origin", 400, {0, 0}},
+                          Case{"chain of 400, view far right and down", 400, {60000, 60000}},
+                          Case{"chain of 60, view far right", 60, {9000, 0}}}) {
+        SCOPED_TRACE(c.what);
+        Sheet s(500, 400);
+        for (int i = 0; i < c.count; ++i)
+            s.Add(QStringLiteral("t%1").arg(i), i ? QStringLiteral("t%1").arg(i - 1) : QString());
+        s.wa.SetDiagramWidth(std::max(s.wa.DiagramWidth(), c.scrolledTo.x() + 1000));
+        s.wa.SetDiagramHeight(std::max(s.wa.DiagramHeight(), c.scrolledTo.y() + 1000));
+        s.wa.SetScrollPosition(Qt::Horizontal, c.scrolledTo.x());
+        s.wa.SetScrollPosition(Qt::Vertical, c.scrolledTo.y());
+        s.wa.Arrange();
+        for (int zoom : {0, 10, 25, 50, 100, 300}) {
+            SCOPED_TRACE(zoom ? zoom : s.wa.Zoom());
+            if (zoom)
+                s.wa.SetZoom(zoom);
+            const QSize client = s.wa.viewport()->size();
+            const int pageX = client.width() * 100 / s.wa.Zoom();
+            const int pageY = client.height() * 100 / s.wa.Zoom();
+            EXPECT_EQ(s.wa.horizontalScrollBar()->maximum(), std::max(0, s.wa.DiagramWidth() - pageX));
+            EXPECT_EQ(s.wa.verticalScrollBar()->maximum(), std::max(0, s.wa.DiagramHeight() - pageY));
+            QPoint corners[2] = {QPoint(0, 0), QPoint(client.width(), client.height())};
+            s.wa.ClientToDiagram(corners, 2);
+            const QRect seen(corners[0], corners[1]);
+            int shown = 0;
+            for (TvQDPlotObject *box : std::as_const(s.wa.Tables))
+                shown += seen.intersects(box->GetBounds()) ? 1 : 0;
+            EXPECT_GT(shown, 0) << "the window shows " << seen.x() << "," << seen.y() << " " << seen.width() << "x"
+                                << seen.height() << " of " << s.wa.DiagramWidth() << "x" << s.wa.DiagramHeight();
+        }
+    }
 }

@@ -24,6 +24,26 @@ QStringList AlterStatements(const MonitorLog &Log)
 
 } // namespace
 
+TEST_F(VisualDDTest, TheTableListFollowsTablesMadeAndDroppedElsewhere)
+{
+    // Another client changes the tables; the explorer's Refresh tells the database's windows with a
+    // notice that names no table. The list follows and keeps what the user had picked in it.
+    MakeSample(db);
+    TfmVisualDD *w = Open();
+    for (QTreeWidgetItem *item : w->tlTables->findItems(QStringLiteral("orders"), Qt::MatchExactly))
+        item->setSelected(true);
+    db.exec(QStringLiteral("CREATE TABLE made_elsewhere (id INT PRIMARY KEY)"));
+    db.exec(QStringLiteral("DROP TABLE notes"));
+    EXPECT_FALSE(ListNames(w).contains(QStringLiteral("made_elsewhere")));
+    w->ObjectChanged(QString(), otTable, CHANGE_OBJECT);
+    EXPECT_TRUE(ListNames(w).contains(QStringLiteral("made_elsewhere")));
+    EXPECT_FALSE(ListNames(w).contains(QStringLiteral("notes")));
+    QStringList picked;
+    for (QTreeWidgetItem *item : w->tlTables->selectedItems())
+        picked << item->text(0);
+    EXPECT_EQ(picked, QStringList{"orders"});
+}
+
 TEST_F(VisualDDTest, CreateTableAddsTheBoxAndTheListEntry)
 {
     MakeSample(db);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 // ---- nodes ----
@@ -948,7 +949,7 @@ void TvQDWorkArea::Arrange()
         }
 
     TvQDArrange engine(boxes, links);
-    TvQDUpdateBlock block(this);
+    std::optional<TvQDUpdateBlock> block(std::in_place, this);
 
     // Long layouts keep the window alive; the progress window shows after half a second and,
     // being modal, takes the input meanwhile.
@@ -994,6 +995,10 @@ void TvQDWorkArea::Arrange()
         if (z > 100)
             z = 100;
         SetZoom(z);
+        // A sparse layout can leave the window's corner empty at every zoom: the view starts at the
+        // box nearest the origin. The bars are right only once the update has ended.
+        block.reset();
+        ScrollToBoxNearestOrigin();
     } else if (Tables.size() == 1 && engine.Groups.empty()) {
         SetZoom(100);
     }

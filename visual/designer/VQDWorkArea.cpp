@@ -349,7 +349,7 @@ TvQDPlotObject *TvQDWorkArea::SingleSelected() const
 
 void TvQDWorkArea::SetZoom(int Value)
 {
-    if (Value == m_mapping.Zoom || Value < 10 || Value > 1000)
+    if (Value == m_mapping.Zoom || Value < MinZoom || Value > 1000)
         return;
     m_mapping.Zoom = Value;
     for (TvQDPlotObject *box : std::as_const(Tables))
@@ -373,6 +373,32 @@ int TvQDWorkArea::VertPosition() const
 void TvQDWorkArea::SetScrollPosition(Qt::Orientation Bar, int Position)
 {
     (Bar == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar())->setValue(Position);
+}
+
+void TvQDWorkArea::ScrollToBoxNearestOrigin()
+{
+    // A little room before the box, as the grid's own margin.
+    const int margin = 20;
+    // The view keeps its top left through zoom changes, so the box is taken among those the bars
+    // can bring to the top left even at the least zoom (the largest page): then it stays in view
+    // at every zoom. A box past that reach is taken only when no box is within it.
+    const QSize client = viewport()->size();
+    const int reachX = std::max(0, m_diagramWidth - client.width() * 100 / MinZoom);
+    const int reachY = std::max(0, m_diagramHeight - client.height() * 100 / MinZoom);
+    const TvQDPlotObject *nearest = nullptr;
+    bool nearestReached = false;
+    for (const TvQDPlotObject *box : std::as_const(Tables)) {
+        const bool reached = box->Left() - margin <= reachX && box->Top() - margin <= reachY;
+        if (!nearest || (reached && !nearestReached) ||
+            (reached == nearestReached && qint64(box->Left()) + box->Top() < qint64(nearest->Left()) + nearest->Top())) {
+            nearest = box;
+            nearestReached = reached;
+        }
+    }
+    if (!nearest)
+        return;
+    SetScrollPosition(Qt::Horizontal, std::max(0, nearest->Left() - margin));
+    SetScrollPosition(Qt::Vertical, std::max(0, nearest->Top() - margin));
 }
 
 void TvQDWorkArea::SyncScrollPositions()
@@ -497,6 +523,8 @@ void TvQDWorkArea::EndUpdate()
     m_updating = false;
     ShrinkExtent = true;
     UpdateExtent();
+    // The bars were frozen meanwhile: zoom and extent may both have changed under them.
+    UpdateScrollBars(3, false);
     viewport()->update();
 }
 

@@ -279,6 +279,9 @@ public:
     int VertPosition() const;
     // Sets a scroll bar's position (clamped to its range) and scrolls the window accordingly.
     void SetScrollPosition(Qt::Orientation Bar, int Position);
+    // Scrolls so that the box nearest the diagram's origin is at the window's top left.
+    void ScrollToBoxNearestOrigin();
+    static constexpr int MinZoom = 10;
     QRect DiagramToClient(const QRect &R) const { return m_mapping.ToPixels(R); }
     void ClientToDiagram(QPoint *Points, int Count) const;
     // The window's client rectangle in pixels.

@@ -45,6 +45,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -792,6 +793,11 @@ void TfmVisualDD::RefreshTableList()
     if (!database)
         return;
     database->Tables()->LoadNames();
+    // What the user picked in the list stays picked through the reload.
+    QSet<QString> picked;
+    for (const QTreeWidgetItem *item : tlTables->selectedItems())
+        picked.insert(item->text(0));
+    const QString current = tlTables->currentItem() ? tlTables->currentItem()->text(0) : QString();
     tlTables->setUpdatesEnabled(false);
     tlTables->clear();
     const QIcon icon = dmImages && dmImages->ImageList && dmImages->ImageList->Count() > ObjectImage::Table
@@ -801,6 +807,9 @@ void TfmVisualDD::RefreshTableList()
     for (int i = 0; i < tables->Count(); ++i) {
         auto *node = new QTreeWidgetItem(tlTables, QStringList{tables->GetItem(i)->GetName()});
         node->setIcon(0, icon);
+        if (node->text(0) == current)
+            tlTables->setCurrentItem(node, 0, QItemSelectionModel::NoUpdate);
+        node->setSelected(picked.contains(node->text(0)));
     }
     tlTables->setUpdatesEnabled(true);
 }
