@@ -552,6 +552,9 @@ void TMetaDatabase::Assign(const TPersistent *source)
     m_login = other->GetLogin();
     m_password = other->GetPassword();
     m_loginPrompt = other->GetLoginPrompt();
+    // Edited settings are asked for anew at the next connect.
+    m_promptAnswered = false;
+    m_promptPassword.clear();
 }
 
 bool TMetaDatabase::IsModified() const
@@ -683,7 +686,11 @@ bool TMetaDatabase::DoConnect()
     if (!ShowLoginDialog(GetName(), userName, password))
         return false;
     SetLogin(userName);
-    SetPassword(password);
+    // The user chose to type the password each time: it serves this run's connections and never
+    // reaches the registration (nor, through it, the password store).
+    m_promptAnswered = true;
+    m_promptPassword = password;
+    UsePromptPassword(password);
     return true;
 }
 

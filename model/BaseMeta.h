@@ -525,6 +525,9 @@ public:
     virtual void SetPassword(const QString &value) { ChangeProperty(m_password, value); }
     virtual bool GetLoginPrompt() const { return m_loginPrompt; }
     virtual void SetLoginPrompt(bool value) { m_loginPrompt = value; }
+    // The password this run connects with: the one typed at the login prompt (kept for this run
+    // only, never in the registration or the password store), else the registration's.
+    QString ConnectPassword() const { return GetLoginPrompt() && m_promptAnswered ? m_promptPassword : GetPassword(); }
     virtual void ExecSQL(const QString &sql);
     virtual void ExecScript(const QString &script);
     virtual bool IsSystemDatabase() const { return false; }
@@ -544,6 +547,10 @@ protected:
     virtual std::unique_ptr<TToDoItems> CreateToDoItems();
     // The login prompt; the server connection is the concrete class's.
     virtual bool DoConnect();
+    // The password typed at the login prompt goes to the connection alone.
+    virtual void UsePromptPassword(const QString &Password) { Q_UNUSED(Password) }
+    // The login prompt was answered in this run (its password is ConnectPassword()).
+    bool PromptAnswered() const { return m_promptAnswered; }
     // Empties the log and frees the tables (no drops).
     virtual bool DoDisconnect();
     void DoLoad() override;
@@ -570,6 +577,9 @@ protected:
     QString m_alias;
 
 private:
+    // What the login prompt was answered with in this run; never copied, stored or published.
+    bool m_promptAnswered = false;
+    QString m_promptPassword;
     mutable std::unique_ptr<TMetaTables> m_tables;
     bool m_connecting = false;
     bool m_disconnecting = false;

@@ -57,6 +57,11 @@ TMyDatabase::TMyDatabase(TCollection *collection) : TManagerDatabase(collection)
         // Connect has asked already (the login step that comes first).
         if (Connecting())
             return true;
+        // A connection made again in this run takes what the prompt was answered with.
+        if (PromptAnswered()) {
+            password = ConnectPassword();
+            return true;
+        }
         password.clear();
         return ShowLoginDialog(GetName(), login, password);
     };
@@ -238,6 +243,11 @@ void TMyDatabase::SetPassword(const QString &value)
         m_connection.SetPassword(value);
 }
 
+void TMyDatabase::UsePromptPassword(const QString &Password)
+{
+    m_connection.SetPassword(Password);
+}
+
 void TMyDatabase::SetPort(const QString &value)
 {
     if (ShortText(value) != m_connection.Port())
@@ -298,7 +308,7 @@ bool TMyDatabase::ConnectToServer()
         host.SetHost(GetHost());
         host.SetPort(GetPort());
         host.SetLogin(GetLogin());
-        host.SetPassword(GetPassword());
+        host.SetPassword(ConnectPassword());
         host.SetSSL(GetSSL());
         host.Connection().SetForceTcp(SSHEnabled);
         host.Connect();
@@ -533,7 +543,7 @@ void TMyDatabase::AssignToHost(TMyHost *host)
     host->Disconnect();
     host->SetHost(GetHost());
     host->SetLogin(GetLogin());
-    host->SetPassword(GetPassword());
+    host->SetPassword(ConnectPassword());
     host->SetPort(GetPort());
     host->Connection().SetForceTcp(SSHEnabled);
     if (connected)

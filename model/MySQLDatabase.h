@@ -75,7 +75,7 @@ public:
     void SetHost(const QString &value) override;
     QString GetLogin() const override { return m_connection.Login(); }
     void SetLogin(const QString &value) override;
-    QString GetPassword() const override { return m_connection.Password(); }
+    // The registration's password (the connection may hold one typed at the login prompt instead).
     void SetPassword(const QString &value) override;
     bool GetLoginPrompt() const override { return m_connection.LoginPrompt(); }
     void SetLoginPrompt(bool value) override { m_connection.SetLoginPrompt(value); }
@@ -229,6 +229,7 @@ protected:
     // The login prompt, the server's version and lower_case_table_names through a short-lived
     // host connection, then the database's own connection and session.
     bool DoConnect() override;
+    void UsePromptPassword(const QString &Password) override;
     bool DoDisconnect() override;
     // The tables, then the functions.
     void DoLoad() override;

@@ -266,8 +266,11 @@ typedef void (*TPluginTransactionProc)(void *Transaction);
 typedef void *(*TPluginCreateQueryProc)(int32_t DBIndex, void *Transaction);
 /* Word 20: the query's SQL text. */
 typedef void (*TPluginSetQuerySQLProc)(void *Query, const char *SQL);
-/* Word 21: runs the statement (no result), starting the transaction when none is open. On the
- * server's refusal asks the user whether to continue: 1 yes, 0 no. 0 for a bad handle. */
+/* Word 21: runs the statement (no result), starting the transaction when none is open: 1 when it
+ * ran. On the server's refusal asks the user whether to continue: 2 yes (the row was not written),
+ * 0 no. A lost connection is shown, not asked about, and gives 0 (the transaction is gone). 0 for a
+ * bad handle. Non-zero always means "go on". */
+enum { kPluginExecStopped = 0, kPluginExecDone = 1, kPluginExecRefused = 2 };
 typedef int32_t (*TPluginExecQueryProc)(void *Query);
 /* Word 22: whether the SQL text's parameter markers are parameters; 1, or 0 for a bad handle. */
 typedef int32_t (*TPluginSetQueryParamCheckProc)(void *Query, int32_t Value);

@@ -422,7 +422,8 @@ void freeTransaction(quintptr Id)
     std::unique_ptr<THostObject> owned = std::move(it->second);
     objects.Objects.erase(it);
     auto *transaction = static_cast<TTransactionObject *>(owned.get());
-    if (transaction->Session.Connected())
+    // A lost session has nothing left to undo: the server undid it when the connection went.
+    if (transaction->Session.Connected() && !transaction->Session.Lost())
         transaction->Session.Rollback();
 }
 
@@ -672,19 +673,31 @@ int32_t PluginExecQuery(void *Query)
     TQueryObject *query = queryOf(Query);
     if (!query)
         return 0;
+    TTransactionObject *transaction = transactionOf(handleOf(query->Transaction));
     try {
-        TTransactionObject *transaction = transactionOf(handleOf(query->Transaction));
         if (!transaction)
             throw EDatabaseError(QStringLiteral("The query has no database"));
         startTransaction(transaction->Session);
         query->DataSet.ExecSQL();
-        return 1;
+        return kPluginExecDone;
     } catch (const std::exception &error) {
         const auto *own = dynamic_cast<const Exception *>(&error);
         const QString message = own ? own->Message() : QString::fromUtf8(error.what());
-        return guarded<int32_t>(0, [&] { return ConfirmYesNo(message + QStringLiteral("\n\nContinue?")) ? 1 : 0; });
+        // A lost connection refuses every later row too, and took the transaction's rows with it:
+        // going on could only fail, so the run is told to stop without a question.
+        if (transaction && transaction->Session.Lost())
+            return guarded<int32_t>(kPluginExecStopped, [&] {
+                ShowErrorBox(message + QStringLiteral("\n\nThe connection to the server was lost: the rows not "
+                                                      "committed were undone, and the run stops."));
+                return kPluginExecStopped;
+            });
+        return guarded<int32_t>(kPluginExecStopped, [&] {
+            return ConfirmYesNo(message + QStringLiteral("\n\nContinue?")) ? kPluginExecRefused : kPluginExecStopped;
+        });
     } catch (...) {
-        return guarded<int32_t>(0, [&] { return ConfirmYesNo(QStringLiteral("Unknown error\n\nContinue?")) ? 1 : 0; });
+        return guarded<int32_t>(kPluginExecStopped, [&] {
+            return ConfirmYesNo(QStringLiteral("Unknown error\n\nContinue?")) ? kPluginExecRefused : kPluginExecStopped;
+        });
     }
 }
 

@@ -47,7 +47,7 @@ void CopyLoginToHost(const TMyDatabase *Database, TMyHost &Host)
     Host.SetHost(Database->GetHost());
     Host.SetPort(Database->GetPort());
     Host.SetLogin(Database->GetLogin());
-    Host.SetPassword(Database->GetPassword());
+    Host.SetPassword(Database->ConnectPassword());
 }
 
 void PointHostAt(TMyHost &Host, const QString &Address)
@@ -60,7 +60,7 @@ bool SameServerLogin(const TMyDatabase *Database, const TMyHost &Host)
 {
     const auto port = [](const QString &Port) { return Port.trimmed().isEmpty() ? QStringLiteral("3306") : Port.trimmed(); };
     return Database && Database->GetHost() == Host.GetHost() && port(Database->GetPort()) == port(Host.GetPort())
-           && Database->GetLogin() == Host.GetLogin() && Database->GetPassword() == Host.GetPassword();
+           && Database->GetLogin() == Host.GetLogin() && Database->ConnectPassword() == Host.GetPassword();
 }
 
 TMyDatabase *TunnelRegistration(const QString &Address, TMyDatabase *Preferred)

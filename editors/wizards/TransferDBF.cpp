@@ -24,6 +24,7 @@
 #include "shell/RegisterDB.h"
 #include "shell/SelectObjectsFr.h"
 
+#include <optional>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -459,6 +460,59 @@ void TfmTransferDB::showStatus(int Stage, const QString &ObjectName, qint64 Reco
     m_pump.start();
 }
 
+namespace {
+
+// The names a statement's first column gives, in order.
+QStringList FirstColumn(DbSession &Session, const QString &Sql)
+{
+    QStringList names;
+    DbQuery q(&Session);
+    q.Open(Sql);
+    for (bool row = q.First(); row && !q.Eof(); row = q.Next())
+        names << q.AsString(0);
+    return names;
+}
+
+// The tables and views of a database as a session of its server sees them; nullopt when there is
+// no database of that name.
+std::optional<QStringList> DestinationTables(DbSession &Session, const QString &Database)
+{
+    const QString name = DbQuoteString(Database, &Session);
+    if (FirstColumn(Session, QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = %1").arg(name))
+            .isEmpty())
+        return std::nullopt;
+    return FirstColumn(Session, QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = %1").arg(name));
+}
+
+} // namespace
+
+bool TfmTransferDB::dataTablesHaveTables(const QStringList &Existing)
+{
+    TTransferEngine &engine = *m_engine;
+    QStringList missing;
+    for (const QString &table : std::as_const(engine.DataTables))
+        if (!engine.TableNames.contains(table) && !Existing.contains(table))
+            missing << table;
+    if (missing.isEmpty())
+        return true;
+    // Their rows could only be refused: the user adds their tables, or the run does not start.
+    if (SohoMessageDlg(FormatMessage(msg("sTransferDataWithoutTable",
+                                         "The data of these tables would have no table on the destination: %s.\n\n"
+                                         "Transfer their tables too?"),
+                                     {missing.join(QStringLiteral(", "))}),
+                       mtConfirmation, TMsgDlgButtons{mbYes, mbNo}, 0)
+        != mrYes) {
+        mmOutput->appendPlainText(FormatMessage(
+            msg("sTransferNotStarted", "Not started: the data of %s would have no table on the destination."),
+            {missing.join(QStringLiteral(", "))}));
+        return false;
+    }
+    engine.TableNames += missing;
+    if (engine.DatabaseObjects == TMyMetaData::TObjects::Skip)
+        engine.DatabaseObjects = TMyMetaData::TObjects::LeaveOut;
+    return true;
+}
+
 DbSession *TfmTransferDB::openDestination()
 {
     if (rgDestination->ItemIndex() != 1) {
@@ -477,6 +531,8 @@ DbSession *TfmTransferDB::openDestination()
         if (!m_destinationSession->Connect())
             throw EDatabaseError(QStringLiteral("The login was cancelled"));
         CheckDestinationIsNotSource(*SourceDatabase, *m_destinationSession, destination->GetName());
+        if (!dataTablesHaveTables(DestinationTables(*m_destinationSession, destination->GetName()).value_or(QStringList())))
+            return nullptr;
         return m_destinationSession.get();
     }
 
@@ -495,8 +551,23 @@ DbSession *TfmTransferDB::openDestination()
     NewTransact().Connect();
     m_typedHostConnected = true;
     CheckDestinationIsNotSource(*SourceDatabase, NewTransact(), name);
-    if (chCreateNew->isChecked())
+    const std::optional<QStringList> existing = DestinationTables(NewTransact(), name);
+    // A database made by an earlier run that failed is taken when it is still empty; one that
+    // holds tables is refused before anything is sent.
+    if (chCreateNew->isChecked() && existing && !existing->isEmpty())
+        throw EDatabaseError(FormatMessage(msg("sTransferDatabaseExists",
+                                               "The database %s exists already and holds tables: choose another name, "
+                                               "or untick \"Create new database\" to transfer into it."),
+                                           {name}));
+    if (!dataTablesHaveTables(existing.value_or(QStringList())))
+        return nullptr;
+    if (chCreateNew->isChecked() && existing)
+        mmOutput->appendPlainText(FormatMessage(
+            msg("sTransferDatabaseTaken", "The database %s exists and is empty: the transfer fills it."), {name}));
+    else if (chCreateNew->isChecked()) {
         createNewDatabase(name);
+        m_createdDatabase = name;
+    }
     connection.Disconnect();
     connection.SetDatabase(name);
     connection.SetClientFlag(dbcfConnectWithDb, true);
@@ -554,6 +625,7 @@ void TfmTransferDB::aTransferExecute()
     m_running = true;
     m_stopRequested = false;
     m_typedHostConnected = false;
+    m_createdDatabase.clear();
     m_pump.invalidate();
     aTransferUpdate();
     buBack->setEnabled(false);
@@ -571,14 +643,13 @@ void TfmTransferDB::aTransferExecute()
     bool finished = false;
     try {
         try {
-            DbSession *destination = openDestination();
-            if (destination) {
-                engine.Source = SourceDatabase;
-                engine.Destination = destination;
-                engine.TableNames.clear();
-                engine.UDFNames.clear();
-                engine.DataTables.clear();
-                engine.DatabaseObjects = TMyMetaData::TObjects::Skip;
+            // What the pages picked, known before the destination is touched.
+            engine.Source = SourceDatabase;
+            engine.TableNames.clear();
+            engine.UDFNames.clear();
+            engine.DataTables.clear();
+            engine.DatabaseObjects = TMyMetaData::TObjects::Skip;
+            {
                 if (chTransferObjects->isChecked()) {
                     // The views, routines, triggers and events come with "all"; picks leave them
                     // out, and the log says which.
@@ -598,6 +669,10 @@ void TfmTransferDB::aTransferExecute()
                 }
                 if (chTransferData->isChecked())
                     fmSelectDataTables->GetSelectedObjects(TSelectObjectsFrame::otTables, &engine.DataTables);
+            }
+            DbSession *destination = openDestination();
+            if (destination) {
+                engine.Destination = destination;
                 engine.DisableForeignKeyChecks = chDisableForeignChecks->isChecked();
                 engine.DropObjects = chDropObjects->isEnabled() && chDropObjects->isChecked();
                 engine.RecordsInBlock = edRecsInBlock->value();
@@ -627,8 +702,16 @@ void TfmTransferDB::aTransferExecute()
         else if (!engine.DefinerMissing().isEmpty())
             SohoMessageDlg(DefinerMissingMessage(engine.DefinerMissing()), mtWarning, TMsgDlgButtons{mbOK}, 0);
     } catch (const std::exception &e) {
-        const QString text = QString::fromUtf8(e.what());
+        QString text = QString::fromUtf8(e.what());
         mmOutput->appendPlainText(FormatMessage(msg("sFailedEx", "Failed: %s"), {text}));
+        // What the failed run leaves: the database it made stays, and a second run may fill it.
+        if (!m_createdDatabase.isEmpty()) {
+            const QString left = FormatMessage(msg("sTransferDatabaseLeft",
+                                                   "The database %s that this run created is left on the server."),
+                                               {m_createdDatabase});
+            mmOutput->appendPlainText(left);
+            text += QStringLiteral("\n\n") + left;
+        }
         ShowErrorBox(text);
     }
     // A typed host that answered is one the user will type again.

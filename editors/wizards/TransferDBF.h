@@ -124,6 +124,9 @@ private:
     // Connects the destination on a session of its own; the registered database is connected
     // first when it is not (m_connectedDestination remembers so).
     DbSession *openDestination();
+    // Whether every table whose data is picked has a table on the destination: one there (Existing)
+    // or one the run creates; else asks whether to transfer those tables too (false: not started).
+    bool dataTablesHaveTables(const QStringList &Existing);
     void closeDestination();
     // CREATE DATABASE on the typed host with the source's character set and collation.
     void createNewDatabase(const QString &Name);
@@ -140,6 +143,8 @@ private:
     bool m_finished = false;
     bool m_stopRequested = false;
     bool m_typedHostConnected = false;
+    // The database this run created on a typed host (a failure says that it stays); empty else.
+    QString m_createdDatabase;
     QElapsedTimer m_pump;
 };
 

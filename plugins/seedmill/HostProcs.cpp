@@ -123,10 +123,17 @@ void THostProcs::SetQuerySQL(void *Query, const QString &SQL) const
         proc(Query, SQL.toUtf8().constData());
 }
 
-bool THostProcs::ExecQuery(void *Query) const
+THostProcs::TExecResult THostProcs::ExecQuery(void *Query) const
 {
     auto proc = word<TPluginExecQueryProc>(tpwExecQuery);
-    return proc && proc(Query) != 0;
+    switch (proc ? proc(Query) : kPluginExecStopped) {
+    case kPluginExecStopped:
+        return TExecResult::Stopped;
+    case kPluginExecRefused:
+        return TExecResult::Refused;
+    default: // any other "go on" of a host that does not tell refusals apart
+        return TExecResult::Done;
+    }
 }
 
 void THostProcs::SetParamByType(void *Query, int32_t Index, int32_t FieldType, const TPluginValue &Value) const

@@ -37,8 +37,10 @@ public:
     void FreeTransaction(void *Transaction) const;
     void *CreateQuery(int32_t DBIndex, void *Transaction) const;
     void SetQuerySQL(void *Query, const QString &SQL) const;
-    // False when the user declined to go on after the server refused the statement.
-    bool ExecQuery(void *Query) const;
+    // What became of the statement: run (Done), refused with the user going on (Refused), or the
+    // run must stop (Stopped: the user declined to go on, or the connection is lost).
+    enum class TExecResult { Stopped, Done, Refused };
+    TExecResult ExecQuery(void *Query) const;
     void SetParamByType(void *Query, int32_t Index, int32_t FieldType, const TPluginValue &Value) const;
     void FreeQuery(void *Query) const;
     void ResetQuery(void *Query) const;

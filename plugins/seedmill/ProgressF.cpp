@@ -127,22 +127,52 @@ void TfmProgressDlg::SetMaxValue(qint64 Value)
     prGenerator->setMaximum(int(std::clamp<qint64>(Value, 0, std::numeric_limits<int>::max())));
 }
 
-void TfmProgressDlg::SetProgress(qint64 Count)
+void TfmProgressDlg::SetProgress(qint64 Count, qint64 Refused)
 {
     m_position = Count;
     const bool complete = IsComplete();
-    paintSoon(complete);
+    const bool newlyRefused = Refused > m_refused;
+    m_refused = Refused;
+    paintSoon(complete || newlyRefused);
     prGenerator->setValue(int(std::clamp<qint64>(Count, 0, prGenerator->maximum())));
-    laGeneratedValue->setText(QString::number(Count));
+    laGeneratedValue->setText(Refused > 0 ? QStringLiteral("%1 of %2 written, %3 refused").arg(Count - Refused).arg(m_max).arg(Refused)
+                                          : QString::number(Count));
     // In 64 bits: Count * 100 leaves 32 bits from 21,474,837 rows on.
     const qint64 percent = m_max > 0 ? Count * 100 / m_max : 0;
     laPercent->setText(QString::number(percent) + QStringLiteral(" %"));
     if (complete) {
         setWindowTitle(QStringLiteral("Generated!"));
-        laStateValue->setText(QStringLiteral("Done"));
+        laStateValue->setText(Refused > 0 ? QStringLiteral("Done, rows refused") : QStringLiteral("Done"));
         buCancel->setText(QStringLiteral("Close"));
         Timer->stop();
     }
+    // The question about a refused row took the front: the counts come back over the plugin's
+    // window.
+    if (newlyRefused)
+        toFront();
+}
+
+void TfmProgressDlg::RunUndone(qint64 Count, qint64 Refused)
+{
+    m_position = Count;
+    m_refused = Refused;
+    paintSoon(true);
+    prGenerator->setValue(int(std::clamp<qint64>(Count, 0, prGenerator->maximum())));
+    laPercent->setText(QString::number(m_max > 0 ? Count * 100 / m_max : 0) + QStringLiteral(" %"));
+    laGeneratedValue->setText(QStringLiteral("0 of %1 kept: %2 undone, %3 refused").arg(m_max).arg(Count - Refused).arg(Refused));
+    setWindowTitle(QStringLiteral("Stopped"));
+    laStateValue->setText(QStringLiteral("Stopped, nothing kept"));
+    buCancel->setText(QStringLiteral("Close"));
+    // The button closes the window now, as after an interruption.
+    m_cancelled = true;
+    Timer->stop();
+    toFront();
+}
+
+void TfmProgressDlg::toFront()
+{
+    raise();
+    activateWindow();
 }
 
 void TfmProgressDlg::StartProgress()
@@ -155,11 +185,11 @@ void TfmProgressDlg::StartProgress()
     prGenerator->setValue(0);
     laGeneratedValue->setText(QStringLiteral("0"));
     laPercent->setText(QStringLiteral("0%"));
+    m_refused = 0;
     setWindowTitle(kGenerating);
     laStateValue->setText(kGenerating);
     show();
-    raise();
-    activateWindow();
+    toFront();
     buCancel->setText(QStringLiteral("Cancel"));
     m_elapsed = 0;
     laTimeValue->setText(FormatElapsed(0));
@@ -266,14 +296,14 @@ void TGenerationProgressLink::ShowGenerationProgress(int Count)
     m_dialog = GenerationProgressDialog();
 }
 
-void TGenerationProgressLink::CloseGenerationProgress()
+void TGenerationProgressLink::SetProgress(int Count, int Refused)
 {
     if (m_dialog)
-        m_dialog->close();
+        m_dialog->SetProgress(Count, Refused);
 }
 
-void TGenerationProgressLink::SetProgress(int Count)
+void TGenerationProgressLink::RunUndone(int Count, int Refused)
 {
     if (m_dialog)
-        m_dialog->SetProgress(Count);
+        m_dialog->RunUndone(Count, Refused);
 }

@@ -40,8 +40,14 @@ public:
     qint64 Position() const { return m_position; }
     qint64 ElapsedSeconds() const { return m_elapsed; }
 
+    qint64 Refused() const { return m_refused; }
+
     void SetMaxValue(qint64 Value);
-    void SetProgress(qint64 Count);
+    // Count rows tried, Refused of them refused by the server: the counter shows the rows written
+    // and, once there are any, the rows refused ("3 of 5 written, 2 refused").
+    void SetProgress(qint64 Count, qint64 Refused = 0);
+    // The run stopped and its transaction was undone: the counter says that nothing was kept.
+    void RunUndone(qint64 Count, qint64 Refused);
     // Back to 0 of the maximum, "Generating...", Cancel, the clock from 0; shown and in front.
     void StartProgress();
     void Interrupt();
@@ -60,10 +66,12 @@ private:
     // about 30 times a second; the last state is always painted.
     void paintSoon(bool Now);
     void setPainting(bool On);
+    void toFront();
 
     bool m_cancelled = false;
     qint64 m_max = 100;
     qint64 m_position = 0;
+    qint64 m_refused = 0;
     qint64 m_elapsed = 0;
     QElapsedTimer m_paintClock;
     QTimer m_paintLater;
@@ -85,10 +93,10 @@ public:
     explicit TGenerationProgressLink(QWidget *Owner) : m_owner(Owner) {}
 
     void ShowGenerationProgress(int Count) override;
-    void CloseGenerationProgress() override;
     bool IsComplete() const override { return m_dialog && m_dialog->IsComplete(); }
     bool Cancelled() const override { return !m_dialog || m_dialog->Cancelled(); }
-    void SetProgress(int Count) override;
+    void SetProgress(int Count, int Refused) override;
+    void RunUndone(int Count, int Refused) override;
 
 private:
     QPointer<QWidget> m_owner;

@@ -340,6 +340,8 @@ TGenerationResult TRowGenerator::Run(int32_t DBIndex, const QString &TableName,
     m_host.StartTransaction(transaction);
     Progress.ShowGenerationProgress(Count);
     TGenerationResult result = TGenerationResult::Completed;
+    // Counted from the server's answers: a row it refused is not one written.
+    int refused = 0;
     for (int row = 1; row <= Count; ++row) {
         Progress.ProcessMessages();
         if (Progress.Cancelled()) {
@@ -354,13 +356,16 @@ TGenerationResult TRowGenerator::Run(int32_t DBIndex, const QString &TableName,
             const TPluginValue value = MakeValue(field, rowStrings);
             m_host.SetParamByType(query, int32_t(i), field.FieldType, value);
         }
-        const bool goOn = m_host.ExecQuery(query);
+        const THostProcs::TExecResult executed = m_host.ExecQuery(query);
         m_host.ResetQuery(query);
-        if (!goOn) {
-            Progress.CloseGenerationProgress();
+        if (executed == THostProcs::TExecResult::Stopped) {
+            // Nothing is committed: the cleanup frees the transaction, which rolls it back.
+            Progress.RunUndone(row, refused + 1);
             return TGenerationResult::Declined;
         }
-        Progress.SetProgress(row);
+        if (executed == THostProcs::TExecResult::Refused)
+            ++refused;
+        Progress.SetProgress(row, refused);
     }
     m_host.CommitTransaction(transaction);
     return result;

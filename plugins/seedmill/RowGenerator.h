@@ -18,11 +18,14 @@ public:
     virtual ~IGenerationProgress() = default;
     // Shows the dialog at 0 of Count rows, neither complete nor interrupted.
     virtual void ShowGenerationProgress(int Count) = 0;
-    // Closes it (the run ended on a refused row).
-    virtual void CloseGenerationProgress() = 0;
     virtual bool IsComplete() const = 0;
     virtual bool Cancelled() const = 0;
-    virtual void SetProgress(int Count) = 0;
+    // Count rows were tried, Refused of them refused by the server (the user went on past each):
+    // the others were written.
+    virtual void SetProgress(int Count, int Refused) = 0;
+    // The run stopped on its last row (the user would not go on after a refusal, or the connection
+    // was lost): of the rows tried, Refused were refused and the others undone with the transaction.
+    virtual void RunUndone(int Count, int Refused) = 0;
     // Lets pending events through before each row, so that Cancel can be pressed.
     virtual void ProcessMessages();
 };
@@ -39,7 +42,7 @@ enum class TGenerationResult {
     NoTable,     // no table chosen: nothing was done
     Completed,   // every row was sent and committed
     Interrupted, // cancelled: the rows sent until then were committed
-    Declined,    // the user would not go on after a refused row: nothing committed
+    Declined,    // the user would not go on after a refused row, or the connection was lost: nothing committed
 };
 
 // Fills a table with generated rows through the host's routines. Holds no window.

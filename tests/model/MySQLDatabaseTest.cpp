@@ -167,7 +167,9 @@ TEST_F(MyDatabaseTest, LoginPromptConnectsThroughTheLoginDialog)
     }
     EXPECT_TRUE(database->GetConnected());
     EXPECT_TRUE(database->Transaction().Connected());
-    EXPECT_EQ(database->GetPassword(), tidewell::test::Server().password);
+    // The typed password serves the connection; the registration keeps none.
+    EXPECT_EQ(database->GetPassword(), QString());
+    EXPECT_EQ(database->ConnectPassword(), tidewell::test::Server().password);
     database->Disconnect();
 
     // Cancelled, even with the right password typed: nothing connects.

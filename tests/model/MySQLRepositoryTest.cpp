@@ -227,3 +227,55 @@ TEST(MyRepositoryWords, CompletionListsHoldOnlyWords)
     EXPECT_EQ(repository.FunctionNames().Count(), 136);
     EXPECT_EQ(repository.FunctionNames().List().last(), QStringLiteral("LOAD_FILE"));
 }
+
+// A registration with "Login prompt before connection" and no password: the password typed at
+// the prompt serves the connection (and a connection made again in this run, without asking
+// again) but never reaches the registration or the password store, across a save and a restart.
+// A password typed into the registration's own field is stored as before.
+TEST_F(MyRepositoryTest, APasswordTypedAtTheLoginPromptIsNeverStored)
+{
+    tidewell::test::TestDatabase server;
+    const QString typed = tidewell::test::Server().password;
+    ASSERT_FALSE(typed.isEmpty());
+    TMyRepository saved;
+    saved.SetKey(kKey);
+    TMyDatabase *db = saved.AddDatabase();
+    db->SetAlias(QStringLiteral("prompted"));
+    ConfigureRegistration(db, server.name());
+    db->SetPassword(QString());
+    db->SetLoginPrompt(true);
+    ASSERT_TRUE(saved.Save()) << saved.LastError().toStdString();
+    int asked = 0;
+    {
+        LoginDialogScope dialog([&](const QString &, QString &, QString &password) {
+            ++asked;
+            password = typed;
+            return true;
+        });
+        ASSERT_TRUE(db->Connect());
+        // Made again (as after the server ended the session): the typed password, no question.
+        db->Connection().Disconnect();
+        EXPECT_TRUE(db->Connection().Connect());
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(db->GetConnected());
+    EXPECT_EQ(db->GetPassword(), QString());
+    EXPECT_EQ(db->ConnectPassword(), typed);
+    ASSERT_TRUE(saved.Save()) << saved.LastError().toStdString();
+    db->Disconnect();
+
+    EXPECT_FALSE(SecretStore::instance().read(TMyRepository::PasswordKey(db)).has_value());
+    QFile store(SecretStore::instance().fileName());
+    if (store.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(store.readAll().contains(typed.toUtf8()));
+    auto loaded = Loaded();
+    ASSERT_EQ(loaded->Databases()->Count(), 1);
+    EXPECT_EQ(loaded->Databases()->GetItem(0)->GetPassword(), QString());
+    EXPECT_TRUE(loaded->Databases()->GetItem(0)->GetLoginPrompt());
+
+    // Typed into the registration: the user's choice to keep it.
+    TMyDatabase *kept = loaded->Databases()->GetItem(0);
+    kept->SetPassword(typed);
+    ASSERT_TRUE(loaded->Save());
+    EXPECT_EQ(SecretStore::instance().read(TMyRepository::PasswordKey(kept)), typed);
+}

@@ -206,7 +206,7 @@ TEST(MetaDatabase, LoginPromptAsksTheInstalledDialog)
         bool confirm;
         bool connected;
         QString login;
-        QString password;
+        QString password; // the one the connection takes; the registration keeps "old"
         int asked;
     };
     const Case cases[] = {
@@ -243,7 +243,8 @@ TEST(MetaDatabase, LoginPromptAsksTheInstalledDialog)
         EXPECT_FALSE(db->Connecting()) << c.what;
         EXPECT_EQ(asked, c.asked) << c.what;
         EXPECT_EQ(db->GetLogin(), c.login) << c.what;
-        EXPECT_EQ(db->GetPassword(), c.password) << c.what;
+        EXPECT_EQ(db->ConnectPassword(), c.password) << c.what;
+        EXPECT_EQ(db->GetPassword(), QStringLiteral("old")) << c.what;
     }
 }
 

@@ -220,6 +220,14 @@ TEST_F(PluginProcsTest, ARefusedRowAsksOnceAndNoStops)
     EXPECT_EQ(r["exec1"], "0");
     // The scenario commits at the end: the first row stays.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM k")), QStringLiteral("1"));
+
+    // Yes goes on, and the answer tells the refused row (2) from one written (1): both mean go on.
+    db.exec(QStringLiteral("DELETE FROM k"));
+    const QStringList again = boxes(mrYes, [&] { r = run("refused:k"); });
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(r["exec0"], "1");
+    EXPECT_EQ(r["exec1"], "2");
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM k")), QStringLiteral("1"));
 }
 
 TEST_F(PluginProcsTest, HandlesAndIndexesFromAPluginAreChecked)

@@ -127,8 +127,9 @@ protected:
             Frame->buSelectClick();
         }
     }
-    // Next to the options page: every object, and the named data tables (all for none).
-    void ToOptions(const QStringList &Data = {})
+    // Next to the options page: every object (none picked without AllObjects), and the named data
+    // tables (all for none).
+    void ToOptions(const QStringList &Data = {}, bool AllObjects = true)
     {
         // Every function of the server is copied, so no other test's stand-in row may be there.
         if (!everyFunction)
@@ -136,7 +137,7 @@ protected:
         for (int guard = 0; guard < 5 && form->pcWizard->currentWidget() != form->tsOptions; ++guard) {
             QWidget *page = form->pcWizard->currentWidget();
             if (page == form->tsMetaObjects)
-                form->chSelAll->setChecked(true);
+                form->chSelAll->setChecked(AllObjects);
             if (page == form->tsDataObjects) {
                 // Every table comes picked.
                 if (!Data.isEmpty()) {
@@ -869,4 +870,77 @@ TEST_F(TransferDBTest, ANewDatabaseTakesTheSourcesCharacterSetAndCollation)
     EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
     EXPECT_EQ(probe.scalar(defaults.arg(name)), source);
     EXPECT_EQ(Cell(probe, QStringLiteral("CHECKSUM TABLE %1.t EXTENDED").arg(Quoted(name)), 1), Checksum(db, QStringLiteral("t")));
+}
+
+// "Transfer objects" with none picked and every table's data, into a new database: a run that
+// could only fail on "doesn't exist". Before anything reaches the destination the wizard names the
+// tables: No leaves the server as it was, Yes transfers their tables too and the rows follow.
+TEST_F(TransferDBTest, DataWithoutATableOnTheDestinationIsRefusedOrItsTablesAdded)
+{
+    db.exec("CREATE TABLE big (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO big VALUES (1), (2), (3)");
+    db.exec("CREATE TABLE small (id INT PRIMARY KEY)");
+    const QString name = db.name() + QStringLiteral("_copy");
+    const QString exists = QStringLiteral("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '%1'").arg(name);
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
+    Make();
+    TypeDestination(name, tidewell::test::Server().password);
+    form->chCreateNew->setChecked(true);
+    form->buNext->click();
+    ToOptions({}, false);
+    const auto run = [this](int Answer) {
+        form->aTransfer->Update();
+        MessageBoxes boxes(Answer);
+        form->buFinish->click();
+        return boxes.texts;
+    };
+    QStringList shown = run(mrNo);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The data of these tables would have no table on the destination: big, small.")))
+        << shown[0].toStdString();
+    EXPECT_EQ(db.scalar(exists), QStringLiteral("0")) << "nothing was sent";
+    EXPECT_EQ(Log().value(Log().size() - 1), QStringLiteral("Not started: the data of big, small would have no table on the destination."));
+    EXPECT_TRUE(form->buFinish->isEnabled());
+
+    shown = run(mrYes);
+    EXPECT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1.big").arg(Quoted(name))), QStringLiteral("3"))
+        << Log().join('\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1.small").arg(Quoted(name))), QStringLiteral("0"));
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
+}
+
+// "Create new database" on a name that exists (as one a failed run left): an empty database is
+// taken and filled, one that holds tables is refused before the run, naming it.
+TEST_F(TransferDBTest, CreatingADatabaseThatExistsTakesItEmptyOrRefusesIt)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (7)");
+    const QString name = db.name() + QStringLiteral("_left");
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
+    db.exec(QStringLiteral("CREATE DATABASE %1").arg(Quoted(name)));
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "with a table");
+        if (!empty)
+            db.exec(QStringLiteral("CREATE TABLE %1.other (id INT)").arg(Quoted(name)));
+        Make();
+        TypeDestination(name, tidewell::test::Server().password);
+        form->chCreateNew->setChecked(true);
+        form->buNext->click();
+        ToOptions();
+        const QStringList shown = Transfer();
+        if (empty) {
+            EXPECT_EQ(shown, QStringList{}) << Log().join('\n').toStdString();
+            EXPECT_TRUE(Log().contains(QStringLiteral("The database %1 exists and is empty: the transfer fills it.").arg(name)));
+            EXPECT_EQ(db.scalar(QStringLiteral("SELECT id FROM %1.t").arg(Quoted(name))), QStringLiteral("7"));
+            db.exec(QStringLiteral("DROP TABLE %1.t").arg(Quoted(name)));
+        } else {
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_EQ(shown[0], QStringLiteral("The database %1 exists already and holds tables: choose another name, or "
+                                               "untick \"Create new database\" to transfer into it.")
+                                    .arg(name));
+            EXPECT_EQ(db.column(QStringLiteral("SHOW TABLES FROM %1").arg(Quoted(name))), QStringList{QStringLiteral("other")});
+        }
+    }
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
 }

@@ -376,7 +376,7 @@ TEST_F(PluginFormTest, CancelBetweenRowsCommitsWhatWasSent)
     EXPECT_TRUE(form->paClient->isEnabled());
 }
 
-TEST_F(PluginFormTest, DecliningAfterARefusedRowClosesTheDialogAndCommitsNothing)
+TEST_F(PluginFormTest, DecliningAfterARefusedRowKeepsTheDialogWithWhatWasKeptAndCommitsNothing)
 {
     form->cb->setCurrentIndex(1);
     form->cbChange();
@@ -389,6 +389,12 @@ TEST_F(PluginFormTest, DecliningAfterARefusedRowClosesTheDialogAndCommitsNothing
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].endsWith(QStringLiteral("Continue?"))) << asked[0].toStdString();
     EXPECT_EQ(form->LastResult, TGenerationResult::Declined);
+    FlushDeletes();
+    // The box stays and says that nothing was kept (it closed without a word).
+    ASSERT_TRUE(GenerationProgressExists());
+    EXPECT_EQ(GenerationProgressDialog()->laStateValue->text(), QStringLiteral("Stopped, nothing kept"));
+    EXPECT_EQ(GenerationProgressDialog()->laGeneratedValue->text(), QStringLiteral("0 of 5 kept: 1 undone, 1 refused"));
+    GenerationProgressDialog()->buCancelClick();
     FlushDeletes();
     EXPECT_FALSE(GenerationProgressExists());
     EXPECT_EQ(rows(QStringLiteral("u")), 0);

@@ -143,7 +143,7 @@ TEST_F(ProgressDialogTest, TheRunSeesAClosedDialogAsInterrupted)
 {
     TGenerationProgressLink link(nullptr);
     link.ShowGenerationProgress(4);
-    link.SetProgress(1);
+    link.SetProgress(1, 0);
     EXPECT_FALSE(link.Cancelled());
     EXPECT_EQ(GenerationProgressDialog()->laGeneratedValue->text(), QStringLiteral("1"));
     // Closed from the title bar (Alt+F4) in the middle of the run.
@@ -152,8 +152,8 @@ TEST_F(ProgressDialogTest, TheRunSeesAClosedDialogAsInterrupted)
     EXPECT_FALSE(GenerationProgressExists());
     EXPECT_TRUE(link.Cancelled());
     EXPECT_FALSE(link.IsComplete());
-    link.SetProgress(2); // nothing to update, and no crash
-    link.CloseGenerationProgress();
+    link.SetProgress(2, 0); // nothing to update, and no crash
+    link.RunUndone(2, 1);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "kit/SohoBtns.h"
 #include "model/MySQLRepository.h"
 #include "platform/db/DbMonitor.h"
+#include "plugins/seedmill/ProgressF.h"
 #include "plugins/seedmill/RowGenerator.h"
 #include "shell/PluginProcs.h"
 #include "tests/model/MySQLFixtures.h"
 #include "tests/plugins/seedmill/SeedmillFixtures.h"
 #include "tests/shell/ShellFixtures.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,9 +21,10 @@ using tidewell::test::TestDatabase;
 struct TRecordingProgress : IGenerationProgress {
     int Max = -1;
     int Position = 0;
+    int Refused = 0;
     int CancelAt = -1;
     bool Cancel = false;
-    bool Closed = false;
+    bool Undone = false;
     int Shown = 0;
     int Messages = 0;
 
@@ -30,14 +33,20 @@ struct TRecordingProgress : IGenerationProgress {
         ++Shown;
         Max = Count;
     }
-    void CloseGenerationProgress() override { Closed = true; }
     bool IsComplete() const override { return Position == Max; }
     bool Cancelled() const override { return Cancel; }
-    void SetProgress(int Count) override
+    void SetProgress(int Count, int Refusals) override
     {
         Position = Count;
+        Refused = Refusals;
         if (Count == CancelAt)
             Cancel = true;
+    }
+    void RunUndone(int Count, int Refusals) override
+    {
+        Undone = true;
+        Position = Count;
+        Refused = Refusals;
     }
     void ProcessMessages() override
     {
@@ -211,7 +220,7 @@ TEST_F(RowGeneratorRunTest, CancelCommitsTheRowsSentSoFar)
     TRecordingProgress progress;
     progress.CancelAt = 3;
     EXPECT_EQ(generator.Run(0, kTable, all(fields), 10, progress), TGenerationResult::Interrupted);
-    EXPECT_FALSE(progress.Closed); // the dialog stays for the user to close
+    EXPECT_FALSE(progress.Undone); // the dialog stays for the user to close, with what was committed
     EXPECT_EQ(rows(kQuoted), 3);
 }
 
@@ -233,15 +242,18 @@ TEST_F(RowGeneratorRunTest, ARefusedRowAsksWhetherToGoOn)
     EXPECT_TRUE(asked[0].contains(QStringLiteral("Duplicate"))) << asked[0].toStdString();
     EXPECT_TRUE(asked[0].endsWith(QStringLiteral("Continue?"))) << asked[0].toStdString();
     EXPECT_EQ(rows(QStringLiteral("k")), 2);
+    // The dialog counts the refused rows apart from the two written.
+    EXPECT_EQ(std::pair(yes.Position, yes.Refused), std::pair(10, 8));
 
-    // No: the dialog closes and nothing of the run is committed.
+    // No: the dialog stays, says the run was undone, and nothing of the run is committed.
     db.exec(QStringLiteral("DELETE FROM k WHERE id = 2"));
     TRecordingProgress no;
     TMonitorLog log;
     const QStringList refused = boxes(mrNo, [&] { result = generator.Run(0, QStringLiteral("k"), all(fields), 10, no); });
     EXPECT_EQ(result, TGenerationResult::Declined);
     EXPECT_EQ(refused.size(), 1);
-    EXPECT_TRUE(no.Closed);
+    EXPECT_TRUE(no.Undone);
+    EXPECT_EQ(no.Refused, 1);
     EXPECT_EQ(log.Count(QStringLiteral("COMMIT")), 0);
     EXPECT_EQ(db.column(QStringLiteral("SELECT id FROM k")), QStringList{QStringLiteral("1")});
 }
@@ -266,3 +278,82 @@ TEST_F(RowGeneratorRunTest, NothingTickedShowsTheMessageAndCreatesNothing)
 }
 
 } // namespace
+
+// A table whose every row the server refuses (a child row without its parent): the dialog says
+// what the server holds, "0 of 5 written, 5 refused" after Yes to each question, "0 of 5 kept"
+// after No at the first; never "Done" with rows that are not there.
+TEST_F(RowGeneratorRunTest, EveryRowRefusedIsCountedAsRefused)
+{
+    db.exec(QStringLiteral("CREATE TABLE customers (id INT PRIMARY KEY) ENGINE=InnoDB"));
+    db.exec(QStringLiteral("CREATE TABLE orders (id INT AUTO_INCREMENT PRIMARY KEY, customer_id INT NOT NULL, "
+                           "FOREIGN KEY (customer_id) REFERENCES customers (id)) ENGINE=InnoDB"));
+    TRowGenerator generator(procs, 11);
+    std::vector<TTestField> fields = fieldsOf(generator, QStringLiteral("orders"));
+    ASSERT_EQ(fields.size(), 2u);
+    const struct {
+        int answer;
+        TGenerationResult result;
+        int questions;
+        const char *state, *counter;
+    } cases[] = {
+        {mrYes, TGenerationResult::Completed, 5, "Done, rows refused", "0 of 5 written, 5 refused"},
+        {mrNo, TGenerationResult::Declined, 1, "Stopped, nothing kept", "0 of 5 kept: 0 undone, 1 refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer == mrYes ? "yes" : "no");
+        TGenerationProgressLink progress(nullptr);
+        TGenerationResult result{};
+        const QStringList asked = boxes(c.answer, [&] {
+            result = generator.Run(0, QStringLiteral("orders"), {&fields[1]}, 5, progress);
+        });
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(asked.size(), c.questions);
+        EXPECT_TRUE(asked[0].contains(QStringLiteral("foreign key constraint fails"))) << asked[0].toStdString();
+        TfmProgressDlg *dialog = GenerationProgressDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->laStateValue->text(), QString::fromLatin1(c.state));
+        EXPECT_EQ(dialog->laGeneratedValue->text(), QString::fromLatin1(c.counter));
+        EXPECT_EQ(dialog->buCancel->text(), QStringLiteral("Close"));
+        EXPECT_EQ(rows(QStringLiteral("orders")), 0);
+        dialog->buCancelClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(GenerationProgressExists());
+    }
+}
+
+// The connection lost in the middle of a run (the session killed from another client): one
+// message says so, without asking whether to go on; the run stops, its rows are undone with the
+// transaction, and the dialog says that nothing was kept.
+TEST_F(RowGeneratorRunTest, ALostConnectionEndsTheRunWithWhatWasKept)
+{
+    TRowGenerator generator(procs, 13);
+    db.exec(QStringLiteral("DROP TABLE k"));
+    db.exec(QStringLiteral("CREATE TABLE k (id INT AUTO_INCREMENT PRIMARY KEY, v TINYINT) ENGINE=InnoDB"));
+    std::vector<TTestField> fields = fieldsOf(generator, QStringLiteral("k"));
+    ASSERT_EQ(fields.size(), 2u);
+
+    // After the third row, every session of the registration is killed.
+    struct TKillingProgress : TRecordingProgress {
+        TestDatabase *Db = nullptr;
+        void SetProgress(int Count, int Refusals) override
+        {
+            TRecordingProgress::SetProgress(Count, Refusals);
+            if (Count == 3)
+                for (const QString &id : Db->column(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                                                   "WHERE DB = '%1' AND ID <> CONNECTION_ID()")
+                                                        .arg(Db->name())))
+                    Db->exec(QStringLiteral("KILL ") + id);
+        }
+    } progress;
+    progress.Db = &db;
+    TGenerationResult result{};
+    const QStringList shown = boxes(mrYes, [&] { result = generator.Run(0, QStringLiteral("k"), {&fields[1]}, 10, progress); });
+    EXPECT_EQ(result, TGenerationResult::Declined);
+    ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("The connection to the server was lost"))) << shown[0].toStdString();
+    EXPECT_FALSE(shown[0].contains(QStringLiteral("Continue?")));
+    EXPECT_TRUE(progress.Undone);
+    EXPECT_EQ(std::pair(progress.Position, progress.Refused), std::pair(4, 1));
+    EXPECT_EQ(rows(QStringLiteral("k")), 0);
+}
