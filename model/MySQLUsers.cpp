@@ -1334,7 +1334,12 @@ void TMyUsers::DoLoad()
         return account(query.AsString(userColumn), query.AsString(hostColumn));
     };
 
-    if (query.Open(QStringLiteral("SELECT * FROM mysql.user ORDER BY User, Host;"))) {
+    // Without the accounts table there is no account to show: the server's refusal says why,
+    // where an empty list would say there are none. The tables after it are passed over when
+    // refused (the accounts are known by then).
+    if (!query.Open(QStringLiteral("SELECT * FROM mysql.user ORDER BY User, Host;")))
+        throw EDatabaseError(query.ErrorText(), query.ErrorCode(), query.SqlState());
+    {
         const auto columns = catalog.MapColumns(query, false);
         const int user = query.FieldIndex(QStringLiteral("User")), host = query.FieldIndex(QStringLiteral("Host"));
         const int role = query.FieldIndex(QStringLiteral("is_role"));

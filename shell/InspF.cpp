@@ -145,7 +145,7 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     tlObjects = new TExplorerTree(spRight);
     tlObjects->setObjectName(QStringLiteral("tlObjects"));
     spRight->addWidget(tlObjects);
-    pcMain->addTab(spRight, GetLocalizedMessage(QStringLiteral("sDatabases"), QStringLiteral("Databa&ses")));
+    pcMain->addTab(spRight, GetLocalizedMessage(QStringLiteral("sDatabases"), QStringLiteral("Data&bases")));
     auto *projectPage = new QWidget(pcMain);
     projectPage->setObjectName(QStringLiteral("tsProject"));
     auto *projectLayout = new QVBoxLayout(projectPage);
@@ -156,7 +156,7 @@ TfmDBExplorer::TfmDBExplorer(QWidget *Parent) : QWidget(Parent)
     pcMain->addTab(projectPage, GetLocalizedMessage(QStringLiteral("sProject"), QStringLiteral("Pro&ject")));
     tlWindows = new TExplorerTree(pcMain);
     tlWindows->setObjectName(QStringLiteral("tlWindows"));
-    pcMain->addTab(tlWindows, GetLocalizedMessage(QStringLiteral("sWindows"), QStringLiteral("&Windows")));
+    pcMain->addTab(tlWindows, GetLocalizedMessage(QStringLiteral("sWindows"), QStringLiteral("W&indows")));
     tlRecent = new TExplorerTree(pcMain);
     tlRecent->setObjectName(QStringLiteral("tlRecent"));
     pcMain->addTab(tlRecent, GetLocalizedMessage(QStringLiteral("sRecent"), QStringLiteral("&Recent")));

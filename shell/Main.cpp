@@ -36,6 +36,8 @@
 
 #include <QActionEvent>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileIconProvider>
@@ -467,7 +469,7 @@ void TfmMain::createMenus()
         links.Add(aShutdownServer);
     }
 
-    siPlugins = sub("siPlugins", QStringLiteral("Plugins"));
+    siPlugins = sub("siPlugins", QStringLiteral("&Plugins"));
 
     siOptions = sub("siOptions", QStringLiteral("&Options"));
     siOptions->ItemLinks().Add(aEnvOpt);
@@ -526,6 +528,35 @@ void TfmMain::createMenus()
         m->setContentsMargins(SIDE_STRIP_WIDTH, 0, 0, 0);
         m->installEventFilter(this);
     }
+    // An Alt+letter that no command took reaches no text (see AltKeyNotTaken).
+    qApp->installEventFilter(this);
+}
+
+bool TfmMain::AltKeyNotTaken(QKeyEvent *Event)
+{
+    // A key that comes here passed every shortcut of its window. Alt with a letter is a menu's
+    // letter wherever the focus is: the main menu's opens from another window too (the floating
+    // style), and no text field takes it as text. AltGr is no Alt here.
+    const Qt::KeyboardModifiers mods = Event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (mods != Qt::AltModifier || Event->text().isEmpty() || !Event->text().at(0).isPrint() ||
+        QApplication::activePopupWidget())
+        return false;
+    // Over a modal window the main menu stays shut; the key still types nothing.
+    if (QApplication::activeModalWidget())
+        return true;
+    const TBar *menu = bmMain ? bmMain->BarByName(QStringLiteral("MainMenu")) : nullptr;
+    QMenuBar *bar = menu ? menu->MenuBar() : nullptr;
+    const QKeySequence pressed(Qt::AltModifier | Qt::Key(Event->key()));
+    for (QAction *action : bar ? bar->actions() : QList<QAction *>()) {
+        if (!action->menu() || !action->isVisible() || QKeySequence::mnemonic(action->text()) != pressed)
+            continue;
+        if (action->isEnabled() && bar->isVisible()) {
+            bar->window()->activateWindow();
+            bar->setActiveAction(action);
+        }
+        break;
+    }
+    return true;
 }
 
 // ---- life cycle ----
@@ -1068,6 +1099,8 @@ void TfmMain::actionEvent(QActionEvent *Event)
 
 bool TfmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() == QEvent::KeyPress && Watched->isWidgetType() && AltKeyNotTaken(static_cast<QKeyEvent *>(Event)))
+        return true;
     if (Event->type() == QEvent::Paint && Watched == siDatabase->Menu()) {
         // The menu paints its items first, the strip goes over its left margin.
         static_cast<QObject *>(Watched)->event(Event);

@@ -1,5 +1,7 @@
 #pragma once
 
+class QKeyEvent;
+
 #include "platform/bars/Bars.h"
 #include "shell/BaseF.h"
 #include "shell/FormHost.h"
@@ -244,6 +246,9 @@ public:
 protected:
     void changeEvent(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // An Alt+letter key press that no shortcut took: opens the main menu of that letter (from any
+    // window) and is taken, so that it types nothing. False for any other key.
+    bool AltKeyNotTaken(QKeyEvent *Event);
     // The keys of the main window's commands work in every window of the program (a window's own
     // key first), as they do inside the main window: the menus' items and buttons, the external
     // tools and plugins added later too.

@@ -675,7 +675,8 @@ TEST_P(CaptionEditEndTest, AMenuOpenedByItsKeyOrTheMouseRenamesNothing)
     for (QAction *menu : menuBar->actions()) {
         const QString text = menu->text();
         const qsizetype amp = text.indexOf(QLatin1Char('&'));
-        if (amp < 0 || amp + 1 >= text.size() || !menu->isVisible())
+        // A disabled menu (Plugins without plugins) opens nothing to end the edit with.
+        if (amp < 0 || amp + 1 >= text.size() || !menu->isVisible() || !menu->isEnabled())
             continue;
         const QChar letter = text.at(amp + 1).toUpper();
         ways.push_back({"Alt+" + QString(letter).toStdString() + " (" + text.toStdString() + ")",
@@ -722,6 +723,56 @@ TEST_P(CaptionEditEndTest, AMenuOpenedByItsKeyOrTheMouseRenamesNothing)
     for (const QString &line : m_seen)
         std::cout << line.toStdString() << "\n";
     std::cout << "menus: " << menusSeen.join(QStringLiteral(", ")).toStdString() << "\n";
+}
+
+// The main menu's letters with the explorer focused, in both styles: Alt+S and Alt+W open the
+// Services and Windows menus (the explorer keeps its page), and no Alt+letter types text into a
+// caption edit, so Enter then renames nothing.
+TEST_P(CaptionEditEndTest, AltLettersOpenTheMainMenuAndTypeNothing)
+{
+    QMenuBar *menuBar = fmMain->findChild<QMenuBar *>();
+    ASSERT_TRUE(menuBar);
+    const struct {
+        Qt::Key key;
+        TBarSubItem *menu;
+    } letters[] = {{Qt::Key_S, fmMain->siServices}, {Qt::Key_W, fmMain->siWindows}};
+    for (const auto &l : letters) {
+        SCOPED_TRACE(l.menu->objectName().toStdString());
+        tidyUp();
+        RealClick(tree()->viewport(), picturePoint(tableNode(QStringLiteral("products"))));
+        tree()->setFocus();
+        settle();
+        ASSERT_TRUE(tree()->hasFocus());
+        QTest::keyClick(keyWindow(), l.key, Qt::AltModifier);
+        settle();
+        EXPECT_EQ(QApplication::activePopupWidget(), l.menu->Menu());
+        EXPECT_EQ(m_explorer->pcMain->currentIndex(), 0) << "the explorer's page stays";
+        while (QWidget *popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        settle();
+    }
+    // During a caption edit: the Plugins menu's letter (the menu is empty, so shut), a letter of no
+    // menu, and a menu's letter typed with Shift, then Enter.
+    QLineEdit *edit = editProducts("Alt letters");
+    ASSERT_TRUE(edit);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("products"));
+    for (const auto &[key, mods] : {std::pair{Qt::Key_P, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                    std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::AltModifier)},
+                                    std::pair{Qt::Key_Q, Qt::KeyboardModifiers(Qt::AltModifier | Qt::ShiftModifier)}}) {
+        QTest::keyClick(keyWindow(), key, mods);
+        settle();
+        while (QWidget *popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        if (!tree()->Editing())
+            break;
+        EXPECT_EQ(edit->text(), QStringLiteral("products")) << "Alt+" << char(key) << " typed text";
+    }
+    if (tree()->Editing())
+        QTest::keyClick(keyWindow(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(m_db.column(QStringLiteral("SHOW TABLES")), QStringList({"customers", "products"}));
+    tidyUp();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowStyles, CaptionEditEndTest, ::testing::Values(false, true),

@@ -519,6 +519,30 @@ TEST_F(MyUsersTest, RefusalsOfALimitedLoginAreReported)
 }
 
 // Privileges beyond the built-in list are read, shown and written back as the server names them.
+// A login that may not read the accounts table: loading the accounts raises the server's refusal
+// (which the user and grant managers show) instead of a list that looks empty.
+TEST_F(MyUsersTest, ALoginThatMayNotReadTheAccountsIsToldWhy)
+{
+    const QString limited = Account(QStringLiteral("_noacc"));
+    db.exec(QStringLiteral("CREATE TABLE t (id INT)"));
+    db.exec(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'pw'; GRANT SELECT ON `%2`.t TO '%1'@'%'")
+                .arg(limited, db.name()));
+    TMyHost other;
+    ConfigureHost(other);
+    other.SetLogin(limited);
+    other.SetPassword(QStringLiteral("pw"));
+    other.Connect();
+    ASSERT_TRUE(other.GetConnected());
+    try {
+        other.Users()->Load();
+        FAIL() << "an empty list of accounts without a word";
+    } catch (const EDatabaseError &e) {
+        EXPECT_EQ(e.ErrorCode(), 1142u) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("SELECT command denied"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(other.Users()->Count(), 0);
+}
+
 TEST_F(MyUsersTest, TheServersFurtherPrivilegesAreShownAndKept)
 {
     db.exec(QStringLiteral("CREATE TABLE t (a INT)"));
