@@ -459,6 +459,19 @@ TEST_F(MyUsersTest, RefusedGrantsAreAllReportedAndStayPending)
     EXPECT_EQ(Count(QStringLiteral("tables_priv"), name), QStringLiteral("2"));
 }
 
+namespace {
+
+// Host connected as Login, whose password the tests set to 'pw'.
+void ConnectAs(TMyHost &Host, const QString &Login)
+{
+    ConfigureHost(Host);
+    Host.SetLogin(Login);
+    Host.SetPassword(QStringLiteral("pw"));
+    Host.Connect();
+}
+
+} // namespace
+
 // A login that may read the account table and nothing more: every refusal reaches the caller, and
 // what was refused stays in the model.
 TEST_F(MyUsersTest, RefusalsOfALimitedLoginAreReported)
@@ -468,10 +481,7 @@ TEST_F(MyUsersTest, RefusalsOfALimitedLoginAreReported)
                            "CREATE USER '%2'@'%'; GRANT SELECT ON `%3`.* TO '%2'@'%'")
                 .arg(limited, target, db.name()));
     TMyHost other;
-    ConfigureHost(other);
-    other.SetLogin(limited);
-    other.SetPassword(QStringLiteral("pw"));
-    other.Connect();
+    ConnectAs(other, limited);
     ASSERT_TRUE(other.GetConnected());
     TMyUsers *users = other.Users();
     users->Load();
@@ -518,7 +528,6 @@ TEST_F(MyUsersTest, RefusalsOfALimitedLoginAreReported)
     EXPECT_EQ(fresh->Grants()->Items(0)->Granted, TMyPrivileges{myprSelect});
 }
 
-// Privileges beyond the built-in list are read, shown and written back as the server names them.
 // A login that may not read the accounts table: loading the accounts raises the server's refusal
 // (which the user and grant managers show) instead of a list that looks empty.
 TEST_F(MyUsersTest, ALoginThatMayNotReadTheAccountsIsToldWhy)
@@ -528,10 +537,7 @@ TEST_F(MyUsersTest, ALoginThatMayNotReadTheAccountsIsToldWhy)
     db.exec(QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'pw'; GRANT SELECT ON `%2`.t TO '%1'@'%'")
                 .arg(limited, db.name()));
     TMyHost other;
-    ConfigureHost(other);
-    other.SetLogin(limited);
-    other.SetPassword(QStringLiteral("pw"));
-    other.Connect();
+    ConnectAs(other, limited);
     ASSERT_TRUE(other.GetConnected());
     try {
         other.Users()->Load();
@@ -543,6 +549,7 @@ TEST_F(MyUsersTest, ALoginThatMayNotReadTheAccountsIsToldWhy)
     EXPECT_EQ(other.Users()->Count(), 0);
 }
 
+// Privileges beyond the built-in list are read, shown and written back as the server names them.
 TEST_F(MyUsersTest, TheServersFurtherPrivilegesAreShownAndKept)
 {
     db.exec(QStringLiteral("CREATE TABLE t (a INT)"));
