@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 #include <iostream>
@@ -147,6 +148,35 @@ TEST_F(VisualDDTest, SaveAsProposesTheSmallestFreeNameAndOpenRestoresTheLayout)
         w->SaveDiagramAs();
         EXPECT_EQ(w->FileName, folder.filePath(QLatin1String(n.Written)));
         EXPECT_TRUE(QFileInfo::exists(w->FileName));
+    }
+}
+
+TEST_F(VisualDDTest, TheFileDialogsStartInTheDatabasesFolderOrTheDocuments)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).absolutePath();
+    ASSERT_NE(start, QDir::currentPath()) << "the case cannot tell the documents from the working folder";
+    const struct {
+        QString metaDir;
+        QString folder;
+    } cases[] = {
+        {QString(), start},
+        {folder.path(), QDir(folder.path()).absolutePath()},
+        // A folder that is gone: the documents, as without one.
+        {folder.filePath(QStringLiteral("gone")), start},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.metaDir.toStdString());
+        database->MetaDir = c.metaDir;
+        TfmVisualDD *w = Open();
+        // Save As, Save As Image and Open Diagram all start there, not in the program's working folder.
+        for (QFileDialog *d : {w->dlgSave, w->dlgOpen})
+            EXPECT_EQ(d->directory().absolutePath(), c.folder) << d->objectName().toStdString();
+        FileAnswer.clear();
+        w->SaveDiagramAs();
+        EXPECT_EQ(QFileInfo(proposed).absolutePath(), c.folder);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

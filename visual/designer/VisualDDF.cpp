@@ -8,6 +8,7 @@
 #include "kit/KitImages.h"
 #include "platform/classes/Application.h"
 #include "platform/Abort.h"
+#include "platform/Paths.h"
 #include "platform/Exception.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
@@ -748,11 +749,10 @@ void TfmVisualDD::SetDatabase(TMyDatabase *Database)
         Tr->SetAutoCommit(true);
     }
     Tr->SetConnection(Database ? &Database->Connection() : nullptr);
-    // The file dialogs start in the database's folder for metadata files.
-    if (Database && !Database->MetaDir.isEmpty()) {
-        dlgSave->setDirectory(Database->MetaDir);
-        dlgOpen->setDirectory(Database->MetaDir);
-    }
+    // The file dialogs start in the database's folder for metadata files, else in the documents.
+    const QString folder = Database ? Database->MetaDir : QString();
+    FileDialogStartIn(dlgSave, folder);
+    FileDialogStartIn(dlgOpen, folder);
     if (WorkArea)
         WorkArea->SetDatabase(nullptr);
     m_schema = Database ? std::make_unique<TvQDMySQLSchema>(Database) : nullptr;
