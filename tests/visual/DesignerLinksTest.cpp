@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -433,6 +434,53 @@ TEST(DesignerLinks, FreedBoxesAndLinksLeaveNoDanglingEnds)
     d.wa.Links.removeAll(link);
     delete link;
     EXPECT_EQ(EndsOf(a, link), 0);
+}
+
+TEST(DesignerLinks, TheRegionALinkRepaintsHoldsEveryPixelItPainted)
+{
+    // A link that goes (with a dropped table) or moves repaints only its region: a pixel it painted
+    // outside the region stays on the screen, at whatever zoom.
+    const struct {
+        const char *what;
+        QRect a, b;
+        bool self;
+    } shapes[] = {
+        {"side by side, second lower", {40, 30, 100, 100}, {340, 70, 100, 100}, false},
+        {"one above the other", {40, 30, 100, 100}, {40, 330, 100, 100}, false},
+        {"L leaving downwards", {40, 30, 100, 100}, {340, 330, 100, 100}, false},
+        {"to its own box", {40, 130, 100, 100}, {}, true},
+    };
+    const int zooms[] = {10, 25, 33, 49, 50, 67, 75, 100, 150, 300};
+    for (const auto &c : shapes) {
+        Diagram d;
+        d.wa.resize(900, 700);
+        d.wa.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.wa));
+        PlacedTable *a = d.Box(QStringLiteral("a"), c.a.x(), c.a.y(), c.a.width(), c.a.height());
+        PlacedTable *b = c.self ? a : d.Box(QStringLiteral("b"), c.b.x(), c.b.y(), c.b.width(), c.b.height());
+        TvQDLink *link = d.Link(a, b);
+        for (const int zoom : zooms) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(zoom) + " %");
+            d.wa.SetZoom(zoom);
+            const QRegion region = link->GetRegion();
+            const QImage with = d.wa.viewport()->grab().toImage();
+            d.wa.Links.removeAll(link);
+            const QImage without = d.wa.viewport()->grab().toImage();
+            d.wa.Links << link;
+            ASSERT_EQ(with.size(), without.size());
+            int painted = 0;
+            QStringList outside;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x)
+                    if (with.pixel(x, y) != without.pixel(x, y)) {
+                        ++painted;
+                        if (!region.contains(QPoint(x, y)) && outside.size() < 5)
+                            outside << QStringLiteral("(%1, %2)").arg(x).arg(y);
+                    }
+            EXPECT_GT(painted, 0) << "the link shows";
+            EXPECT_TRUE(outside.isEmpty()) << "painted outside its region: " << outside.join(QLatin1Char(' ')).toStdString();
+        }
+    }
 }
 
 TEST(DesignerLinks, KeySymbolPointsAwayFromTheBox)

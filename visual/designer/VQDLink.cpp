@@ -149,14 +149,9 @@ QRegion TvQDLink::GetRegion() const
     if (Points.size() < 2)
         return {};
     const TvQDMapping &map = WorkArea()->Mapping();
-    auto toDevice = [&map](const QRect &R) {
-        QRect px = map.ToPixels(R);
-        if (px.width() < 1)
-            px.setWidth(1);
-        if (px.height() < 1)
-            px.setHeight(1);
-        return px;
-    };
+    // The painter draws the one-pixel line and the key scaled, so below full size a line can land
+    // on the pixel next to its mapped edge: one pixel round each rectangle holds what it painted.
+    auto toDevice = [&map](const QRect &R) { return map.ToPixels(R).normalized().adjusted(-1, -1, 1, 1); };
     QRegion region;
     if (!WorkArea()->DragOutline())
         region += toDevice(KeySymbolRect(Points.first(), FromSide));
