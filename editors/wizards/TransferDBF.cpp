@@ -15,6 +15,7 @@
 #include "platform/db/DbQuery.h"
 #include "platform/db/DbSession.h"
 #include "platform/db/DbText.h"
+#include "platform/registry/Registry.h"
 #include "shell/CommonFuncs.h"
 #include "shell/FormControls.h"
 #include "shell/GlobalDm.h"
@@ -42,6 +43,8 @@ namespace {
 constexpr int kHelpContext = 1230;
 // The progress handlers let the window breathe at most this often.
 constexpr int kPumpIntervalMs = 20;
+// The typed destination that last answered: host, port, login and database, never the password.
+constexpr char kTypedDestinationKey[] = "\\Software\\Korvane\\Tidewell\\Forms\\TransferDB";
 
 } // namespace
 
@@ -243,6 +246,7 @@ void TfmTransferDB::FormCreate()
         cbNonRegHosts->setCurrentIndex(-1);
         cbNonRegHosts->clearEditText();
     }
+    loadTypedDestination();
     pcWizard->setCurrentWidget(tsDatabases);
     UpdateSteps();
     clearProgress();
@@ -718,6 +722,7 @@ void TfmTransferDB::aTransferExecute()
     if (m_typedHostConnected) {
         const QString host = cbNonRegHosts->currentText().trimmed();
         AddToMRUList(m_hosts, host, QLatin1String(MRU_HOSTS_KEY));
+        saveTypedDestination();
         const QSignalBlocker blocker(cbNonRegHosts);
         cbNonRegHosts->clear();
         cbNonRegHosts->addItems(m_hosts);
@@ -732,6 +737,36 @@ void TfmTransferDB::aTransferExecute()
         offerCloseOnly();
     if (interrupted)
         SetModalResult(mrCancel);
+}
+
+void TfmTransferDB::loadTypedDestination()
+{
+    Registry reg;
+    if (!reg.openKey(QLatin1String(kTypedDestinationKey), false))
+        return;
+    if (const std::optional<QString> host = reg.tryReadString(QStringLiteral("Host")); host && !host->isEmpty()) {
+        const QSignalBlocker blocker(cbNonRegHosts);
+        cbNonRegHosts->setEditText(*host);
+    }
+    if (const std::optional<qint32> port = reg.tryReadInteger(QStringLiteral("Port")))
+        edPort->setValue(*port);
+    if (const std::optional<QString> login = reg.tryReadString(QStringLiteral("Login")))
+        edLogin->setText(*login);
+    if (const std::optional<QString> database = reg.tryReadString(QStringLiteral("Database"))) {
+        const QSignalBlocker blocker(cbNonRegDBs);
+        cbNonRegDBs->setEditText(*database);
+    }
+}
+
+void TfmTransferDB::saveTypedDestination()
+{
+    Registry reg;
+    if (!reg.openKey(QLatin1String(kTypedDestinationKey), true))
+        return;
+    reg.writeString(QStringLiteral("Host"), cbNonRegHosts->currentText().trimmed());
+    reg.writeInteger(QStringLiteral("Port"), edPort->value());
+    reg.writeString(QStringLiteral("Login"), edLogin->text());
+    reg.writeString(QStringLiteral("Database"), cbNonRegDBs->currentText().trimmed());
 }
 
 void ShowTransferDatabaseWizard()

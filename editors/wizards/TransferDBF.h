@@ -119,6 +119,9 @@ private:
     void buildLeftPanel();
     void listObjects();
     void clearProgress();
+    // The typed destination kept for the next time (the password is never kept).
+    void loadTypedDestination();
+    void saveTypedDestination();
     void showStatus(int Stage, const QString &ObjectName, qint64 RecordNumber);
     bool stopRequested() const;
     // Connects the destination on a session of its own; the registered database is connected

@@ -7,6 +7,7 @@
 #include "platform/classes/RadioGroup.h"
 #include "platform/db/DbMonitor.h"
 #include "platform/db/DbQuery.h"
+#include "platform/registry/Registry.h"
 #include "shell/RegisterDB.h"
 #include "shell/SelectObjectsFr.h"
 #include "tests/editors/EditorDialogFixtures.h"
@@ -602,6 +603,40 @@ TEST_F(TransferDBTest, ATypedDestinationCreatedNewUnderAnOddNameIsFilled)
     db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
     // The host that answered heads the recent hosts.
     EXPECT_EQ(form->cbNonRegHosts->itemText(0), tidewell::test::Server().host);
+}
+
+TEST_F(TransferDBTest, TheTypedDestinationIsOfferedAgainWithoutItsPassword)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    const tidewell::test::ServerSettings &s = tidewell::test::Server();
+    ASSERT_FALSE(s.password.isEmpty()) << "the test login has no password to look for";
+    // The first time nothing is filled in.
+    Make();
+    EXPECT_EQ(form->cbNonRegHosts->currentText(), QString());
+    EXPECT_EQ(form->edPort->value(), 3306);
+    EXPECT_EQ(form->edLogin->text(), QString());
+    EXPECT_EQ(form->cbNonRegDBs->currentText(), QString());
+    TypeDestination(second.name(), s.password);
+    form->buNext->click();
+    ToOptions();
+    EXPECT_EQ(Transfer(), QStringList{}) << Log().join('\n').toStdString();
+    form.reset();
+
+    Make();
+    form->rgDestination->SetItemIndex(1);
+    EXPECT_EQ(form->cbNonRegHosts->currentText(), s.host);
+    EXPECT_EQ(form->edPort->value(), int(s.port));
+    EXPECT_EQ(form->edLogin->text(), s.user);
+    EXPECT_EQ(form->cbNonRegDBs->currentText(), second.name());
+    EXPECT_EQ(form->edPassword->text(), QString()) << "the password is typed each time";
+    EXPECT_TRUE(form->buNext->isEnabled());
+    // What is kept: no value holds the password.
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Korvane\\Tidewell\\Forms\\TransferDB"), false));
+    EXPECT_EQ(reg.getValueNames(), (QStringList{QStringLiteral("Database"), QStringLiteral("Host"),
+                                                QStringLiteral("Login"), QStringLiteral("Port")}));
+    for (const QString &name : reg.getValueNames())
+        EXPECT_NE(reg.tryReadString(name).value_or(QString()), s.password) << name.toStdString();
 }
 
 // Needs the test library in the server's plugin folder (scripts/test puts it there). A function
