@@ -180,6 +180,24 @@ QRect arrangeRect(QMdiArea *Frame)
     return area;
 }
 
+// Where the tilings place windows: the arrangement's area, beside the floating explorer window
+// when it shows (on its wider side), so that it stays in view.
+QRect tileRect(QMdiArea *Frame)
+{
+    QRect area = arrangeRect(Frame);
+    QWidget *explorer = !Frame && ExplorerHost() ? ExplorerHost()->ExplorerWindow() : nullptr;
+    if (!explorer || !explorer->isVisible() || explorer->isMinimized())
+        return area;
+    const QRect shown = FrameRect(explorer);
+    if (!shown.intersects(area))
+        return area;
+    QRect left = area, right = area;
+    left.setRight(shown.left() - 3);
+    right.setLeft(shown.right() + 3);
+    const QRect &wider = right.width() >= left.width() ? right : left;
+    return wider.width() > 0 ? wider : area;
+}
+
 QMdiArea *runningFrame()
 {
     return RunningMDIStyle() && MainFormHost() ? MainFormHost()->MdiArea() : nullptr;
@@ -333,11 +351,21 @@ QRect transposed(const QRect &R)
 
 } // namespace
 
-QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Columns, int Gap, int Step)
+QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Columns, int Gap, int Step,
+                        QList<int> *RaiseOrder)
 {
+    // The windows whose least size fits the area go into the grid, in the list's order; one that
+    // does not fit is cascaded and takes none of the others with it.
+    QList<int> order;
+    for (int k = 0; k < Least.size(); ++k)
+        if (Least[k].width() <= Area.width() && Least[k].height() <= Area.height())
+            order << k;
+    for (int k = 0; k < Least.size(); ++k)
+        if (!order.contains(k))
+            order << k;
     QList<QSize> least;
-    for (const QSize &size : Least)
-        least << size.expandedTo(QSize(1, 1));
+    for (const int k : order)
+        least << Least[k].expandedTo(QSize(1, 1));
     // Rows are columns of the area turned on its diagonal.
     const auto grid = [&](bool InColumns, int Count) {
         if (InColumns)
@@ -353,13 +381,13 @@ QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Colum
     // As many windows as a grid holds, the first of the list first: the grid asked for, else the
     // other one.
     const int count = int(least.size());
-    QList<QRect> bounds;
+    QList<QRect> placed;
     int tiled = count;
     for (; tiled > 0; --tiled) {
-        bounds = grid(Columns, tiled);
-        if (bounds.isEmpty())
-            bounds = grid(!Columns, tiled);
-        if (!bounds.isEmpty())
+        placed = grid(Columns, tiled);
+        if (placed.isEmpty())
+            placed = grid(!Columns, tiled);
+        if (!placed.isEmpty())
             break;
     }
     // What the grid cannot hold is cascaded over it.
@@ -367,8 +395,13 @@ QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Colum
         QSize rest;
         for (int k = tiled; k < count; ++k)
             rest = rest.expandedTo(least[k]);
-        bounds << CascadeBounds(Area, count - tiled, Step, rest);
+        placed << CascadeBounds(Area, count - tiled, Step, rest);
     }
+    QList<QRect> bounds(count);
+    for (int i = 0; i < count; ++i)
+        bounds[order[i]] = placed.value(i);
+    if (RaiseOrder)
+        *RaiseOrder = order;
     return bounds;
 }
 
@@ -399,12 +432,13 @@ void TqdWindowsManager::tile(bool Columns)
     QList<QSize> least;
     for (TBaseForm *window : windows)
         least << leastBounds(window);
-    const QList<QRect> bounds = TileBounds(arrangeRect(frame), least, Columns, kTileGap, CascadeStep());
-    for (int k = 0; k < windows.size(); ++k) {
+    QList<int> raiseOrder;
+    const QList<QRect> bounds = TileBounds(tileRect(frame), least, Columns, kTileGap, CascadeStep(), &raiseOrder);
+    for (int k = 0; k < windows.size(); ++k)
         windows[k]->SetBounds(bounds[k]);
-        // A window cascaded over the grid stands before it.
+    // A window cascaded over the grid stands before it.
+    for (const int k : std::as_const(raiseOrder))
         windows[k]->Frame()->raise();
-    }
 }
 
 void TqdWindowsManager::MinimizeAll()

@@ -156,8 +156,11 @@ inline constexpr int kTileGap = 2;
 // columns (one column of rows), the columns are laid out in as few rows as fit (the rows in as few
 // columns), in the list's order, else packed tallest (widest) first, else in the other grid;
 // windows that no grid can hold, the last of the list first, are cascaded over the grid
-// (CascadeBounds, Step apart).
-QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Columns, int Gap, int Step);
+// (CascadeBounds, Step apart); a window larger than the area is always among those, and the grid
+// holds the others. RaiseOrder, when given, gets the windows' indices in the order they are to be
+// brought to the front: the grid's, then those cascaded over it.
+QList<QRect> TileBounds(const QRect &Area, const QList<QSize> &Least, bool Columns, int Gap, int Step,
+                        QList<int> *RaiseOrder = nullptr);
 
 // The program's window manager; nullptr before the main window makes it.
 extern TqdWindowsManager *WindowsManager;

@@ -294,10 +294,10 @@ TEST_P(WindowArrangementTest, CascadeAfterTileKeepsEveryWindowOnTheScreenInOneSi
 
 // Windows > Tile Vertical and Tile Horizontal with one, four and eight windows of different kinds
 // (the query builder among them): every window wholly in the area and no smaller than its contents
-// need, none over another. Where the windows' least sizes are more than rows and columns can hold
-// (eight in the one-main-window style at 1280x800: they need 88% of the client area beside the
-// docked explorer), the grid holds the first of them and the rest are cascaded over it, inside
-// the area.
+// need, none over another, and in the floating style none over the explorer window. Where the
+// windows' least sizes are more than rows and columns can hold (eight at 1280x800: they need 88% of
+// the room beside the explorer), the grid holds the first of them and the rest are cascaded over
+// it, inside the area.
 TEST_P(WindowArrangementTest, TilesKeepEveryWindowInsideAndClearOfTheOthers)
 {
     if (!onItsScreen()) {
@@ -324,11 +324,17 @@ TEST_P(WindowArrangementTest, TilesKeepEveryWindowInsideAndClearOfTheOthers)
         {"HTML Report", command(fmMain->aHTMLReport)},
     };
     QRect area;
+    QRect explorer;
     if (mdi()) {
         ASSERT_TRUE(fmMain->MdiArea());
         area = fmMain->MdiArea()->viewport()->rect();
     } else {
+        // Below the strip and beside the explorer window, which stays in view.
         area = QRect(QPoint(WorkArea().x(), FrameRect(fmMain).bottom() + 3), WorkArea().bottomRight());
+        ASSERT_TRUE(ExplorerHost() && ExplorerHost()->ExplorerWindow() && ExplorerHost()->ExplorerWindow()->isVisible());
+        explorer = FrameRect(ExplorerHost()->ExplorerWindow());
+        ASSERT_TRUE(area.intersects(explorer));
+        area.setLeft(explorer.right() + 3);
     }
     const int step = CascadeStep();
 
@@ -340,7 +346,7 @@ TEST_P(WindowArrangementTest, TilesKeepEveryWindowInsideAndClearOfTheOthers)
             ASSERT_TRUE(window) << kind.what;
             windows << window;
         }
-        const bool allTiled = !(mdi() && screen().width() == 1280 && count == 8);
+        const bool allTiled = !(screen().width() == 1280 && count == 8);
         for (TAction *tiling : {fmMain->aTileVert, fmMain->aTileHor}) {
             const std::string tiled = tiling->objectName().toStdString() + " of " + std::to_string(count);
             ASSERT_TRUE(tiling->isEnabled()) << tiled;
@@ -353,6 +359,8 @@ TEST_P(WindowArrangementTest, TilesKeepEveryWindowInsideAndClearOfTheOthers)
                 const std::string where = tiled + ": " + kinds[k].what + " at " + describe(frames[k]).toStdString() +
                                           " in " + describe(area).toStdString();
                 EXPECT_TRUE(area.contains(frames[k])) << where;
+                EXPECT_FALSE(frames[k].intersects(explorer)) << where << ": over the explorer at "
+                                                             << describe(explorer).toStdString();
                 const QSize least = windows[k]->minimumSizeHint();
                 EXPECT_GE(windows[k]->width(), least.width()) << where << ": narrower than its contents";
                 EXPECT_GE(windows[k]->height(), least.height()) << where << ": lower than its contents";

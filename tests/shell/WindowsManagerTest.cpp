@@ -250,8 +250,8 @@ TEST(TileBoundsTest, EveryWindowInsideTheAreaAndClearOfTheOthers)
          {QSize(461, 281), QSize(568, 329), QSize(120, 129), QSize(486, 158)}, false, 4, -1},
         {"MDI 1030x620, eight large: a grid of four", QRect(0, 0, 1030, 620),
          {builder, editor, table, editor, builder, table, editor, builder}, true, 4, 2},
-        {"a window larger than the area: all cascaded", QRect(10, 20, 400, 300), {QSize(800, 800), monitor}, true, 0,
-         0},
+        {"every window larger than the area: all cascaded", QRect(10, 20, 400, 300), {QSize(800, 800), table}, true,
+         0, 0},
     };
     for (const auto &c : cases) {
         const QList<QRect> bounds = TileBounds(c.area, c.least, c.columns, kTileGap, step);
@@ -285,6 +285,48 @@ TEST(TileBoundsTest, EveryWindowInsideTheAreaAndClearOfTheOthers)
         }
     }
     EXPECT_TRUE(TileBounds(QRect(0, 0, 800, 600), {}, true, kTileGap, step).isEmpty());
+}
+
+// In a small main window some windows need more room than the whole area: those are cascaded, and
+// the others are tiled all the same instead of being cascaded with them. Both tilings; the
+// cascaded ones come to the front last.
+TEST(TileBoundsTest, AWindowLargerThanTheAreaIsCascadedAndTheOthersTiled)
+{
+    const QSize monitor(220, 160), large(800, 800);
+    const int step = 24;
+    const struct {
+        const char *what;
+        QRect area;
+        QList<QSize> least;
+        QList<int> tiled;
+    } cases[] = {
+        {"the first too large", QRect(10, 20, 400, 300), {large, monitor}, {1}},
+        {"the first too large, two to tile", QRect(0, 0, 500, 360), {large, monitor, monitor}, {1, 2}},
+        {"one in the middle too large", QRect(0, 0, 500, 360), {monitor, large, monitor}, {0, 2}},
+        {"too wide only", QRect(0, 0, 500, 360), {QSize(520, 100), monitor, monitor}, {1, 2}},
+    };
+    for (const auto &c : cases)
+        for (const bool columns : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (columns ? ", columns" : ", rows"));
+            QList<int> raised;
+            const QList<QRect> bounds = TileBounds(c.area, c.least, columns, kTileGap, step, &raised);
+            ASSERT_EQ(bounds.size(), c.least.size());
+            for (const int k : c.tiled) {
+                EXPECT_TRUE(c.area.contains(bounds[k])) << "window " << k;
+                EXPECT_GE(bounds[k].width(), c.least[k].width()) << "window " << k;
+                EXPECT_GE(bounds[k].height(), c.least[k].height()) << "window " << k;
+                for (const int j : c.tiled)
+                    if (j != k)
+                        EXPECT_FALSE(bounds[j].intersects(bounds[k])) << "window " << k << " over window " << j;
+            }
+            QList<int> cascaded;
+            for (int k = 0; k < c.least.size(); ++k)
+                if (!c.tiled.contains(k)) {
+                    cascaded << k;
+                    EXPECT_EQ(bounds[k], CascadeBounds(c.area, 1, step, c.least[k]).first()) << "window " << k;
+                }
+            EXPECT_EQ(raised, c.tiled + cascaded);
+        }
 }
 
 TEST_F(WindowsManagerTest, CloseLoopsCloseTheirWindowsAndKeepTheOthers)
