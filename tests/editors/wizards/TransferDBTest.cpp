@@ -947,6 +947,41 @@ TEST_F(TransferDBTest, DataWithoutATableOnTheDestinationIsRefusedOrItsTablesAdde
 
 // "Create new database" on a name that exists (as one a failed run left): an empty database is
 // taken and filled, one that holds tables is refused before the run, naming it.
+// A run that made its database and then failed says that the database is left; the next run with
+// "Create new database" is told what the database holds instead of failing on CREATE DATABASE.
+TEST_F(TransferDBTest, ARunThatCreatedItsDatabaseAndFailedSaysItIsLeft)
+{
+    db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
+    db.exec("INSERT INTO t VALUES (7)");
+    const QString name = db.name() + QStringLiteral("_failed");
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
+    Make();
+    TypeDestination(name, tidewell::test::Server().password);
+    form->chCreateNew->setChecked(true);
+    form->buNext->click();
+    ToOptions();
+    // Another client takes the row the run is about to copy, once the run has made the table.
+    Statements monitor;
+    monitor.OnStatement = [&](const DbMonitorEvent &e) {
+        if (e.Ok && e.Sql.startsWith(QLatin1String("CREATE TABLE")))
+            db.exec(QStringLiteral("INSERT INTO %1.t VALUES (7)").arg(Quoted(name)));
+    };
+    const QStringList boxes = Transfer();
+    monitor.OnStatement = nullptr;
+    const QString left = QStringLiteral("The database %1 that this run created is left on the server.").arg(name);
+    ASSERT_EQ(boxes.size(), 1) << Log().join('\n').toStdString();
+    EXPECT_TRUE(boxes.first().contains(QLatin1String("Duplicate entry '7'"))) << boxes.first().toStdString();
+    EXPECT_TRUE(boxes.first().endsWith(left)) << boxes.first().toStdString();
+    EXPECT_TRUE(Log().contains(left)) << Log().join('\n').toStdString();
+    EXPECT_EQ(db.column(QStringLiteral("SHOW TABLES FROM %1").arg(Quoted(name))), QStringList{QStringLiteral("t")});
+
+    const QStringList again = Transfer();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_TRUE(again.first().startsWith(QStringLiteral("The database %1 exists already and holds tables").arg(name)))
+        << again.first().toStdString();
+    db.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(Quoted(name)));
+}
+
 TEST_F(TransferDBTest, CreatingADatabaseThatExistsTakesItEmptyOrRefusesIt)
 {
     db.exec("CREATE TABLE t (id INT PRIMARY KEY)");
