@@ -400,6 +400,9 @@ QString GetObjectStorageSubKey(const TMyDatabase *Database, int ObjectTypeCode);
 void PruneObjectWindowStates(TMyDatabase *Database);
 // Deletes the stored states of aliases no registered database has.
 void PruneUnregisteredFormKeys();
+// A registration's alias changed from OldAlias to NewAlias: what is kept per alias (the desktop,
+// the SQL Editor's queries, the project folders) moves with it.
+void MoveAliasKeys(const QString &OldAlias, const QString &NewAlias);
 // Deletes the project folders of aliases no registered database has, and empty ones; then the
 // projects key itself when it is empty.
 void PruneProjects();

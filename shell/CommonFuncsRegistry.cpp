@@ -240,6 +240,19 @@ void PruneUnregisteredFormKeys()
             reg.deleteKey(Path(DBFORMS_KEY, alias));
 }
 
+void MoveAliasKeys(const QString &OldAlias, const QString &NewAlias)
+{
+    // An alias holding the path separator names no key of its own.
+    const auto keyName = [](const QString &Alias) { return !Alias.isEmpty() && !Alias.contains(QLatin1Char('\\')); };
+    if (OldAlias == NewAlias || !keyName(OldAlias) || !keyName(NewAlias))
+        return;
+    for (const char *key : {DBFORMS_KEY, PROJECTS_KEY}) {
+        Registry reg;
+        if (reg.keyExists(Path(key, OldAlias)))
+            reg.moveKey(Path(key, OldAlias), Path(key, NewAlias));
+    }
+}
+
 void PruneProjects()
 {
     Registry reg;

@@ -398,10 +398,12 @@ void TfmDBExplorer::aRegistrationInfoExecute()
     if (!database)
         return;
     const QString hostCaption = FormatHostAndPort(database->GetHost(), database->GetPort());
+    const QString alias = database->Alias();
     // The windows close before the dialog copies the registration back: they show tables that
     // the copy frees.
     if (!DBRegistrationInfoDialog(database, [this](TMyDatabase *Database) { return DisconnectDatabase(Database); }))
         return;
+    MoveAliasKeys(alias, database->Alias());
     node = FindDatabaseNode(tlObjects, database);
     if (node) {
         node->SetCaption(database->Alias());

@@ -98,6 +98,34 @@ bool Registry::createKey(const QString &path)
     }
 }
 
+bool Registry::moveKey(const QString &from, const QString &to)
+{
+    try {
+        QString fromPath;
+        const qint64 id = resolve(from, false, &fromPath);
+        if (!id || id <= HKEY_LOCAL_MACHINE)
+            return false;
+        // Below itself: refused before any parent of the destination is made.
+        const QString toPath = to.startsWith(QLatin1Char('\\')) || !m_current ? to : m_currentPath + QLatin1Char('\\') + to;
+        if (splitPath(toPath).join(QLatin1Char('\\')).startsWith(splitPath(fromPath).join(QLatin1Char('\\')) + QLatin1Char('\\'), Qt::CaseInsensitive))
+            return false;
+        const qsizetype cut = to.lastIndexOf(QLatin1Char('\\'));
+        const QString name = to.mid(cut + 1);
+        if (name.isEmpty() || name.size() > kMaxKeyNameLength)
+            return false;
+        const QString parentPath = cut < 0 ? QString() : cut == 0 ? QStringLiteral("\\") : to.left(cut);
+        const qint64 parent = resolve(parentPath, true, nullptr);
+        if (!parent)
+            return false;
+        const bool moved = RegistryStore::instance().moveKey(id, parent, name);
+        if (m_current && !RegistryStore::instance().keyAlive(m_current))
+            closeKey();
+        return moved;
+    } catch (const ERegistryException &) {
+        return false;
+    }
+}
+
 bool Registry::deleteKey(const QString &path)
 {
     try {

@@ -47,6 +47,10 @@ public:
     bool createKey(const QString &path);
     // Deletes the key with every subkey and value below it.
     bool deleteKey(const QString &path);
+    // Moves the key with every subkey and value below it to the path to (its last part the new
+    // name; a key there is replaced). False when from does not exist or is a root, or when to lies
+    // below from.
+    bool moveKey(const QString &from, const QString &to);
 
     QStringList getKeyNames() const;
     QStringList getValueNames() const;

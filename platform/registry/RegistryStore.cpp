@@ -261,6 +261,33 @@ void RegistryStore::deleteKey(qint64 id)
     txn.commit();
 }
 
+bool RegistryStore::moveKey(qint64 id, qint64 parent, const QString &name)
+{
+    ensureOpen();
+    WriteTxn txn(m_db);
+    for (qint64 up = parent; up;) {
+        if (up == id)
+            return false;
+        Stmt s(m_db, "SELECT parent FROM keys WHERE id = ?1");
+        s.bind(1, up);
+        up = s.step() ? s.int64(0) : 0;
+    }
+    {
+        Stmt del(m_db, "DELETE FROM keys WHERE parent = ?1 AND name = ?2 AND id <> ?3");
+        del.bind(1, parent);
+        del.bind(2, name);
+        del.bind(3, id);
+        del.step();
+    }
+    Stmt move(m_db, "UPDATE keys SET parent = ?1, name = ?2 WHERE id = ?3 AND parent IS NOT NULL");
+    move.bind(1, parent);
+    move.bind(2, name);
+    move.bind(3, id);
+    move.step();
+    txn.commit();
+    return true;
+}
+
 QStringList RegistryStore::childNames(qint64 parent) const
 {
     ensureOpen();

@@ -24,6 +24,9 @@ public:
     qint64 createChildKey(qint64 parent, const QString &name);
     bool keyAlive(qint64 id) const;
     void deleteKey(qint64 id);
+    // Gives the key another parent and name in one step, replacing a key of that name there. False
+    // when the new parent is the key itself or lies below it.
+    bool moveKey(qint64 id, qint64 parent, const QString &name);
     QStringList childNames(qint64 parent) const;
     QStringList valueNames(qint64 key) const;
     std::optional<Value> value(qint64 key, const QString &name) const;

@@ -45,6 +45,39 @@ TEST(Registry, KeysValuesAndOrder)
     EXPECT_TRUE(reg.deleteValue("missing") == false);
 }
 
+TEST(Registry, AMovedKeyTakesEverythingBelowIt)
+{
+    Registry reg;
+    ASSERT_TRUE(reg.openKey("\\Software\\RegMove\\Old\\Tables\\t1", true));
+    reg.writeInteger("IsActive", 1);
+    ASSERT_TRUE(reg.openKey("\\Software\\RegMove\\Old", false));
+    reg.writeString("note", "kept");
+    ASSERT_TRUE(reg.openKey("\\Software\\RegMove\\New\\Stale", true));
+
+    // A key already at the destination is replaced, not merged.
+    ASSERT_TRUE(reg.moveKey("\\Software\\RegMove\\Old", "\\Software\\RegMove\\New"));
+    EXPECT_FALSE(reg.keyExists("\\Software\\RegMove\\Old"));
+    EXPECT_FALSE(reg.keyExists("\\Software\\RegMove\\New\\Stale"));
+    ASSERT_TRUE(reg.openKey("\\Software\\RegMove\\New\\Tables\\t1", false));
+    EXPECT_EQ(reg.readInteger("IsActive"), 1);
+    ASSERT_TRUE(reg.openKey("\\Software\\RegMove\\New", false));
+    EXPECT_EQ(reg.readString("note"), "kept");
+
+    // A change of letter case only renames; a new parent is made where missing.
+    ASSERT_TRUE(reg.moveKey("\\Software\\RegMove\\New", "\\Software\\RegMove\\NEW"));
+    ASSERT_TRUE(reg.openKey("\\Software\\RegMove", false));
+    EXPECT_EQ(reg.getKeyNames(), QStringList{"NEW"});
+    ASSERT_TRUE(reg.moveKey("\\Software\\RegMove\\NEW", "\\Software\\RegMove\\Other\\Deep"));
+    EXPECT_TRUE(reg.keyExists("\\Software\\RegMove\\Other\\Deep\\Tables\\t1"));
+
+    // Refused: a missing key, a root, a destination below the key itself.
+    EXPECT_FALSE(reg.moveKey("\\Software\\RegMove\\Missing", "\\Software\\RegMove\\X"));
+    EXPECT_FALSE(reg.moveKey("\\", "\\Software\\RegMove\\X"));
+    EXPECT_FALSE(reg.moveKey("\\Software\\RegMove\\Other", "\\Software\\RegMove\\Other\\Deep\\Inner"));
+    EXPECT_TRUE(reg.keyExists("\\Software\\RegMove\\Other\\Deep\\Tables\\t1")) << "a refused move changes nothing";
+    ASSERT_TRUE(reg.deleteKey("\\Software\\RegMove"));
+}
+
 TEST(Registry, RootsAreSeparateAndKeyNamesAreLimited)
 {
     Registry user(HKEY_CURRENT_USER), classes(HKEY_CLASSES_ROOT);

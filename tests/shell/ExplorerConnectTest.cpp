@@ -74,16 +74,26 @@ struct ExplorerConnectTest : explorerfixtures::ExplorerFixture {
     // The port of a registration changed in its Registration Info, from its node.
     static void SetPortInInfo(TfmDBExplorer *E, TMyDatabase *Database, quint16 Port)
     {
+        ChangeInInfo(E, Database, [Port] { fmRegisterDB->edPort->setValue(Port); });
+    }
+    // A registration changed in its Registration Info, opened from its node and confirmed.
+    static void ChangeInInfo(TfmDBExplorer *E, TMyDatabase *Database, const std::function<void()> &Change)
+    {
         E->SetCurrentTree(E->tlObjects);
         E->tlObjects->FocusNode(E->FindDatabaseNode(E->tlObjects, Database));
         EXPECT_TRUE(shellfixtures::AnswerDialogs({[&](QDialog *) {
-                                       fmRegisterDB->edPort->setValue(Port);
+                                       Change();
                                        regfixtures::ClickLater(fmRegisterDB->buRegister);
                                    }},
                                   [&] {
                                       E->aRegistrationInfoExecute();
                                       return true;
                                   }));
+    }
+    // The alias of a registration changed in its Registration Info, from its node.
+    static void SetAliasInInfo(TfmDBExplorer *E, TMyDatabase *Database, const QString &Alias)
+    {
+        ChangeInInfo(E, Database, [&Alias] { fmRegisterDB->edAlias->setText(Alias); });
     }
     // The port the settings store holds for a registration.
     static QString StoredPort(const QString &Alias)
@@ -319,6 +329,42 @@ TEST_F(ExplorerConnectTest, DisconnectClosesWindowsSavesFoldersAndResetsTheNodes
     EXPECT_EQ(e->FindDatabaseNode(e->tlObjects, sales)->ImageIndex(), 0);
     stubborn->close();
     FlushDeletes();
+}
+
+// What is kept per alias (the desktop, the SQL Editor's queries, the project folders) follows a
+// new alias, also one that differs in case only, and nothing is left under the old one.
+TEST_F(ExplorerConnectTest, ARenamedAliasKeepsItsDesktopQueriesAndFolders)
+{
+    scope.settings.SetSaveDesktop(true);
+    TfmDBExplorer *e = Make();
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    e->SetCurrentTree(e->tlProjects);
+    e->tlProjects->FocusNode(e->FindDatabaseNode(e->tlProjects, sales));
+    e->NewFolder(false);
+    SaveEditorQuery(sales, QStringLiteral("&Totals"), QStringLiteral("SELECT 1"));
+    auto *window = CreateForm<TestDBWindow>(otTable);
+    window->OpenObject(QStringLiteral("a"), sales);
+    window->show();
+    ASSERT_TRUE(e->DisconnectDatabase(sales));
+    FlushDeletes();
+
+    for (const QString &alias : {QStringLiteral("Shop"), QStringLiteral("SHOP")}) {
+        const QString before = sales->Alias();
+        SetAliasInInfo(e, sales, alias);
+        ASSERT_EQ(sales->Alias(), alias);
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(DatabaseDesktopKey(sales) + QStringLiteral("\\Tables\\a"), false)) << alias.toStdString();
+        EXPECT_EQ(reg.tryReadInteger(QStringLiteral("IsActive")).value_or(-1), 1);
+        ASSERT_TRUE(reg.openKey(QLatin1String(DBFORMS_KEY), false));
+        EXPECT_EQ(reg.getKeyNames(), QStringList{alias}) << "nothing is left under " << before.toStdString();
+        ASSERT_TRUE(reg.openKey(QLatin1String(PROJECTS_KEY), false));
+        EXPECT_EQ(reg.getKeyNames(), QStringList{alias});
+        QStringList queries;
+        GetEditorQueryNames(sales, queries);
+        EXPECT_EQ(queries, QStringList{QStringLiteral("Totals")});
+    }
+    ASSERT_TRUE(e->ConnectDatabase(sales));
+    EXPECT_EQ(Captions(e->tlProjects, e->FindDatabaseNode(e->tlProjects, sales)), QStringList({"New Folder"}));
 }
 
 TEST_F(ExplorerConnectTest, RegisteringAndUnregisteringDatabasesAndHosts)
