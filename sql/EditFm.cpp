@@ -479,7 +479,7 @@ void TEditFrame::ActionListUpdate(TAction *Action)
         Action->setEnabled(selected);
     } else if (Action == aPreview || Action == aPrint) {
         // The report module prints; until it is there both stay disabled.
-        Action->setEnabled(!smmEdit->text().trimmed().isEmpty() && EditFrameHooks().PrintEditorText);
+        Action->setEnabled(smmEdit->HasNonBlankText() && EditFrameHooks().PrintEditorText);
     } else if (Action == aIncrementalSearch || Action == aGoToLineNum) {
         // Commands without behaviour.
         Action->setEnabled(false);
@@ -583,7 +583,7 @@ void TEditFrame::PrintText(bool Preview)
 {
     if (!EditFrameHooks().PrintEditorText)
         return;
-    if (Preview && smmEdit->text().trimmed().isEmpty())
+    if (Preview && !smmEdit->HasNonBlankText())
         return;
     EditFrameHooks().PrintEditorText(m_database, EditorLines(), Preview);
 }

@@ -361,6 +361,34 @@ void TMySQLMemo::EndBulkEdit(bool Changed)
     emit textChanged();
 }
 
+bool TMySQLMemo::HasNonBlankText() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (length <= 0)
+        return false;
+    const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
+    if (!bytes)
+        return !text().trimmed().isEmpty();
+    for (long i = 0; i < length;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            if (!QChar::isSpace(c))
+                return true;
+            ++i;
+            continue;
+        }
+        // A character past ASCII may still be a blank (a no-break space): decode that one.
+        long end = i + 1;
+        while (end < length && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            ++end;
+        const QString character = QString::fromUtf8(bytes + i, end - i);
+        if (!character.trimmed().isEmpty())
+            return true;
+        i = end;
+    }
+    return false;
+}
+
 // ---- links ------------------------------------------------------------------------------------
 
 void TMySQLMemo::DoLink(const QString &LinkName)

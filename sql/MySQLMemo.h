@@ -156,6 +156,10 @@ public:
     void ReplaceText(TSearchInfo &Info);
     // The text the find and replace commands propose: the selection, else the token at the caret.
     QString FindInitialText() const;
+    // Whether the text holds anything but blanks, read in place: the commands' enabled states ask
+    // this each time the program goes idle, and a copy of a script of many megabytes each time
+    // would keep a core busy for as long as the window is open.
+    bool HasNonBlankText() const;
 
     // Painting and line colours wait from BeginUpdate to the matching EndUpdate.
     void BeginUpdate();

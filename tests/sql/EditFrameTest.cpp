@@ -144,10 +144,23 @@ TEST(EditFrame, PrintAndPreviewWaitForTextAndForTheReportModule)
     EXPECT_TRUE(f.frame->aPreview->Execute());
     EXPECT_EQ(printed, (QStringList{"preview", "select 1", "from dual"}));
 
-    f.frame->SetEditorText(QStringLiteral("  \n\t\n "));
-    f.Update();
-    EXPECT_FALSE(f.frame->aPrint->isEnabled());
-    EXPECT_FALSE(f.frame->aPreview->isEnabled());
+    // Blanks of every kind, also past ASCII, leave nothing to print; any other character is text.
+    const struct {
+        QString text;
+        bool printable;
+    } cases[] = {
+        {QStringLiteral("  \n\t\n "), false},
+        {QString(), false},
+        {QStringLiteral(" \u00a0\u2003\r\n"), false},
+        {QStringLiteral(" \u00a0\u00e9"), true},
+        {QStringLiteral("\n\n  x"), true},
+    };
+    for (const auto &c : cases) {
+        f.frame->SetEditorText(c.text);
+        f.Update();
+        EXPECT_EQ(f.frame->aPrint->isEnabled(), c.printable) << qPrintable(c.text);
+        EXPECT_EQ(f.frame->aPreview->isEnabled(), c.printable) << qPrintable(c.text);
+    }
 }
 
 TEST(EditFrame, BookmarkMenusAndKeys)
