@@ -315,9 +315,11 @@ TEST(TileBoundsTest, AWindowLargerThanTheAreaIsCascadedAndTheOthersTiled)
                 EXPECT_TRUE(c.area.contains(bounds[k])) << "window " << k;
                 EXPECT_GE(bounds[k].width(), c.least[k].width()) << "window " << k;
                 EXPECT_GE(bounds[k].height(), c.least[k].height()) << "window " << k;
-                for (const int j : c.tiled)
-                    if (j != k)
+                for (const int j : c.tiled) {
+                    if (j != k) {
                         EXPECT_FALSE(bounds[j].intersects(bounds[k])) << "window " << k << " over window " << j;
+                    }
+                }
             }
             QList<int> cascaded;
             for (int k = 0; k < c.least.size(); ++k)
