@@ -8,10 +8,13 @@
 #include "export/ExportF.h"
 #include "export/ExportFPages.h"
 #include "export/ZorbexDialogProgress.h"
+#include "import/widgets/MyImportF.h"
+#include "import/widgets/fuZorbin2ProgressDlg.h"
 #include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbSession.h"
+#include "sql/DataViews.h"
 #include "sql/EditFm.h"
 #include "sql/SQLEditorF.h"
 #include "tests/support/OwnServer.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -222,6 +226,60 @@ TEST_F(ServerRestart, AnExportWizardOpenDuringARestartRunsAtItsFirstStart)
     const QString written = fileText(csv);
     EXPECT_TRUE(written.contains(QStringLiteral("first")) && written.contains(QStringLiteral("after restart")))
         << written.toStdString();
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].startsWith(kMadeAgain)) << told[0].toStdString();
+}
+
+// The import wizard open while the server restarts: its Finish makes the connection again, says so
+// once and imports the rows, where it failed with "Lost connection" and every later Finish was
+// refused as "The import destination cannot be modified".
+TEST_F(ServerRestart, AnImportWizardOpenDuringARestartRunsAtItsFirstFinish)
+{
+    const QString csv = m_languages.filePath(QStringLiteral("more.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("3,30,imported\n4,40,imported\n");
+    }
+    bool wizard = false;
+    QString runStatus;
+    OnDialog = [&](QDialog *Dialog) {
+        if (qobject_cast<TfmZorbin2ProgressDlg *>(Dialog))
+            return true; // followed below
+        auto *w = qobject_cast<TfmMyImportWizard *>(Dialog);
+        if (!w)
+            return false;
+        if (wizard)
+            return true; // the run below is under way
+        wizard = true;
+        w->SetImportType(3);
+        w->SetCSVDelimiter(QLatin1Char(','));
+        w->SetFileName(csv);
+        w->SetStep(1);
+        QTest::mouseClick(w->buCSVAutoFill, Qt::LeftButton);
+        w->SetStep(2);
+        w->SetStep(3);
+        restartServer();
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&] {
+            TfmZorbin2ProgressDlg *d = w->ProgressDlg();
+            if (d && d->bCancel->text() == QLatin1String("OK") && (d->State() == zpsFinished || d->State() == zpsAborted)) {
+                runStatus = d->laStatusValue->text();
+                QTest::mouseClick(d->bCancel, Qt::LeftButton);
+            }
+        });
+        ok.start(10);
+        QTest::mouseClick(w->buFinish, Qt::LeftButton);
+        Dialog->reject();
+        return true;
+    };
+    static_cast<TDataFrameViews *>(m_table->DataFrame->Views())->aImportData->trigger();
+    settle();
+    OnDialog = nullptr;
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(runStatus, QStringLiteral("Finished"));
+    EXPECT_EQ(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM orders WHERE note = 'imported'")), QStringLiteral("2"));
     const QStringList told = boxes();
     ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
     EXPECT_TRUE(told[0].startsWith(kMadeAgain)) << told[0].toStdString();
