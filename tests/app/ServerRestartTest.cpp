@@ -84,6 +84,8 @@ protected:
                 BeforeStart();
             QTimer ok;
             QObject::connect(&ok, &QTimer::timeout, [&] {
+                if (answerMessage())
+                    return;
                 TZorbexDialogProgressF *d = w->ProgressDialog();
                 if (d && d->isVisible()
                     && (d->Status() == TZorbexDialogProgressF::psAborted || d->Status() == TZorbexDialogProgressF::psFinished)) {
@@ -263,6 +265,8 @@ TEST_F(ServerRestart, AnImportWizardOpenDuringARestartRunsAtItsFirstFinish)
         restartServer();
         QTimer ok;
         QObject::connect(&ok, &QTimer::timeout, [&] {
+            if (answerMessage())
+                return;
             TfmZorbin2ProgressDlg *d = w->ProgressDlg();
             if (d && d->bCancel->text() == QLatin1String("OK") && (d->State() == zpsFinished || d->State() == zpsAborted)) {
                 runStatus = d->laStatusValue->text();
