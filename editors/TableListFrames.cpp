@@ -7,6 +7,7 @@
 #include "model/MySQLTypeText.h"
 #include "model/MySQLMeta.h"
 #include "platform/classes/Application.h"
+#include "platform/classes/FontFit.h"
 #include "shell/CommonFuncs.h"
 #include "shell/FormHost.h"
 #include "shell/ImagesDm.h"
@@ -642,6 +643,9 @@ void createListFrame(Frame *&F, QWidget *Owner, QWidget *Parent, const QString &
                 Parent->layout()->addWidget(F);
             F->show();
         }
+        // A page's frame is made after its window was fitted to its fonts: its column captions
+        // get their room now, in the font it took from the page.
+        FitColumnCaptions(F->List());
         F->update();
     }
     if (!TableName.isEmpty())

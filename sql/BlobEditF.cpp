@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/bars/ActionList.h"
 #include "platform/bars/Bars.h"
+#include "platform/classes/Application.h"
 #include "platform/classes/StatusBar.h"
 #include "platform/db/DbDataSet.h"
 #include "platform/db/DbNavigator.h"
@@ -314,6 +315,11 @@ TfmBlobEdit::~TfmBlobEdit()
     // The bars let go of the window's actions before the action list frees them.
     ToolsBar->ItemLinks().Clear();
     RichTextBar->ItemLinks().Clear();
+}
+
+void TfmBlobEdit::InitHelpContext()
+{
+    SetHelpContext(this, 650);
 }
 
 QString TfmBlobEdit::GetStorageKey() const

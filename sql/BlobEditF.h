@@ -116,6 +116,7 @@ public:
     // ---- the child window ----
     TBarManager *GetBarManager() const override { return bm; }
     int GetObjectTypeCode() const override { return 14; }
+    void InitHelpContext() override;
     QString GetStorageKey() const override;
     QString GetStorageSection() const override;
     void FormCloseQuery(bool &CanClose) override;

@@ -1,6 +1,7 @@
 #include "plugins/seedmill/ProgressF.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -21,6 +23,9 @@ bool gDialogExists = false;
 
 // Painting the moving parts more often than this shows nothing new to the eye.
 constexpr int kPaintIntervalMs = 33;
+
+// How long a run waits for its box to become the active window before it starts anyway.
+constexpr int kActivationWaitMs = 1000;
 
 const QString kGenerating = QStringLiteral("Generating...");
 
@@ -175,6 +180,27 @@ void TfmProgressDlg::toFront()
     activateWindow();
 }
 
+void TfmProgressDlg::waitUntilActive()
+{
+    // The window system maps and activates a shown window a moment later, and the run sends its
+    // first row at once: a question about that row would take the plugin's window, still the
+    // active one, as its parent and open over it, with this box left below the plugin's window.
+    // Once this box is the active window, the questions stand on it and it stays above the
+    // plugin's window. A window system that never activates it costs one short wait.
+    if (isActiveWindow())
+        return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, &loop, [this, &loop] {
+        if (isActiveWindow())
+            loop.quit();
+    });
+    limit.start(kActivationWaitMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TfmProgressDlg::StartProgress()
 {
     m_cancelled = false;
@@ -190,6 +216,7 @@ void TfmProgressDlg::StartProgress()
     laStateValue->setText(kGenerating);
     show();
     toFront();
+    waitUntilActive();
     buCancel->setText(QStringLiteral("Cancel"));
     m_elapsed = 0;
     laTimeValue->setText(FormatElapsed(0));

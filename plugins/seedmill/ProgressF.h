@@ -67,6 +67,7 @@ private:
     void paintSoon(bool Now);
     void setPainting(bool On);
     void toFront();
+    void waitUntilActive();
 
     bool m_cancelled = false;
     qint64 m_max = 100;

@@ -11,6 +11,7 @@
 #include "editors/FastRep.h"
 #include "editors/PrintParamsF.h"
 #include "editors/ReorderF.h"
+#include "editors/TblViewF.h"
 #include "editors/ValuesEditorF.h"
 #include "editors/reports/HTMLReportF.h"
 #include "editors/server/UserManagerF.h"
@@ -24,6 +25,7 @@
 #include "kit/SohoInputQuery.h"
 #include "kit/SohoMessageDlg.h"
 #include "model/BaseMeta.h"
+#include "platform/classes/PageControl.h"
 #include "platform/db/DbLoginDialog.h"
 #include "platform/db/DbParams.h"
 #include "platform/db/DbQueryDataSet.h"
@@ -523,6 +525,9 @@ protected:
             {"About", [] { Click(fmMain->bbAbout); }},
             {"Help", [] { Click(fmMain->bbContents); }},
             {"Table editor", [&openers, db] { openers.OpenTableEditor(QStringLiteral("orders"), db); }},
+            // Each of these pages is built when it is first shown.
+            {"Table editor, Indices", [&openers, db] { showTablePage(openers, db, TfmTableView::pgIndices); }},
+            {"Table editor, Foreign Keys", [&openers, db] { showTablePage(openers, db, TfmTableView::pgForeign); }},
             {"Export Data", [&openers, db] { openers.ExecuteTableDataAction(QStringLiteral("orders"), db, 0); }},
             {"Export As INSERT", [&openers, db] { openers.ExecuteTableDataAction(QStringLiteral("orders"), db, 1); }},
             {"Import Data", [&openers, db] { openers.ExecuteTableDataAction(QStringLiteral("orders"), db, 2); }},
@@ -651,6 +656,12 @@ protected:
             }
     }
 
+    static void showTablePage(TShellOpeners &Openers, TMyDatabase *Db, int Page)
+    {
+        Openers.OpenTableEditor(QStringLiteral("orders"), Db);
+        activeChild<TfmTableView>()->Pages->setCurrentIndex(Page);
+    }
+
     // The active child window of a kind.
     template <class T>
     static T *activeChild()
@@ -710,12 +721,12 @@ TEST_P(FormFitTest, EveryWindowShowsItsTextsWholeOnTheDesktop)
 }
 
 // The windows' help, as F1 and the Help buttons open it from the help folder that ships: each
-// context opens its own page, or the contents saying which topic has no page yet.
+// context opens a page of its own.
 class HelpContextsTest : public FormFitTest
 {
 };
 
-TEST_P(HelpContextsTest, EveryWindowsHelpContextOpensItsPageOrTheContents)
+TEST_P(HelpContextsTest, EveryWindowsHelpContextOpensItsOwnPage)
 {
     for (const TFormCase &c : Cases())
         Open(c);
@@ -723,29 +734,28 @@ TEST_P(HelpContextsTest, EveryWindowsHelpContextOpensItsPageOrTheContents)
     const QString folder = QStringLiteral(TIDEWELL_SOURCE_DIR "/resources/help");
     const QString saved = ApplicationHelpFile();
     SetApplicationHelpFile(folder);
-    QStringList ownPages, contents;
+    QStringList ownPages, missing;
     for (const auto &[context, users] : m_helpContexts) {
         const QString page = HelpTopicPage(context);
-        SCOPED_TRACE(QStringLiteral("topic %1 of %2").arg(context).arg(users.join(QLatin1String(", "))).toStdString());
+        const QString topic = QStringLiteral("topic %1 of %2").arg(context).arg(users.join(QLatin1String(", ")));
+        SCOPED_TRACE(topic.toStdString());
         ShowHelpTopic(context);
         THelpViewer *viewer = HelpViewer();
         ASSERT_TRUE(viewer && viewer->isVisible());
         EXPECT_FALSE(viewer->NotFound()) << viewer->Browser()->toPlainText().toStdString();
-        const QString shown = QFileInfo(viewer->Browser()->source().toLocalFile()).fileName();
         if (QFileInfo::exists(folder + QLatin1Char('/') + page)) {
-            EXPECT_EQ(shown, page);
-            EXPECT_TRUE(viewer->Notice().isEmpty());
+            EXPECT_EQ(QFileInfo(viewer->Browser()->source().toLocalFile()).fileName(), page);
+            EXPECT_TRUE(viewer->Notice().isEmpty()) << viewer->Notice().toStdString();
             ownPages << QString::number(context);
         } else {
-            EXPECT_EQ(shown, HelpTopicPage(HELP_CONTENTS_TOPIC));
-            EXPECT_TRUE(viewer->Notice().contains(QStringLiteral("topic %1 ").arg(context))) << viewer->Notice().toStdString();
-            contents << QString::number(context);
+            missing << topic;
         }
         viewer->close();
     }
     SetApplicationHelpFile(saved);
-    std::cout << "[help] " << m_helpContexts.size() << " contexts; own page: " << ownPages.join(QLatin1Char(' ')).toStdString()
-              << "; the contents: " << contents.join(QLatin1Char(' ')).toStdString() << std::endl;
+    std::cout << "[help] " << m_helpContexts.size() << " contexts with their own page: "
+              << ownPages.join(QLatin1Char(' ')).toStdString() << std::endl;
+    EXPECT_TRUE(missing.isEmpty()) << "no help page for:\n  " << missing.join(QLatin1String("\n  ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopFont, HelpContextsTest, ::testing::Values(10),

@@ -75,10 +75,9 @@ TEST(HelpTopic, AddressesOpenTheirPageTheContentsOrTheNotFoundPage)
     } cases[] = {
         {HelpFolder, 440, QStringLiteral("hs440.htm"), {}, {}},
         {HelpFolder, 1190, QStringLiteral("hs1190.htm"), {}, {}},
+        {HelpFolder, 265, QStringLiteral("hs265.htm"), {}, {}},
         {zero.path(), 0, QStringLiteral("hs0.htm"), {}, {}},
         // A topic without a page of its own opens the contents, saying which topic it was.
-        {HelpFolder, 265, QStringLiteral("hs670.htm"),
-         QStringLiteral("There is no help page on topic 265 yet; the contents are shown instead."), {}},
         {HelpFolder, 4711, QStringLiteral("hs670.htm"),
          QStringLiteral("There is no help page on topic 4711 yet; the contents are shown instead."), {}},
         // A folder without the page and without contents.
@@ -114,7 +113,7 @@ TEST(HelpTopic, AddressesOpenTheirPageTheContentsOrTheNotFoundPage)
 TEST(HelpTopic, TheNoticeStaysWithTheContentsThatStandInForAMissingPage)
 {
     BoundHelp bound(HelpFolder);
-    ShowHelpTopic(265);
+    ShowHelpTopic(4711);
     THelpViewer *viewer = HelpViewer();
     ASSERT_FALSE(viewer->Notice().isEmpty());
     // On to a page of the contents: the notice goes; back to the contents it does not return.
@@ -127,8 +126,8 @@ TEST(HelpTopic, TheNoticeStaysWithTheContentsThatStandInForAMissingPage)
     // The contents asked for as a topic of their own carry none; a missing topic again does.
     ShowHelpTopic(HELP_CONTENTS_TOPIC);
     EXPECT_TRUE(viewer->Notice().isEmpty());
-    ShowHelpTopic(287);
-    EXPECT_TRUE(viewer->Notice().contains(QStringLiteral("topic 287"))) << viewer->Notice().toStdString();
+    ShowHelpTopic(4712);
+    EXPECT_TRUE(viewer->Notice().contains(QStringLiteral("topic 4712"))) << viewer->Notice().toStdString();
     ShowHelpTopic(440);
     EXPECT_TRUE(viewer->Notice().isEmpty());
 }

@@ -123,6 +123,16 @@ struct PluginFormTest : ::testing::Test {
         return boxes(Answer, [&] { form->buGenerate->click(); });
     }
     int rows(const QString &Table) { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + Table).toInt(); }
+    // Table u, every row the same key: the second and later rows of a run are refused.
+    void refuseEveryRowButTheFirst()
+    {
+        form->cb->setCurrentIndex(1);
+        form->cbChange();
+        tick(QStringLiteral("id"));
+        select(QStringLiteral("id"));
+        typeAndLeave(form->seMinInt, QStringLiteral("7"));
+        typeAndLeave(form->seMaxInt, QStringLiteral("7"));
+    }
 
     TestDatabase db;
     TestDatabase empty;
@@ -378,13 +388,7 @@ TEST_F(PluginFormTest, CancelBetweenRowsCommitsWhatWasSent)
 
 TEST_F(PluginFormTest, DecliningAfterARefusedRowKeepsTheDialogWithWhatWasKeptAndCommitsNothing)
 {
-    form->cb->setCurrentIndex(1);
-    form->cbChange();
-    tick(QStringLiteral("id"));
-    select(QStringLiteral("id"));
-    // Every row the same key: the second is refused.
-    typeAndLeave(form->seMinInt, QStringLiteral("7"));
-    typeAndLeave(form->seMaxInt, QStringLiteral("7"));
+    refuseEveryRowButTheFirst();
     const QStringList asked = generate(5, mrNo);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].endsWith(QStringLiteral("Continue?"))) << asked[0].toStdString();
@@ -399,6 +403,38 @@ TEST_F(PluginFormTest, DecliningAfterARefusedRowKeepsTheDialogWithWhatWasKeptAnd
     EXPECT_FALSE(GenerationProgressExists());
     EXPECT_EQ(rows(QStringLiteral("u")), 0);
     EXPECT_TRUE(form->paClient->isEnabled());
+}
+
+TEST_F(PluginFormTest, EveryQuestionOfARunStandsOnTheProgressBox)
+{
+    refuseEveryRowButTheFirst();
+    // A question's parent is the window it is kept above: on the plugin's window it would hide the
+    // box below that window.
+    QList<QWidget *> questionParents;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *question = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!question || question == form.get() || !question->isVisible())
+            return;
+        questionParents << question->parentWidget();
+        question->done(mrYes);
+    });
+    answer.start(5);
+    // A new box, then the box left open by the first run after the user went back to the plugin's
+    // window.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        questionParents.clear();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->seNumGen->setValue(3);
+        form->buGenerate->click();
+        TfmProgressDlg *dialog = GenerationProgressDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(questionParents, (QList<QWidget *>{dialog, dialog}));
+        EXPECT_EQ(dialog->laGeneratedValue->text(), QStringLiteral("1 of 3 written, 2 refused"));
+        db.exec(QStringLiteral("DELETE FROM u"));
+    }
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The generation progress dialog on its own: counts, percentages, the end states, the clock and a
 // dialog that a new run finds still open.
+#include "kit/SohoMessageDlg.h"
 #include "plugins/seedmill/ProgressF.h"
 #include "tests/support/CaptionsFit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -154,6 +157,30 @@ TEST_F(ProgressDialogTest, TheRunSeesAClosedDialogAsInterrupted)
     EXPECT_FALSE(link.IsComplete());
     link.SetProgress(2, 0); // nothing to update, and no crash
     link.RunUndone(2, 1);
+}
+
+TEST_F(ProgressDialogTest, TheBoxIsTheActiveWindowBeforeTheRunSendsItsFirstRow)
+{
+    // The plugin's window, active, as when Generate is pressed in it.
+    QDialog owner;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    // A new box, then the box left open by the run before after the user went back to the plugin's
+    // window.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ShowGenerationProgress(&owner, 5);
+        // The run goes on at once: nothing may have to happen first for the box to be in front.
+        TfmProgressDlg *dialog = GenerationProgressDialog();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), dialog);
+        // The question about a refused row stands on the box, not on the plugin's window above it.
+        const std::unique_ptr<TMessageForm> question(
+            BuildMessageDialog(QStringLiteral("Continue?"), mtConfirmation, {mbYes, mbNo}));
+        EXPECT_EQ(question->parentWidget(), dialog);
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    }
 }
 
 } // namespace
