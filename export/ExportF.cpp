@@ -1,5 +1,6 @@
 #include "export/ExportF.h"
 #include "platform/Paths.h"
+#include "platform/Abort.h"
 
 #include "editors/FieldsAddFr.h"
 #include "export/ExportAsInsertF.h"
@@ -990,6 +991,11 @@ void ReadWholeTable(DbQueryDataSet &Table, TDataFrame *Frame)
     DbQueryDataSet *view = Frame->Query();
     if (!view)
         return;
+    // The wizard may have stayed open while the server ended the view's session (a restart): the
+    // run makes it again as the window's own commands do, saying so once. Where it cannot be made
+    // again the user was told why, and the run stops there.
+    if (Frame->CheckConnection() == TSessionCheck::Failed)
+        throw EAbort();
     // A transaction the view's session holds shows the rows as they were when it began: one that
     // changed nothing is ended first, so that the run reads the rows as the server holds them now
     // (as a new window would). One holding changes not committed is the user's: the run reads

@@ -13,6 +13,7 @@
 #include "platform/db/DbSession.h"
 #include "platform/db/DbTableModel.h"
 #include "platform/classes/StatusBar.h"
+#include "shell/BaseF.h"
 #include "shell/CommonFuncs.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OptClasses.h"
@@ -29,6 +30,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
@@ -718,10 +720,40 @@ bool TDataFrame::HasUnpostedEdit() const
     return editor && CellEditorChanged(editor);
 }
 
+namespace {
+// "Go back to it": the window holding the row comes to the front with the keyboard focus on the
+// row (on the control of the frame that had it, else on the page's), wherever the command that
+// asked came from (the explorer, the Windows menu), so that the window takes the user's next keys
+// (Ctrl+F4 again) without a click into it first.
+void GoBackToRow(TDataFrame *Frame, QWidget *HadFocus)
+{
+    for (QWidget *w = Frame->parentWidget(); w; w = w->parentWidget())
+        if (auto *form = qobject_cast<TBaseForm *>(w)) {
+            form->BringToFront();
+            break;
+        }
+    if (!Frame->window()->isActiveWindow())
+        Frame->window()->activateWindow();
+    QWidget *target = HadFocus && HadFocus->isVisible() && Frame->isAncestorOf(HadFocus) ? HadFocus : nullptr;
+    QWidget *page = Frame->Pages->currentWidget();
+    if (!target && page == Frame->tsGrid)
+        target = Frame->dgData;
+    if (!target && page)
+        for (QWidget *c : page->findChildren<QWidget *>())
+            if (c->isVisible() && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus)) {
+                target = c;
+                break;
+            }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+} // namespace
+
 bool TDataFrame::AskPostEdit()
 {
     if (!HasUnpostedEdit())
         return true;
+    const QPointer<QWidget> hadFocus = QApplication::focusWidget();
     if (QWidget *editor = OpenCellEditor()) {
         // A date or time that is no value yet is not taken: the user mends it (or drops it with
         // Escape) first.
@@ -746,12 +778,18 @@ bool TDataFrame::AskPostEdit()
         DiscardEdit();
         return true;
     }
-    if (answer != mrYes)
+    if (answer != mrYes) {
+        GoBackToRow(this, hadFocus);
         return false;
+    }
     if (!m_query->Active() || !m_query->IsEditing())
         return true;
-    // The data set's post-error handler shows a refusal.
-    return m_query->Post();
+    // The data set's post-error handler shows a refusal; the row stays in edit for the user to
+    // mend.
+    if (m_query->Post())
+        return true;
+    GoBackToRow(this, hadFocus);
+    return false;
 }
 
 void TDataFrame::DiscardEdit()

@@ -87,6 +87,27 @@ protected:
     }
 };
 
+// Calls back when the watched widget gains or loses the keyboard focus.
+class TFocusChange : public QObject
+{
+public:
+    TFocusChange(QWidget *Watched, std::function<void()> OnChange) : QObject(Watched), m_onChange(std::move(OnChange))
+    {
+        Watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)
+            m_onChange();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onChange;
+};
+
 // The form's BLOB editor: the value's summary and a drop-down button.
 class TBlobPopupEdit : public QWidget
 {
@@ -794,6 +815,10 @@ QWidget *TDataFrameViews::MakeFormEditor(DbField *Field, QWidget *Parent, int To
         e->setProperty("whole", t != DbFieldType::Float && t != DbFieldType::BCD);
         e->setReadOnly(readOnly);
         e->installEventFilter(new TSpinKeys(e));
+        new TFocusChange(e, [views = QPointer<TDataFrameViews>(this)] {
+            if (views)
+                views->RefreshFormEditors();
+        });
         connect(e, &QLineEdit::textEdited, this, [this, name](const QString &text) { TypeFormValue(name, text); });
         editor = e;
     } else if (t == DbFieldType::Boolean) {
@@ -863,7 +888,10 @@ void TDataFrameViews::RefreshFormEditors()
         if (!f || m_formTyping.contains(it.key()))
             continue;
         QWidget *w = it.value();
-        const QString text = f->AsString();
+        // A number shows what its grid cell shows (the display format), and the server's text
+        // while its editor has the focus, as the cell's editor does: the user edits every digit.
+        const bool number = w->property("whole").isValid();
+        const QString text = number && !w->hasFocus() ? DbTableModel::DisplayText(*f) : f->AsString();
         if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
             if (e->toPlainText() != text)
                 e->setPlainText(text);

@@ -613,6 +613,9 @@ protected:
     virtual void DoImportCancel(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, bool &Continue);
     virtual void DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component);
     virtual void DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row);
+    // Before a run starts: the destination made ready to take rows; false stops the run (the user
+    // was told why).
+    virtual bool PrepareDestination() { return true; }
     // Disables or enables the panels (not the window, so that the progress window stays usable).
     void SetRunning(bool Value);
     // Posts a progress kind and lets pending events run: at once for every kind but a row's, and

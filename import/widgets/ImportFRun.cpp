@@ -206,7 +206,7 @@ void TfmImportWizard::buFinishClick(QObject *Sender)
     if (m_running || m_progress)
         return;
     TZorbin2 *component = ImporterOf(m_importType);
-    if (!component)
+    if (!component || !PrepareDestination())
         return;
     Importer = component;
     // The window goes when the run has ended, however it ended.

@@ -16,6 +16,7 @@
 #include "platform/db/DbText.h"
 #include "shell/GlobalDm.h"
 #include "shell/QLocalSource.h"
+#include "shell/SessionCheck.h"
 #include "sql/DataFm.h"
 #include "sql/DataViews.h"
 
@@ -53,6 +54,22 @@ TQCustomLanguageSource *TfmMyImportWizard::GetLanguageSource() const
 QString TfmMyImportWizard::Quote(const QString &Name) const { return QuoteName(Name, Database()); }
 
 // ---- the run ---------------------------------------------------------------------------
+
+bool TfmMyImportWizard::PrepareDestination()
+{
+    // The server may have ended the table's session while the wizard stayed open (a restart, or a
+    // run before this one that the loss stopped, which could not read the table again): the
+    // session is made again as the window's own commands do, saying so once, and the table read
+    // again, where every later Finish was refused as a destination that cannot be modified.
+    auto *query = dynamic_cast<DbQueryDataSet *>(DataSet());
+    if (!query)
+        return true;
+    if (CheckDatabaseSessions(Database(), query->Session()) == TSessionCheck::Failed)
+        return false;
+    if (!query->Active())
+        query->Open();
+    return true;
+}
 
 void TfmMyImportWizard::DoBeforeImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component)
 {

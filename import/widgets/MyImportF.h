@@ -42,6 +42,7 @@ protected:
     void DoNeedCommit(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override;
     void DoAfterImport(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component) override;
     void DoAfterPost(TfmZorbin2ProgressDlg *Progress, TZorbin2 *Component, TZorbinRow &Row) override;
+    bool PrepareDestination() override;
 
 private:
     // What the log needs of one of the row's columns: its quoted name, whether it is a key column

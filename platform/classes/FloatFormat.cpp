@@ -634,10 +634,17 @@ bool displayFloat(const QString &Format, const QString &Number, int Width, TNumb
     }
     const Decimal &magnitude = Out.Magnitude;
     const bool zero = allZero(magnitude.Digits);
-    // The significant digits of the text that are the value's (a zero is exact).
+    // The significant digits of the text that are the value's. A rounded text (a FLOAT's) holds
+    // the digits it shows, its integer places within the rounding, and no place past its last
+    // digit: the server ends it there ("0.1", "123457"), and a zero the picture added would be the
+    // view's, not the server's. An exact text (a DOUBLE's, a DECIMAL's) holds every place.
     int &held = Out.Held;
-    if (!zero && Digits.Significant > 0)
-        held = Digits.Significant;
+    if (Digits.Significant > 0) {
+        qsizetype shown = magnitude.Digits.size();
+        while (shown > 1 && magnitude.Digits.at(shown - 1) == QLatin1Char('0'))
+            --shown;
+        held = std::min(Digits.Significant, std::max(int(shown), magnitude.Exponent));
+    }
     if (!zero && Digits.Decimals >= 0)
         held = std::min(held, magnitude.Exponent + Digits.Decimals);
     const auto exponent = [&] {

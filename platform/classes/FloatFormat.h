@@ -35,8 +35,9 @@ QString FormatFloatText(const QString &Format, const QString &Number, bool *Ok =
 // How much of a number its text holds. The server writes a DECIMAL, and a DOUBLE in the shortest
 // form that reads back to the stored value, as the value itself: the text holds every digit, and
 // zeros past its last one are the value's too. A FLOAT it writes rounded to 6 significant digits
-// (123456.703125 as "123457", 16777216 as "16777200"), and a column of a fixed scale rounded to
-// its decimals: the text holds no digit past those.
+// (123456.703125 as "123457", 16777216 as "16777200", 0.1 as "0.1"), ending at its last digit
+// other than 0, and a column of a fixed scale rounded to its decimals: the text holds no digit
+// past those (a FLOAT's none past its last one).
 struct TNumberDigits {
     int Significant = 0; // the text is the value rounded to so many significant digits; 0: exact
     int Decimals = -1;   // the text is the value rounded to so many decimals; -1: not
@@ -46,7 +47,8 @@ struct TNumberDigits {
 // picture's text of Number's own digits (the server's form, an exponent allowed), showing no digit
 // that Number does not hold (Digits): the fraction stops at the text's last digit, and a number
 // whose integer places the text does not hold is written in exponent form by a picture without
-// one ("123457" of a FLOAT by "#,##0.000" is "123,457", "16777200" is "1.67772E+7"). Exponent
+// one ("123457" of a FLOAT by "#,##0.000" is "123,457", "0.1" is "0.1", "16777200" is
+// "1.67772E+7"; "0.1" of a DOUBLE is "0.100"). Exponent
 // form also where the text would hide the number: a number other than zero shown with no digit
 // other than 0 (1e-30 by "0.000"), or a text wider than Width characters (when Width > 0: the
 // largest DOUBLE by "#,##0.00" takes 415); it has every significant digit of the text ("1E-30",

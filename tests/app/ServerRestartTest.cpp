@@ -8,10 +8,13 @@
 #include "export/ExportF.h"
 #include "export/ExportFPages.h"
 #include "export/ZorbexDialogProgress.h"
+#include "import/widgets/MyImportF.h"
+#include "import/widgets/fuZorbin2ProgressDlg.h"
 #include "kit/MyDualList.h"
 #include "platform/bars/ActionList.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbSession.h"
+#include "sql/DataViews.h"
 #include "sql/EditFm.h"
 #include "sql/SQLEditorF.h"
 #include "tests/support/OwnServer.h"
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -57,6 +61,53 @@ protected:
         m_db.reconnect();
         m_db.exec(QStringLiteral("UPDATE orders SET note = 'after restart' WHERE id = 2"));
         m_asked.clear();
+    }
+
+    // Export Data from the table window to a CSV file of every field; BeforeStart runs in the open
+    // wizard before its Start. The run's last status ("Finished", "Aborted"), empty when no run
+    // showed one; Wizard tells whether the wizard opened.
+    QString exportToCsv(const QString &Csv, bool &Wizard, const std::function<void()> &BeforeStart = {})
+    {
+        QString runStatus;
+        OnDialog = [&](QDialog *Dialog) {
+            if (qobject_cast<TZorbexDialogProgressF *>(Dialog))
+                return true; // followed below
+            auto *w = qobject_cast<TfmExport *>(Dialog);
+            if (!w)
+                return false;
+            Wizard = true;
+            w->SetExportType(tgCSV);
+            w->ExportPages()->Write(w->Settings().FileName, Csv);
+            for (const QString &field : w->AvailableFields())
+                w->frFields->dlFieldsList->AddItemByText(field);
+            if (BeforeStart)
+                BeforeStart();
+            QTimer ok;
+            QObject::connect(&ok, &QTimer::timeout, [&] {
+                if (answerMessage())
+                    return;
+                TZorbexDialogProgressF *d = w->ProgressDialog();
+                if (d && d->isVisible()
+                    && (d->Status() == TZorbexDialogProgressF::psAborted || d->Status() == TZorbexDialogProgressF::psFinished)) {
+                    runStatus = d->laStatusValue->text();
+                    d->bButton->click();
+                }
+            });
+            ok.start(10);
+            w->aStartExport->trigger();
+            Dialog->reject();
+            return true;
+        };
+        m_table->aExportData->Execute();
+        settle();
+        OnDialog = nullptr;
+        return runStatus;
+    }
+
+    static QString fileText(const QString &Name)
+    {
+        QFile file(Name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<not written>");
     }
 
     QString tableCell(int Row, int Column) const
@@ -109,32 +160,6 @@ TEST_P(FirstCommandAfterARestart, MakesTheConnectionAgainSaysSoOnceAndIsDone)
     // The export wizard, opened after the message: its run to a CSV file goes through at once.
     const QString csv = m_languages.filePath(QStringLiteral("orders.csv"));
     bool wizard = false;
-    QString runStatus;
-    OnDialog = [&](QDialog *Dialog) {
-        if (qobject_cast<TZorbexDialogProgressF *>(Dialog))
-            return true; // followed below
-        auto *w = qobject_cast<TfmExport *>(Dialog);
-        if (!w)
-            return false;
-        wizard = true;
-        w->SetExportType(tgCSV);
-        w->ExportPages()->Write(w->Settings().FileName, csv);
-        for (const QString &field : w->AvailableFields())
-            w->frFields->dlFieldsList->AddItemByText(field);
-        QTimer ok;
-        QObject::connect(&ok, &QTimer::timeout, [&] {
-            TZorbexDialogProgressF *d = w->ProgressDialog();
-            if (d && d->isVisible()
-                && (d->Status() == TZorbexDialogProgressF::psAborted || d->Status() == TZorbexDialogProgressF::psFinished)) {
-                runStatus = d->laStatusValue->text();
-                d->bButton->click();
-            }
-        });
-        ok.start(10);
-        w->aStartExport->trigger();
-        Dialog->reject();
-        return true;
-    };
     switch (command) {
     case Command::Refresh:
         click(DbNavigator::nbRefresh);
@@ -156,19 +181,14 @@ TEST_P(FirstCommandAfterARestart, MakesTheConnectionAgainSaysSoOnceAndIsDone)
         m_table->DataFrame->CommitTransaction();
         EXPECT_EQ(customerOfFirstOrder(), "77");
         break;
-    case Command::Export:
-        m_table->aExportData->Execute();
-        settle();
+    case Command::Export: {
+        EXPECT_EQ(exportToCsv(csv, wizard), QStringLiteral("Finished"));
         EXPECT_TRUE(wizard);
-        EXPECT_EQ(runStatus, QStringLiteral("Finished"));
-        {
-            QFile file(csv);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const QString written = QString::fromUtf8(file.readAll());
-            EXPECT_TRUE(written.contains(QStringLiteral("first")) && written.contains(QStringLiteral("after restart")))
-                << written.toStdString();
-        }
+        const QString written = fileText(csv);
+        EXPECT_TRUE(written.contains(QStringLiteral("first")) && written.contains(QStringLiteral("after restart")))
+            << written.toStdString();
         break;
+    }
     case Command::Commit:
         m_table->aCommit->Execute();
         break;
@@ -195,6 +215,79 @@ INSTANTIATE_TEST_SUITE_P(EveryCommand, FirstCommandAfterARestart,
                                            CommandCase{"ExportDataFromTableWindow", Command::Export},
                                            CommandCase{"CommitInTableWindow", Command::Commit}),
                          [](const ::testing::TestParamInfo<CommandCase> &Info) { return std::string(Info.param.name); });
+
+// The export wizard open while the server restarts: its Start makes the connection again, says so
+// once and writes every row, where each Start failed with "Lost connection" until the wizard was
+// closed and opened again.
+TEST_F(ServerRestart, AnExportWizardOpenDuringARestartRunsAtItsFirstStart)
+{
+    const QString csv = m_languages.filePath(QStringLiteral("orders.csv"));
+    bool wizard = false;
+    EXPECT_EQ(exportToCsv(csv, wizard, [this] { restartServer(); }), QStringLiteral("Finished"));
+    EXPECT_TRUE(wizard);
+    const QString written = fileText(csv);
+    EXPECT_TRUE(written.contains(QStringLiteral("first")) && written.contains(QStringLiteral("after restart")))
+        << written.toStdString();
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].startsWith(kMadeAgain)) << told[0].toStdString();
+}
+
+// The import wizard open while the server restarts: its Finish makes the connection again, says so
+// once and imports the rows, where it failed with "Lost connection" and every later Finish was
+// refused as "The import destination cannot be modified".
+TEST_F(ServerRestart, AnImportWizardOpenDuringARestartRunsAtItsFirstFinish)
+{
+    const QString csv = m_languages.filePath(QStringLiteral("more.csv"));
+    {
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("3,30,imported\n4,40,imported\n");
+    }
+    bool wizard = false;
+    QString runStatus;
+    OnDialog = [&](QDialog *Dialog) {
+        if (qobject_cast<TfmZorbin2ProgressDlg *>(Dialog))
+            return true; // followed below
+        auto *w = qobject_cast<TfmMyImportWizard *>(Dialog);
+        if (!w)
+            return false;
+        if (wizard)
+            return true; // the run below is under way
+        wizard = true;
+        w->SetImportType(3);
+        w->SetCSVDelimiter(QLatin1Char(','));
+        w->SetFileName(csv);
+        w->SetStep(1);
+        QTest::mouseClick(w->buCSVAutoFill, Qt::LeftButton);
+        w->SetStep(2);
+        w->SetStep(3);
+        restartServer();
+        QTimer ok;
+        QObject::connect(&ok, &QTimer::timeout, [&] {
+            if (answerMessage())
+                return;
+            TfmZorbin2ProgressDlg *d = w->ProgressDlg();
+            if (d && d->bCancel->text() == QLatin1String("OK") && (d->State() == zpsFinished || d->State() == zpsAborted)) {
+                runStatus = d->laStatusValue->text();
+                QTest::mouseClick(d->bCancel, Qt::LeftButton);
+            }
+        });
+        ok.start(10);
+        QTest::mouseClick(w->buFinish, Qt::LeftButton);
+        Dialog->reject();
+        return true;
+    };
+    static_cast<TDataFrameViews *>(m_table->DataFrame->Views())->aImportData->trigger();
+    settle();
+    OnDialog = nullptr;
+    EXPECT_TRUE(wizard);
+    EXPECT_EQ(runStatus, QStringLiteral("Finished"));
+    EXPECT_EQ(m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM orders WHERE note = 'imported'")), QStringLiteral("2"));
+    const QStringList told = boxes();
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].startsWith(kMadeAgain)) << told[0].toStdString();
+}
 
 // A row posted and not committed before the restart: the message names the window that posted it,
 // and that window shows what the server holds.

@@ -179,6 +179,61 @@ TEST_F(TableWindowUnpostedEditTest, EveryOtherWayOfClosingAsksOrDropsTheEdit)
     }
 }
 
+// A command given from outside the window (the explorer has the keyboard) asks about the row, and
+// Cancel ("go back to it") takes the user back to the row: the window's grid has the keyboard, so
+// that Ctrl+F4 typed at once asks again, where it did nothing until a cell was clicked.
+TEST_F(TableWindowUnpostedEditTest, CancelGoesBackToTheRowAndCtrlF4AsksAgain)
+{
+    enum Way { CloseAll, Disconnect, Rename };
+    const struct {
+        const char *name;
+        Way way;
+    } cases[] = {{"Close All", CloseAll}, {"disconnect", Disconnect}, {"rename in the explorer", Rename}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TfmTableView> w = editUnposted(QStringLiteral("77"));
+        ASSERT_TRUE(w);
+        QApplication::setActiveWindow(fmMain);
+        m_explorer->tlObjects->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), m_explorer->tlObjects);
+        m_asked.clear();
+        m_answer = mrCancel;
+        m_newName = QStringLiteral("orders_renamed");
+        switch (c.way) {
+        case CloseAll:
+            WindowsManager->CloseAll();
+            break;
+        case Disconnect:
+            EXPECT_FALSE(m_explorer->DisconnectDatabase(m_database));
+            break;
+        case Rename:
+            m_explorer->tlObjects->setCurrentItem(tableNode(QStringLiteral("orders")));
+            m_explorer->aRenameObjectExecute();
+            break;
+        }
+        settle();
+        ASSERT_EQ(m_asked.size(), 1) << m_asked.join('|').toStdString();
+        ASSERT_TRUE(w && w->Frame()->isVisible());
+        // The main window active again once the question went, as the window manager has it.
+        QApplication::setActiveWindow(fmMain);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), w->DataFrame->dgData)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+        // Ctrl+F4 as the window system delivers it, to whatever has the keyboard.
+        m_answer = mrNo;
+        QTest::keyClick(fmMain->windowHandle(), Qt::Key_F4, Qt::ControlModifier);
+        settleClosed();
+        EXPECT_EQ(m_asked.size(), 2) << m_asked.join('|').toStdString();
+        EXPECT_TRUE(w.isNull() || !w->Frame()->isVisible()) << "Ctrl+F4 closed the window";
+        EXPECT_EQ(customerOfFirstOrder(), "10");
+        EXPECT_TRUE(tableExists(QStringLiteral("orders")));
+        // Whatever is left open goes before the next case.
+        shellfixtures::CloseProgramWindows();
+        settleClosed();
+    }
+}
+
 // Another page of the table (a page size typed into its box, the next page's button) replaces the
 // rows the grid shows: a row edited and not posted is asked about first, and Cancel keeps the page,
 // the page size and the edit.

@@ -125,13 +125,8 @@ protected:
                 return;
             if (OnDialog && OnDialog(dialog)) {
                 return;
-            } else if (qobject_cast<TMessageForm *>(dialog)) {
-                const auto *label = dialog->findChild<QLabel *>(QStringLiteral("Message"));
-                const QString text = label ? label->text() : QString();
-                m_asked << text;
-                if (OnMessage)
-                    OnMessage(text);
-                dialog->done(isPostQuestion(text) ? m_answer : affirmative(dialog));
+            } else if (answerMessage(dialog)) {
+                return;
             } else if (dialog->objectName() == QLatin1String("InputQuery")) {
                 dialog->findChild<QLineEdit *>(QStringLiteral("Edit"))->setText(m_newName);
                 dialog->done(mrOk);
@@ -152,6 +147,24 @@ protected:
         shellfixtures::CloseProgramWindows();
         m_modal.stop();
         shellfixtures::EndProgram();
+    }
+
+    // A message box that is the modal window noted and answered as every other (true: it was one).
+    // The timer that answers modal windows waits while OnDialog runs: a handler that works inside
+    // a window of its own (a wizard's run) answers the boxes raised meanwhile through this.
+    bool answerMessage(QDialog *Dialog = nullptr)
+    {
+        if (!Dialog)
+            Dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!qobject_cast<TMessageForm *>(Dialog) || !Dialog->isVisible())
+            return false;
+        const auto *label = Dialog->findChild<QLabel *>(QStringLiteral("Message"));
+        const QString text = label ? label->text() : QString();
+        m_asked << text;
+        if (OnMessage)
+            OnMessage(text);
+        Dialog->done(isPostQuestion(text) ? m_answer : affirmative(Dialog));
+        return true;
     }
 
     TExplorerNode *tableNode(const QString &Name, TMyDatabase *Database = nullptr) const

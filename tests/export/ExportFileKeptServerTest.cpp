@@ -124,13 +124,21 @@ protected:
     enum class TEnd { Abort, Fail, FailStatement, Finish };
 
     // Start Export pressed once in an open wizard, the run ending as End says; the replace and
-    // abort questions are answered Yes.
-    Outcome Start(TfmExport *Wizard, TEnd End)
+    // abort questions are answered Yes, a message (the connection made again) OK; Told the
+    // messages.
+    Outcome Start(TfmExport *Wizard, TEnd End, QStringList *Told = nullptr)
     {
         Outcome out;
         SetApplicationExceptionHandler([&out](const std::exception &E) { out.error = QString::fromUtf8(E.what()); });
-        modaldriver::ModalAnswerer<TMessageForm> yes([](TMessageForm *Box) {
-            Box->findChild<QPushButton *>(QStringLiteral("Yes"))->click();
+        modaldriver::ModalAnswerer<TMessageForm> yes([Told](TMessageForm *Box) {
+            auto *button = Box->findChild<QPushButton *>(QStringLiteral("Yes"));
+            if (!button) {
+                button = Box->findChild<QPushButton *>(QStringLiteral("OK"));
+                if (const auto *label = Box->findChild<QLabel *>(QStringLiteral("Message")); label && Told)
+                    *Told << label->text();
+            }
+            ASSERT_NE(button, nullptr);
+            button->click();
         });
         const bool fail = End == TEnd::Fail || End == TEnd::FailStatement;
         const auto kill = [&] { KillViewConnections(End == TEnd::Fail ? QStringLiteral("CONNECTION") : QStringLiteral("QUERY")); };
@@ -454,10 +462,14 @@ TEST_F(ExportFileKept, ARunAfterTheConnectionWentAwayWritesEveryRowOrRefuses)
             [&](TfmExport *Wizard) {
                 const Outcome failed = Start(Wizard, TEnd::Fail);
                 EXPECT_FALSE(failed.error.isEmpty());
-                const Outcome again = Start(Wizard, TEnd::Finish);
+                QStringList told;
+                const Outcome again = Start(Wizard, TEnd::Finish, &told);
                 if (again.error.isEmpty()) {
                     EXPECT_EQ(again.status, QStringLiteral("Finished"));
                     EXPECT_EQ(WrittenNames(target, path).size(), 40000);
+                    // The run made the connection again and said so once.
+                    ASSERT_EQ(told.size(), 1) << told.join(QLatin1Char('|')).toStdString();
+                    EXPECT_TRUE(told[0].contains(QLatin1String("has been made again"))) << told[0].toStdString();
                 } else {
                     EXPECT_NE(again.status, QStringLiteral("Finished"));
                     EXPECT_TRUE(ReadBytes(path) == old);

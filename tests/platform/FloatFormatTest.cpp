@@ -131,9 +131,9 @@ TEST(FloatFormat, PicturesOfDecimalTextKeepEveryDigit)
 }
 
 // A view's picture shows no digit that the number's text does not hold: a FLOAT's text (6
-// significant digits) keeps no fraction place past them, and one whose integer places it does not
-// hold goes to exponent form; a DOUBLE's (its value exactly) and a zero take the picture whole;
-// a fixed scale stops at its decimals.
+// significant digits, ending at its last digit other than 0) keeps no fraction place past its
+// last digit, and one whose integer places it does not hold goes to exponent form; a DOUBLE's
+// (its value exactly) takes the picture whole; a fixed scale stops at its decimals.
 TEST(FloatFormat, DisplayShowsOnlyTheDigitsTheTextHolds)
 {
     const TNumberDigits single{6, -1}, exact{}, scale3{0, 3};
@@ -149,17 +149,22 @@ TEST(FloatFormat, DisplayShowsOnlyTheDigitsTheTextHolds)
         {"#,##0.000", "-123457", single, 0, "-123,457"},
         {"#,##0.000", "12345.6", single, 0, "12,345.6"},
         {"#,##0.000", "3.14159", single, 0, "3.142"},
-        {"#,##0.000", "0.1", single, 0, "0.100"},
+        {"#,##0.000", "0.1", single, 0, "0.1"},
+        {"#,##0.000", "1.5", single, 0, "1.5"},
+        {"#,##0.000", "100", single, 0, "100"},
+        {"#,##0.000", "-1.5e-7", single, 0, "-1.5E-7"},
         {"#,##0.000", "0.000123457", single, 0, "1.23457E-4"},
         {"#,##0.000", "1e-30", single, 0, "1E-30"},
         {"#,##0.000", "16777200", single, 0, "1.67772E+7"},
         {"#,##0.000", "3.40282e38", single, 0, "3.40282E+38"},
-        {"#,##0.000", "-0", single, 0, "0.000"},
-        {"#,##0.000", "0", single, 0, "0.000"},
+        {"#,##0.000", "-0", single, 0, "0"},
+        {"#,##0.000", "0", single, 0, "0"},
         {"0.000E+00", "123457", single, 0, "1.235E+05"},
         {"0.00000000E+00", "123457", single, 0, "1.23457E+05"},
         {"0.000;(0.000)", "-12345.6", single, 0, "(12345.6)"},
         {"#,##0.000", "123456.7", exact, 0, "123,456.700"},
+        {"#,##0.000", "0.1", exact, 0, "0.100"},
+        {"#,##0.000", "0", exact, 0, "0.000"},
         {"#,##0.000", "16777217", exact, 0, "16,777,217.000"},
         {"#,##0.000", "0.30000000000000004", exact, 0, "0.300"},
         {"#,##0.000", "1.7976931348623157e308", exact, 20, "1.7976931348623157E+308"},
@@ -197,7 +202,7 @@ TEST(FloatFormat, DisplayPictureCutsWhatTheTextDoesNotHold)
         const char *picture;
     } cases[] = {
         {"#,##0.000", "123457", single, "#,##0"},
-        {"#,##0.000", "0.1", single, "#,##0.000"},
+        {"#,##0.000", "0.1", single, "#,##0.0"},
         {"#,##0.000 \"kg.00\"", "12345.6", single, "#,##0.0 \"kg.00\""},
         {"0.000;(0.000)", "-12345.6", single, "0.0;(0.0)"},
         {"0.00000000E+00", "123457", single, "0.00000E+00"},
@@ -205,7 +210,8 @@ TEST(FloatFormat, DisplayPictureCutsWhatTheTextDoesNotHold)
         {"#,##0.000", "16777200", single, "0.00000E+0"},
         {"#,##0.000", "1e-30", single, "0E+0"},
         {"#,##0.000", "123457", exact, "#,##0.000"},
-        {"#,##0.000", "0", single, "#,##0.000"},
+        {"#,##0.000", "0", single, "#,##0"},
+        {"#,##0.000", "0", exact, "#,##0.000"},
         {"", "16777200", single, ""},
         {"#,##0.000", "x", single, "#,##0.000"},
     };

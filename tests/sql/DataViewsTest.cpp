@@ -630,10 +630,12 @@ TEST_F(DataViewsTest, DecimalsShowTheirOwnScaleAndFloatsTheFloatFormat)
     AppSettings().SetGridFloatFormat(saved);
 }
 
-// A FLOAT comes from the server rounded to 6 significant digits and a DOUBLE as the shortest text
-// that reads back to it: the grid shows no digit past those, so no digit the stored value lacks
-// (the float format's decimals are not added to a FLOAT's "123457"; a FLOAT whose integer digits
-// the text does not hold is written in exponent form). The printed page shows the grid's text.
+// A FLOAT comes from the server rounded to 6 significant digits, ending at its last digit other
+// than 0, and a DOUBLE as the shortest text that reads back to it: the grid shows no digit past
+// those, so no digit the server did not send (the float format's decimals are not added to a
+// FLOAT's "123457" nor to its "0.1"; a FLOAT whose integer digits the text does not hold is written
+// in exponent form); a DOUBLE's text is its value and takes the format whole. The printed page
+// shows the grid's text.
 TEST_F(DataViewsTest, FloatsShowNoDigitTheStoredValueLacks)
 {
     db.exec(QStringLiteral("CREATE TABLE fd (id INT PRIMARY KEY, f FLOAT NULL, d DOUBLE NULL) ENGINE=InnoDB"));
@@ -644,10 +646,10 @@ TEST_F(DataViewsTest, FloatsShowNoDigitTheStoredValueLacks)
         const char *doubleShown;
     } cases[] = {
         {"123456.7", "123456.703125", "123,457", "123,456.700"},
-        {"0.1", "0.10000000149011612", "0.100", "0.100"},
+        {"0.1", "0.10000000149011612", "0.1", "0.100"},
         {"1e-30", "1.0000000031710769e-30", "1E-30", "1E-30"},
         {"3.4028234e38", "3.4028234663852886e38", "3.40282E+38", "3.4028234E+38"},
-        {"-0.0", "0", "0.000", "0.000"},
+        {"-0.0", "0", "0", "0.000"},
         {"16777217", "16777216", "1.67772E+7", "16,777,217.000"},
         {"1.7976931348623157e308", nullptr, "", "1.7976931348623157E+308"},
     };

@@ -8,6 +8,8 @@
 #include "platform/classes/StatusBar.h"
 #include "platform/db/DbNavigator.h"
 #include "platform/db/DbQueryDataSet.h"
+#include "platform/db/DbTableModel.h"
+#include "sql/DataGrid.h"
 #include "sql/DataViews.h"
 #include "tests/editors/MessageBoxes.h"
 #include "tests/kit/ModalDriver.h"
@@ -123,11 +125,11 @@ protected:
     }
 
     // The table on the form page, reached by a click on the page's tab.
-    TDataFrame *OpenForm()
+    TDataFrame *OpenForm(const QString &Table = QStringLiteral("formt"))
     {
         TDataFrame *f = MakeFrame();
         f->resize(900, 700);
-        f->SetTableName(QStringLiteral("formt"));
+        f->SetTableName(Table);
         f->OpenData();
         f->show();
         QApplication::setActiveWindow(f);
@@ -156,8 +158,11 @@ protected:
 
     QStringList Snapshot() { return db.rows(QStringLiteral("SELECT * FROM formt ORDER BY id")); }
 
-    // Every editor and "Null" box against the row the server holds at Row (0-based); a failure
-    // names the field.
+    // A number's editor: it shows its grid cell's text, and the server's while it has the focus.
+    static bool isNumberEditor(QWidget *Editor) { return Editor->property("whole").isValid(); }
+
+    // Every editor and "Null" box against the row the server holds at Row (0-based), a number
+    // without the focus against the grid's cell of that row; a failure names the field.
     void ExpectRowShown(TDataFrame *f, int Row, const QString &Context)
     {
         const QStringList shown = db.rows(QLatin1String(kShown)).value(Row).split(QLatin1Char('|'));
@@ -166,7 +171,10 @@ protected:
             const bool isNull = shown[i] == QLatin1String("<NULL>");
             QWidget *e = editor(f, kFields[i]);
             ASSERT_NE(e, nullptr) << kFields[i];
-            EXPECT_EQ(shownText(e), isNull ? QString() : shown[i]) << kFields[i] << " on row " << Row + 1 << ", " << Context.toStdString();
+            const QString expected = isNull                                  ? QString()
+                                     : isNumberEditor(e) && !e->hasFocus() ? GridCellText(f->DS, f->DS->index(Row, i))
+                                                                           : shown[i];
+            EXPECT_EQ(shownText(e), expected) << kFields[i] << " on row " << Row + 1 << ", " << Context.toStdString();
             if (QCheckBox *box = views(f)->NullBox(QLatin1String(kFields[i])))
                 EXPECT_EQ(box->isChecked(), isNull) << kFields[i] << " on row " << Row + 1 << ", " << Context.toStdString();
         }
@@ -300,6 +308,65 @@ TEST_F(FormViewEditTest, EveryEditorShowsTheRecordTheViewMovesTo)
     EXPECT_EQ(Snapshot(), before);
 }
 
+// A number shows on the form the text its grid cell shows, by the float format and with no digit
+// the server did not send (a FLOAT's "0.1" stays 0.1, its "123457" takes no decimals, a DOUBLE's
+// text is its value and takes the format whole, a DECIMAL keeps its own scale); while its editor
+// has the focus it shows the server's text, every digit to edit, and the grid's again once the
+// focus leaves. Looking writes nothing.
+TEST_F(FormViewEditTest, ANumberShowsWhatItsGridCellShowsAndTheServersTextWhileFocused)
+{
+    db.exec(QStringLiteral("CREATE TABLE nums (id INT PRIMARY KEY, f FLOAT, d DOUBLE, m DECIMAL(50,10)) ENGINE=InnoDB"));
+    const char *const columns[] = {"f", "d", "m"};
+    const struct {
+        const char *typed;
+        const char *shown[3]; // FLOAT, DOUBLE, DECIMAL(50,10) by "#,###,##0.000"
+    } cases[] = {
+        {"3.40282e38", {"3.40282E+38", "3.40282E+38", "340282000000000000000000000000000000000.0000000000"}},
+        {"0.1", {"0.1", "0.100", "0.1000000000"}},
+        {"123456.7", {"123,457", "123,456.700", "123456.7000000000"}},
+        {"-1.5e-7", {"-1.5E-7", "-1.5E-7", "-0.0000001500"}},
+        {"0", {"0", "0.000", "0.0000000000"}},
+    };
+    int id = 0;
+    for (const auto &c : cases)
+        db.exec(QStringLiteral("INSERT INTO nums VALUES (%1, %2, %2, %2)").arg(++id).arg(QLatin1String(c.typed)));
+    const QStringList sent = db.rows(QStringLiteral("SELECT f, d, m FROM nums ORDER BY id"));
+    const QStringList before = db.rows(QStringLiteral("SELECT * FROM nums ORDER BY id"));
+    struct FloatFormatScope {
+        QString saved = AppSettings().GetGridFloatFormat();
+        ~FloatFormatScope() { AppSettings().SetGridFloatFormat(saved); }
+    } scope;
+    AppSettings().SetGridFloatFormat(QStringLiteral("#,###,##0.000"));
+    TDataFrame *f = OpenForm(QStringLiteral("nums"));
+    ASSERT_NE(views(f)->FormContent(), nullptr);
+    MonitorLog log;
+    for (int r = 0; r < int(std::size(cases)); ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(GridCellText(f->DS, f->DS->index(r, c + 1)), QLatin1String(cases[r].shown[c]))
+                << columns[c] << " of " << cases[r].typed << " in the grid";
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        f->Query()->SetRecNo(r + 1);
+        QCoreApplication::processEvents();
+        const QStringList server = sent.value(r).split(QLatin1Char('|'));
+        for (int c = 0; c < 3; ++c) {
+            const std::string context = std::string(columns[c]) + " of " + cases[r].typed;
+            QWidget *e = editor(f, columns[c]);
+            EXPECT_EQ(shownText(e), QLatin1String(cases[r].shown[c])) << context << " on the form";
+            clickInto(f, columns[c]);
+            ASSERT_TRUE(e->hasFocus()) << context;
+            EXPECT_EQ(shownText(e), server.value(c)) << context << " with the focus";
+            clickInto(f, "id");
+            EXPECT_EQ(shownText(e), QLatin1String(cases[r].shown[c])) << context << " once the focus left";
+        }
+    }
+    navigate(f, DbNavigator::nbPost);
+    EXPECT_FALSE(f->Query()->IsEditing());
+    if (f->IsTransactionActive())
+        f->CommitTransaction();
+    EXPECT_EQ(writes(log), QStringList());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT * FROM nums ORDER BY id")), before);
+}
+
 // A key typed into each editor, on a row of values and on a row of NULLs, then Escape: the editor
 // shows the field's value again, the "Null" box its state, the row holds no change, and a Post
 // writes nothing.
@@ -322,8 +389,8 @@ TEST_F(FormViewEditTest, EscapePutsBackWhatWasTypedAndNothingIsWritten)
             f->Query()->SetRecNo(row + 1);
             QCoreApplication::processEvents();
             QWidget *e = editor(f, c.field);
-            const QString shown = shownText(e);
             clickInto(f, c.field);
+            const QString shown = shownText(e);
             // A list's keys search on from the last ones typed within the input interval.
             if (qobject_cast<QComboBox *>(e))
                 QTest::qWait(QApplication::keyboardInputInterval() + 50);
