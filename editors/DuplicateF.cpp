@@ -7,6 +7,9 @@
 #include "model/MySQLDatabase.h"
 #include "platform/classes/Application.h"
 #include "platform/db/DbScanner.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbSession.h"
+#include "platform/db/DbScript.h"
 #include "platform/db/DbText.h"
 #include "shell/CommonFuncs.h"
 #include "shell/ImagesDm.h"
@@ -277,30 +280,39 @@ bool TfmDuplicate::RunScript()
     if (!m_target)
         return false;
     const QString script = smmEdit->text();
-    TModifyList &log = m_target->ModifyList();
-    const int before = log.Count();
-    m_target->AddPendingSQL(script);
-    const int entry = log.Count() > before ? log.Count() - 1 : -1;
-    // Takes the statement out again unless the commit used it.
-    const auto withdraw = [&] {
-        if (entry >= 0 && entry < log.Count() && log.Items(entry).Kind == mkPendingSQL && log.Items(entry).Text == script)
-            log.Delete(entry);
+    // The copy's statements run by themselves, one after the other, on a session of their own:
+    // not through the database's change log, whose commit would also apply (and, on a refusal,
+    // throw away) what other windows have pending there, and not on the session the data views
+    // share, whose posted rows the implicit commit of a CREATE would make permanent.
+    DbSession own(&m_target->Connection());
+    DbScript runner(&own);
+    runner.SetScript(script);
+    QString statement;
+    int number = 0;
+    runner.BeforeStatement = [&](DbScript &, const DbStatementSpan &Statement, int Number) {
+        statement = Statement.Text.trimmed();
+        number = Number;
     };
     try {
-        m_target->Commit();
+        if (!own.Connect())
+            return false;
+        runner.Execute();
+        if (own.InTransaction())
+            own.Commit();
+    } catch (const EDatabaseError &e) {
+        // The refused statement is named: the user may have edited the script into several.
+        const QString line = statement.section(QLatin1Char('\n'), 0, 0).trimmed();
+        ShowErrorBox(number > 0 ? FormatMessage(GetLocalizedMessage(QStringLiteral("sDuplicateStatementRefused"),
+                                                                    QStringLiteral("Statement %s of the script was refused: "
+                                                                                   "%s\n\n%s")),
+                                                {QString::number(number), line, e.Message()})
+                                : e.Message());
+        return false;
     } catch (const Exception &e) {
-        withdraw();
         ShowErrorBox(e.Message());
         return false;
     } catch (const std::exception &e) {
-        withdraw();
         ShowErrorBox(QString::fromUtf8(e.what()));
-        return false;
-    }
-    // A before-commit handler that refused leaves the statement in the log: it must not run later
-    // with some other change.
-    if (entry >= 0 && entry < log.Count() && log.Items(entry).Kind == mkPendingSQL && log.Items(entry).Text == script) {
-        log.Delete(entry);
         return false;
     }
     return true;

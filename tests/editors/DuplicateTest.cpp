@@ -1,6 +1,8 @@
 #include "editors/DuplicateF.h"
 #include "kit/SohoBtns.h"
 #include "kit/SohoMessageDlg.h"
+#include "platform/db/DbQuery.h"
+#include "platform/db/DbSession.h"
 #include "model/MySQLRepository.h"
 #include "shell/CommonFuncs.h"
 #include "shell/OkCancelFr.h"
@@ -162,8 +164,9 @@ TEST_F(DuplicateOnServer, ATableIsCopiedUnderItsNewName)
     EXPECT_EQ(target, db);
     EXPECT_TRUE(shown.startsWith("CREATE TABLE `orders_copy`")) << shown.toStdString();
     EXPECT_FALSE(shown.contains("--")) << shown.toStdString(); // no comment block
-    // The model's road: the before-commit event saw the script; the column kept its name.
-    EXPECT_EQ(committed, QStringList{shown});
+    // The copy's own statements ran, not a commit of the database's change log; the column kept
+    // its name.
+    EXPECT_EQ(committed, QStringList());
     EXPECT_EQ(sandbox.column("SHOW COLUMNS FROM orders_copy"), (QStringList{"id", "orders"}));
     EXPECT_EQ(sandbox.scalar("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() "
                              "AND table_name = 'orders_copy' AND index_name = 'k'"),
@@ -260,18 +263,28 @@ TEST_F(DuplicateOnServer, ARefusedScriptKeepsTheDialogOpen)
     const QString fn = "tw_fake_" + sandbox.name().right(8);
     const tidewell::test::StandInFunction standIn(sandbox, fn, 0, QStringLiteral("tw_missing_lib.so"), QStringLiteral("function"));
 
+    // The refused statement is named by its number and first line, with the server's reason; a
+    // script edited into several keeps the statements before the refused one.
     struct Case {
         const char *name;
         int type;
         QString source, target;
+        QString appended; // typed at the script's end
+        QString says;     // the error's start
     };
-    for (const Case &c : {Case{"the name exists", 1, "orders", "customers"}, Case{"the library is missing", 2, fn, fn + "_2"}}) {
+    for (const Case &c : {Case{"the name exists", 1, "orders", "customers", {},
+                               "Statement 1 of the script was refused: CREATE TABLE `customers`"},
+                          Case{"the library is missing", 2, fn, fn + "_2", {}, "Statement 1 of the script was refused: "},
+                          Case{"the second statement", 1, "customers", "customers_copy", ";\nCREATE TABLE orders (id INT)",
+                               "Statement 2 of the script was refused: CREATE TABLE orders (id INT)\n\nTable 'orders' "
+                               "already exists"}}) {
         SCOPED_TRACE(c.name);
         TMyDatabase *target = db;
         QString error, before, after;
         bool stillOpen = false;
         int logBefore = -1, logAfter = -1;
         EXPECT_FALSE(Duplicate(c.type, c.source, c.target, target, [&](TfmDuplicate *f) {
+            f->smmEdit->setText(f->smmEdit->text() + c.appended);
             before = f->smmEdit->text();
             logBefore = db->ModifyList().Count();
             modaldriver::OnNextModal<TMessageForm>([&](TMessageForm *box) {
@@ -289,12 +302,48 @@ TEST_F(DuplicateOnServer, ARefusedScriptKeepsTheDialogOpen)
             f->frmOkCancel->buCancel->click();
         }));
         EXPECT_TRUE(stillOpen);
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.startsWith(c.says)) << error.toStdString();
         EXPECT_EQ(after, before);
         EXPECT_EQ(logAfter, logBefore);
         EXPECT_TRUE(before.contains(c.target)) << before.toStdString();
     }
     EXPECT_FALSE(sandbox.column("SHOW TABLES").contains("customers_2"));
+    EXPECT_TRUE(sandbox.column("SHOW TABLES").contains("customers_copy"));
+}
+
+// What other windows have pending stays theirs: a change waiting in the database's change log is
+// neither run nor dropped, and a row posted on the session the data views share stays
+// uncommitted (its Rollback still undoes it); only the copy is made.
+TEST_F(DuplicateOnServer, OtherWindowsPendingChangesAreLeftAlone)
+{
+    const QString pending = QStringLiteral("ALTER TABLE customers ADD COLUMN note INT");
+    db->AddPendingSQL(pending);
+    DbSession &shared = db->Transaction();
+    ASSERT_TRUE(shared.Connect());
+    shared.SetAutoCommit(false);
+    shared.StartTransaction();
+    DbQuery(&shared).Execute(QStringLiteral("INSERT INTO customers VALUES (7)"));
+    TMyDatabase *target = db;
+    QString error;
+    modaldriver::ModalAnswerer<TMessageForm> refusal([&](TMessageForm *box) {
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("Message")))
+            error = label->text();
+        box->done(mrOk);
+    });
+    EXPECT_TRUE(Duplicate(1, "orders", "orders_copy", target, [&](TfmDuplicate *f) {
+        f->frmOkCancel->buOK->click();
+        QTest::qWait(50);
+        if (f->isVisible())
+            f->frmOkCancel->buCancel->click();
+    }));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(sandbox.column("SHOW TABLES").contains("orders_copy"));
+    EXPECT_EQ(sandbox.column("SHOW COLUMNS FROM customers"), QStringList{"id"}) << "the pending change did not run";
+    ASSERT_EQ(db->ModifyList().Count(), 1) << "the pending change is still there";
+    EXPECT_EQ(db->ModifyList().Items(0).Text, pending);
+    EXPECT_TRUE(committed.isEmpty());
+    shared.Rollback();
+    EXPECT_EQ(sandbox.scalar("SELECT COUNT(*) FROM customers WHERE id = 7"), "0") << "the posted row was not committed";
 }
 
 TEST_F(DuplicateOnServer, OkNeedsATargetAndTheEditorKeepsEnterAndEscape)
