@@ -301,6 +301,8 @@ bool TfmDuplicate::RunScript()
             own.Commit();
     } catch (const EDatabaseError &e) {
         // The refused statement is named: the user may have edited the script into several.
+        if (number > 1)
+            m_partlyMadeIn = m_target;
         const QString line = statement.section(QLatin1Char('\n'), 0, 0).trimmed();
         ShowErrorBox(number > 0 ? FormatMessage(GetLocalizedMessage(QStringLiteral("sDuplicateStatementRefused"),
                                                                     QStringLiteral("Statement %s of the script was refused: "
@@ -322,8 +324,10 @@ bool DuplicateObject(int ObjectType, const QString &SourceName, const QString &N
 {
     std::unique_ptr<TfmDuplicate> dialog(CreateForm<TfmDuplicate>());
     dialog->Prepare(ObjectType, SourceName, NewName, Database);
-    if (dialog->ShowModal() != mrOk)
+    if (dialog->ShowModal() != mrOk) {
+        Database = dialog->PartlyMadeIn();
         return false;
+    }
     Database = dialog->TargetDatabase();
     return true;
 }

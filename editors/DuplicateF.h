@@ -40,6 +40,9 @@ public:
     QString ExtrAfterExtractMetaObject(const QString &Script) const;
 
     TMyDatabase *TargetDatabase() const { return m_target; }
+    // The database where a script refused part-way made objects before the refusal (the
+    // statements before the refused one ran); nullptr when no such run happened.
+    TMyDatabase *PartlyMadeIn() const { return m_partlyMadeIn; }
     void InitHelpContext() override;
     // OK runs the script on the target database; a refusal keeps the dialog open.
     void FormCloseQuery(bool &CanClose) override;
@@ -52,6 +55,7 @@ private:
     TMyMetaData m_metaData;
     int m_objectType = 0;
     TMyDatabase *m_target = nullptr;
+    TMyDatabase *m_partlyMadeIn = nullptr;
     QString m_sourceName;
     QString m_newName;
     QTreeWidgetItem *m_currentNode = nullptr;
@@ -74,5 +78,6 @@ QString WithSelfReferencesRenamed(const QString &Script, const QString &SourceNa
                                   const QString &SourceDatabase, const IMyDatabaseTraits *Database);
 
 // Shows the dialog for the object; True when the user confirmed and the script ran, Database
-// then holding the target.
+// then holding the target. False otherwise, Database then holding the database where a script
+// refused part-way made objects before the refusal (the caller shows them), else nullptr.
 bool DuplicateObject(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *&Database);

@@ -81,7 +81,13 @@ void TfmDBExplorer::DuplicateObjectExecute()
     if (name.isEmpty())
         return;
     TMyDatabase *target = database;
-    if (!open.DuplicateObject(type, source, name, target) || !target)
+    if (!open.DuplicateObject(type, source, name, target)) {
+        // A script refused part-way made objects before the refusal: the tree shows them.
+        if (target)
+            LoadObjectGroup(type, target, true);
+        return;
+    }
+    if (!target)
         return;
     OpenObjectByType(name, target, type);
     LoadObjectGroup(type, target, true);

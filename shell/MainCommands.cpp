@@ -290,12 +290,18 @@ void TfmMain::NewOrDuplicateObject(bool Duplicate)
         }
         return;
     }
-    if (!open.DuplicateObject || !open.DuplicateObject(kind, source, name, database) || !database)
+    if (!open.DuplicateObject)
         return;
-    // The copy's editor, and its node among the reloaded objects of its group.
+    const bool made = open.DuplicateObject(kind, source, name, database);
     TfmDBExplorer *explorer = TfmDBExplorer::Instance();
-    if (!explorer)
+    if (!database || !explorer)
         return;
+    if (!made) {
+        // A script refused part-way made objects before the refusal: the tree shows them.
+        explorer->LoadObjectGroup(kind, database, true);
+        return;
+    }
+    // The copy's editor, and its node among the reloaded objects of its group.
     explorer->OpenObjectByType(name, database, kind);
     explorer->LoadObjectGroup(kind, database, true);
     if (TExplorerNode *group = explorer->FindGroupNode(database, kind))

@@ -58,7 +58,8 @@ struct TShellOpeners {
     // The Load Data wizard for a table of a database (modal).
     std::function<void(TMyDatabase *Database, const QString &TableName)> ShowLoadDataWizard;
     // The duplicate-object dialog (ObjectType 1 a table, 2 a function): True when the copy was
-    // made, Database then holding the database it went to.
+    // made, Database then holding the database it went to; False otherwise, Database then holding
+    // the database where a script refused part-way made objects before the refusal, else nullptr.
     std::function<bool(int ObjectType, const QString &SourceName, const QString &NewName, TMyDatabase *&Database)>
         DuplicateObject;
     // The SQL Editor of a database: an open one brought to the front, else a new one.

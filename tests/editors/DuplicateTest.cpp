@@ -303,6 +303,8 @@ TEST_F(DuplicateOnServer, ARefusedScriptKeepsTheDialogOpen)
         }));
         EXPECT_TRUE(stillOpen);
         EXPECT_TRUE(error.startsWith(c.says)) << error.toStdString();
+        // Handed back: the database where statements before the refused one made objects.
+        EXPECT_EQ(target, c.appended.isEmpty() ? nullptr : db);
         EXPECT_EQ(after, before);
         EXPECT_EQ(logAfter, logBefore);
         EXPECT_TRUE(before.contains(c.target)) << before.toStdString();

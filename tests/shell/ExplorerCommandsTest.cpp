@@ -255,6 +255,24 @@ TEST_F(ExplorerCommandsTest, DuplicateProposesTheNameCopiesOpensTheCopyAndReload
     ASSERT_TRUE(e->tlObjects->FocusedNode());
     EXPECT_EQ(e->tlObjects->FocusedNode()->Caption(), "t1_new");
     EXPECT_TRUE(e->paProcess->isHidden());
+
+    // A script refused part-way (the dialog then cancelled): what ran before the refusal is in
+    // the tree all the same; nothing is opened.
+    ShellOpeners().DuplicateObject = [&](int, const QString &Source, const QString &NewName, TMyDatabase *&Database) {
+        db.exec(QStringLiteral("CREATE TABLE `%1` LIKE `%2`").arg(NewName, Source));
+        return Database != sales; // False, Database naming where the statements ran
+    };
+    calls.clear();
+    Select(Table(e, "t2"));
+    e->alDBExplorer->UpdateActions();
+    e->pmOperationsPopup();
+    shellfixtures::AnswerDialogs({[](QDialog *d) { d->done(mrOk); }}, [&] {
+        e->miDuplicate->trigger();
+        return 0;
+    });
+    EXPECT_TRUE(calls.isEmpty()) << calls.join('|').toStdString();
+    EXPECT_EQ(Captions(e->tlObjects, e->FindGroupNode(sales, otTable)),
+              (QStringList{"keep", "t1", "t1_new", "t2", "t2_new", "t3"}));
 }
 
 TEST_F(ExplorerCommandsTest, PropertiesGrantsAndDataCommandsReachTheirOpenersForTheFocusedObject)
