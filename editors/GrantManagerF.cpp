@@ -626,8 +626,9 @@ void TfmGrantManager::SetDatabase(TMyDatabase *Database)
         return;
     }
     QStandardItem *top = TopNode(selected);
+    bool usersRead = true;
     if (QPersistentModelIndex(top->index()) != m_usersNode) {
-        LoadUsers();
+        usersRead = LoadUsers();
         m_usersNode = QPersistentModelIndex(top->index());
     }
     FillObjectRows();
@@ -635,8 +636,11 @@ void TfmGrantManager::SetDatabase(TMyDatabase *Database)
         if (!tlUsers->currentItem())
             tlUsers->setCurrentItem(tlUsers->topLevelItem(0));
         Timer->start();
-    } else {
+    } else if (usersRead) {
         LoadGrants();
+    } else {
+        // The refusal was just shown; reading the grants would only meet it again.
+        md->ClearCells();
     }
 }
 
@@ -651,9 +655,10 @@ void TfmGrantManager::ObjectChanged(const QString &Name, int TypeCode, int Chang
     }
     if (TypeCode != kUserManagerType || ChangeKind != kUserManagerClosed)
         return;
-    LoadUsers();
+    const bool usersRead = LoadUsers();
     FillObjectRows();
-    LoadGrants();
+    if (usersRead)
+        LoadGrants();
 }
 
 void TfmGrantManager::TableDropped(const QString &Name)
@@ -691,18 +696,28 @@ bool TfmGrantManager::ConnectHost()
     return true;
 }
 
-void TfmGrantManager::LoadUsers()
+bool TfmGrantManager::LoadUsers()
 {
     const TWaitCursor wait;
-    if (!ConnectHost())
-        return;
-    try {
-        m_host->Users()->Load();
-        FillUsers();
-    } catch (const Exception &e) {
-        ShowErrorBox(e.Message());
+    bool read = false;
+    if (ConnectHost()) {
+        try {
+            m_host->Users()->Load();
+            FillUsers();
+            read = true;
+        } catch (const Exception &e) {
+            ShowErrorBox(e.Message());
+        }
+        m_host->Disconnect();
     }
-    m_host->Disconnect();
+    if (!read) {
+        // No account of another server stays listed as if it were this one's.
+        const QSignalBlocker block(tlUsers);
+        tlUsers->clear();
+        UserName.clear();
+        UserHost.clear();
+    }
+    return read;
 }
 
 void TfmGrantManager::FillUsers()

@@ -95,7 +95,8 @@ public:
     QStandardItem *FindDatabaseNode(const QString &ServerText, const QString &DatabaseName) const;
     // The combo's pick: caption, grid columns, database, rows and grants.
     void DatabaseNodeChanged();
-    void LoadUsers();
+    // False where the accounts could not be read (the reason shown once): the list is then empty.
+    bool LoadUsers();
     void FillObjectRows();
     void LoadGrants();
     // Puts Text into the filter when it differs from the text last given.

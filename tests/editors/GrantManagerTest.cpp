@@ -632,6 +632,29 @@ TEST_F(GrantManagerTest, RefusedGrantShowsTheErrorAndChangesNothing)
     EXPECT_FALSE(w->Timer->isActive());
 }
 
+// A login that may not read the accounts: the window says why once, lists no account and reads no
+// grants it would be refused again.
+TEST_F(GrantManagerTest, ALoginThatMayNotReadTheAccountsIsToldWhyOnce)
+{
+    TestAccount limited(db, "_noacc", "pw");
+    db.exec(QStringLiteral("GRANT SELECT ON `%1`.customers TO '%2'@'%'").arg(db.name(), limited.name()));
+    TMyDatabase *reader = repository.AddDatabase();
+    reader->SetAlias(QStringLiteral("reader"));
+    ConfigureRegistration(reader, db.name());
+    reader->SetLogin(limited.name());
+    reader->SetPassword(limited.password());
+    ASSERT_TRUE(reader->Connect());
+    ErrorBoxes errors;
+    TfmGrantManager *w = ShowGrantManager(reader);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(errors.texts.size(), 1) << errors.texts.join('\n').toStdString();
+    EXPECT_TRUE(errors.texts.first().startsWith(QStringLiteral("SELECT command denied"))) << errors.texts.first().toStdString();
+    EXPECT_EQ(w->tlUsers->topLevelItemCount(), 0);
+    EXPECT_GE(RowOf(w, QStringLiteral("customers")), 0) << "the objects are still listed";
+    delete w;
+    reader->Disconnect();
+}
+
 TEST_F(GrantManagerTest, DatabaseRowGrantsThatDatabaseOnly)
 {
     const QString mine = MakeDatabase(db.name() + "_my_db");
