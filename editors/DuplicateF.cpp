@@ -12,6 +12,7 @@
 #include "platform/db/DbScript.h"
 #include "platform/db/DbText.h"
 #include "shell/CommonFuncs.h"
+#include "shell/GlobalDm.h"
 #include "shell/ImagesDm.h"
 #include "shell/LocalizedMessage.h"
 #include "shell/OkCancelFr.h"
@@ -299,6 +300,8 @@ bool TfmDuplicate::RunScript()
         runner.Execute();
         if (own.InTransaction())
             own.Commit();
+        // The database's metadata log keeps what the copy ran, as it keeps every committed change.
+        LogMetadataChange(m_target, script);
     } catch (const EDatabaseError &e) {
         // The refused statement is named: the user may have edited the script into several.
         if (number > 1)

@@ -160,12 +160,16 @@ void TdmGlobal::RepositoryBeforeCommit(TMetaObject *Object, bool &Accept)
             database = item->GetDatabase();
     }
     auto *managed = dynamic_cast<TManagerDatabase *>(database);
-    if (!managed || !managed->MetaLog)
+    if (managed && managed->MetaLog)
+        LogMetadataChange(database, Object->GetAlterSQL());
+}
+
+void LogMetadataChange(TMetaDatabase *Database, const QString &Sql)
+{
+    auto *managed = dynamic_cast<TManagerDatabase *>(Database);
+    if (!managed || !managed->MetaLog || Sql.trimmed().isEmpty())
         return;
-    const QString alter = Object->GetAlterSQL();
-    if (alter.trimmed().isEmpty())
-        return;
-    AppendToLogFile(managed->MetaLogFile, LogEntryHeader() + alter + QStringLiteral("\r\n"), 0);
+    AppendToLogFile(managed->MetaLogFile, LogEntryHeader() + Sql + QStringLiteral("\r\n"), 0);
 }
 
 void TdmGlobal::MonitorEvent(const DbMonitorEvent &Event)

@@ -11,6 +11,7 @@
 class QTimer;
 class TAppLanguages;
 class TEditorColors;
+class TMetaDatabase;
 class TMetaObject;
 class TMyDatabase;
 class TMyRepository;
@@ -107,6 +108,8 @@ void SyncLanguageSource(TQCustomLanguageSource *LanguageSource, TAppLanguages *L
 // The header that opens an entry of the SQL and metadata logs: CR LF "/*------ ", the current date
 // and time in the system's short format, " --------*/" CR LF CR LF.
 QString LogEntryHeader();
+// Appends an entry with Sql to the database's metadata log when the database keeps one.
+void LogMetadataChange(TMetaDatabase *Database, const QString &Sql);
 // An SQL log entry's statement: ";" after its last character that is neither white space nor
 // ";" (a text of only those stays as it is), then CR LF.
 QString TerminatedStatement(const QString &Sql);

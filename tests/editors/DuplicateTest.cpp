@@ -12,6 +12,8 @@
 #include "tests/model/MySQLFixtures.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -150,6 +152,9 @@ protected:
 
 TEST_F(DuplicateOnServer, ATableIsCopiedUnderItsNewName)
 {
+    QTemporaryDir logs;
+    db->MetaLog = true;
+    db->MetaLogFile = logs.filePath(QStringLiteral("meta.log"));
     TMyDatabase *target = db;
     QString shown;
     EXPECT_TRUE(Duplicate(1, "orders", "orders_copy", target, [&](TfmDuplicate *f) {
@@ -167,6 +172,9 @@ TEST_F(DuplicateOnServer, ATableIsCopiedUnderItsNewName)
     // The copy's own statements ran, not a commit of the database's change log; the column kept
     // its name.
     EXPECT_EQ(committed, QStringList());
+    QFile log(db->MetaLogFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the metadata log keeps what the copy ran";
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(shown));
     EXPECT_EQ(sandbox.column("SHOW COLUMNS FROM orders_copy"), (QStringList{"id", "orders"}));
     EXPECT_EQ(sandbox.scalar("SELECT COUNT(*) FROM information_schema.statistics WHERE table_schema = DATABASE() "
                              "AND table_name = 'orders_copy' AND index_name = 'k'"),
